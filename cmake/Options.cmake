@@ -1,0 +1,14 @@
+# One INTERFACE target carries the language level, warnings and sanitizer flags for every target.
+add_library(veldramor_options INTERFACE)
+target_compile_features(veldramor_options INTERFACE cxx_std_20)
+target_compile_options(veldramor_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor
+    -Woverloaded-virtual)
+if(VELDRAMOR_WERROR)
+    target_compile_options(veldramor_options INTERFACE -Werror)
+endif()
+if(VELDRAMOR_SANITIZE)
+    target_compile_options(veldramor_options INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(veldramor_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,64 @@
+// The battle roster: warriors made from warrior-table rows, kept in two groups in ascending
+// member-ID order.
+#pragma once
+
+#include "log/Member.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veldramor {
+
+struct TWarrior {
+    TMember* Member = nullptr; // not owned
+    TSayList SayList;          // the member's entries restricted to the roster, shares recomputed
+    float LifeForce = 0;
+    float LifeForceRate = 0;
+    float Armament = 0;
+    float DestructivePower = 0;
+    float RetaliationPower = 0;
+    float Defence = 0;
+    float ArmamentRate = 0;
+    float DestructivePowerRate = 0;
+    float RetaliationPowerRate = 0;
+    float DefenceRate = 0;
+    float EnergyLevel = 0;
+    // The three state cells of the warrior's battle-table row, as the table shows them.
+    std::string JudgeCell = "-";   // 判定
+    std::string TimeCell = "-";    // 活動時間
+    std::string EnergyCell = "-";  // EnergyLevel
+};
+
+using TBattleList = std::vector<std::unique_ptr<TWarrior>>;
+
+// Side 1 is group A, side 2 group B; index 0 is unused so that sides index directly.
+struct TGroups {
+    std::array<TBattleList, 3> BattleList;
+    bool GroupMode = false;
+    TBattleList& A() { return BattleList[1]; }
+    TBattleList& B() { return BattleList[2]; }
+};
+
+int WarriorCompare(const TWarrior& a, const TWarrior& b);
+// Index of the warrior with that member ID, or -1 (bisection).
+int WarriorFind(const TBattleList& list, std::string_view id);
+
+// One selected row of the warrior table: its ID cell and its five parameter cells as shown.
+struct TWarriorRow {
+    std::string ID;
+    std::array<std::string, 5> Cells; // 生命力, 武装, 破壊力, 報復攻撃力, 防御性能
+};
+
+// Adds the rows to the group of the side (1 or 2): rows whose ID is not a member, or that are in
+// either group already, are skipped; each group stays in ascending ID order.
+void GroupAdd(TGroups& groups, int side, const TMemberList& members,
+              const std::vector<TWarriorRow>& selectedRows);
+// Removes the warriors at the selected indexes (walking from the last to the first).
+void GroupDel(TBattleList& list, const std::vector<bool>& selected);
+void GroupClear(TBattleList& list);
+void WarriorDelete(TBattleList& list, int index);
+
+} // namespace veldramor

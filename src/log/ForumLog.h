@@ -1,0 +1,67 @@
+// The forum log reader: splits a Shift-JIS forum log into articles by the fixed-column layout of
+// their header lines and takes the fields of each article.
+#pragma once
+
+#include "log/Member.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace veldramor {
+
+// An input/output failure of the reader (file cannot be opened, positioned or read, or is too
+// large for the 32-bit offsets of the format).
+class LogIoError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether a line (without its line feed) is a header line of form A or form B. Only the byte
+// tests of the layout decide; the caller has checked that it is not the first line read.
+bool IsHeaderLine(std::string_view line);
+
+// Text of the article that starts at the offset; returns the offset of the next header line, or 0
+// when the end of the file comes first (the text then runs to the end of the file).
+// Throws LogIoError.
+int32_t ReadArticleText(const std::string& path, int32_t offset, std::string& text);
+
+// Takes the fields of an article's text; returns whether the article is accepted.
+bool ExtractFields(std::string_view text, ArticleFields& fields);
+
+// Reads articles from the offset until one is accepted; returns the offset of the header line
+// that follows it (> 0), or 0 when there is none. Throws LogIoError.
+int32_t ReadArticle(const std::string& path, int32_t offset, ArticleFields& fields);
+
+// The same walk as repeated ReadArticle calls from offset 0, through one open file read in order.
+// Memory held: the current article plus a fixed buffer.
+class ForumLogReader {
+public:
+    // Throws LogIoError when the file cannot be opened or is 2 GiB or larger.
+    explicit ForumLogReader(const std::string& path);
+    ~ForumLogReader();
+    ForumLogReader(const ForumLogReader&) = delete;
+    ForumLogReader& operator=(const ForumLogReader&) = delete;
+
+    int64_t FileSize() const { return size_; }
+    // Next accepted article; returns the offset of the following header line (> 0), or 0 at the
+    // end. Throws LogIoError.
+    int32_t Next(ArticleFields& fields);
+
+private:
+    bool Fill();            // reads the next block; false at the end of the file
+    int32_t NextArticle();  // article text into text_; offset of the next header or 0
+
+    std::FILE* file_ = nullptr;
+    int64_t size_ = 0;
+    std::string buf_;       // unread bytes of the file
+    size_t bufPos_ = 0;
+    bool eof_ = false;
+    int64_t textStart_ = 0; // file offset of text_
+    std::string text_;      // the current article's text
+    bool started_ = false;
+};
+
+} // namespace veldramor

@@ -1,0 +1,93 @@
+// Member statistics: the member, article and comment-target records, the lists that hold them,
+// the bisection lookups and the three counting passes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veldramor {
+
+// One member that a given member commented on.
+struct TIndividualSay {
+    std::string ID;
+    int32_t SayCount = 0;
+    int32_t SayVolume = 0;
+    float Coef1 = 0.0f;
+    float Coef2 = 0.0f;
+};
+
+using TSayList = std::vector<TIndividualSay>;
+
+// One forum member, keyed by its 8-byte member ID (Shift-JIS bytes are kept as they are).
+struct TMember {
+    std::string ID;
+    std::string Handle;
+    int32_t SayCount = 0;
+    int32_t SayVolume = 0;
+    int32_t RootSayCount = 0;
+    int32_t RootSayVolume = 0;
+    int32_t CommentedCount = 0;
+    int32_t CommentedVolume = 0;
+    TSayList SayList;
+    // Battle parameters, written by the derivation.
+    int32_t LifeForce = 0;
+    float Armament = 0.0f;
+    float DestructivePower = 0.0f;
+    float RetaliationPower = 0.0f;
+    float Defence = 0.0f;
+};
+
+// One accepted article of the last log run.
+struct TArticle {
+    int32_t Number = 0;
+    int32_t Size = 0;
+    std::string ID;
+    int32_t CommentTo = 0;
+};
+
+// Members are held by pointer so that warriors can refer to them while the list grows.
+using TMemberList = std::vector<std::unique_ptr<TMember>>;
+using TArticleList = std::vector<TArticle>;
+
+// Plain byte order: unsigned bytes, first difference decides, a prefix sorts first.
+int CompareId(std::string_view a, std::string_view b);
+
+// Bisection searches. On a miss, index is the insertion point.
+bool FindMember(const TMemberList& list, std::string_view id, int& index);
+bool FindIndividualSay(const TSayList& list, std::string_view id, int& index);
+// ID of an article with that number in the number-sorted list, or empty.
+std::string FindArticleAuthor(const TArticleList& list, int32_t number);
+
+void ClearArticles(TArticleList& list);
+void ClearMembers(TMemberList& list);
+
+// The fields the forum log reader delivers for an accepted article.
+struct ArticleFields {
+    int32_t Number = -1;
+    int32_t Size = 0;
+    std::string ID;
+    std::string Handle;
+    std::string CommentRef; // five bytes, or empty
+};
+
+// Integer parsing of the log: optional leading spaces, optional sign, one or more digits, nothing
+// else. Returns false when the text is not a number (or does not fit 32 bits).
+bool ParseLogInt(std::string_view text, int32_t& value);
+
+// Pass 1 for one accepted article.
+void CountPass1(TMemberList& members, TArticleList& articles, const ArticleFields& article);
+// Sort by article number (stable, so equal numbers keep file order).
+void SortArticles(TArticleList& articles);
+// Pass 2 and pass 3 for the article at one index of the sorted list.
+void CountPass2(TMemberList& members, const TArticleList& articles, size_t index);
+void CountPass3(TMemberList& members, const TArticleList& articles, size_t index);
+
+// Adds with two's-complement wrap-around, as the 32-bit counters of the format do.
+inline int32_t WrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+} // namespace veldramor

@@ -1,0 +1,24 @@
+// Battle parameter files (".wrp"): every member with its ID, handle, six statistics and
+// comment-target list, little-endian 32-bit integers, no header.
+#pragma once
+
+#include "log/Member.h"
+
+#include <string>
+
+namespace veldramor {
+
+// Writes the whole list to a temporary file beside path and renames it over path when complete,
+// so a failed save never destroys the file that was there. Returns false on any failure.
+bool SaveParamFile(const std::string& path, const TMemberList& members);
+
+// Reads a file into a list built aside and derives its parameters. Only when the whole file has
+// been read and derived does it replace members; on any failure members is left as it was.
+// Members and entries are put into ascending ID order; a repeated member ID, or a repeated target
+// ID within one list, makes the file fail.
+bool LoadParamFile(const std::string& path, TMemberList& members, std::string* error = nullptr);
+
+// The same from bytes in memory (used by the fuzz target).
+bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* error = nullptr);
+
+} // namespace veldramor
