@@ -1,0 +1,538 @@
+#include "settings/Profile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace veldramor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view TrimLeft(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(s[i])) {
+        ++i;
+    }
+    return s.substr(i);
+}
+
+std::string_view TrimRight(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && IsBlank(s[n - 1])) {
+        --n;
+    }
+    return s.substr(0, n);
+}
+
+std::string_view Trim(std::string_view s) {
+    return TrimRight(TrimLeft(s));
+}
+
+constexpr char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+enum class LineKind { Other, Heading, Key };
+
+// One line of the file, as offsets into its bytes.
+struct Line {
+    std::size_t begin = 0;      // first byte of the line
+    std::size_t contentEnd = 0; // end of its text, before "\n" or "\r\n"
+    std::size_t end = 0;        // past its line end (== contentEnd on an unterminated last line)
+    LineKind kind = LineKind::Other;
+    std::string_view name;      // heading: section name; key line: key name
+    std::size_t valueBegin = 0; // key line: the value without surrounding blanks
+    std::size_t valueEnd = 0;
+
+    bool Terminated() const { return end > contentEnd; }
+};
+
+class LineScanner {
+public:
+    explicit LineScanner(std::string_view data) : data_(data) {}
+
+    bool Next(Line& line) {
+        if (pos_ >= data_.size()) {
+            return false;
+        }
+        line = Line{};
+        line.begin = pos_;
+        const std::size_t nl = data_.find('\n', pos_);
+        if (nl == std::string_view::npos) {
+            line.contentEnd = line.end = data_.size();
+        } else {
+            line.end = nl + 1;
+            line.contentEnd = (nl > pos_ && data_[nl - 1] == '\r') ? nl - 1 : nl;
+        }
+        pos_ = line.end;
+        Classify(line);
+        return true;
+    }
+
+private:
+    void Classify(Line& line) const {
+        std::size_t start = line.begin;
+        // A byte order mark left by an editor does not hide the first heading.
+        if (start == 0 && data_.substr(0, line.contentEnd).starts_with(kUtf8Bom)) {
+            start = kUtf8Bom.size();
+        }
+        const std::string_view text = TrimLeft(data_.substr(start, line.contentEnd - start));
+        if (text.empty() || text.front() == ';') {
+            return;
+        }
+        if (text.front() == '[') {
+            const std::size_t close = text.rfind(']');
+            if (close != std::string_view::npos) {
+                line.kind = LineKind::Heading;
+                line.name = Trim(text.substr(1, close - 1));
+            }
+            return;
+        }
+        const std::size_t eq = text.find('=');
+        if (eq == std::string_view::npos) {
+            return;
+        }
+        const std::string_view key = Trim(text.substr(0, eq));
+        if (key.empty()) {
+            return;
+        }
+        line.kind = LineKind::Key;
+        line.name = key;
+        const std::size_t afterEquals =
+            static_cast<std::size_t>(text.data() - data_.data()) + eq + 1;
+        const std::string_view rest = data_.substr(afterEquals, line.contentEnd - afterEquals);
+        const std::string_view value = Trim(rest);
+        if (value.empty()) {
+            line.valueBegin = line.valueEnd = afterEquals;
+        } else {
+            line.valueBegin = static_cast<std::size_t>(value.data() - data_.data());
+            line.valueEnd = line.valueBegin + value.size();
+        }
+    }
+
+    std::string_view data_;
+    std::size_t pos_ = 0;
+};
+
+// Where a key stands in the file, or where it would be added.
+struct KeyPlace {
+    bool sectionFound = false;
+    std::optional<Line> keyLine;
+    std::size_t insertAt = 0;     // past the section's heading or its last key line
+    bool insertTerminated = true; // whether the line before insertAt ends with a line end
+};
+
+KeyPlace Locate(std::string_view data, std::string_view section, std::string_view key) {
+    KeyPlace place;
+    LineScanner scanner(data);
+    Line line;
+    bool inSection = false;
+    while (scanner.Next(line)) {
+        if (line.kind == LineKind::Heading) {
+            if (inSection) {
+                break;
+            }
+            if (SameName(line.name, section)) {
+                inSection = true;
+                place.sectionFound = true;
+                place.insertAt = line.end;
+                place.insertTerminated = line.Terminated();
+            }
+        } else if (inSection && line.kind == LineKind::Key) {
+            if (SameName(line.name, key)) {
+                place.keyLine = line;
+                break;
+            }
+            place.insertAt = line.end;
+            place.insertTerminated = line.Terminated();
+        }
+    }
+    return place;
+}
+
+std::string_view LineEndOf(std::string_view data) {
+    const std::size_t nl = data.find('\n');
+    return (nl != std::string_view::npos && nl > 0 && data[nl - 1] == '\r') ? "\r\n" : "\n";
+}
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+ReadStatus ReadWholeFile(const fs::path& path, std::string& out) {
+    out.clear();
+    // Non-blocking, so that a FIFO put in place of the file cannot hang the program.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) > ProfileFile::kMaxFileBytes) {
+        ::close(fd);
+        return ReadStatus::Failed;
+    }
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 || out.size() + static_cast<std::size_t>(n) > ProfileFile::kMaxFileBytes) {
+            ::close(fd);
+            out.clear();
+            return ReadStatus::Failed;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadStatus::Ok;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes content to a new file beside target, flushes it to disk and renames it over target.
+bool AtomicReplace(const fs::path& target, std::string_view content) {
+    static std::atomic<unsigned> counter{0};
+
+    fs::path folder = target.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        return false;
+    }
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode)) {
+        return false;
+    }
+
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+                         std::to_string(counter.fetch_add(1)) + ".tmp");
+        // 0666 lets the umask decide the mode of a new file, as for any file the user creates.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    if (fd < 0) {
+        return false;
+    }
+    if (existed) {
+        // Keeping the old permissions is best effort; the write itself does not depend on it.
+        (void)::fchmod(fd, old.st_mode & 07777);
+    }
+    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) {
+        ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+fs::path WriteTarget(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        fs::path resolved = fs::canonical(path, ec);
+        if (!ec) {
+            return resolved;
+        }
+    }
+    return path;
+}
+
+bool ValidSectionName(std::string_view name) {
+    return name.find_first_of(std::string_view("]\r\n\0", 4)) == std::string_view::npos &&
+           Trim(name) == name;
+}
+
+bool ValidKeyName(std::string_view name) {
+    return !name.empty() &&
+           name.find_first_of(std::string_view("=\r\n\0", 4)) == std::string_view::npos &&
+           name.front() != '[' && name.front() != ';' && Trim(name) == name;
+}
+
+} // namespace
+
+ProfileFile::ProfileFile(fs::path path) : path_(std::move(path)) {}
+
+std::string ProfileFile::ReadText(std::string_view section, std::string_view key,
+                                  std::string_view def) const {
+    std::string data;
+    if (ReadWholeFile(path_, data) != ReadStatus::Ok) {
+        return std::string(def);
+    }
+    const KeyPlace place = Locate(data, section, key);
+    if (!place.keyLine) {
+        return std::string(def);
+    }
+    std::string_view value = std::string_view(data).substr(
+        place.keyLine->valueBegin, place.keyLine->valueEnd - place.keyLine->valueBegin);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    if (value.size() > kMaxValueBytes) {
+        std::size_t cut = kMaxValueBytes;
+        if (IsValidUtf8(value)) {
+            while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
+                --cut;
+            }
+        }
+        value = value.substr(0, cut);
+    }
+    return std::string(value);
+}
+
+std::int32_t ProfileFile::ReadInt(std::string_view section, std::string_view key,
+                                  std::int32_t def) const {
+    const std::optional<std::int32_t> value = ParseProfileInt(ReadText(section, key, ""));
+    return value ? *value : def;
+}
+
+bool ProfileFile::ReadFlag(std::string_view section, std::string_view key, bool def) const {
+    return ReadInt(section, key, def ? 1 : 0) != 0;
+}
+
+bool ProfileFile::WriteText(std::string_view section, std::string_view key,
+                            std::string_view value) const {
+    if (!ValidSectionName(section) || !ValidKeyName(key)) {
+        return false;
+    }
+    value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
+
+    std::string data;
+    const ReadStatus status = ReadWholeFile(path_, data);
+    if (status == ReadStatus::Failed) {
+        return false;
+    }
+    const KeyPlace place = Locate(data, section, key);
+    const std::string_view eol = LineEndOf(data);
+    std::string out;
+    out.reserve(data.size() + section.size() + key.size() + value.size() + 8);
+    if (place.keyLine) {
+        out.append(data, 0, place.keyLine->valueBegin);
+        out.append(value);
+        out.append(data, place.keyLine->valueEnd);
+    } else if (place.sectionFound) {
+        out.append(data, 0, place.insertAt);
+        if (!place.insertTerminated) {
+            out.append(eol);
+        }
+        out.append(key).append("=").append(value).append(eol);
+        out.append(data, place.insertAt);
+    } else {
+        out = data;
+        if (!out.empty()) {
+            if (out.back() != '\n') {
+                out.append(eol);
+            }
+            out.append(eol);
+        }
+        out.append("[").append(section).append("]").append(eol);
+        out.append(key).append("=").append(value).append(eol);
+    }
+    if (status == ReadStatus::Ok && out == data) {
+        return true;
+    }
+    return AtomicReplace(WriteTarget(path_), out);
+}
+
+bool ProfileFile::WriteInt(std::string_view section, std::string_view key,
+                           std::int32_t value) const {
+    return WriteText(section, key, std::to_string(value));
+}
+
+bool ProfileFile::WriteFlag(std::string_view section, std::string_view key, bool value) const {
+    return WriteText(section, key, value ? "1" : "0");
+}
+
+bool ProfileFile::DropSection(std::string_view section) const {
+    std::string data;
+    const ReadStatus status = ReadWholeFile(path_, data);
+    if (status == ReadStatus::Missing) {
+        return true;
+    }
+    if (status == ReadStatus::Failed) {
+        return false;
+    }
+    std::string out;
+    out.reserve(data.size());
+    std::size_t copied = 0;
+    bool dropping = false;
+    bool changed = false;
+    std::size_t dropBegin = 0;
+    std::size_t dropEnd = 0;
+    auto flush = [&] {
+        out.append(data, copied, dropBegin - copied);
+        copied = dropEnd;
+        dropping = false;
+    };
+    LineScanner scanner(data);
+    Line line;
+    while (scanner.Next(line)) {
+        if (line.kind == LineKind::Heading) {
+            if (dropping) {
+                flush();
+            }
+            if (SameName(line.name, section)) {
+                dropping = changed = true;
+                dropBegin = line.begin;
+                dropEnd = line.end;
+            }
+        } else if (dropping && line.kind == LineKind::Key) {
+            dropEnd = line.end;
+        }
+    }
+    if (dropping) {
+        flush();
+    }
+    if (!changed) {
+        return true;
+    }
+    out.append(data, copied);
+    return AtomicReplace(WriteTarget(path_), out);
+}
+
+std::string ProfileFile::WriteErrorMessage() const {
+    std::error_code ec;
+    fs::path full = fs::absolute(path_, ec);
+    if (ec) {
+        full = path_;
+    }
+    return full.string() + " に書き込めません";
+}
+
+std::optional<std::int32_t> ParseProfileInt(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < text.size() && text[i] == '$') {
+        hex = true;
+        ++i;
+    } else if (text.size() - i >= 2 && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == text.size()) {
+        return std::nullopt;
+    }
+    const std::uint64_t limit = hex ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (hex && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        value = value * (hex ? 16u : 10u) + digit;
+        if (value > limit) {
+            return std::nullopt;
+        }
+    }
+    // Modular conversion: 0x80000008 becomes -2147483640, and -0x80000000 stays INT32_MIN.
+    const auto bits = static_cast<std::uint32_t>(value);
+    return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+}
+
+bool IsValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t cp = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            cp = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            cp = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            cp = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (next & 0x3Fu);
+        }
+        if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+} // namespace veldramor

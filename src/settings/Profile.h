@@ -1,0 +1,93 @@
+// The settings file: a profile (INI) file of sections and "key=value" lines, read and written one
+// value at a time by its path.
+//
+// Rules of the format as this class applies them:
+// - A line whose first non-blank byte is '[' and which holds a ']' is a section heading; the name
+//   is what lies between the '[' and the last ']' on the line, without surrounding blanks.
+// - A line holding '=' inside a section is a key line: the key is the text before the first '=',
+//   the value the text after it, both without surrounding blanks. Lines starting with ';' and all
+//   other lines are kept but never read.
+// - Section and key names are compared without regard to ASCII case. The first section of a name
+//   is the one that counts; within it the first line of a key.
+// - On reading, one pair of matching quotes (double or single) enclosing the value is dropped, and
+//   at most kMaxValueBytes bytes of the value are returned (never half a UTF-8 character when the
+//   value is valid UTF-8).
+// - Each read opens and parses the file anew; each write reads the file, changes the one line (or
+//   adds it) and replaces the whole file atomically: a temporary file in the same folder is
+//   written, flushed to disk and renamed over the old one, so a crash or a full disk leaves either
+//   the old or the new file, never a truncated one. Every other line (unknown sections and keys,
+//   comments, blank lines, CR LF line ends) is kept byte for byte; new lines take the line end
+//   that the file already uses. The file's permission bits are kept. A write that would not
+//   change the file does not touch it. A symbolic link at the path is followed: its target is
+//   replaced and the link stays.
+//
+// Text is handled as bytes. The program writes UTF-8; a file made on Windows in Shift-JIS is read
+// without harm: its bytes are returned as they are (ASCII values such as numbers read normally),
+// and callers that need UTF-8 treat a value that is not valid UTF-8 as missing (IsValidUtf8).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veldramor {
+
+// Receives the text of a failed settings write, for the window's error box.
+using SettingsErrorSink = std::function<void(const std::string& message)>;
+
+class ProfileFile {
+public:
+    // Values longer than this are cut on reading (a 1024-byte buffer with its terminator).
+    static constexpr std::size_t kMaxValueBytes = 1023;
+    // A file larger than this is treated as missing by reads, and writes to it fail.
+    static constexpr std::uintmax_t kMaxFileBytes = 16u * 1024u * 1024u;
+
+    explicit ProfileFile(std::filesystem::path path);
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    // The text of a missing file, section or key is def, returned unchanged.
+    std::string ReadText(std::string_view section, std::string_view key,
+                         std::string_view def) const;
+    // A value that is not a whole number (see ParseProfileInt) gives def.
+    std::int32_t ReadInt(std::string_view section, std::string_view key, std::int32_t def) const;
+    // Read as an integer with the default 1 or 0; any value other than 0 is true.
+    bool ReadFlag(std::string_view section, std::string_view key, bool def) const;
+
+    // The object holds nothing but the path, so writing does not change it (hence const).
+    // Each returns false when the file or its folder cannot be written; the old file then stays
+    // as it was. A missing folder is created. A value is written up to its first line break (CR,
+    // LF or NUL), so a value can never add lines of its own. A section name holding ']' or a line
+    // break, or a key name holding '=' or a line break, starting with '[' or ';', or with blanks
+    // around it, could not be read back and is refused (false).
+    bool WriteText(std::string_view section, std::string_view key, std::string_view value) const;
+    bool WriteInt(std::string_view section, std::string_view key, std::int32_t value) const;
+    bool WriteFlag(std::string_view section, std::string_view key, bool value) const;
+
+    // Erases every section of that name: its heading and its lines up to its last key line
+    // (comments and blank lines after the last key stay, as they usually belong to what follows).
+    // Erasing a section that is not there succeeds without touching the file.
+    bool DropSection(std::string_view section) const;
+
+    // "<full path> に書き込めません", the text reported when a write or an erase fails.
+    std::string WriteErrorMessage() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Integers as the settings file stores them: an optional sign, then decimal digits, or "0x", "0X"
+// or "$" followed by hexadecimal digits; nothing else, and no blanks. A decimal number must fit in
+// 32 signed bits. A hexadecimal number may go up to 0xFFFFFFFF and wraps to 32 signed bits, as
+// Windows colour values do (0x80000008 is -2147483640); a sign before it negates the wrapped
+// value. Anything that does not fit gives nullopt.
+std::optional<std::int32_t> ParseProfileInt(std::string_view text);
+
+// True when text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+} // namespace veldramor
