@@ -40,7 +40,7 @@ int32_t ReadArticle(const std::string& path, int32_t offset, ArticleFields& fiel
 class ForumLogReader {
 public:
     // Throws LogIoError when the file cannot be opened or is 2 GiB or larger.
-    explicit ForumLogReader(const std::string& path);
+    explicit ForumLogReader(const std::string& path, size_t blockSize = size_t{1} << 20);
     ~ForumLogReader();
     ForumLogReader(const ForumLogReader&) = delete;
     ForumLogReader& operator=(const ForumLogReader&) = delete;
@@ -51,17 +51,17 @@ public:
     int32_t Next(ArticleFields& fields);
 
 private:
-    bool Fill();            // reads the next block; false at the end of the file
-    int32_t NextArticle();  // article text into text_; offset of the next header or 0
+    bool Fill(); // reads the next block; false at the end of the file
 
     std::FILE* file_ = nullptr;
     int64_t size_ = 0;
-    std::string buf_;       // unread bytes of the file
-    size_t bufPos_ = 0;
+    size_t blockSize_;
     bool eof_ = false;
-    int64_t textStart_ = 0; // file offset of text_
-    std::string text_;      // the current article's text
-    bool started_ = false;
+    std::string buf_;           // the current article from its start, and the bytes read after it
+    size_t artIdx_ = 0;         // start of the current article in buf_
+    size_t lineIdx_ = 0;        // start of the line being scanned
+    size_t scanIdx_ = 0;        // where the search for the next line feed resumes
+    int64_t articleOffset_ = 0; // file offset of the current article
 };
 
 } // namespace veldramor

@@ -21,8 +21,9 @@ struct LogRunHooks {
 enum class LogRunResult { Completed, Aborted, Failed };
 
 // Runs the analysis of one forum log into lists built aside. Only a completed run puts them into
-// members and articles (and derives the parameters); an aborted or failed run leaves both as they
-// were. The caller clears the abort flag before the run. error receives a reason on failure.
+// members and articles; an aborted or failed run leaves both as they were. The caller clears the
+// abort flag before the run, and derives the parameters (WarriorPrmCalc) after a completed one.
+// error receives a reason on failure.
 LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList& articles,
                     const LogRunHooks& hooks, std::string* error = nullptr);
 

@@ -77,7 +77,9 @@ void ClearArticles(TArticleList& list) {
     list.shrink_to_fit();
 }
 
-void ClearMembers(TMemberList& list) { list.clear(); }
+void ClearMembers(TMemberList& list) {
+    list.clear();
+}
 
 bool ParseLogInt(std::string_view text, int32_t& value) {
     size_t i = 0;

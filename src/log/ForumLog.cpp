@@ -1,0 +1,252 @@
+#include "log/ForumLog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace veldramor {
+
+namespace {
+
+// "へのコメント" in Shift-JIS.
+constexpr std::string_view kCommentMarker = "\x82\xd6\x82\xcc\x83\x52\x83\x81\x83\x93\x83\x67";
+
+// Offsets of the format are 32-bit signed integers: a log of 2 GiB or more is refused.
+constexpr int64_t kMaxLogSize = int64_t{2147483647};
+
+// The block size of the offset-based reader.
+constexpr size_t kBlockSize = 256;
+
+bool IsSjisLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+FilePtr OpenLog(const std::string& path, int64_t& size) {
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        throw LogIoError("cannot open " + path + ": " + std::strerror(errno));
+    }
+    if (fseeko(f.get(), 0, SEEK_END) != 0) {
+        throw LogIoError("cannot position in " + path);
+    }
+    const off_t end = ftello(f.get());
+    if (end < 0) {
+        throw LogIoError("cannot take the size of " + path);
+    }
+    size = static_cast<int64_t>(end);
+    if (size > kMaxLogSize) {
+        throw LogIoError(path + " is 2 GiB or larger, beyond the offsets of the log format");
+    }
+    if (fseeko(f.get(), 0, SEEK_SET) != 0) {
+        throw LogIoError("cannot position in " + path);
+    }
+    return f;
+}
+
+// Shift-JIS aware search: a match never begins on the second byte of a double-byte character.
+size_t FindSjis(std::string_view text, std::string_view key) {
+    if (key.empty()) {
+        return std::string_view::npos;
+    }
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (text.size() - pos >= key.size() && text.compare(pos, key.size(), key) == 0) {
+            return pos;
+        }
+        pos += IsSjisLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+    }
+    return std::string_view::npos;
+}
+
+bool IsMemberId(std::string_view id) {
+    if (id.size() != 8) {
+        return false;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (id[i] < 'A' || id[i] > 'Z') {
+            return false;
+        }
+    }
+    for (size_t i = 3; i < 8; ++i) {
+        if (id[i] < '0' || id[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsHeaderLine(std::string_view line) {
+    if (line.size() <= 21) {
+        return false;
+    }
+    const bool formA = line[5] == '/' && line[11] == ' ' && line[20] == ' ' && line[21] == ' ';
+    const bool formB = line[3] == '/' && line[9] == ' ' && line[18] == ' ' && line[19] == ' ';
+    return formA || formB;
+}
+
+int32_t ReadArticleText(const std::string& path, int32_t offset, std::string& text) {
+    text.clear();
+    int64_t size = 0;
+    FilePtr f = OpenLog(path, size);
+    if (offset < 0 || offset >= size) {
+        return 0;
+    }
+    if (fseeko(f.get(), offset, SEEK_SET) != 0) {
+        throw LogIoError("cannot position in " + path);
+    }
+    size_t lineStart = 0;
+    char block[kBlockSize];
+    for (;;) {
+        const size_t got = std::fread(block, 1, sizeof block, f.get());
+        if (got == 0) {
+            if (std::ferror(f.get())) {
+                throw LogIoError("cannot read " + path);
+            }
+            return 0; // end of file without a further header line
+        }
+        text.append(block, got);
+        for (;;) {
+            const size_t lf = text.find('\n', lineStart);
+            if (lf == std::string::npos) {
+                break;
+            }
+            if (lineStart > 0 && lf - lineStart > 21 &&
+                IsHeaderLine(std::string_view(text).substr(lineStart, lf - lineStart))) {
+                text.resize(lineStart);
+                return static_cast<int32_t>(offset + static_cast<int64_t>(lineStart));
+            }
+            lineStart = lf + 1;
+        }
+    }
+}
+
+bool ExtractFields(std::string_view text, ArticleFields& f) {
+    f = ArticleFields{};
+    f.Size = static_cast<int32_t>(text.size());
+    if (!ParseLogInt(text.substr(0, 5), f.Number)) {
+        f.Number = -1;
+    }
+    if (text.size() >= 20 && IsMemberId(text.substr(12, 8))) {
+        f.ID.assign(text.substr(12, 8));
+    }
+    const size_t handleStart = (text.size() > 5 && text[5] == '/') ? 22 : 20;
+    if (text.size() > handleStart) {
+        std::string_view h = text.substr(handleStart, 16);
+        while (!h.empty() && static_cast<unsigned char>(h.front()) <= 0x20) {
+            h.remove_prefix(1);
+        }
+        while (!h.empty() && static_cast<unsigned char>(h.back()) <= 0x20) {
+            h.remove_suffix(1);
+        }
+        f.Handle.assign(h);
+    }
+    const size_t lf1 = text.find('\n');
+    if (lf1 != std::string_view::npos) {
+        const size_t lf2 = text.find('\n', lf1 + 1);
+        if (lf2 != std::string_view::npos) {
+            const std::string_view piece = text.substr(lf1, lf2 - lf1);
+            const size_t pos = FindSjis(piece, kCommentMarker);
+            // The 1-based position must be above 5: five bytes stand before the marker.
+            if (pos != std::string_view::npos && pos + 1 > 5) {
+                const std::string_view ref = piece.substr(pos - 5, 5);
+                int32_t value = 0;
+                if (ParseLogInt(ref, value) && value > 0) {
+                    f.CommentRef.assign(ref);
+                }
+            }
+        }
+    }
+    return !f.ID.empty() && f.Number >= 0;
+}
+
+int32_t ReadArticle(const std::string& path, int32_t offset, ArticleFields& fields) {
+    std::string text;
+    int32_t next = ReadArticleText(path, offset, text);
+    while (next > 0) {
+        if (ExtractFields(text, fields)) {
+            return next;
+        }
+        next = ReadArticleText(path, next, text);
+    }
+    return 0;
+}
+
+ForumLogReader::ForumLogReader(const std::string& path, size_t blockSize)
+    : blockSize_(blockSize == 0 ? 1 : blockSize) {
+    FilePtr f = OpenLog(path, size_);
+    file_ = f.release();
+}
+
+ForumLogReader::~ForumLogReader() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+bool ForumLogReader::Fill() {
+    if (eof_) {
+        return false;
+    }
+    // Keep the current article (from its start on); drop what lies before it.
+    if (artIdx_ > 0) {
+        buf_.erase(0, artIdx_);
+        scanIdx_ -= artIdx_;
+        lineIdx_ -= artIdx_;
+        artIdx_ = 0;
+    }
+    const size_t old = buf_.size();
+    buf_.resize(old + blockSize_);
+    const size_t got = std::fread(buf_.data() + old, 1, blockSize_, file_);
+    buf_.resize(old + got);
+    if (got == 0) {
+        if (std::ferror(file_)) {
+            throw LogIoError("cannot read the forum log");
+        }
+        eof_ = true;
+        return false;
+    }
+    return true;
+}
+
+int32_t ForumLogReader::Next(ArticleFields& fields) {
+    for (;;) {
+        // Find the end of the current article: the next header line after its first line.
+        for (;;) {
+            const char* base = buf_.data();
+            const void* hit = scanIdx_ < buf_.size()
+                                  ? std::memchr(base + scanIdx_, '\n', buf_.size() - scanIdx_)
+                                  : nullptr;
+            if (hit == nullptr) {
+                scanIdx_ = buf_.size();
+                if (!Fill()) {
+                    return 0; // the text after the last header line is never delivered
+                }
+                continue;
+            }
+            const size_t lf = static_cast<size_t>(static_cast<const char*>(hit) - base);
+            const size_t lineStart = lineIdx_;
+            lineIdx_ = lf + 1;
+            scanIdx_ = lf + 1;
+            if (lineStart > artIdx_ && lf - lineStart > 21 &&
+                IsHeaderLine(std::string_view(base + lineStart, lf - lineStart))) {
+                const std::string_view text(base + artIdx_, lineStart - artIdx_);
+                const bool accepted = ExtractFields(text, fields);
+                articleOffset_ += static_cast<int64_t>(text.size());
+                artIdx_ = lineStart;
+                if (accepted) {
+                    return static_cast<int32_t>(articleOffset_);
+                }
+            }
+        }
+    }
+}
+
+} // namespace veldramor

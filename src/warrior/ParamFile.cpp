@@ -1,0 +1,216 @@
+#include "warrior/ParamFile.h"
+
+#include "warrior/Params.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veldramor {
+
+namespace {
+
+void PutInt(std::string& out, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<char>((u >> (8 * i)) & 0xffu));
+    }
+}
+
+void PutId(std::string& out, const std::string& id) {
+    // The ID is stored in exactly 8 bytes; IDs of the log always have 8.
+    std::string fixed = id.substr(0, 8);
+    fixed.resize(8, '\0');
+    out += fixed;
+}
+
+// Reads little-endian values from a byte range, failing instead of running past its end.
+class Cursor {
+public:
+    explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
+    size_t Left() const { return bytes_.size() - pos_; }
+    bool Int(int32_t& v) {
+        if (Left() < 4) {
+            return false;
+        }
+        uint32_t u = 0;
+        for (int i = 0; i < 4; ++i) {
+            u |= static_cast<uint32_t>(static_cast<unsigned char>(bytes_[pos_ + i])) << (8 * i);
+        }
+        pos_ += 4;
+        v = static_cast<int32_t>(u);
+        return true;
+    }
+    bool Bytes(size_t n, std::string& out) {
+        if (Left() < n) {
+            return false;
+        }
+        out.assign(bytes_.substr(pos_, n));
+        pos_ += n;
+        return true;
+    }
+
+private:
+    std::string_view bytes_;
+    size_t pos_ = 0;
+};
+
+bool Fail(std::string* error, const std::string& why) {
+    if (error != nullptr) {
+        *error = why;
+    }
+    return false;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool SaveParamFile(const std::string& path, const TMemberList& members) {
+    std::string out;
+    PutInt(out, static_cast<int32_t>(members.size()));
+    for (const auto& m : members) {
+        PutId(out, m->ID);
+        PutInt(out, static_cast<int32_t>(m->Handle.size()));
+        out += m->Handle;
+        PutInt(out, m->SayCount);
+        PutInt(out, m->SayVolume);
+        PutInt(out, m->RootSayCount);
+        PutInt(out, m->RootSayVolume);
+        PutInt(out, m->CommentedCount);
+        PutInt(out, m->CommentedVolume);
+        PutInt(out, static_cast<int32_t>(m->SayList.size()));
+        for (const auto& s : m->SayList) {
+            PutId(out, s.ID);
+            PutInt(out, s.SayCount);
+            PutInt(out, s.SayVolume);
+        }
+    }
+
+    // Write beside the target and rename over it when complete: a save that fails part-way
+    // leaves the file that was there before.
+    std::string tmpl = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    const bool ok = WriteAll(fd, out) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed || std::rename(tmpl.c_str(), path.c_str()) != 0) {
+        std::remove(tmpl.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* error) {
+    Cursor in(bytes);
+    int32_t n = 0;
+    if (!in.Int(n)) {
+        return Fail(error, "the file ends before the member count");
+    }
+    // Every member record takes at least 40 bytes: a count the file cannot hold fails at once
+    // instead of reserving memory for it.
+    if (n > 0 && static_cast<size_t>(n) > in.Left() / 40) {
+        return Fail(error, "the file is shorter than its member count announces");
+    }
+    TMemberList loaded;
+    loaded.reserve(n > 0 ? static_cast<size_t>(n) : 0);
+    for (int32_t i = 0; i < n; ++i) {
+        auto m = std::make_unique<TMember>();
+        int32_t handleLength = 0;
+        if (!in.Bytes(8, m->ID) || !in.Int(handleLength)) {
+            return Fail(error, "the file ends inside a member record");
+        }
+        if (handleLength < 0 || static_cast<size_t>(handleLength) > in.Left()) {
+            return Fail(error, "a handle length is negative or runs past the end of the file");
+        }
+        int32_t t = 0;
+        if (!in.Bytes(static_cast<size_t>(handleLength), m->Handle) || !in.Int(m->SayCount) ||
+            !in.Int(m->SayVolume) || !in.Int(m->RootSayCount) || !in.Int(m->RootSayVolume) ||
+            !in.Int(m->CommentedCount) || !in.Int(m->CommentedVolume) || !in.Int(t)) {
+            return Fail(error, "the file ends inside a member record");
+        }
+        if (t > 0 && static_cast<size_t>(t) > in.Left() / 16) {
+            return Fail(error, "the file is shorter than a comment-target count announces");
+        }
+        m->SayList.reserve(t > 0 ? static_cast<size_t>(t) : 0);
+        for (int32_t j = 0; j < t; ++j) {
+            TIndividualSay s;
+            if (!in.Bytes(8, s.ID) || !in.Int(s.SayCount) || !in.Int(s.SayVolume)) {
+                return Fail(error, "the file ends inside a comment-target entry");
+            }
+            m->SayList.push_back(std::move(s));
+        }
+        // Lookups by ID bisect: entries are put into byte order, and a repeated target fails.
+        std::stable_sort(m->SayList.begin(), m->SayList.end(),
+                         [](const TIndividualSay& a, const TIndividualSay& b) {
+                             return CompareId(a.ID, b.ID) < 0;
+                         });
+        for (size_t j = 1; j < m->SayList.size(); ++j) {
+            if (m->SayList[j - 1].ID == m->SayList[j].ID) {
+                return Fail(error, "a comment-target list names one member twice");
+            }
+        }
+        loaded.push_back(std::move(m));
+    }
+    std::stable_sort(loaded.begin(), loaded.end(),
+                     [](const auto& a, const auto& b) { return CompareId(a->ID, b->ID) < 0; });
+    for (size_t i = 1; i < loaded.size(); ++i) {
+        if (loaded[i - 1]->ID == loaded[i]->ID) {
+            return Fail(error, "a member ID occurs twice");
+        }
+    }
+    if (!WarriorPrmCalc(loaded)) {
+        return Fail(error, "the statistics make the parameters impossible to derive");
+    }
+    members.swap(loaded);
+    return true;
+}
+
+bool LoadParamFile(const std::string& path, TMemberList& members, std::string* error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        return Fail(error, "cannot open " + path);
+    }
+    f.seekg(0, std::ios::end);
+    const std::streamoff size = f.tellg();
+    if (size < 0 || size > std::streamoff{2147483647}) {
+        return Fail(error, "cannot read " + path);
+    }
+    f.seekg(0, std::ios::beg);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!f.read(bytes.data(), size)) {
+        return Fail(error, "cannot read " + path);
+    }
+    return ParseParamFile(bytes, members, error);
+}
+
+} // namespace veldramor

@@ -1,0 +1,117 @@
+// Test helpers: Shift-JIS text from UTF-8 literals, temporary files and forum-log lines.
+#pragma once
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iconv.h>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vdtest {
+
+inline std::string Sjis(std::string_view utf8) {
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    std::string out(utf8.size() * 2 + 4, '\0');
+    char* src = const_cast<char*>(utf8.data());
+    size_t srcLeft = utf8.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1)) {
+        throw std::runtime_error("not encodable in CP932");
+    }
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+// A temporary folder removed with the object.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vdtest.XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp");
+        }
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A header line of form A (without its line feed): number, ID, the handle (Shift-JIS bytes)
+// padded to its 16-byte field, and a date as forum logs carry after it.
+inline std::string Header(int number, std::string_view id, std::string_view handleSjis) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%05d", number);
+    std::string handle(handleSjis);
+    if (handle.size() < 16) {
+        handle.resize(16, ' ');
+    }
+    return std::string(num) + "/00000 " + std::string(id) + "  " + handle + " 26/12/14 05:44";
+}
+
+// Line 2 of a comment on article `to`.
+inline std::string CommentLine(int to) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%05d", to);
+    return std::string(num) + Sjis("へのコメント");
+}
+
+} // namespace vdtest
+
+namespace vdtest {
+
+// One article of exactly `size` bytes: header, line 2 (a comment marker when commentTo > 0),
+// filler lines.
+inline std::string Article(int number, std::string_view id, std::string_view handleSjis,
+                           size_t size, int commentTo = 0) {
+    std::string text = Header(number, id, handleSjis) + "\n";
+    text += (commentTo > 0 ? CommentLine(commentTo) : std::string("body")) + "\n";
+    if (text.size() >= size) {
+        throw std::runtime_error("article too small for its header");
+    }
+    const size_t rest = size - text.size();
+    text += std::string(rest - 1, 'x') + "\n";
+    return text;
+}
+
+// The three-member example: seven articles by A, B and C, and a closing header line (the text
+// after the last header line is never delivered).
+inline std::string WorkedExampleLog() {
+    const std::string a = "AAA00001", b = "BBB00002", c = "CCC00003";
+    const std::string ha = Sjis("あるふぁ"), hb = Sjis("ぶらぼー"), hc = Sjis("ちゃーりー");
+    std::string log;
+    log += Article(1, a, ha, 500);
+    log += Article(2, b, hb, 300, 1);
+    log += Article(3, a, ha, 400, 2);
+    log += Article(4, c, hc, 600);
+    log += Article(5, b, hb, 200, 4);
+    log += Article(6, a, ha, 300, 5);
+    log += Article(7, c, hc, 250, 1);
+    log += Header(8, "ZZZ99999", "end") + "\n";
+    return log;
+}
+
+} // namespace vdtest
