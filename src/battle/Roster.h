@@ -5,6 +5,7 @@
 #include "log/Member.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,9 +28,11 @@ struct TWarrior {
     float DefenceRate = 0;
     float EnergyLevel = 0;
     // The three state cells of the warrior's battle-table row, as the table shows them.
-    std::string JudgeCell = "-";   // 判定
-    std::string TimeCell = "-";    // 活動時間
-    std::string EnergyCell = "-";  // EnergyLevel
+    std::string JudgeCell = "-";  // 判定
+    std::string TimeCell = "-";   // 活動時間
+    std::string EnergyCell = "-"; // EnergyLevel
+    // The number the 判定 cell holds: the placing of a stopped warrior, 0 for "-" and "WIN".
+    int32_t Placing = 0;
 };
 
 using TBattleList = std::vector<std::unique_ptr<TWarrior>>;
@@ -60,5 +63,32 @@ void GroupAdd(TGroups& groups, int side, const TMemberList& members,
 void GroupDel(TBattleList& list, const std::vector<bool>& selected);
 void GroupClear(TBattleList& list);
 void WarriorDelete(TBattleList& list, int index);
+
+// Whether a battle may start: in group mode both groups hold a warrior, otherwise group A holds
+// at least two. When not, the caller shows texts::kSelectWarriors.
+bool RosterReady(const TGroups& groups);
+// The main window's preparation of a battle: sorts both groups by member ID and rebuilds the
+// SayList of every warrior of the participating groups (group A; in group mode also group B):
+// the member's entries that name a participating warrior, in the member's order, with both shares
+// recomputed over the kept entries.
+void BattlePrepare(TGroups& groups);
+void SayListRebuild(TWarrior& warrior, const TGroups& groups);
+
+// The battle window's showing: rates of the five parameters against the maxima over the
+// participating warriors (a maximum of 0 gives the rate 0).
+void RatesCalc(TGroups& groups);
+// Puts the three state cells of every warrior of the list back to "-" (a freshly filled table).
+void BattleTableFill(TBattleList& list);
+// The ten cells of a warrior's battle-table row, in column order: ID, handle, EnergyLevel, 判定,
+// 活動時間, then the five parameters rounded to whole numbers. Shift-JIS bytes.
+std::array<std::string, 10> BattleRowCells(const TWarrior& warrior);
+// The ten column captions of the battle tables (Shift-JIS bytes).
+const std::array<std::string_view, 10>& BattleTableCaptions();
+// The start of every battle: energy back to the full level, the EnergyLevel cell showing it, the
+// 判定 and 活動時間 cells "-".
+void WarriorReset(TBattleList& list);
+
+// "%.3f" of value x 1000 (an energy level as the tables and messages show it).
+std::string FormatEnergy(float level);
 
 } // namespace veldramor

@@ -1,0 +1,154 @@
+// The battle engine: runs free-for-all and group battles over the roster, owns the battle state
+// (energy levels, the 判定 and 活動時間 cells, the active counts, the start time, the abort and
+// pause flags) and tells its display what changed.
+#pragma once
+
+#include "battle/BattleRandom.h"
+#include "battle/Roster.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veldramor {
+
+// The states of the battle window's buttons (戦闘開始, Pause, Continue, Abort).
+enum class TBattleButtons { Idle, Running, Paused };
+
+// What the engine reports. Every line is Shift-JIS bytes; kind is KindOf(line) (0 when none).
+class IBattleDisplay {
+public:
+    virtual ~IBattleDisplay() = default;
+    // The tables were filled afresh from the groups (rows = warriors in list order).
+    virtual void TablesFilled() = 0;
+    virtual void MessagesCleared() = 0;
+    virtual void MessageAdded(std::string_view line, int kind) = 0;
+    virtual void ScrollToEnd() = 0;
+    // One or more of the warrior's state cells (EnergyLevel, 判定, 活動時間) changed.
+    virtual void CellsChanged(int side, int index) = 0;
+    // Re-sort the visible tables by their current sort column and direction.
+    virtual void ResortRequested() = 0;
+    virtual void ButtonsChanged(TBattleButtons state) = 0;
+};
+
+// A display that shows nothing; derive from it to hear only some of the reports.
+class TQuietDisplay : public IBattleDisplay {
+public:
+    void TablesFilled() override {}
+    void MessagesCleared() override {}
+    void MessageAdded(std::string_view, int) override {}
+    void ScrollToEnd() override {}
+    void CellsChanged(int, int) override {}
+    void ResortRequested() override {}
+    void ButtonsChanged(TBattleButtons) override {}
+};
+
+// The system tick count in milliseconds (wraps at 2^32).
+class IBattleClock {
+public:
+    virtual ~IBattleClock() = default;
+    virtual uint32_t TickCount() = 0;
+};
+
+// A monotonic clock counted from its creation.
+class TSteadyClock final : public IBattleClock {
+public:
+    TSteadyClock();
+    uint32_t TickCount() override;
+
+private:
+    int64_t origin_;
+};
+
+// The window around the battle.
+class IBattleHost {
+public:
+    virtual ~IBattleHost() = default;
+    // Let pending window events run (once per turn, and over and over while paused). Pause(),
+    // Continue() and Abort() of the engine may be called from here.
+    virtual void ProcessEvents() = 0;
+    // The pause before a message: as many milliseconds as the speed bar shows at this moment.
+    virtual void SpeedPause() = 0;
+};
+
+class TBattleEngine {
+public:
+    TBattleEngine(TGroups& groups, IBattleDisplay& display, IRandomSource& random,
+                  IBattleClock& clock, IBattleHost& host);
+
+    // The battle window's showing: fresh tables ("-" cells), an empty message pane, the rates of
+    // the five parameters against the roster's maxima, then a re-sort.
+    void Show();
+    // 戦闘開始: records the start time and runs one battle, free-for-all or group battle as the
+    // groups' GroupMode says; returns when it has ended. Ignored while a battle runs.
+    // An exception of the random source (TRandomsExhausted) leaves the battle where it stood.
+    void Start();
+    // The Pause, Continue and Abort buttons.
+    void Pause();
+    void Continue();
+    void Abort() { abortFlag_ = true; }
+
+    bool Running() const { return running_; }
+    bool AbortFlag() const { return abortFlag_; }
+    // The restyling of message lines shares the abort flag with the battle.
+    void SetAbortFlag(bool value) { abortFlag_ = value; }
+    bool PauseFlag() const { return pauseFlag_; }
+    int32_t ActiveCount(int side) const { return activeCount_[side]; }
+    uint32_t StartTime() const { return startTime_; }
+    // Turns taken in the last (or current) battle, paused spins not counted.
+    uint64_t Turns() const { return turns_; }
+    TGroups& Groups() { return groups_; }
+
+private:
+    struct TSayCache {
+        std::vector<float> Sums;                  // running sums of Coef1, in list order
+        std::vector<std::pair<int, int>> Targets; // (side, index) of each entry, side 0 if none
+        std::vector<int> NextFound;               // first entry from here on with a target
+        std::vector<std::pair<int64_t, int>> ByTarget; // (side, index) key -> first entry
+        bool Ascending = true;                         // Sums never decrease: bisection is exact
+    };
+
+    void Prepare();
+    void FreeBattle();
+    void GroupBattle();
+    void Finish();
+    TWarrior& At(int side, int index) { return *groups_.BattleList[side][index]; }
+    static float DamageValue(const TWarrior& w);
+    int AttackerSelect();
+    std::pair<int, int> GroupAttackerSelect();
+    std::pair<int, int> TargetSelect(int side, int index);
+    float SayBonusCalc(int side, int index, int targetSide, int targetIndex, float damage) const;
+    float HitCheck(int side, int index, float amount);
+    float EnergyChange(int side, int index, float amount, std::string_view note);
+    void Renumber();
+    void Write(std::string_view format, std::string_view s1, std::string_view s2,
+               std::string_view s3, long double number);
+    void SetButtons(TBattleButtons state);
+    const TSayCache& Cache(int side, int index) const {
+        return sayCache_[side == 1 ? index : groups_.BattleList[1].size() + index];
+    }
+
+    TGroups& groups_;
+    IBattleDisplay& display_;
+    IRandomSource& random_;
+    IBattleClock& clock_;
+    IBattleHost& host_;
+
+    bool running_ = false;
+    bool abortFlag_ = false;
+    bool pauseFlag_ = false;
+    int32_t activeCount_[3] = {0, 0, 0};
+    uint32_t startTime_ = 0;
+    uint64_t turns_ = 0;
+
+    // Built at the start of every battle from the groups, which do not change during it.
+    std::vector<float> armamentSums_; // running sums of ArmamentRate over group A, then group B
+    bool armamentAscending_ = true;
+    std::vector<TSayCache> sayCache_; // group A's warriors, then group B's
+    std::vector<std::vector<int>> buckets_[3];
+    std::string line_;
+};
+
+} // namespace veldramor
