@@ -1,0 +1,109 @@
+#include "AboutDlg.h"
+
+#include "UiText.h"
+#include "Version.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace veldramor::ui {
+
+TAboutBox::TAboutBox(const QString& executablePath, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    setModal(true);
+    setFixedSize(439, 186);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(PixelFont(FacePGothic(), 12));
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setGeometry(8, 8, 425, 137);
+
+    productNameLbl_ = new QLabel(QStringLiteral("Product"), panel);
+    productNameLbl_->setObjectName(QStringLiteral("ProductNameLbl"));
+    productNameLbl_->setGeometry(8, 16, 409, 65);
+    productNameLbl_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont productFont = PixelFont(FacePMincho(), 48);
+    productFont.setBold(true);
+    productFont.setItalic(true);
+    productNameLbl_->setFont(productFont);
+    QPalette purple = productNameLbl_->palette();
+    purple.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x80));
+    productNameLbl_->setPalette(purple);
+
+    versionLbl_ = new QLabel(QStringLiteral("Version"), panel);
+    versionLbl_->setObjectName(QStringLiteral("VersionLbl"));
+    versionLbl_->setGeometry(8, 87, 409, 14);
+    versionLbl_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    copyrightLbl_ = new QLabel(QStringLiteral("Copyright"), panel);
+    copyrightLbl_->setObjectName(QStringLiteral("CopyrightLbl"));
+    copyrightLbl_->setGeometry(8, 110, 409, 14);
+    copyrightLbl_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("OKButton"));
+    okButton_->setGeometry(187, 151, 64, 33);
+    okButton_->setDefault(true);
+    okButton_->setAutoDefault(true);
+    okButton_->installEventFilter(this);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+
+    // The texts are read once, from the executable's own file.
+    const TVersion version(executablePath);
+    productNameLbl_->setText(version.GetProductName());
+    versionLbl_->setText(QStringLiteral("Version ") + version.GetFileVersion());
+    copyrightLbl_->setText(version.GetLegalCopyright());
+}
+
+QString TAboutBox::productText() const {
+    return productNameLbl_->text();
+}
+QString TAboutBox::versionText() const {
+    return versionLbl_->text();
+}
+QString TAboutBox::copyrightText() const {
+    return copyrightLbl_->text();
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    typedKeys_.clear();
+    okButton_->setFocus(Qt::OtherFocusReason);
+    QDialog::showEvent(event);
+}
+
+bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == okButton_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        // Enter and Return press the button; any other character counts towards the sequence.
+        if (!text.isEmpty() && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter &&
+            key->key() != Qt::Key_Escape)
+            keyTyped(text);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAboutBox::keyTyped(const QString& text) {
+    typedKeys_ += text;
+    QString upper = typedKeys_;
+    for (QChar& c : upper) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    if (upper == QStringLiteral("MORAY")) {
+        typedKeys_.clear();
+        if (debugToggle_)
+            debugToggle_();
+    }
+}
+
+} // namespace veldramor::ui

@@ -1,0 +1,125 @@
+#include "Dialogs.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace veldramor::ui {
+
+namespace {
+
+int RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+           QMessageBox::StandardButton escapeButton) {
+    // Texts are kept with Windows line ends; the box wants plain line feeds.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(icon, caption, shown, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    box.setEscapeButton(escapeButton);
+    return box.exec();
+}
+
+} // namespace
+
+Dialogs::Answer QtDialogs::askYesNo(QWidget* parent, const QString& text) {
+    const int r = RunBox(parent, QMessageBox::Warning, QStringLiteral("警告"), text,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No);
+    return r == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+void QtDialogs::information(QWidget* parent, const QString& text) {
+    RunBox(parent, QMessageBox::Information, QStringLiteral("情報"), text, QMessageBox::Ok,
+           QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtDialogs::error(QWidget* parent, const QString& text) {
+    RunBox(parent, QMessageBox::Critical, QStringLiteral("エラー"), text, QMessageBox::Ok,
+           QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QString QtNameFilter(const QString& storedFilter) {
+    if (storedFilter.isEmpty())
+        return QString();
+    const QStringList parts = storedFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (description.contains(QLatin1Char('(')) && description.endsWith(QLatin1Char(')')))
+            filters.append(description.left(description.lastIndexOf(QLatin1Char('('))) +
+                           QLatin1Char('(') + patterns + QLatin1Char(')'));
+        else
+            filters.append(description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<QString> QtDialogs::openFileName(QWidget* parent, const FileDialogRequest& request) {
+    const QString name = QFileDialog::getOpenFileName(parent, request.caption, request.fileName,
+                                                      QtNameFilter(request.filter));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QString> QtDialogs::saveFileName(QWidget* parent, const FileDialogRequest& request) {
+    const QString name = QFileDialog::getSaveFileName(parent, request.caption, request.fileName,
+                                                      QtNameFilter(request.filter));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QFont> QtDialogs::chooseFont(QWidget* parent, const QFont& initial) {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parent, QStringLiteral("フォント"));
+    if (!ok)
+        return std::nullopt;
+    return font;
+}
+
+std::optional<QColor> QtDialogs::chooseColor(QWidget* parent, const QColor& initial) {
+    const QColor color = QColorDialog::getColor(initial, parent, QStringLiteral("色の設定"));
+    if (!color.isValid())
+        return std::nullopt;
+    return color;
+}
+
+std::optional<QString> QtDialogs::inputText(QWidget* parent, const QString& caption,
+                                            const QString& prompt, const QString& text,
+                                            int maxLength) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("InputDlg"));
+    dialog.setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(prompt, &dialog);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setObjectName(QStringLiteral("InputEdit"));
+    edit->setMaxLength(maxLength);
+    edit->setText(text);
+    edit->selectAll();
+    label->setBuddy(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    edit->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return edit->text();
+}
+
+} // namespace veldramor::ui

@@ -1,0 +1,732 @@
+#include "Main.h"
+
+#include "AboutDlg.h"
+#include "UiText.h"
+#include "log/LogRun.h"
+#include "warrior/ParamFile.h"
+#include "warrior/Params.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace veldramor::ui {
+
+namespace {
+
+// The busy pointer for as long as the guard lives, whatever way the work ends.
+class BusyCursorGuard {
+public:
+    BusyCursorGuard() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursorGuard() { QApplication::restoreOverrideCursor(); }
+    BusyCursorGuard(const BusyCursorGuard&) = delete;
+    BusyCursorGuard& operator=(const BusyCursorGuard&) = delete;
+};
+
+QList<ReportColumn> StatisticsColumns() {
+    const auto l = Qt::AlignLeft;
+    const auto r = Qt::AlignRight;
+    return {{QStringLiteral("ID"), 50, l},
+            {QStringLiteral("ハンドル"), 120, l},
+            {QStringLiteral("発言数"), 120, r},
+            {QStringLiteral("発言量"), 120, r},
+            {QStringLiteral("ルート発言数"), 120, r},
+            {QStringLiteral("ルート発言量"), 120, r},
+            {QStringLiteral("被コメント数"), 120, r},
+            {QStringLiteral("被コメント量"), 120, r},
+            {QStringLiteral("コメント先数"), 110, r}};
+}
+
+QList<ReportColumn> WarriorColumns() {
+    const auto l = Qt::AlignLeft;
+    const auto r = Qt::AlignRight;
+    return {{QStringLiteral("ID"), 50, l},      {QStringLiteral("ハンドル"), 120, l},
+            {QStringLiteral("生命力"), 80, r},  {QStringLiteral("武装"), 80, r},
+            {QStringLiteral("破壊力"), 80, r},  {QStringLiteral("報復攻撃力"), 92, r},
+            {QStringLiteral("防御性能"), 80, r}};
+}
+
+int Sign(qint64 v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+QByteArray IdTag(const std::string& id) {
+    return QByteArray(id.data(), static_cast<qsizetype>(id.size()));
+}
+
+QString Text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), options_(std::move(options)) {
+    InstallFontSubstitutions();
+    setObjectName(QStringLiteral("VeldramorMainFm"));
+    setWindowTitle(QStringLiteral("Veldramor"));
+    setWindowIcon(QIcon(QStringLiteral(":/veldramor/veldramor.svg")));
+    setFont(PixelFont(FaceMincho(), 16));
+
+    buildMenus();
+    buildToolBar();
+    buildCentral();
+    QStatusBar* status = statusBar();
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setFixedHeight(19);
+
+    // Start-up: nothing loaded, settings applied, drops accepted anywhere on the window, the
+    // statistics table hidden, the random generator seeded from the time of day.
+    logFileName_.clear();
+    prmUnsaved_ = false;
+    const QString exeFolder =
+        FolderWithSeparator(QFileInfo(options_.executablePath).absoluteFilePath());
+    if (!options_.settingsFile.empty())
+        ReadMainWindowState(options_.settingsFile, state_, exeFolder);
+    else
+        state_.WarriorPrmFolder = exeFolder;
+    applyState();
+    setAcceptDrops(true);
+    qApp->installEventFilter(this);
+    DebugModeSet(false);
+    random_ = std::make_unique<TSeededRandom>(
+        static_cast<uint64_t>(QTime::currentTime().msecsSinceStartOfDay()));
+
+    aboutBox_ = new TAboutBox(options_.executablePath, this);
+    aboutBox_->setDebugToggle([this] { DebugModeSet(!debugMode_); });
+}
+
+TVeldramorMainFm::~TVeldramorMainFm() {
+    qApp->removeEventFilter(this);
+    saveSettings();
+    ClearArticles(articles_);
+    GroupClear(groups_.A());
+    GroupClear(groups_.B());
+    ClearMembers(members_);
+}
+
+void TVeldramorMainFm::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    file->setObjectName(QStringLiteral("File1"));
+    auto item = [&](const QString& text, const char* name) {
+        QAction* a = file->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    l1_ = item(QStringLiteral("ＬＯＧ選択(&L)..."), "L1");
+    n2_ = item(QStringLiteral("戦闘パラメータ保存(&S)..."), "N2");
+    n3_ = item(QStringLiteral("戦闘パラメータ読み出し(&O)..."), "N3");
+    file->addSeparator()->setObjectName(QStringLiteral("N4"));
+    groupModeMnu_ = item(QStringLiteral("団体戦"), "GroupModeMnu");
+    groupModeMnu_->setCheckable(true);
+    file->addSeparator()->setObjectName(QStringLiteral("N1"));
+    n6_ = item(QStringLiteral("フォント設定..."), "N6");
+    file->addSeparator()->setObjectName(QStringLiteral("N5"));
+    exit1_ = item(QStringLiteral("終了(&X)"), "Exit1");
+
+    find1_ = bar->addAction(QStringLiteral("検索(CTRL+F)..."));
+    find1_->setObjectName(QStringLiteral("Find1"));
+    find1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    find1_->setShortcutContext(Qt::WindowShortcut);
+    addAction(find1_);
+    a1_ = bar->addAction(QStringLiteral("バージョン情報..."));
+    a1_->setObjectName(QStringLiteral("A1"));
+
+    connect(l1_, &QAction::triggered, this, [this] { logSelBtn_->click(); });
+    connect(n2_, &QAction::triggered, this, &TVeldramorMainFm::N2Click);
+    connect(n3_, &QAction::triggered, this, [this] { WarriorPrmSelect(); });
+    connect(groupModeMnu_, &QAction::triggered, this, [this] { GroupModeMnuClick(); });
+    connect(n6_, &QAction::triggered, this, &TVeldramorMainFm::N6Click);
+    connect(exit1_, &QAction::triggered, this, &QWidget::close);
+    connect(find1_, &QAction::triggered, this, &TVeldramorMainFm::Find1Click);
+    connect(a1_, &QAction::triggered, this, &TVeldramorMainFm::A1Click);
+}
+
+void TVeldramorMainFm::buildToolBar() {
+    QToolBar* bar = addToolBar(QStringLiteral("ToolBar1"));
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    auto button = [&](const QString& text, const char* name) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setFixedHeight(27);
+        b->setAutoRaise(true);
+        bar->addWidget(b);
+        return b;
+    };
+    logSelBtn_ = button(QStringLiteral("&LogSel"), "LogSelBtn");
+    warriorPrmSelBtn_ = button(QStringLiteral("&PrmSel"), "WarriorPrmSelBtn");
+    abortBtn_ = button(QStringLiteral("&Abort"), "AbortBtn");
+    bar->addSeparator()->setObjectName(QStringLiteral("ToolButton1"));
+    battleStartBtn_ = button(QStringLiteral("戦闘開始"), "BattleStartBtn");
+
+    connect(logSelBtn_, &QToolButton::clicked, this, &TVeldramorMainFm::LogSelBtnClick);
+    connect(warriorPrmSelBtn_, &QToolButton::clicked, this,
+            &TVeldramorMainFm::WarriorPrmSelBtnClick);
+    connect(abortBtn_, &QToolButton::clicked, this, &TVeldramorMainFm::AbortBtnClick);
+    connect(battleStartBtn_, &QToolButton::clicked, this, &TVeldramorMainFm::BattleStartBtnClick);
+}
+
+void TVeldramorMainFm::buildCentral() {
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Central"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    splitter1_ = new QSplitter(Qt::Vertical, central);
+    splitter1_->setObjectName(QStringLiteral("Splitter1"));
+    splitter1_->setHandleWidth(3);
+    splitter1_->setChildrenCollapsible(false);
+
+    listView1_ = new ReportTable(splitter1_);
+    listView1_->setObjectName(QStringLiteral("ListView1"));
+    listView1_->setColumns(StatisticsColumns());
+    listView1_->setCompare(&TVeldramorMainFm::StatisticsCompare);
+    listView1_->setFont(PixelFont(FaceGothic(), 16));
+
+    splitter2_ = new QSplitter(Qt::Horizontal, splitter1_);
+    splitter2_->setObjectName(QStringLiteral("Splitter2"));
+    splitter2_->setHandleWidth(3);
+    splitter2_->setChildrenCollapsible(false);
+
+    listView2_ = new ReportTable(splitter2_);
+    listView2_->setObjectName(QStringLiteral("ListView2"));
+    listView2_->setColumns(WarriorColumns());
+    listView2_->setCompare(&TVeldramorMainFm::WarriorCompareRows);
+    connect(listView2_, &ReportTable::rightPressedOnOne, this, [this](int row) {
+        const QByteArray id = listView2_->reportModel()->rowTag(row).toByteArray();
+        int index = 0;
+        if (FindMember(members_, std::string_view(id.constData(), static_cast<size_t>(id.size())),
+                       index))
+            Q_EMIT coefficientsRequested(members_[static_cast<size_t>(index)].get());
+    });
+
+    auto groupPanel = [&](int side, const char* panelName, const char* topName,
+                          const char* listName, const char* addName, const char* delName,
+                          const char* clrName) {
+        auto* panel = new QFrame(splitter2_);
+        panel->setObjectName(QString::fromLatin1(panelName));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setLineWidth(1);
+        auto* v = new QVBoxLayout(panel);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        auto* top = new QWidget(panel);
+        top->setObjectName(QString::fromLatin1(topName));
+        auto* h = new QHBoxLayout(top);
+        h->setContentsMargins(2, 2, 2, 2);
+        h->setSpacing(2);
+        auto button = [&](const QString& text, const char* name) {
+            auto* b = new QPushButton(text, top);
+            b->setObjectName(QString::fromLatin1(name));
+            b->setMinimumWidth(0);
+            b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            b->setAutoDefault(false);
+            h->addWidget(b);
+            groupButtons_.append(b);
+            return b;
+        };
+        QPushButton* add = button(QStringLiteral("Add"), addName);
+        QPushButton* del = button(QStringLiteral("Del"), delName);
+        QPushButton* clr = button(QStringLiteral("CLR"), clrName);
+        auto* list = new QListWidget(panel);
+        list->setObjectName(QString::fromLatin1(listName));
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setMinimumWidth(0);
+        v->addWidget(top);
+        v->addWidget(list, 1);
+        panel->setMinimumWidth(0);
+        connect(add, &QPushButton::clicked, this, [this, side] { GroupAddClick(side); });
+        connect(del, &QPushButton::clicked, this, [this, side] { GroupDelClick(side); });
+        connect(clr, &QPushButton::clicked, this, [this, side] { GroupClrClick(side); });
+        return std::pair{panel, list};
+    };
+    std::tie(panel1_, listBox1_) = groupPanel(1, "Panel1", "Panel3", "ListBox1", "GroupAAddBtn",
+                                              "GroupADelBtn", "GroupAClrBtn");
+    std::tie(panel2_, listBox2_) = groupPanel(2, "Panel2", "Panel4", "ListBox2", "GroupBAddBtn",
+                                              "GroupBDelBtn", "GroupBClrBtn");
+    splitter2_->setStretchFactor(0, 1);
+    splitter2_->setStretchFactor(1, 0);
+    splitter2_->setStretchFactor(2, 0);
+    // Only the splitter between the warrior table and the panels moves; the panels sit side by
+    // side.
+    splitter2_->handle(2)->setEnabled(false);
+    splitter2_->handle(2)->setCursor(Qt::ArrowCursor);
+    splitter2_->setSizes({969 - 140, 140, 0});
+    connect(splitter2_, &QSplitter::splitterMoved, this, &TVeldramorMainFm::splitter2Moved);
+
+    splitter1_->setStretchFactor(0, 0);
+    splitter1_->setStretchFactor(1, 1);
+
+    progressBar1_ = new QProgressBar(central);
+    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar1_->setRange(0, 1000);
+    progressBar1_->setTextVisible(false);
+    progressBar1_->setFixedHeight(10);
+    progressBar1_->hide();
+
+    layout->addWidget(splitter1_, 1);
+    layout->addWidget(progressBar1_);
+    setCentralWidget(central);
+}
+
+void TVeldramorMainFm::applyState() {
+    const MainWindowState& s = state_;
+    move(s.Left, s.Top);
+    resize(s.Width, s.Height);
+
+    QFont font(s.LvFontName);
+    font.setPointSize(std::max(1, s.LvFontSize));
+    ApplyFontStyleBits(font, s.LvFontStyle);
+    listView1_->setFont(font);
+    ListFontApply();
+
+    GroupModeSet(s.GroupMode);
+
+    for (int i = 0; i < static_cast<int>(s.Lv1ColWidth.size()); ++i)
+        listView1_->setColumnWidth(i, s.Lv1ColWidth[static_cast<size_t>(i)]);
+    listView1_->setSortState(s.SortColumn1, s.SortDir1);
+    for (int i = 0; i < static_cast<int>(s.Lv2ColWidth.size()); ++i)
+        listView2_->setColumnWidth(i, s.Lv2ColWidth[static_cast<size_t>(i)]);
+    listView2_->setSortState(s.SortColumn2, s.SortDir2);
+}
+
+void TVeldramorMainFm::collectState() {
+    MainWindowState& s = state_;
+    const QRect frame = geometry();
+    s.Left = pos().x();
+    s.Top = pos().y();
+    s.Width = frame.width();
+    s.Height = frame.height();
+    const QFont font = listView1_->font();
+    s.LvFontName = font.family();
+    s.LvFontSize = font.pointSize() > 0 ? font.pointSize()
+                                        : std::max(1, qRound(font.pixelSize() * 72.0 / 96.0));
+    s.LvFontStyle = FontStyleBits(font);
+    s.GroupMode = groups_.GroupMode;
+    const QList<int> w1 = listView1_->columnWidths();
+    for (size_t i = 0; i < s.Lv1ColWidth.size() && i < static_cast<size_t>(w1.size()); ++i)
+        s.Lv1ColWidth[i] = w1[static_cast<qsizetype>(i)];
+    s.SortColumn1 = listView1_->sortColumn();
+    s.SortDir1 = listView1_->sortDirection();
+    const QList<int> w2 = listView2_->columnWidths();
+    for (size_t i = 0; i < s.Lv2ColWidth.size() && i < static_cast<size_t>(w2.size()); ++i)
+        s.Lv2ColWidth[i] = w2[static_cast<qsizetype>(i)];
+    s.SortColumn2 = listView2_->sortColumn();
+    s.SortDir2 = listView2_->sortDirection();
+}
+
+void TVeldramorMainFm::saveSettings() {
+    collectState();
+    if (options_.settingsFile.empty())
+        return;
+    WriteMainWindowState(options_.settingsFile, state_,
+                         [this](const QString& message) { dialogs_.error(this, message); });
+}
+
+QFont TVeldramorMainFm::ListFont() const {
+    return listView1_->font();
+}
+
+void TVeldramorMainFm::ListFontApply() {
+    const QFont font = listView1_->font();
+    const QColor color = WinColorToQColor(state_.LvFontColor, palette());
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{listView1_, listView2_, listBox1_, listBox2_}) {
+        w->setFont(font);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Text, color);
+        w->setPalette(p);
+    }
+}
+
+int TVeldramorMainFm::clientHeight() const {
+    return height() - (menuBar()->isVisible() ? menuBar()->height() : 0);
+}
+
+// --- Held-back commands during a log run --------------------------------------------------------
+
+void TVeldramorMainFm::setRunning(bool running) {
+    running_ = running;
+    // Everything that would empty, rebuild or read the member list waits for the run to end.
+    for (QAction* a : {l1_, n2_, n3_, exit1_})
+        a->setEnabled(!running);
+    for (QToolButton* b : {logSelBtn_, warriorPrmSelBtn_, battleStartBtn_})
+        b->setEnabled(!running);
+    for (QPushButton* b : groupButtons_)
+        b->setEnabled(!running);
+}
+
+void TVeldramorMainFm::closeEvent(QCloseEvent* event) {
+    // A run in progress keeps the window open; Abort ends the run first.
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TVeldramorMainFm::eventFilter(QObject* watched, QEvent* event) {
+    // Files dropped anywhere on the window come here and go no further.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QMainWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+        if (!running_ && drop->mimeData() != nullptr && drop->mimeData()->hasUrls())
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    if (running_ || drop->mimeData() == nullptr) {
+        drop->ignore();
+        return true;
+    }
+    const QList<QUrl> urls = drop->mimeData()->urls();
+    drop->acceptProposedAction();
+    if (urls.size() == 1 && urls.first().isLocalFile()) {
+        const QString path = urls.first().toLocalFile();
+        // Run after the drop has been answered, so the dragging program is not kept waiting.
+        QTimer::singleShot(0, this, [this, path] { DroppedFile(path); });
+    }
+    return true;
+}
+
+void TVeldramorMainFm::DroppedFile(const QString& path) {
+    if (running_)
+        return;
+    unsavedPrompt();
+    GroupClrClick(1);
+    GroupClrClick(2);
+    if (FileExtension(path) == QStringLiteral(".wrp"))
+        WarriorPrmLoad(path);
+    else
+        LoadLog(path);
+}
+
+// --- Log run
+// --------------------------------------------------------------------------------------
+
+bool TVeldramorMainFm::unsavedPrompt() {
+    if (!prmUnsaved_)
+        return false;
+    if (dialogs_.askYesNo(this, texts::UnsavedPrompt()) == Dialogs::Answer::Yes)
+        WarriorPrmSave();
+    return true;
+}
+
+void TVeldramorMainFm::LogSelBtnClick() {
+    if (running_)
+        return;
+    unsavedPrompt();
+    const std::optional<QString> name =
+        dialogs_.openFileName(this, {QStringLiteral("開く"), QString(), state_.FileName});
+    if (!name)
+        return;
+    state_.FileName = *name;
+    GroupClrClick(1);
+    GroupClrClick(2);
+    LoadLog(*name);
+}
+
+bool TVeldramorMainFm::LoadLog(const QString& path) {
+    if (running_)
+        return false;
+    logFileName_ = path;
+    BusyCursorGuard busy;
+    progressBar1_->setValue(0);
+    progressBar1_->show();
+    setRunning(true);
+    struct RunEnd {
+        TVeldramorMainFm* w;
+        ~RunEnd() {
+            w->progressBar1_->hide();
+            w->setRunning(false);
+        }
+    } runEnd{this};
+
+    logAbortFlag_ = false;
+    LogRunHooks hooks;
+    hooks.yield = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    hooks.progress = [this](int value) { progressBar1_->setValue(value); };
+    hooks.abortFlag = &logAbortFlag_;
+    LogRunResult result = LogRunResult::Failed;
+    try {
+        result = RunLog(ToLocalPath(path), members_, articles_, hooks);
+    } catch (const std::exception&) {
+        result = LogRunResult::Failed;
+    }
+    if (result != LogRunResult::Completed)
+        return false;
+    showStatistics();
+    fillWarriorTable();
+    prmUnsaved_ = true;
+    return true;
+}
+
+void TVeldramorMainFm::showStatistics() {
+    ReportTableModel* model = listView1_->reportModel();
+    model->clear();
+    if (debugMode_) {
+        for (const auto& m : members_) {
+            model->appendRow({FromSjis(m->ID), FromSjis(m->Handle), QString::number(m->SayCount),
+                              QString::number(m->SayVolume), QString::number(m->RootSayCount),
+                              QString::number(m->RootSayVolume), QString::number(m->CommentedCount),
+                              QString::number(m->CommentedVolume),
+                              QString::number(m->SayList.size())},
+                             IdTag(m->ID));
+        }
+    }
+    listView1_->setVisible(debugMode_);
+    const int h = debugMode_ ? clientHeight() / 2 : 0;
+    const QList<int> sizes = splitter1_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    splitter1_->setSizes({h, std::max(0, std::max(total, clientHeight()) - h)});
+}
+
+void TVeldramorMainFm::fillWarriorTable() {
+    ReportTableModel* model = listView2_->reportModel();
+    model->clear();
+    for (const auto& m : members_) {
+        model->appendRow(
+            {FromSjis(m->ID), FromSjis(m->Handle), QString::number(m->LifeForce),
+             Text(FormatParameter(m->Armament)), Text(FormatParameter(m->DestructivePower)),
+             Text(FormatParameter(m->RetaliationPower)), Text(FormatParameter(m->Defence))},
+            IdTag(m->ID));
+    }
+    sortTables();
+}
+
+void TVeldramorMainFm::sortTables() {
+    listView1_->sortNow();
+    listView2_->sortNow();
+}
+
+void TVeldramorMainFm::DebugModeSet(bool value) {
+    debugMode_ = value;
+    showStatistics();
+}
+
+int TVeldramorMainFm::StatisticsCompare(const QStringList& a, const QStringList& b, int column) {
+    if (column == 0 || column == 1)
+        return LocaleCompare(a.value(column), b.value(column));
+    if (column >= 2 && column <= 8)
+        return Sign(CellInteger(a.value(column)) - CellInteger(b.value(column)));
+    return 0;
+}
+
+int TVeldramorMainFm::WarriorCompareRows(const QStringList& a, const QStringList& b, int column) {
+    if (column == 0 || column == 1)
+        return LocaleCompare(a.value(column), b.value(column));
+    if (column >= 2 && column <= 6)
+        return Sign(CellInteger(b.value(column)) - CellInteger(a.value(column)));
+    return 0;
+}
+
+// --- Battle parameter files ----------------------------------------------------------------------
+
+bool TVeldramorMainFm::WarriorPrmSave() {
+    const QString proposed =
+        state_.WarriorPrmFolder + ChangeFileExt(FileNameOnly(logFileName_), QStringLiteral(".wrp"));
+    const std::optional<QString> chosen = dialogs_.saveFileName(
+        this, {QStringLiteral("名前を付けて保存"), texts::PrmFilter(), proposed});
+    if (!chosen)
+        return false;
+    const QString path = ChangeFileExt(*chosen, QStringLiteral(".wrp"));
+    state_.WarriorPrmFolder = FolderWithSeparator(path);
+    if (!SaveParamFile(ToLocalPath(path), members_)) {
+        dialogs_.error(this, texts::PrmSaveFailed());
+        return false;
+    }
+    prmUnsaved_ = false;
+    dialogs_.information(this, texts::PrmSaved());
+    return true;
+}
+
+void TVeldramorMainFm::N2Click() {
+    if (prmUnsaved_ && !running_)
+        WarriorPrmSave();
+}
+
+bool TVeldramorMainFm::WarriorPrmSelect() {
+    if (running_)
+        return false;
+    unsavedPrompt();
+    return WarriorPrmOpen();
+}
+
+bool TVeldramorMainFm::WarriorPrmOpen() {
+    const std::optional<QString> chosen = dialogs_.openFileName(
+        this, {QStringLiteral("開く"), texts::PrmFilter(), state_.WarriorPrmFileName});
+    if (!chosen)
+        return false;
+    return WarriorPrmLoad(*chosen);
+}
+
+bool TVeldramorMainFm::WarriorPrmLoad(const QString& fileName) {
+    if (running_)
+        return false;
+    state_.WarriorPrmFileName = fileName;
+    state_.WarriorPrmFolder = FolderWithSeparator(fileName);
+    GroupClrClick(1);
+    GroupClrClick(2);
+    bool ok = false;
+    try {
+        ok = LoadParamFile(ToLocalPath(fileName), members_);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok) {
+        dialogs_.error(this, texts::PrmLoadFailed());
+        return false;
+    }
+    showStatistics();
+    fillWarriorTable();
+    return true;
+}
+
+// --- Groups --------------------------------------------------------------------------------------
+
+void TVeldramorMainFm::GroupModeSet(bool value) {
+    groups_.GroupMode = value;
+    groupModeMnu_->setChecked(value);
+    QList<int> sizes = splitter2_->sizes();
+    const int panel1 = sizes.value(1) > 0 ? sizes.value(1) : 140;
+    panel2_->setVisible(value);
+    if (value) {
+        const int rest = std::max(0, sizes.value(0) + sizes.value(2) - panel1);
+        splitter2_->setSizes({rest, panel1, panel1});
+    } else {
+        splitter2_->setSizes({sizes.value(0) + sizes.value(2), panel1, 0});
+    }
+}
+
+void TVeldramorMainFm::splitter2Moved(int, int) {
+    if (!groups_.GroupMode)
+        return;
+    const int w = (listBox1_->width() + listBox2_->width()) / 2;
+    const QList<int> sizes = splitter2_->sizes();
+    const int total = sizes.value(0) + sizes.value(1) + sizes.value(2);
+    splitter2_->setSizes({std::max(0, total - 2 * w), w, w});
+}
+
+void TVeldramorMainFm::groupShow(int side) {
+    QListWidget* box = listBox(side);
+    box->clear();
+    for (const auto& w : groups_.BattleList[static_cast<size_t>(side)])
+        box->addItem(FromSjis(w->Member->Handle));
+}
+
+void TVeldramorMainFm::GroupAddClick(int side) {
+    if (running_)
+        return;
+    std::vector<TWarriorRow> rows;
+    ReportTableModel* model = listView2_->reportModel();
+    for (int r : listView2_->selectedRowNumbers()) {
+        TWarriorRow row;
+        row.ID = model->rowTag(r).toByteArray().toStdString();
+        for (int c = 0; c < 5; ++c)
+            row.Cells[static_cast<size_t>(c)] = model->cell(r, c + 2).toStdString();
+        rows.push_back(std::move(row));
+    }
+    GroupAdd(groups_, side, members_, rows);
+    groupShow(side);
+}
+
+void TVeldramorMainFm::GroupDelClick(int side) {
+    if (running_)
+        return;
+    QListWidget* box = listBox(side);
+    std::vector<bool> selected(static_cast<size_t>(box->count()));
+    for (int i = 0; i < box->count(); ++i)
+        selected[static_cast<size_t>(i)] = box->item(i)->isSelected();
+    GroupDel(groups_.BattleList[static_cast<size_t>(side)], selected);
+    groupShow(side);
+}
+
+void TVeldramorMainFm::GroupClrClick(int side) {
+    if (running_)
+        return;
+    GroupClear(groups_.BattleList[static_cast<size_t>(side)]);
+    groupShow(side);
+}
+
+void TVeldramorMainFm::BattleStartBtnClick() {
+    if (running_)
+        return;
+    if (!RosterReady(groups_)) {
+        dialogs_.error(this, texts::SelectWarriors());
+        return;
+    }
+    {
+        BusyCursorGuard busy;
+        progressBar1_->setValue(0);
+        progressBar1_->show();
+        BattlePrepare(groups_);
+        groupShow(1);
+        groupShow(2);
+        progressBar1_->hide();
+        if (battleOpener_)
+            battleOpener_();
+    }
+    listView2_->setFocus(Qt::OtherFocusReason);
+}
+
+// --- Font, search, About box
+// ----------------------------------------------------------------------
+
+void TVeldramorMainFm::N6Click() {
+    const std::optional<QFont> font = dialogs_.chooseFont(this, listView2_->font());
+    if (!font)
+        return;
+    listView1_->setFont(*font);
+    ListFontApply();
+}
+
+void TVeldramorMainFm::Find1Click() {
+    if (listView2_->reportModel()->rowCount() == 0)
+        return;
+    const std::optional<QString> key =
+        dialogs_.inputText(this, texts::SearchCaption(), texts::SearchPrompt(), searchKey_, 255);
+    if (!key)
+        return;
+    searchKey_ = *key;
+    ListViewSearch(listView2_, searchPos_, searchKey_);
+}
+
+void TVeldramorMainFm::A1Click() {
+    aboutBox_->exec();
+}
+
+} // namespace veldramor::ui

@@ -1,0 +1,198 @@
+// The main window: log loading with progress and abort, the statistics and warrior tables, groups
+// A and B, battle parameter files, the list font, search, the About box and the settings of its
+// section.
+#pragma once
+
+#include "Dialogs.h"
+#include "MainSettings.h"
+#include "ReportTable.h"
+#include "battle/BattleRandom.h"
+#include "battle/Roster.h"
+#include "log/Member.h"
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QListWidget;
+class QProgressBar;
+class QSplitter;
+class QToolButton;
+class QFrame;
+class QPushButton;
+
+namespace veldramor::ui {
+
+class TAboutBox;
+
+struct MainWindowOptions {
+    // The settings file; empty for none (nothing is read or written).
+    std::filesystem::path settingsFile;
+    // The running executable: its version block fills the About box, its folder is the default
+    // folder for battle parameter files.
+    QString executablePath;
+};
+
+class TVeldramorMainFm : public QMainWindow {
+    Q_OBJECT
+public:
+    TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, QWidget* parent = nullptr);
+    ~TVeldramorMainFm() override;
+
+    // Commands, as the menu items and buttons run them.
+    void LogSelBtnClick();
+    void WarriorPrmSelBtnClick() { WarriorPrmSelect(); }
+    void AbortBtnClick() { logAbortFlag_ = true; }
+    void BattleStartBtnClick();
+    void N2Click();
+    void N6Click();
+    void Find1Click();
+    void A1Click();
+    void GroupModeMnuClick() { GroupModeSet(!groups_.GroupMode); }
+
+    // The log run; true when it completed.
+    bool LoadLog(const QString& path);
+    bool WarriorPrmSave();
+    bool WarriorPrmSelect();
+    bool WarriorPrmOpen();
+    bool WarriorPrmLoad(const QString& fileName);
+    // A file dropped on the window (what the drop hook hands on for exactly one file).
+    void DroppedFile(const QString& path);
+
+    void DebugModeSet(bool value);
+    bool DebugMode() const { return debugMode_; }
+    void GroupModeSet(bool value);
+    void ListFontApply();
+
+    // Group buttons: side 1 is group A, side 2 group B.
+    void GroupAddClick(int side);
+    void GroupDelClick(int side);
+    void GroupClrClick(int side);
+
+    // State, for the windows that read it and for tests.
+    TMemberList& Members() { return members_; }
+    TArticleList& Articles() { return articles_; }
+    TGroups& Groups() { return groups_; }
+    IRandomSource& Random() { return *random_; }
+    bool PrmUnsaved() const { return prmUnsaved_; }
+    bool Running() const { return running_; }
+    QString LogFileName() const { return logFileName_; }
+    const MainWindowState& State() const { return state_; }
+    // The list font: held in the statistics table's font; its Windows colour value.
+    QFont ListFont() const;
+    int32_t ListFontColor() const { return state_.LvFontColor; }
+    ReportTable* StatisticsTable() const { return listView1_; }
+    ReportTable* WarriorTable() const { return listView2_; }
+    TAboutBox* AboutBox() const { return aboutBox_; }
+
+    // The battle window plugs in here: called by 戦闘開始 once the roster is prepared; the main
+    // window restores the pointer and focuses the warrior table when it returns.
+    void setBattleWindowOpener(std::function<void()> opener) { battleOpener_ = std::move(opener); }
+
+    // The table comparisons (also used by the battle window for the same column kinds).
+    static int StatisticsCompare(const QStringList& a, const QStringList& b, int column);
+    static int WarriorCompareRows(const QStringList& a, const QStringList& b, int column);
+
+Q_SIGNALS:
+    // A right press left exactly one row of the warrior table selected and its ID is a member:
+    // the coefficients dialog shows this member's comment-target list.
+    void coefficientsRequested(veldramor::TMember* member);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void buildCentral();
+    void applyState();
+    void collectState();
+    void saveSettings();
+    void setRunning(bool running);
+    bool unsavedPrompt();
+    void showStatistics();
+    void fillWarriorTable();
+    void sortTables();
+    void groupShow(int side);
+    void splitter2Moved(int pos, int index);
+    QListWidget* listBox(int side) const { return side == 1 ? listBox1_ : listBox2_; }
+    int clientHeight() const;
+
+    Dialogs& dialogs_;
+    MainWindowOptions options_;
+    MainWindowState state_;
+
+    TMemberList members_;
+    TArticleList articles_;
+    TGroups groups_;
+    std::unique_ptr<IRandomSource> random_;
+
+    QString logFileName_;
+    bool logAbortFlag_ = false;
+    bool debugMode_ = false;
+    bool prmUnsaved_ = false;
+    bool running_ = false;
+    QString searchKey_;
+    int searchPos_ = 0;
+    std::function<void()> battleOpener_;
+
+    QAction* l1_ = nullptr;
+    QAction* n2_ = nullptr;
+    QAction* n3_ = nullptr;
+    QAction* groupModeMnu_ = nullptr;
+    QAction* n6_ = nullptr;
+    QAction* exit1_ = nullptr;
+    QAction* find1_ = nullptr;
+    QAction* a1_ = nullptr;
+    QToolButton* logSelBtn_ = nullptr;
+    QToolButton* warriorPrmSelBtn_ = nullptr;
+    QToolButton* abortBtn_ = nullptr;
+    QToolButton* battleStartBtn_ = nullptr;
+    QSplitter* splitter1_ = nullptr;
+    QSplitter* splitter2_ = nullptr;
+    ReportTable* listView1_ = nullptr;
+    ReportTable* listView2_ = nullptr;
+    QFrame* panel1_ = nullptr;
+    QFrame* panel2_ = nullptr;
+    QListWidget* listBox1_ = nullptr;
+    QListWidget* listBox2_ = nullptr;
+    QList<QPushButton*> groupButtons_;
+    QProgressBar* progressBar1_ = nullptr;
+    TAboutBox* aboutBox_ = nullptr;
+};
+
+// The fixed texts of the main window.
+namespace texts {
+inline QString UnsavedPrompt() {
+    return QStringLiteral("表示中のパラメータは未保存です。\r\n保存しますか？");
+}
+inline QString PrmSaved() {
+    return QStringLiteral("戦闘パラメータを保存しました。");
+}
+inline QString PrmSaveFailed() {
+    return QStringLiteral("戦闘パラメータの保存が失敗しました。");
+}
+inline QString PrmLoadFailed() {
+    return QStringLiteral("戦闘パラメータ読み出しが失敗しました。");
+}
+inline QString SelectWarriors() {
+    return QStringLiteral("戦士を選択して下さい。");
+}
+inline QString PrmFilter() {
+    return QStringLiteral("戦闘パラメータ (*.wrp)|*.wrp");
+}
+inline QString SearchCaption() {
+    return QStringLiteral("検索");
+}
+inline QString SearchPrompt() {
+    return QStringLiteral("検索キーを入力して下さい。");
+}
+} // namespace texts
+
+} // namespace veldramor::ui
+
+Q_DECLARE_METATYPE(veldramor::TMember*)

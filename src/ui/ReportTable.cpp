@@ -1,0 +1,293 @@
+#include "ReportTable.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <numeric>
+
+namespace veldramor::ui {
+
+ReportTableModel::ReportTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ReportTableModel::setColumns(const QList<ReportColumn>& columns) {
+    beginResetModel();
+    columns_ = columns;
+    for (Row& row : rows_) {
+        while (row.cells.size() < columns_.size())
+            row.cells.append(QString());
+    }
+    endResetModel();
+}
+
+void ReportTableModel::clear() {
+    if (rows_.isEmpty())
+        return;
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+int ReportTableModel::appendRow(const QStringList& cells, const QVariant& tag) {
+    const int row = static_cast<int>(rows_.size());
+    beginInsertRows({}, row, row);
+    Row r{cells, tag};
+    while (r.cells.size() < columns_.size())
+        r.cells.append(QString());
+    rows_.append(std::move(r));
+    endInsertRows();
+    return row;
+}
+
+void ReportTableModel::setCell(int row, int column, const QString& text) {
+    if (row < 0 || row >= rows_.size() || column < 0)
+        return;
+    QStringList& cells = rows_[row].cells;
+    while (cells.size() <= column)
+        cells.append(QString());
+    if (cells[column] == text)
+        return;
+    cells[column] = text;
+    const QModelIndex i = index(row, column);
+    Q_EMIT dataChanged(i, i, {Qt::DisplayRole});
+}
+
+QString ReportTableModel::cell(int row, int column) const {
+    if (row < 0 || row >= rows_.size())
+        return QString();
+    const QStringList& cells = rows_[row].cells;
+    return column >= 0 && column < cells.size() ? cells[column] : QString();
+}
+
+void ReportTableModel::sortRows(const RowCompare& compare, int column, int direction) {
+    if (rows_.size() < 2 || !compare)
+        return;
+    // Sort a permutation, then move the rows and every persistent index along with it.
+    QList<int> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const long long r =
+            static_cast<long long>(compare(rows_[a].cells, rows_[b].cells, column)) * direction;
+        return r < 0;
+    });
+    bool moved = false;
+    for (int i = 0; i < order.size(); ++i)
+        moved = moved || order[i] != i;
+    if (!moved)
+        return;
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<int> newPosition(order.size());
+    for (int i = 0; i < order.size(); ++i)
+        newPosition[order[i]] = i;
+    QList<Row> sorted;
+    sorted.reserve(rows_.size());
+    for (int i : order)
+        sorted.append(std::move(rows_[i]));
+    rows_ = std::move(sorted);
+
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from)
+        to.append(i.isValid() ? index(newPosition[i.row()], i.column()) : QModelIndex());
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int ReportTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ReportTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant ReportTableModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(
+            Qt::Alignment(columns_[index.column()].alignment | Qt::AlignVCenter));
+    case Qt::UserRole:
+        return rows_[index.row()].tag;
+    default:
+        return {};
+    }
+}
+
+QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return columns_[section].caption;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(columns_[section].alignment | Qt::AlignVCenter));
+    return {};
+}
+
+Qt::ItemFlags ReportTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+ReportTable::ReportTable(QWidget* parent) : QTableView(parent), model_(new ReportTableModel(this)) {
+    setModel(model_);
+    setShowGrid(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setSortingEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setMinimumSectionSize(0);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &ReportTable::clickColumn);
+    updateRowHeight();
+}
+
+void ReportTable::setColumns(const QList<ReportColumn>& columns) {
+    model_->setColumns(columns);
+    for (int i = 0; i < columns.size(); ++i)
+        setColumnWidth(i, columns[i].width);
+}
+
+QList<int> ReportTable::columnWidths() const {
+    QList<int> widths;
+    for (int i = 0; i < model_->columnCount(); ++i)
+        widths.append(horizontalHeader()->sectionSize(i));
+    return widths;
+}
+
+void ReportTable::setColumnWidth(int column, int width) {
+    if (column < 0 || column >= model_->columnCount())
+        return;
+    horizontalHeader()->resizeSection(column, std::max(0, width));
+}
+
+void ReportTable::setSortState(int column, int direction) {
+    sortColumn_ = column;
+    sortDirection_ = direction;
+}
+
+void ReportTable::sortNow() {
+    model_->sortRows(compare_, sortColumn_, sortDirection_);
+}
+
+void ReportTable::clickColumn(int column) {
+    if (column == sortColumn_) {
+        sortDirection_ = -sortDirection_;
+    } else {
+        sortColumn_ = column;
+        sortDirection_ = 1;
+    }
+    sortNow();
+}
+
+QList<int> ReportTable::selectedRowNumbers() const {
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ReportTable::selectOnly(int row) {
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const QModelIndex i = model_->index(row, 0);
+    scrollTo(i, QAbstractItemView::EnsureVisible);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
+                                             QItemSelectionModel::Rows);
+}
+
+void ReportTable::mousePressEvent(QMouseEvent* event) {
+    QTableView::mousePressEvent(event);
+    if (event->button() != Qt::RightButton)
+        return;
+    const QList<int> rows = selectedRowNumbers();
+    if (rows.size() == 1)
+        Q_EMIT rightPressedOnOne(rows.first());
+}
+
+void ReportTable::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateRowHeight();
+}
+
+void ReportTable::updateRowHeight() {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 4);
+}
+
+int LocaleCompare(const QString& a, const QString& b) {
+    // One collator per locale name, so that a test or the user can change the default locale.
+    thread_local QString name;
+    thread_local QCollator collator;
+    const QLocale locale;
+    if (name != locale.name() || name.isEmpty()) {
+        name = locale.name();
+        collator = QCollator(locale);
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        collator.setNumericMode(false);
+        collator.setIgnorePunctuation(false);
+    }
+    return collator.compare(a, b);
+}
+
+qint64 CellInteger(const QString& text) {
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok, 10);
+    return ok ? v : 0;
+}
+
+bool ListViewSearch(ReportTable* table, int& position, const QString& key) {
+    ReportTableModel* model = table->reportModel();
+    if (table->selectionModel()->hasSelection())
+        table->clearSelection();
+    const int n = model->rowCount();
+    if (n == 0)
+        return false;
+    if (position >= n || position < 0)
+        position = 0;
+
+    int hit = -1;
+    // ID step: an exact match regardless of case, from the second row on, without wrapping.
+    for (int r = 1; r < n && hit < 0; ++r) {
+        if (model->cell(r, 0).compare(key, Qt::CaseInsensitive) == 0)
+            hit = r;
+    }
+    // Handle step: a case-sensitive substring of the handle, from the remembered position. The
+    // handles are decoded text, so a match never starts inside a double-byte character.
+    if (hit < 0 && !key.isEmpty()) {
+        int r = position;
+        do {
+            if (model->cell(r, 1).contains(key, Qt::CaseSensitive)) {
+                hit = r;
+                position = (r + 1) % n;
+                break;
+            }
+            r = (r + 1) % n;
+        } while (r != position);
+    }
+    if (hit < 0)
+        return false;
+    table->setFocus(Qt::OtherFocusReason);
+    table->selectOnly(hit);
+    return true;
+}
+
+} // namespace veldramor::ui

@@ -1,0 +1,116 @@
+// The report table shared by every table of the windows: a read-only list of text rows with grid
+// lines, whole-row and multiple selection, persistent column widths, and a sort order that each
+// owner supplies as a comparison of two rows.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QList>
+#include <QStringList>
+#include <QTableView>
+#include <QVariant>
+
+#include <functional>
+
+namespace veldramor::ui {
+
+struct ReportColumn {
+    QString caption;
+    int width = 64;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// Compares two rows by one column, before the direction is applied: negative puts a first.
+using RowCompare = std::function<int(const QStringList& a, const QStringList& b, int column)>;
+
+class ReportTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ReportTableModel(QObject* parent = nullptr);
+
+    void setColumns(const QList<ReportColumn>& columns);
+    const QList<ReportColumn>& columns() const { return columns_; }
+
+    // Rows: the cells in column order plus a tag the owner may attach (for example the raw ID).
+    void clear();
+    int appendRow(const QStringList& cells, const QVariant& tag = {});
+    void setCell(int row, int column, const QString& text);
+    const QStringList& rowCells(int row) const { return rows_[row].cells; }
+    QString cell(int row, int column) const;
+    QVariant rowTag(int row) const { return rows_[row].tag; }
+
+    // Stable sort of the rows: a row goes before another when compare(a, b, column) * direction
+    // is negative. Selection and current index follow their rows.
+    void sortRows(const RowCompare& compare, int column, int direction);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Row {
+        QStringList cells;
+        QVariant tag;
+    };
+    QList<ReportColumn> columns_;
+    QList<Row> rows_;
+};
+
+class ReportTable : public QTableView {
+    Q_OBJECT
+public:
+    explicit ReportTable(QWidget* parent = nullptr);
+
+    ReportTableModel* reportModel() const { return model_; }
+    void setColumns(const QList<ReportColumn>& columns);
+
+    QList<int> columnWidths() const;
+    void setColumnWidth(int column, int width);
+
+    // Sort state: column and direction (1 or -1, as stored; any value multiplies).
+    void setCompare(RowCompare compare) { compare_ = std::move(compare); }
+    void setSortState(int column, int direction);
+    int sortColumn() const { return sortColumn_; }
+    int sortDirection() const { return sortDirection_; }
+    // Sorts the rows by the current state.
+    void sortNow();
+    // What a click on a column header does: the sort column negates its direction, another
+    // column becomes the sort column with direction 1; then the rows are sorted.
+    void clickColumn(int column);
+
+    // Selected rows in display order.
+    QList<int> selectedRowNumbers() const;
+    // Selects exactly this row, makes it current, scrolls it into view.
+    void selectOnly(int row);
+
+Q_SIGNALS:
+    // A right button press left exactly one row selected (after the view's own handling).
+    void rightPressedOnOne(int row);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void updateRowHeight();
+
+    ReportTableModel* model_;
+    RowCompare compare_;
+    int sortColumn_ = 0;
+    int sortDirection_ = 1;
+};
+
+// Text comparison of the tables: the user's locale (from the environment), case-sensitive.
+int LocaleCompare(const QString& a, const QString& b);
+// A cell read back as a decimal whole number; 0 when it is not one.
+qint64 CellInteger(const QString& text);
+
+// Searches a table for the key: first a row after the first one whose ID (column 0) equals the key
+// regardless of case, then, from position on and wrapping once, a row whose handle (column 1)
+// contains the key. On a hit the row is selected, focused and scrolled into view.
+bool ListViewSearch(ReportTable* table, int& position, const QString& key);
+
+} // namespace veldramor::ui
