@@ -60,6 +60,8 @@ struct MainWindowSettings {
     // '/' (FolderWithSeparator in settings/SettingsLocation.h).
     void Read(const ProfileFile& profile, const std::string& executableFolder);
     bool Write(const ProfileFile& profile, const SettingsErrorSink& onError) const;
+
+    friend bool operator==(const MainWindowSettings&, const MainWindowSettings&) = default;
 };
 
 // Section "TBattleFieldFm", with the legacy section "TBallleFieldFm" of the same keys: read at
@@ -86,6 +88,8 @@ struct BattleWindowSettings {
     // fails; the values read are in place all the same.
     bool Read(const ProfileFile& profile, const SettingsErrorSink& onError);
     bool Write(const ProfileFile& profile, const SettingsErrorSink& onError) const;
+
+    friend bool operator==(const BattleWindowSettings&, const BattleWindowSettings&) = default;
 };
 
 // Section "TIndividualPrmDspDlg" of the coefficients dialog: read once at start-up, written once
@@ -102,6 +106,8 @@ struct CoefDialogSettings {
     // height < screenHeight, all four together; returns whether they did.
     bool Read(const ProfileFile& profile, std::int32_t screenWidth, std::int32_t screenHeight);
     bool Write(const ProfileFile& profile, const SettingsErrorSink& onError) const;
+
+    friend bool operator==(const CoefDialogSettings&, const CoefDialogSettings&) = default;
 };
 
 } // namespace veldramor
