@@ -1,0 +1,163 @@
+// Rosters for battle tests: members and warriors built directly, a recording display, a scripted
+// host and clock, and random numbers read from a script.
+#pragma once
+
+#include "battle/BattleEngine.h"
+#include "battle/Roster.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <string>
+#include <vector>
+
+namespace vdtest {
+
+inline std::string Utf8(std::string_view sjis) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    std::string out(sjis.size() * 3 + 4, '\0');
+    char* src = const_cast<char*>(sjis.data());
+    size_t srcLeft = sjis.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1)) {
+        return "<not CP932>";
+    }
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+// Parameters of one warrior as the warrior table shows them.
+struct WarriorSpec {
+    int Side = 1;
+    std::string Handle; // ASCII, so the same in Shift-JIS
+    int LifeForce = 100, Armament = 100, Destructive = 100, Retaliation = 0, Defence = 0;
+};
+
+// Members get IDs in the order given (side 1 "AAA0000n", side 2 "BBB0000n"), so the groups keep
+// the given order.
+struct Roster {
+    veldramor::TMemberList Members;
+    veldramor::TGroups Groups;
+
+    explicit Roster(const std::vector<WarriorSpec>& specs, bool groupMode = false) {
+        Groups.GroupMode = groupMode;
+        int n = 0;
+        for (const auto& s : specs) {
+            auto m = std::make_unique<veldramor::TMember>();
+            m->ID = std::string(s.Side == 1 ? "AAA" : "BBB") + "0000" + std::to_string(++n);
+            m->Handle = s.Handle;
+            Members.push_back(std::move(m));
+        }
+        std::sort(Members.begin(), Members.end(),
+                  [](const auto& a, const auto& b) { return a->ID < b->ID; });
+        for (size_t i = 0; i < specs.size(); ++i) {
+            const auto& s = specs[i];
+            veldramor::TWarriorRow row;
+            row.ID = std::string(s.Side == 1 ? "AAA" : "BBB") + "0000" + std::to_string(i + 1);
+            row.Cells = {std::to_string(s.LifeForce), std::to_string(s.Armament),
+                         std::to_string(s.Destructive), std::to_string(s.Retaliation),
+                         std::to_string(s.Defence)};
+            veldramor::GroupAdd(Groups, s.Side, Members, {row});
+        }
+    }
+    veldramor::TMember& Member(const std::string& handle) {
+        for (auto& m : Members) {
+            if (m->Handle == handle) {
+                return *m;
+            }
+        }
+        throw std::runtime_error("no member " + handle);
+    }
+    // The member `from` commented `count` times, `volume` bytes, on `to`.
+    void Comment(const std::string& from, const std::string& to, int count, int volume) {
+        veldramor::TIndividualSay s;
+        s.ID = Member(to).ID;
+        s.SayCount = count;
+        s.SayVolume = volume;
+        Member(from).SayList.push_back(s);
+    }
+};
+
+class ScriptedRandom final : public veldramor::IRandomSource {
+public:
+    explicit ScriptedRandom(std::vector<double> numbers) : numbers_(std::move(numbers)) {}
+    double Random() override {
+        if (next_ >= numbers_.size()) {
+            throw veldramor::TRandomsExhausted();
+        }
+        return numbers_[next_++];
+    }
+    int32_t RandomInt(int32_t n) override { return veldramor::UniformToInt(Random(), n); }
+    size_t Used() const { return next_; }
+    size_t Count() const { return numbers_.size(); }
+
+private:
+    std::vector<double> numbers_;
+    size_t next_ = 0;
+};
+
+class ManualClock final : public veldramor::IBattleClock {
+public:
+    uint32_t Tick = 1000;
+    uint32_t TickCount() override { return Tick; }
+};
+
+struct RecordingDisplay final : veldramor::TQuietDisplay {
+    std::vector<std::string> Lines; // UTF-8
+    std::vector<int> Kinds;
+    std::vector<veldramor::TBattleButtons> Buttons;
+    int Resorts = 0;
+    void MessagesCleared() override {
+        Lines.clear();
+        Kinds.clear();
+    }
+    void MessageAdded(std::string_view line, int kind) override {
+        Lines.push_back(Utf8(line));
+        Kinds.push_back(kind);
+    }
+    void ResortRequested() override { ++Resorts; }
+    void ButtonsChanged(veldramor::TBattleButtons state) override { Buttons.push_back(state); }
+};
+
+// Lets the clock run 10 ms per turn and stops the battle as if Abort were pressed during the
+// given turn (the turn is still taken).
+struct ScriptedHost final : veldramor::IBattleHost {
+    ManualClock& Clock;
+    veldramor::TBattleEngine* Engine = nullptr;
+    int AbortAtTurn = 0; // 0: never
+    int Events = 0;
+    int Pauses = 0;
+    std::function<void(int)> OnEvents;
+    explicit ScriptedHost(ManualClock& clock) : Clock(clock) {}
+    void ProcessEvents() override {
+        ++Events;
+        Clock.Tick += 10;
+        if (OnEvents) {
+            OnEvents(Events);
+        }
+        if (AbortAtTurn > 0 && Events == AbortAtTurn) {
+            Engine->Abort();
+        }
+    }
+    void SpeedPause() override { ++Pauses; }
+};
+
+// A battle window over a roster, shown once.
+struct Battle {
+    RecordingDisplay Display;
+    ManualClock Clock;
+    ScriptedHost Host{Clock};
+    ScriptedRandom Random;
+    veldramor::TBattleEngine Engine;
+
+    Battle(Roster& roster, std::vector<double> randoms)
+        : Random(std::move(randoms)), Engine(roster.Groups, Display, Random, Clock, Host) {
+        Host.Engine = &Engine;
+        veldramor::BattlePrepare(roster.Groups);
+        Engine.Show();
+    }
+};
+
+} // namespace vdtest
