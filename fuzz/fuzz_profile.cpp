@@ -1,0 +1,64 @@
+// Fuzz target for the settings file: the input becomes the settings file, then every section is
+// read, one key is written and read back, and the battle window's legacy section is erased.
+#include "settings/Profile.h"
+#include "settings/WindowSettings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// One folder for the whole fuzzing session; each run overwrites the same file in it.
+const std::filesystem::path& SettingsPath() {
+    static const std::filesystem::path path = [] {
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "vd-fuzz-profile-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) {
+            std::abort();
+        }
+        return std::filesystem::path(folder) / "fuzz.ini";
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace veldramor;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    {
+        std::ofstream out(SettingsPath(), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::abort();
+        }
+    }
+    const ProfileFile profile(SettingsPath());
+
+    (void)ParseProfileInt(bytes);
+    (void)IsValidUtf8(bytes);
+    (void)profile.ReadText("", "", "default");
+    (void)profile.ReadFlag("S", "K", true);
+    MainWindowSettings main;
+    main.Read(profile, "/opt/vd/");
+    CoefDialogSettings dialog;
+    (void)dialog.Read(profile, 1920, 1080);
+
+    if (size <= ProfileFile::kMaxFileBytes / 2) {
+        // A write must succeed and read back what it wrote, whatever surrounds it.
+        if (!profile.WriteInt(BattleWindowSettings::kSection, "BtlSpeed", 123) ||
+            profile.ReadInt(BattleWindowSettings::kSection, "btlspeed", -1) != 123) {
+            std::abort();
+        }
+        BattleWindowSettings battle;
+        if (!battle.Read(profile, nullptr) || battle.BtlSpeed != 123) {
+            std::abort();
+        }
+    }
+    return 0;
+}
