@@ -1,0 +1,279 @@
+// The battle subcommand: one battle between members of a forum log or battle parameter file,
+// printed as the battle window's message pane and tables would show it.
+#include "CliCommon.h"
+
+#include "battle/BattleEngine.h"
+#include "battle/BattleTexts.h"
+#include "warrior/Params.h"
+
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <system_error>
+
+namespace veldramor::cli {
+
+namespace {
+
+// A battle that nobody can end (no warrior can deal damage) stops after this many turns.
+constexpr uint64_t kMaxTurns = 10000000;
+
+const char* const kUsageLine =
+    "veldramor-cli battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE] "
+    "[--sjis]";
+
+struct BattleArgs {
+    std::string File;
+    std::optional<std::string> A, B, Seed, Randoms;
+    bool Sjis = false;
+};
+
+int Usage(std::ostream& err, const std::string& why) {
+    err << "veldramor-cli battle: " << why << "\nusage: " << kUsageLine << "\n";
+    return kExitUsage;
+}
+
+// Returns kExitOk or kExitUsage (after writing why).
+int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::optional<std::string>* slot = nullptr;
+        if (arg == "--a") {
+            slot = &a.A;
+        } else if (arg == "--b") {
+            slot = &a.B;
+        } else if (arg == "--seed") {
+            slot = &a.Seed;
+        } else if (arg == "--randoms") {
+            slot = &a.Randoms;
+        } else if (arg == "--sjis") {
+            a.Sjis = true;
+            continue;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage(err, "unknown option " + arg);
+        } else if (a.File.empty()) {
+            a.File = arg;
+            continue;
+        } else {
+            return Usage(err, "more than one FILE");
+        }
+        if (slot->has_value()) {
+            return Usage(err, arg + " given twice");
+        }
+        if (i + 1 >= args.size()) {
+            return Usage(err, arg + " needs a value");
+        }
+        *slot = args[++i];
+    }
+    if (a.File.empty()) {
+        return Usage(err, "FILE missing");
+    }
+    if (!a.A) {
+        return Usage(err, "--a missing");
+    }
+    if (a.Seed && a.Randoms) {
+        return Usage(err, "--seed and --randoms exclude each other");
+    }
+    return kExitOk;
+}
+
+std::vector<std::string> SplitIds(const std::string& list) {
+    std::vector<std::string> ids;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        if (comma > start) {
+            ids.push_back(list.substr(start, comma - start));
+        }
+        start = comma + 1;
+    }
+    return ids;
+}
+
+// The warrior-table rows of the members with these IDs: LifeForce in plain decimal, the other
+// parameters as the table writes them.
+bool Rows(const std::vector<std::string>& ids, const TMemberList& members,
+          std::vector<TWarriorRow>& rows, std::ostream& err) {
+    for (const std::string& given : ids) {
+        const std::string id = Utf8ToSjis(given);
+        int index = 0;
+        if (!FindMember(members, id, index)) {
+            err << "veldramor-cli battle: unknown member ID " << given << "\n";
+            return false;
+        }
+        const TMember& m = *members[index];
+        rows.push_back({m.ID,
+                        {std::to_string(m.LifeForce), FormatParameter(m.Armament),
+                         FormatParameter(m.DestructivePower), FormatParameter(m.RetaliationPower),
+                         FormatParameter(m.Defence)}});
+    }
+    return true;
+}
+
+// Prints each message line as it is written; nothing is shown in between.
+class LineDisplay final : public TQuietDisplay {
+public:
+    explicit LineDisplay(const TextOut& text) : text_(text) {}
+    void MessageAdded(std::string_view line, int) override {
+        text_.Stream() << text_.Log(line) << '\n';
+    }
+
+private:
+    const TextOut& text_;
+};
+
+// No window: no events, no pauses; the turn limit acts as the Abort button.
+class CliHost final : public IBattleHost {
+public:
+    TBattleEngine* Engine = nullptr;
+    uint64_t Turns = 0;
+    bool Limited = false;
+    void ProcessEvents() override {
+        if (++Turns == kMaxTurns) {
+            Limited = true;
+            Engine->Abort();
+        }
+    }
+    void SpeedPause() override {}
+};
+
+void PrintTable(const TextOut& text, const char* name, const TBattleList& list) {
+    text.Stream() << "=== " << name << '\n';
+    std::vector<std::string> cells;
+    for (std::string_view caption : BattleTableCaptions()) {
+        cells.push_back(text.Log(caption));
+    }
+    text.Row(cells);
+    for (const auto& w : list) {
+        cells.clear();
+        for (const std::string& cell : BattleRowCells(*w)) {
+            cells.push_back(text.Log(cell));
+        }
+        text.Row(cells);
+    }
+}
+
+} // namespace
+
+std::string BattleUsage() {
+    return std::string("usage: ") + kUsageLine +
+           "\n"
+           "\n"
+           "Runs one battle between members of FILE and prints every message line in order, then\n"
+           "the battle tables: \"=== A\", the column captions and group A's rows, and in a group\n"
+           "battle \"=== B\", the captions and group B's rows (TAB-separated).\n"
+           "\n"
+           "  --a ID[,ID...]    group A; without --b a free-for-all battle of group A (two or "
+           "more)\n"
+           "  --b ID[,ID...]    group B: a group battle of A against B (one or more each)\n"
+           "  --seed N          seed the generator with N (0 to 18446744073709551615): "
+           "std::mt19937_64;\n"
+           "                    Random() = (next output >> 11) x 2^-53; RandomInt(n) = "
+           "floor(Random() x n)\n"
+           "  --randoms RFILE   replay the numbers of RFILE, one decimal number in [0, 1) per "
+           "line:\n"
+           "                    Random() is the next number u, RandomInt(n) = floor(u x n) (at "
+           "most n - 1);\n"
+           "                    when a draw finds no number left the command stops with exit code "
+           "3\n"
+           "  --sjis            write Shift-JIS bytes instead of UTF-8\n"
+           "\n"
+           "Without --seed or --randoms the generator is seeded from the time of day. Each group "
+           "is\n"
+           "ordered by ascending ID. A battle that has not ended after 10000000 turns is stopped "
+           "as\n"
+           "if Abort had been pressed (a battle in which nobody can deal damage never ends by\n"
+           "itself); stderr then says so. Activity times (活動時間) are real milliseconds.\n";
+}
+
+int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    BattleArgs a;
+    if (const int rc = Parse(args, a, err); rc != kExitOk) {
+        return rc;
+    }
+    uint64_t seed = 0;
+    if (a.Seed) {
+        const std::string& s = *a.Seed;
+        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), seed);
+        if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) {
+            return Usage(err, "--seed takes a whole number from 0 to 18446744073709551615");
+        }
+    } else {
+        seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    }
+    std::vector<double> numbers;
+    if (a.Randoms) {
+        std::ifstream in(*a.Randoms, std::ios::binary);
+        if (!in) {
+            err << "veldramor-cli battle: cannot read " << *a.Randoms << "\n";
+            return kExitError;
+        }
+        std::string why;
+        if (!ReadRandoms(in, numbers, why)) {
+            err << "veldramor-cli battle: " << *a.Randoms << ": " << why << "\n";
+            return kExitError;
+        }
+    }
+
+    TMemberList members;
+    if (!LoadInput(a.File, members, err)) {
+        return kExitError;
+    }
+    const std::vector<std::string> idsA = SplitIds(*a.A);
+    const std::vector<std::string> idsB = a.B ? SplitIds(*a.B) : std::vector<std::string>{};
+    std::vector<TWarriorRow> rowsA, rowsB;
+    if (!Rows(idsA, members, rowsA, err) || !Rows(idsB, members, rowsB, err)) {
+        return kExitError;
+    }
+    for (const auto& rb : rowsB) {
+        for (const auto& ra : rowsA) {
+            if (ra.ID == rb.ID) {
+                err << "veldramor-cli battle: " << SjisToUtf8(ra.ID) << " is in both groups\n";
+                return kExitError;
+            }
+        }
+    }
+
+    TGroups groups;
+    groups.GroupMode = a.B.has_value();
+    GroupAdd(groups, 1, members, rowsA);
+    GroupAdd(groups, 2, members, rowsB);
+    if (!RosterReady(groups)) {
+        err << SjisToUtf8(texts::kSelectWarriors) << "\n";
+        return kExitError;
+    }
+    BattlePrepare(groups);
+
+    const TextOut text(out, a.Sjis);
+    LineDisplay display(text);
+    TSteadyClock clock;
+    CliHost host;
+    TSeededRandom seeded(seed);
+    TReplayRandom replay(std::move(numbers));
+    IRandomSource& random = a.Randoms ? static_cast<IRandomSource&>(replay) : seeded;
+    TBattleEngine engine(groups, display, random, clock, host);
+    host.Engine = &engine;
+
+    engine.Show();
+    try {
+        engine.Start();
+    } catch (const TRandomsExhausted&) {
+        out.flush();
+        err << "veldramor-cli battle: the random numbers ran out after " << replay.Used()
+            << " draws\n";
+        return 3;
+    }
+    if (host.Limited) {
+        err << "veldramor-cli battle: stopped after " << kMaxTurns
+            << " turns, as if Abort had been pressed\n";
+    }
+    PrintTable(text, "A", groups.A());
+    if (groups.GroupMode) {
+        PrintTable(text, "B", groups.B());
+    }
+    return out ? kExitOk : kExitError;
+}
+
+} // namespace veldramor::cli
