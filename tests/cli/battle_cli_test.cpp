@@ -1,0 +1,149 @@
+#include "CliCommon.h"
+#include "SjisText.h"
+#include "battle/BattleRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+using namespace veldramor::cli;
+
+namespace {
+
+struct CliRun {
+    int rc;
+    std::string out, err;
+};
+
+CliRun Battle(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int rc = CmdBattle(args, out, err);
+    return {rc, out.str(), err.str()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The message lines: everything before the first table.
+std::vector<std::string> Messages(const std::string& text) {
+    std::vector<std::string> lines = Lines(text);
+    const auto table = std::find(lines.begin(), lines.end(), "=== A");
+    lines.erase(table, lines.end());
+    return lines;
+}
+
+class BattleCli : public ::testing::Test {
+protected:
+    void SetUp() override { vdtest::WriteFile(log_, vdtest::WorkedExampleLog()); }
+    // A file of n numbers from the seeded generator.
+    std::string Randoms(size_t n, const std::string& name) {
+        veldramor::TSeededRandom r(11);
+        std::string text;
+        char buf[64];
+        for (size_t i = 0; i < n; ++i) {
+            std::snprintf(buf, sizeof buf, "%.17g\n", r.Random());
+            text += buf;
+        }
+        const std::string path = dir_.File(name);
+        vdtest::WriteFile(path, text);
+        return path;
+    }
+    vdtest::TempDir dir_;
+    std::string log_ = dir_.File("forum.log");
+};
+
+TEST_F(BattleCli, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {log_},
+        {log_, "--a"},
+        {"--a", "AAA00001,BBB00002"},
+        {log_, log_, "--a", "AAA00001,BBB00002"},
+        {log_, "--a", "AAA00001,BBB00002", "--bogus"},
+        {log_, "--a", "AAA00001", "--a", "BBB00002"},
+        {log_, "--a", "AAA00001,BBB00002", "--seed", "1", "--randoms", "r"},
+        {log_, "--a", "AAA00001,BBB00002", "--seed", "-1"},
+        {log_, "--a", "AAA00001,BBB00002", "--seed", "18446744073709551616"},
+    };
+    for (const auto& args : cases) {
+        const CliRun r = Battle(args);
+        EXPECT_EQ(r.rc, 2) << ::testing::PrintToString(args);
+        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST_F(BattleCli, Errors) {
+    const std::string bad = dir_.File("bad.txt");
+    vdtest::WriteFile(bad, "0.5\n1.5\n");
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{log_, "--a", "AAA00001,ZZZ99999"}, "unknown member ID ZZZ99999"},
+        {{log_, "--a", "AAA00001", "--b", "BBB00002,AAA00001"}, "AAA00001 is in both groups"},
+        {{log_, "--a", "AAA00001"}, "戦士を選択して下さい。"},
+        {{log_, "--a", "AAA00001,BBB00002", "--b", ""}, "戦士を選択して下さい。"},
+        {{log_, "--a", "AAA00001,BBB00002", "--randoms", bad}, "line 2"},
+        {{log_, "--a", "AAA00001,BBB00002", "--randoms", dir_.File("none")}, "cannot read"},
+        {{dir_.File("none.log"), "--a", "AAA00001,BBB00002"}, ""},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliRun r = Battle(args);
+        EXPECT_EQ(r.rc, 1) << ::testing::PrintToString(args);
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST_F(BattleCli, ReplayRunsOutWithExitCode3AfterThePrintedLines) {
+    const CliRun full = Battle(
+        {log_, "--a", "AAA00001,BBB00002,CCC00003", "--randoms", Randoms(100000, "all.txt")});
+    ASSERT_EQ(full.rc, 0) << full.err;
+    const std::vector<std::string> lines = Messages(full.out);
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "戦闘終了");
+
+    const CliRun cut =
+        Battle({log_, "--a", "AAA00001,BBB00002,CCC00003", "--randoms", Randoms(12, "few.txt")});
+    EXPECT_EQ(cut.rc, 3);
+    const std::vector<std::string> part = Lines(cut.out);
+    ASSERT_LT(part.size(), lines.size());
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), lines.begin()));
+    EXPECT_NE(cut.err.find("ran out"), std::string::npos);
+}
+
+TEST_F(BattleCli, SameSeedSameLinesAndTablesInBothEncodings) {
+    const std::vector<std::string> args = {log_,     "--a", "AAA00001,CCC00003", "--b", "BBB00002",
+                                           "--seed", "42"};
+    const CliRun a = Battle(args);
+    const CliRun b = Battle(args);
+    ASSERT_EQ(a.rc, 0) << a.err;
+    EXPECT_EQ(Messages(a.out), Messages(b.out));
+    EXPECT_EQ(Messages(a.out).back(), "戦闘終了");
+
+    std::vector<std::string> sjisArgs = args;
+    sjisArgs.push_back("--sjis");
+    const CliRun s = Battle(sjisArgs);
+    ASSERT_EQ(s.rc, 0) << s.err;
+    EXPECT_EQ(Messages(SjisToUtf8(s.out)), Messages(a.out));
+
+    // The tables: group A in ID order, then group B, each under the captions.
+    const std::vector<std::string> lines = Lines(a.out);
+    const auto at = std::find(lines.begin(), lines.end(), "=== A");
+    ASSERT_EQ(lines.end() - at, 7);
+    const std::string header =
+        "ID\tハンドル\tEnergyLevel\t判定\t活動時間\t生命力\t武装\t破壊力\t迎撃能力\t防御性能";
+    EXPECT_EQ(at[1], header);
+    EXPECT_EQ(at[2].substr(0, 9), "AAA00001\t");
+    EXPECT_EQ(at[3].substr(0, 9), "CCC00003\t");
+    EXPECT_EQ(at[4], "=== B");
+    EXPECT_EQ(at[5], header);
+    EXPECT_EQ(at[6].substr(0, 9), "BBB00002\t");
+}
+
+} // namespace
