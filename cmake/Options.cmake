@@ -12,3 +12,7 @@ if(VELDRAMOR_SANITIZE)
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(veldramor_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports false -Wrestrict overlaps inside std::string concatenation at -O3.
+    target_compile_options(veldramor_options INTERFACE -Wno-restrict)
+endif()

@@ -47,6 +47,9 @@ bool IsParamFileName(const std::string& file);
 // terminal.
 bool LoadInput(const std::string& file, TMemberList& members, std::ostream& err);
 
+// Analyses a forum log (whatever its name) into members with parameters derived.
+bool LoadLog(const std::string& file, TMemberList& members, std::ostream& err);
+
 // Each subcommand takes its arguments after the subcommand's name.
 int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

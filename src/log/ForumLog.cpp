@@ -5,6 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veldramor {
 
 namespace {
@@ -17,6 +21,26 @@ constexpr int64_t kMaxLogSize = int64_t{2147483647};
 
 // The block size of the offset-based reader.
 constexpr size_t kBlockSize = 256;
+
+// The next line feed in [from, end), or end. Inlined with SSE2 where the target has it: lines
+// are short, and a library call per line would cost more than the scan itself.
+inline size_t FindLineFeed(const char* base, size_t from, size_t end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (from + 16 <= end) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + from));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf));
+        if (mask != 0) {
+            return from + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+        from += 16;
+    }
+#endif
+    while (from < end && base[from] != '\n') {
+        ++from;
+    }
+    return from;
+}
 
 bool IsSjisLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc);
@@ -56,7 +80,8 @@ size_t FindSjis(std::string_view text, std::string_view key) {
     }
     size_t pos = 0;
     while (pos < text.size()) {
-        if (text.size() - pos >= key.size() && text.compare(pos, key.size(), key) == 0) {
+        if (text[pos] == key[0] && text.size() - pos >= key.size() &&
+            text.compare(pos, key.size(), key) == 0) {
             return pos;
         }
         pos += IsSjisLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
@@ -129,7 +154,10 @@ int32_t ReadArticleText(const std::string& path, int32_t offset, std::string& te
 }
 
 bool ExtractFields(std::string_view text, ArticleFields& f) {
-    f = ArticleFields{};
+    // The strings keep their storage from one article to the next.
+    f.ID.clear();
+    f.Handle.clear();
+    f.CommentRef.clear();
     f.Size = static_cast<int32_t>(text.size());
     if (!ParseLogInt(text.substr(0, 5), f.Number)) {
         f.Number = -1;
@@ -197,15 +225,24 @@ bool ForumLogReader::Fill() {
     }
     // Keep the current article (from its start on); drop what lies before it.
     if (artIdx_ > 0) {
-        buf_.erase(0, artIdx_);
+        std::memmove(buf_.get(), buf_.get() + artIdx_, len_ - artIdx_);
+        len_ -= artIdx_;
         scanIdx_ -= artIdx_;
         lineIdx_ -= artIdx_;
         artIdx_ = 0;
     }
-    const size_t old = buf_.size();
-    buf_.resize(old + blockSize_);
-    const size_t got = std::fread(buf_.data() + old, 1, blockSize_, file_);
-    buf_.resize(old + got);
+    // Grow only when one article outgrows the buffer.
+    if (cap_ - len_ < blockSize_) {
+        const size_t cap = std::max(cap_ * 2, len_ + blockSize_);
+        std::unique_ptr<char[]> bigger(new char[cap]);
+        if (len_ > 0) {
+            std::memcpy(bigger.get(), buf_.get(), len_);
+        }
+        buf_ = std::move(bigger);
+        cap_ = cap;
+    }
+    const size_t got = std::fread(buf_.get() + len_, 1, cap_ - len_, file_);
+    len_ += got;
     if (got == 0) {
         if (std::ferror(file_)) {
             throw LogIoError("cannot read the forum log");
@@ -220,18 +257,15 @@ int32_t ForumLogReader::Next(ArticleFields& fields) {
     for (;;) {
         // Find the end of the current article: the next header line after its first line.
         for (;;) {
-            const char* base = buf_.data();
-            const void* hit = scanIdx_ < buf_.size()
-                                  ? std::memchr(base + scanIdx_, '\n', buf_.size() - scanIdx_)
-                                  : nullptr;
-            if (hit == nullptr) {
-                scanIdx_ = buf_.size();
+            const char* base = buf_.get();
+            const size_t lf = FindLineFeed(base, scanIdx_, len_);
+            if (lf == len_) {
+                scanIdx_ = len_;
                 if (!Fill()) {
                     return 0; // the text after the last header line is never delivered
                 }
                 continue;
             }
-            const size_t lf = static_cast<size_t>(static_cast<const char*>(hit) - base);
             const size_t lineStart = lineIdx_;
             lineIdx_ = lf + 1;
             scanIdx_ = lf + 1;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,11 +58,13 @@ private:
     int64_t size_ = 0;
     size_t blockSize_;
     bool eof_ = false;
-    std::string buf_;           // the current article from its start, and the bytes read after it
-    size_t artIdx_ = 0;         // start of the current article in buf_
-    size_t lineIdx_ = 0;        // start of the line being scanned
-    size_t scanIdx_ = 0;        // where the search for the next line feed resumes
-    int64_t articleOffset_ = 0; // file offset of the current article
+    std::unique_ptr<char[]> buf_; // the current article from its start, and the bytes after it
+    size_t cap_ = 0;              // allocated size of buf_
+    size_t len_ = 0;              // bytes held in buf_
+    size_t artIdx_ = 0;           // start of the current article in buf_
+    size_t lineIdx_ = 0;          // start of the line being scanned
+    size_t scanIdx_ = 0;          // where the search for the next line feed resumes
+    int64_t articleOffset_ = 0;   // file offset of the current article
 };
 
 } // namespace veldramor

@@ -37,6 +37,8 @@ LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList&
         ForumLogReader reader(path);
         const auto size = static_cast<long double>(reader.FileSize());
 
+        TStatisticsBuilder stats(newMembers, newArticles);
+
         // Pass 1, reading the log article by article.
         ArticleFields fields;
         while (!Aborted(hooks)) {
@@ -45,30 +47,28 @@ LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList&
             if (next < 1) {
                 break;
             }
-            CountPass1(newMembers, newArticles, fields);
+            stats.Pass1(fields);
             Progress(hooks, next, size);
         }
         if (Aborted(hooks)) {
             return LogRunResult::Aborted;
         }
 
-        SortArticles(newArticles);
+        stats.Sort();
 
-        // Pass 2: comment targets.
+        // Pass 2, comment targets, together with pass 3, comments received: pass 3 neither
+        // yields nor tests the abort flag, and an aborted run is discarded whole, so doing both
+        // in one walk gives the same lists.
         const size_t n = newArticles.size();
         for (size_t i = 0; i < n; ++i) {
-            CountPass2(newMembers, newArticles, i);
+            stats.Pass2And3(i);
             Progress(hooks, static_cast<long double>(i), static_cast<long double>(n));
             Yield(hooks);
             if (Aborted(hooks)) {
                 return LogRunResult::Aborted;
             }
         }
-
-        // Pass 3: comments received; no yield and no abort test.
-        for (size_t i = 0; i < n; ++i) {
-            CountPass3(newMembers, newArticles, i);
-        }
+        stats.Finish();
     } catch (const LogIoError& e) {
         if (error != nullptr) {
             *error = e.what();

@@ -5,7 +5,28 @@
 
 namespace veldramor {
 
+namespace {
+
+// Big-endian load: integer order of the keys is the byte order of the IDs.
+uint64_t KeyOf(const char* p) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+} // namespace
+
+TMemberId TMemberId::From(std::string_view id) {
+    TMemberId m;
+    std::memcpy(m.Bytes, id.data(), std::min<size_t>(id.size(), 8));
+    return m;
+}
+
 int CompareId(std::string_view a, std::string_view b) {
+    if (a.size() == 8 && b.size() == 8) {
+        const uint64_t x = KeyOf(a.data()), y = KeyOf(b.data());
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
     const size_t n = std::min(a.size(), b.size());
     if (n > 0) {
         const int c = std::memcmp(a.data(), b.data(), n);
@@ -61,7 +82,7 @@ std::string FindArticleAuthor(const TArticleList& list, int32_t number) {
         const int mid = (lo + hi) / 2;
         const int32_t n = list[static_cast<size_t>(mid)].Number;
         if (n == number) {
-            return list[static_cast<size_t>(mid)].ID;
+            return std::string(list[static_cast<size_t>(mid)].ID.View());
         }
         if (n < number) {
             lo = mid;
@@ -115,15 +136,18 @@ bool ParseLogInt(std::string_view text, int32_t& value) {
     return true;
 }
 
-void CountPass1(TMemberList& members, TArticleList& articles, const ArticleFields& a) {
+namespace {
+
+// Pass 1 once the member's place in the list is known.
+void ApplyPass1(TMemberList& members, TArticleList& articles, const ArticleFields& a, bool found,
+                int index) {
     int32_t commentTo = 0;
     if (!a.CommentRef.empty()) {
         ParseLogInt(a.CommentRef, commentTo);
     }
-    articles.push_back(TArticle{a.Number, a.Size, a.ID, commentTo});
+    articles.push_back(TArticle{a.Number, a.Size, TMemberId::From(a.ID), commentTo});
     const bool root = a.CommentRef.empty();
-    int index = 0;
-    if (FindMember(members, a.ID, index)) {
+    if (found) {
         TMember& m = *members[static_cast<size_t>(index)];
         m.SayCount = WrapAdd(m.SayCount, 1);
         m.SayVolume = WrapAdd(m.SayVolume, a.Size);
@@ -145,9 +169,38 @@ void CountPass1(TMemberList& members, TArticleList& articles, const ArticleField
     members.insert(members.begin() + index, std::move(m));
 }
 
+} // namespace
+
+void CountPass1(TMemberList& members, TArticleList& articles, const ArticleFields& a) {
+    int index = 0;
+    const bool found = FindMember(members, a.ID, index);
+    ApplyPass1(members, articles, a, found, index);
+}
+
 void SortArticles(TArticleList& articles) {
-    std::stable_sort(articles.begin(), articles.end(),
-                     [](const TArticle& x, const TArticle& y) { return x.Number < y.Number; });
+    // Accepted numbers come from five columns (0 to 99999): a counting sort is stable and linear.
+    constexpr int32_t kMaxNumber = 99999;
+    bool small = true;
+    for (const auto& a : articles) {
+        small = small && a.Number >= 0 && a.Number <= kMaxNumber;
+    }
+    if (!small) {
+        std::stable_sort(articles.begin(), articles.end(),
+                         [](const TArticle& x, const TArticle& y) { return x.Number < y.Number; });
+        return;
+    }
+    std::vector<uint32_t> start(kMaxNumber + 2, 0);
+    for (const auto& a : articles) {
+        ++start[static_cast<size_t>(a.Number) + 1];
+    }
+    for (size_t i = 1; i < start.size(); ++i) {
+        start[i] += start[i - 1];
+    }
+    TArticleList sorted(articles.size());
+    for (const auto& a : articles) {
+        sorted[start[static_cast<size_t>(a.Number)]++] = a;
+    }
+    articles.swap(sorted);
 }
 
 void CountPass2(TMemberList& members, const TArticleList& articles, size_t index) {
@@ -194,6 +247,131 @@ void CountPass3(TMemberList& members, const TArticleList& articles, size_t index
     TMember& m = *members[static_cast<size_t>(mi)];
     m.CommentedCount = WrapAdd(m.CommentedCount, 1);
     m.CommentedVolume = WrapAdd(m.CommentedVolume, a.Size);
+}
+
+TStatisticsBuilder::TStatisticsBuilder(TMemberList& members, TArticleList& articles)
+    : members_(members), articles_(articles) {
+    keys_.reserve(members_.size());
+    for (const auto& m : members_) {
+        keys_.push_back(KeyOf(TMemberId::From(m->ID).Bytes));
+    }
+}
+
+bool TStatisticsBuilder::Find(uint64_t key, int& index) const {
+    int lo = -1;
+    int hi = static_cast<int>(keys_.size());
+    while (hi > lo + 1) {
+        const int mid = (lo + hi) / 2;
+        const uint64_t k = keys_[static_cast<size_t>(mid)];
+        if (k == key) {
+            index = mid;
+            return true;
+        }
+        if (k < key) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    index = hi;
+    return false;
+}
+
+void TStatisticsBuilder::Pass1(const ArticleFields& a) {
+    // Accepted articles always carry an 8-byte member ID.
+    const uint64_t key = KeyOf(a.ID.data());
+    int index = 0;
+    const bool known = Find(key, index);
+    ApplyPass1(members_, articles_, a, known, index);
+    if (!known) {
+        keys_.insert(keys_.begin() + index, key);
+    }
+}
+
+void TStatisticsBuilder::Sort() {
+    SortArticles(articles_);
+    authors_.assign(100000, -2);
+    says_.assign(members_.size(), {});
+}
+
+void TStatisticsBuilder::Finish() {
+    for (size_t i = 0; i < says_.size(); ++i) {
+        TSayList& list = members_[i]->SayList;
+        list.reserve(list.size() + says_[i].size());
+        for (const SayEntry& e : says_[i]) {
+            TIndividualSay s;
+            s.ID.resize(8);
+            const uint64_t be = __builtin_bswap64(e.key);
+            std::memcpy(s.ID.data(), &be, 8);
+            s.SayCount = e.count;
+            s.SayVolume = e.volume;
+            list.push_back(std::move(s));
+        }
+    }
+    says_.clear();
+}
+
+int TStatisticsBuilder::AuthorOf(int32_t number) {
+    int32_t* memo = number >= 0 && static_cast<size_t>(number) < authors_.size()
+                        ? &authors_[static_cast<size_t>(number)]
+                        : nullptr;
+    if (memo != nullptr && *memo != -2) {
+        return *memo;
+    }
+    // The same bisection as FindArticleAuthor, so duplicated numbers credit the same copy.
+    int result = -1;
+    int lo = -1;
+    int hi = static_cast<int>(articles_.size());
+    while (hi > lo + 1) {
+        const int mid = (lo + hi) / 2;
+        const TArticle& m = articles_[static_cast<size_t>(mid)];
+        if (m.Number == number) {
+            int index = 0;
+            if (Find(KeyOf(m.ID.Bytes), index)) {
+                result = index;
+            }
+            break;
+        }
+        if (m.Number < number) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    if (memo != nullptr) {
+        *memo = result;
+    }
+    return result;
+}
+
+void TStatisticsBuilder::Pass2And3(size_t i) {
+    const TArticle& a = articles_[i];
+    if (a.CommentTo <= 0) {
+        return;
+    }
+    const int target = AuthorOf(a.CommentTo);
+    if (target < 0) {
+        return;
+    }
+    TMember& t = *members_[static_cast<size_t>(target)];
+    // Pass 3: comments received.
+    t.CommentedCount = WrapAdd(t.CommentedCount, 1);
+    t.CommentedVolume = WrapAdd(t.CommentedVolume, a.Size);
+    // Pass 2: the commenter's comment-target list, gathered as compact entries in ID order.
+    int ci = 0;
+    if (!Find(KeyOf(a.ID.Bytes), ci)) {
+        return;
+    }
+    std::vector<SayEntry>& list = says_[static_cast<size_t>(ci)];
+    const uint64_t key = keys_[static_cast<size_t>(target)];
+    auto it = std::lower_bound(list.begin(), list.end(), key,
+                               [](const SayEntry& e, uint64_t k) { return e.key < k; });
+    if (it != list.end() && it->key == key) {
+        it->count = WrapAdd(it->count, 1);
+        it->volume = WrapAdd(it->volume, a.Size);
+    } else {
+        list.insert(it, SayEntry{key, 1, a.Size});
+    }
 }
 
 } // namespace veldramor

@@ -40,11 +40,19 @@ struct TMember {
     float Defence = 0.0f;
 };
 
-// One accepted article of the last log run.
+// A member ID held in place: the 8 bytes of the log, no allocation.
+struct TMemberId {
+    char Bytes[8] = {};
+    std::string_view View() const { return std::string_view(Bytes, 8); }
+    operator std::string_view() const { return View(); }
+    static TMemberId From(std::string_view id);
+};
+
+// One accepted article of the last log run; kept compact, as a log holds hundreds of thousands.
 struct TArticle {
     int32_t Number = 0;
     int32_t Size = 0;
-    std::string ID;
+    TMemberId ID;
     int32_t CommentTo = 0;
 };
 
@@ -84,6 +92,36 @@ void SortArticles(TArticleList& articles);
 // Pass 2 and pass 3 for the article at one index of the sorted list.
 void CountPass2(TMemberList& members, const TArticleList& articles, size_t index);
 void CountPass3(TMemberList& members, const TArticleList& articles, size_t index);
+
+// The counting passes of one log run with lookups kept fast: member IDs are bisected over a
+// compact array of keys, and the author of each commented article number is looked up once.
+// The results are those of CountPass1, SortArticles, CountPass2 and CountPass3.
+class TStatisticsBuilder {
+public:
+    TStatisticsBuilder(TMemberList& members, TArticleList& articles);
+    void Pass1(const ArticleFields& article);
+    void Sort();
+    // Passes 2 and 3 for one article (pass 3 never depends on pass 2, nor pass 2 on pass 3, so
+    // one walk does both).
+    void Pass2And3(size_t index);
+    // Puts the comment-target lists gathered by Pass2And3 into the members.
+    void Finish();
+
+private:
+    struct SayEntry {
+        uint64_t key;
+        int32_t count;
+        int32_t volume;
+    };
+    bool Find(uint64_t key, int& index) const;
+    int AuthorOf(int32_t number); // member index of the article's author, or -1
+
+    TMemberList& members_;
+    TArticleList& articles_;
+    std::vector<uint64_t> keys_;   // keys of members_, in the same order
+    std::vector<int32_t> authors_; // by article number: -2 unknown yet, -1 none, else the index
+    std::vector<std::vector<SayEntry>> says_; // comment targets by member index, in key order
+};
 
 // Adds with two's-complement wrap-around, as the 32-bit counters of the format do.
 inline int32_t WrapAdd(int32_t a, int32_t b) {

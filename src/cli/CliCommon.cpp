@@ -1,0 +1,120 @@
+#include "CliCommon.h"
+
+#include "log/LogRun.h"
+#include "warrior/ParamFile.h"
+#include "warrior/Params.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <iostream>
+#include <unistd.h>
+
+namespace veldramor::cli {
+
+namespace {
+
+// One conversion through iconv; undecodable input becomes the replacement character (or "?"
+// when writing Shift-JIS).
+std::string Convert(std::string_view in, const char* to, const char* from,
+                    std::string_view replacement) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::string(in);
+    }
+    std::string out;
+    out.reserve(in.size() * 3 / 2 + 4);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char buf[4096];
+    while (srcLeft > 0) {
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf, static_cast<size_t>(dst - buf));
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) {
+                continue;
+            }
+            // An invalid or incomplete sequence: replace one byte and go on.
+            out += replacement;
+            ++src;
+            --srcLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+} // namespace
+
+std::string SjisToUtf8(std::string_view sjis) {
+    return Convert(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD");
+}
+
+std::string Utf8ToSjis(std::string_view utf8) {
+    return Convert(utf8, "CP932", "UTF-8", "?");
+}
+
+std::string TextOut::Log(std::string_view sjis) const {
+    return sjis_ ? std::string(sjis) : SjisToUtf8(sjis);
+}
+
+std::string TextOut::Sys(std::string_view utf8) const {
+    return sjis_ ? Utf8ToSjis(utf8) : std::string(utf8);
+}
+
+void TextOut::Row(const std::vector<std::string>& cells) const {
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) {
+            line += '\t';
+        }
+        line += cells[i];
+    }
+    line += '\n';
+    os_ << line;
+}
+
+bool IsParamFileName(const std::string& file) {
+    return file.size() >= 4 && file.compare(file.size() - 4, 4, ".wrp") == 0;
+}
+
+bool LoadInput(const std::string& file, TMemberList& members, std::ostream& err) {
+    if (IsParamFileName(file)) {
+        std::string why;
+        if (!LoadParamFile(file, members, &why)) {
+            err << "戦闘パラメータ読み出しが失敗しました。 (" << why << ")\n";
+            return false;
+        }
+        return true;
+    }
+    return LoadLog(file, members, err);
+}
+
+bool LoadLog(const std::string& file, TMemberList& members, std::ostream& err) {
+    std::string why;
+    TArticleList articles;
+    LogRunHooks hooks;
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    int shown = -1;
+    if (showProgress) {
+        hooks.progress = [&shown, &err](int value) {
+            if (value != shown) {
+                shown = value;
+                err << "\r" << value << "/1000" << std::flush;
+            }
+        };
+    }
+    const LogRunResult result = RunLog(file, members, articles, hooks, &why);
+    if (showProgress && shown >= 0) {
+        err << "\r" << std::string(12, ' ') << "\r" << std::flush;
+    }
+    if (result != LogRunResult::Completed) {
+        err << "veldramor-cli: cannot read the forum log: " << why << "\n";
+        return false;
+    }
+    return WarriorPrmCalc(members); // always possible for statistics counted from a log
+}
+
+} // namespace veldramor::cli

@@ -1,0 +1,105 @@
+#include "CliCommon.h"
+#include "SjisText.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace veldramor::cli;
+
+namespace {
+
+struct Result {
+    int rc;
+    std::string out, err;
+};
+
+using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+
+Result Call(Command command, std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int rc = command(args, out, err);
+    return {rc, out.str(), err.str()};
+}
+
+class AnalysisCli : public ::testing::Test {
+protected:
+    void SetUp() override { vdtest::WriteFile(log_, vdtest::WorkedExampleLog()); }
+    vdtest::TempDir dir_;
+    std::string log_ = dir_.File("forum.log");
+};
+
+} // namespace
+
+TEST_F(AnalysisCli, StatsWarriorsAndTargets) {
+    const Result stats = Call(CmdStats, {log_});
+    ASSERT_EQ(stats.rc, 0) << stats.err;
+    EXPECT_EQ(stats.out, "ID\tハンドル\t発言数\t発言量\tルート発言数\tルート発言量\t被コメント数\t"
+                         "被コメント量\tコメント先数\n"
+                         "AAA00001\tあるふぁ\t3\t1200\t1\t500\t2\t550\t1\n"
+                         "BBB00002\tぶらぼー\t2\t500\t0\t0\t2\t700\t2\n"
+                         "CCC00003\tちゃーりー\t2\t850\t1\t600\t1\t200\t1\n");
+
+    const Result warriors = Call(CmdWarriors, {log_});
+    ASSERT_EQ(warriors.rc, 0);
+    EXPECT_EQ(warriors.out, "ID\tハンドル\t生命力\t武装\t破壊力\t報復攻撃力\t防御性能\n"
+                            "AAA00001\tあるふぁ\t218\t151\t278\t515\t115\n"
+                            "BBB00002\tぶらぼー\t121\t61\t60\t344\t146\n"
+                            "CCC00003\tちゃーりー\t205\t121\t264\t437\t42\n");
+
+    const Result targets = Call(CmdTargets, {log_, "BBB00002"});
+    ASSERT_EQ(targets.rc, 0);
+    EXPECT_EQ(targets.out, "ID\tハンドル\t係数１\t係数２\n"
+                           "AAA00001\tあるふぁ\t5000.00\t6000.00\n"
+                           "CCC00003\tちゃーりー\t5000.00\t4000.00\n");
+
+    // --sjis writes every text as Shift-JIS bytes.
+    const Result sjis = Call(CmdWarriors, {log_, "--sjis"});
+    EXPECT_EQ(sjis.out.substr(0, sjis.out.find('\n') + 1),
+              vdtest::Sjis("ID\tハンドル\t生命力\t武装\t破壊力\t報復攻撃力\t防御性能\n"));
+    EXPECT_NE(sjis.out.find(vdtest::Sjis("あるふぁ")), std::string::npos);
+}
+
+TEST_F(AnalysisCli, SaveThenReadTheParameterFile) {
+    const std::string wrp = dir_.File("out.wrp");
+    ASSERT_EQ(Call(CmdSave, {log_, wrp}).rc, 0);
+    EXPECT_EQ(Call(CmdWarriors, {wrp}).out, Call(CmdWarriors, {log_}).out);
+    EXPECT_EQ(Call(CmdTargets, {wrp, "BBB00002"}).out, Call(CmdTargets, {log_, "BBB00002"}).out);
+
+    // Only a name ending in exactly ".wrp" is a parameter file: ".WRP" is read as a forum log,
+    // which this file is not (no article in it), so the tables come out empty.
+    const std::string upper = dir_.File("OUT.WRP");
+    std::filesystem::copy_file(wrp, upper);
+    const Result asLog = Call(CmdStats, {upper});
+    EXPECT_EQ(asLog.rc, 0);
+    EXPECT_EQ(std::count(asLog.out.begin(), asLog.out.end(), '\n'), 1);
+}
+
+TEST_F(AnalysisCli, Errors) {
+    struct Case {
+        const char* name;
+        Command command;
+        std::vector<std::string> args;
+        int rc;
+    };
+    const std::vector<Case> cases = {
+        {"missing log", CmdStats, {dir_.File("missing.log")}, kExitError},
+        {"missing parameter file", CmdWarriors, {dir_.File("missing.wrp")}, kExitError},
+        {"unknown member", CmdTargets, {log_, "ZZZ00000"}, kExitError},
+        {"no file", CmdStats, {}, kExitUsage},
+        {"unknown option", CmdStats, {log_, "--utf16"}, kExitUsage},
+        {"save without output", CmdSave, {log_}, kExitUsage},
+        {"save into a missing folder", CmdSave, {log_, dir_.File("no/such.wrp")}, kExitError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Call(c.command, c.args);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_TRUE(r.out.empty());
+    }
+    vdtest::WriteFile(dir_.File("bad.wrp"), "\x05");
+    EXPECT_NE(
+        Call(CmdStats, {dir_.File("bad.wrp")}).err.find("戦闘パラメータ読み出しが失敗しました。"),
+        std::string::npos);
+}
