@@ -55,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             profile.ReadInt(BattleWindowSettings::kSection, "btlspeed", -1) != 123) {
             std::abort();
         }
+        // So must a text value: any one line of up to 64 bytes of the input.
+        std::string_view value = bytes.substr(size > 64 ? size - 64 : 0);
+        value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
+        if (!profile.WriteText(MainWindowSettings::kSection, "FileName", value) ||
+            profile.ReadText(MainWindowSettings::kSection, "FileName", "") != value) {
+            std::abort();
+        }
         BattleWindowSettings battle;
         if (!battle.Read(profile, nullptr) || battle.BtlSpeed != 123) {
             std::abort();

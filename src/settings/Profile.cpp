@@ -245,7 +245,9 @@ bool AtomicReplace(const fs::path& target, std::string_view content) {
     }
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode)) {
+    // A file that the user may not write stays as it is, even though the folder would let the
+    // rename replace it.
+    if (existed && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
         return false;
     }
 
@@ -287,6 +289,25 @@ fs::path WriteTarget(const fs::path& path) {
         }
     }
     return path;
+}
+
+// A value with blanks around it, or enclosed in a pair of quotes, would not read back as it was
+// written; enclosed in double quotes it does, as reading drops exactly one pair.
+bool NeedsQuotes(std::string_view value) {
+    if (value.empty()) {
+        return false;
+    }
+    return IsBlank(value.front()) || IsBlank(value.back()) ||
+           (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front());
+}
+
+void AppendValue(std::string& out, std::string_view value, bool quote) {
+    if (quote) {
+        out.append("\"").append(value).append("\"");
+    } else {
+        out.append(value);
+    }
 }
 
 bool ValidSectionName(std::string_view name) {
@@ -348,6 +369,7 @@ bool ProfileFile::WriteText(std::string_view section, std::string_view key,
         return false;
     }
     value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
+    const bool quote = NeedsQuotes(value);
 
     std::string data;
     const ReadStatus status = ReadWholeFile(path_, data);
@@ -360,14 +382,16 @@ bool ProfileFile::WriteText(std::string_view section, std::string_view key,
     out.reserve(data.size() + section.size() + key.size() + value.size() + 8);
     if (place.keyLine) {
         out.append(data, 0, place.keyLine->valueBegin);
-        out.append(value);
+        AppendValue(out, value, quote);
         out.append(data, place.keyLine->valueEnd);
     } else if (place.sectionFound) {
         out.append(data, 0, place.insertAt);
         if (!place.insertTerminated) {
             out.append(eol);
         }
-        out.append(key).append("=").append(value).append(eol);
+        out.append(key).append("=");
+        AppendValue(out, value, quote);
+        out.append(eol);
         out.append(data, place.insertAt);
     } else {
         out = data;
@@ -378,7 +402,9 @@ bool ProfileFile::WriteText(std::string_view section, std::string_view key,
             out.append(eol);
         }
         out.append("[").append(section).append("]").append(eol);
-        out.append(key).append("=").append(value).append(eol);
+        out.append(key).append("=");
+        AppendValue(out, value, quote);
+        out.append(eol);
     }
     if (status == ReadStatus::Ok && out == data) {
         return true;
@@ -425,7 +451,9 @@ bool ProfileFile::DropSection(std::string_view section) const {
             }
             if (SameName(line.name, section)) {
                 dropping = changed = true;
-                dropBegin = line.begin;
+                // A byte order mark in front of the heading belongs to the file, not the section.
+                dropBegin =
+                    (line.begin == 0 && data.starts_with(kUtf8Bom)) ? kUtf8Bom.size() : line.begin;
                 dropEnd = line.end;
             }
         } else if (dropping && line.kind == LineKind::Key) {

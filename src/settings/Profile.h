@@ -60,8 +60,10 @@ public:
 
     // The object holds nothing but the path, so writing does not change it (hence const).
     // Each returns false when the file or its folder cannot be written; the old file then stays
-    // as it was. A missing folder is created. A value is written up to its first line break (CR,
-    // LF or NUL), so a value can never add lines of its own. A section name holding ']' or a line
+    // as it was, and so does a file that the user may not write. A missing folder is created. A
+    // value is written up to its first line break (CR, LF or NUL), so a value can never add lines
+    // of its own. A value with blanks around it, or enclosed in a pair of quotes, is written
+    // inside double quotes so that it reads back as it was. A section name holding ']' or a line
     // break, or a key name holding '=' or a line break, starting with '[' or ';', or with blanks
     // around it, could not be read back and is refused (false).
     bool WriteText(std::string_view section, std::string_view key, std::string_view value) const;

@@ -215,6 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto& p) { return SetKey(p, "3"); }, "[T]\r\nb=2\r\n\r\n[S]\r\nk=3\r\n"},
         EditCase{"ValueCannotAddLines", "[S]\nk=1\n",
                  [](auto& p) { return SetKey(p, "x\n[T]\ny=1"); }, "[S]\nk=x\n"},
+        EditCase{"BlanksKeptByQuoting", std::nullopt, [](auto& p) { return SetKey(p, " padded "); },
+                 "[S]\nk=\" padded \"\n"},
+        EditCase{"QuotesKeptByQuoting", "[S]\nk=1\n", [](auto& p) { return SetKey(p, "'q'"); },
+                 "[S]\nk=\"'q'\"\n"},
         EditCase{"IntAndFlag", std::nullopt,
                  [](auto& p) {
                      return p.WriteInt("S", "i", -2147483640) && p.WriteFlag("S", "t", true) &&
@@ -223,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "[S]\ni=-2147483640\nt=1\nf=0\n"},
         EditCase{"DropKeepsOthers", "[A]\na=1\n[L]\nx=1\n; inside\ny=2\n\n; about B\n[B]\nb=1\n",
                  [](auto& p) { return p.DropSection("l"); }, "[A]\na=1\n\n; about B\n[B]\nb=1\n"},
+        EditCase{"DropKeepsByteOrderMark", "\xEF\xBB\xBF[L]\nx=1\n[A]\na=1\n",
+                 [](auto& p) { return p.DropSection("L"); }, "\xEF\xBB\xBF[A]\na=1\n"},
         EditCase{"DropEveryCopy", "[L]\nx=1\n[A]\na=1\n[l]\ny=2\n",
                  [](auto& p) { return p.DropSection("L"); }, "[A]\na=1\n"},
         EditCase{"DropMissingSection", "[A]\na=1\n", [](auto& p) { return p.DropSection("L"); },
@@ -250,6 +256,16 @@ TEST(ProfileWrite, RoundTripsValues) {
     ASSERT_TRUE(profile.WriteInt("S", "Min", INT32_MIN));
     EXPECT_EQ(profile.ReadText("s", "name", ""), "ＭＳ ゴシック");
     EXPECT_EQ(profile.ReadInt("S", "Min", 0), INT32_MIN);
+}
+
+TEST(ProfileWrite, AnyOneLineValueReadsBackAsWritten) {
+    TempDir dir;
+    const ProfileFile profile(dir / "s.ini");
+    for (const std::string value :
+         {" a", "b ", "\t", "\"x\"", "'y'", "\"", "'", "\"\"", "a\"b\"", "\"a' ", "x = y", "[T]"}) {
+        ASSERT_TRUE(profile.WriteText("S", "k", value));
+        EXPECT_EQ(profile.ReadText("S", "k", "<default>"), value) << value;
+    }
 }
 
 TEST(ProfileWrite, CreatesMissingFolder) {
