@@ -253,32 +253,61 @@ bool ForumLogReader::Fill() {
     return true;
 }
 
+bool ForumLogReader::EndLine(size_t lf, ArticleFields& fields, bool& accepted) {
+    const char* base = buf_.get();
+    const size_t lineStart = lineIdx_;
+    lineIdx_ = lf + 1;
+    scanIdx_ = lf + 1;
+    if (lineStart > artIdx_ && lf - lineStart > 21 &&
+        IsHeaderLine(std::string_view(base + lineStart, lf - lineStart))) {
+        const std::string_view text(base + artIdx_, lineStart - artIdx_);
+        accepted = ExtractFields(text, fields);
+        articleOffset_ += static_cast<int64_t>(text.size());
+        artIdx_ = lineStart;
+        return true;
+    }
+    return false;
+}
+
 int32_t ForumLogReader::Next(ArticleFields& fields) {
+    // Find the end of each article, the next header line after its first line, until one is
+    // accepted. Line feeds are found 64 bytes at a time as a bit mask where SSE2 is there.
+    bool accepted = false;
     for (;;) {
-        // Find the end of the current article: the next header line after its first line.
-        for (;;) {
-            const char* base = buf_.get();
-            const size_t lf = FindLineFeed(base, scanIdx_, len_);
-            if (lf == len_) {
-                scanIdx_ = len_;
-                if (!Fill()) {
-                    return 0; // the text after the last header line is never delivered
-                }
-                continue;
+        const char* base = buf_.get();
+#if defined(__SSE2__)
+        if (len_ - scanIdx_ >= 64) {
+            const size_t block = scanIdx_;
+            const __m128i lf = _mm_set1_epi8('\n');
+            uint64_t mask = 0;
+            for (int i = 0; i < 4; ++i) {
+                const __m128i chunk =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + block + 16 * i));
+                mask |= static_cast<uint64_t>(
+                            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf))))
+                        << (16 * i);
             }
-            const size_t lineStart = lineIdx_;
-            lineIdx_ = lf + 1;
-            scanIdx_ = lf + 1;
-            if (lineStart > artIdx_ && lf - lineStart > 21 &&
-                IsHeaderLine(std::string_view(base + lineStart, lf - lineStart))) {
-                const std::string_view text(base + artIdx_, lineStart - artIdx_);
-                const bool accepted = ExtractFields(text, fields);
-                articleOffset_ += static_cast<int64_t>(text.size());
-                artIdx_ = lineStart;
-                if (accepted) {
+            while (mask != 0) {
+                const size_t at = block + static_cast<size_t>(__builtin_ctzll(mask));
+                mask &= mask - 1;
+                if (EndLine(at, fields, accepted) && accepted) {
                     return static_cast<int32_t>(articleOffset_);
                 }
             }
+            scanIdx_ = block + 64;
+            continue;
+        }
+#endif
+        const size_t lf = FindLineFeed(base, scanIdx_, len_);
+        if (lf == len_) {
+            scanIdx_ = len_;
+            if (!Fill()) {
+                return 0; // the text after the last header line is never delivered
+            }
+            continue;
+        }
+        if (EndLine(lf, fields, accepted) && accepted) {
+            return static_cast<int32_t>(articleOffset_);
         }
     }
 }

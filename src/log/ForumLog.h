@@ -41,7 +41,7 @@ int32_t ReadArticle(const std::string& path, int32_t offset, ArticleFields& fiel
 class ForumLogReader {
 public:
     // Throws LogIoError when the file cannot be opened or is 2 GiB or larger.
-    explicit ForumLogReader(const std::string& path, size_t blockSize = size_t{1} << 20);
+    explicit ForumLogReader(const std::string& path, size_t blockSize = size_t{128} << 10);
     ~ForumLogReader();
     ForumLogReader(const ForumLogReader&) = delete;
     ForumLogReader& operator=(const ForumLogReader&) = delete;
@@ -53,6 +53,9 @@ public:
 
 private:
     bool Fill(); // reads the next block; false at the end of the file
+    // Ends the line at the line feed lf; true when it is a header line, which ends the current
+    // article (accepted then tells whether that article was accepted).
+    bool EndLine(size_t lf, ArticleFields& fields, bool& accepted);
 
     std::FILE* file_ = nullptr;
     int64_t size_ = 0;

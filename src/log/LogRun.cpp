@@ -2,7 +2,6 @@
 
 #include "log/ForumLog.h"
 
-#include <cmath>
 #include <new>
 
 namespace veldramor {
@@ -19,10 +18,18 @@ void Yield(const LogRunHooks& hooks) {
     }
 }
 
-void Progress(const LogRunHooks& hooks, long double done, long double total) {
-    if (hooks.progress && total > 0) {
-        hooks.progress(static_cast<int>(std::nearbyintl(done / total * 1000.0L)));
+// done / total x 1000 rounded to the nearest integer, halves to even, in exact integer steps.
+void Progress(const LogRunHooks& hooks, int64_t done, int64_t total) {
+    if (!hooks.progress || total <= 0) {
+        return;
     }
+    const int64_t scaled = done * 1000;
+    int64_t q = scaled / total;
+    const int64_t twice = (scaled % total) * 2;
+    if (twice > total || (twice == total && (q & 1) != 0)) {
+        ++q;
+    }
+    hooks.progress(static_cast<int>(q));
 }
 
 } // namespace
@@ -35,7 +42,7 @@ LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList&
     TArticleList newArticles;
     try {
         ForumLogReader reader(path);
-        const auto size = static_cast<long double>(reader.FileSize());
+        const int64_t size = reader.FileSize();
 
         TStatisticsBuilder stats(newMembers, newArticles);
 
@@ -62,7 +69,7 @@ LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList&
         const size_t n = newArticles.size();
         for (size_t i = 0; i < n; ++i) {
             stats.Pass2And3(i);
-            Progress(hooks, static_cast<long double>(i), static_cast<long double>(n));
+            Progress(hooks, static_cast<int64_t>(i), static_cast<int64_t>(n));
             Yield(hooks);
             if (Aborted(hooks)) {
                 return LogRunResult::Aborted;

@@ -254,6 +254,7 @@ TStatisticsBuilder::TStatisticsBuilder(TMemberList& members, TArticleList& artic
     keys_.reserve(members_.size());
     for (const auto& m : members_) {
         keys_.push_back(KeyOf(TMemberId::From(m->ID).Bytes));
+        ordinals_.push_back(static_cast<int32_t>(ordinals_.size()));
     }
 }
 
@@ -285,12 +286,18 @@ void TStatisticsBuilder::Pass1(const ArticleFields& a) {
     ApplyPass1(members_, articles_, a, known, index);
     if (!known) {
         keys_.insert(keys_.begin() + index, key);
+        ordinals_.insert(ordinals_.begin() + index, static_cast<int32_t>(ordinals_.size()));
     }
+    articles_.back().Author = ordinals_[static_cast<size_t>(index)];
 }
 
 void TStatisticsBuilder::Sort() {
     SortArticles(articles_);
     authors_.assign(100000, -2);
+    indexOf_.assign(ordinals_.size(), -1);
+    for (size_t i = 0; i < ordinals_.size(); ++i) {
+        indexOf_[static_cast<size_t>(ordinals_[i])] = static_cast<int32_t>(i);
+    }
     says_.assign(members_.size(), {});
 }
 
@@ -326,10 +333,7 @@ int TStatisticsBuilder::AuthorOf(int32_t number) {
         const int mid = (lo + hi) / 2;
         const TArticle& m = articles_[static_cast<size_t>(mid)];
         if (m.Number == number) {
-            int index = 0;
-            if (Find(KeyOf(m.ID.Bytes), index)) {
-                result = index;
-            }
+            result = AuthorIndex(m);
             break;
         }
         if (m.Number < number) {
@@ -342,6 +346,14 @@ int TStatisticsBuilder::AuthorOf(int32_t number) {
         *memo = result;
     }
     return result;
+}
+
+int TStatisticsBuilder::AuthorIndex(const TArticle& a) const {
+    if (a.Author >= 0 && static_cast<size_t>(a.Author) < indexOf_.size()) {
+        return indexOf_[static_cast<size_t>(a.Author)];
+    }
+    int index = 0; // an article not counted through Pass1
+    return Find(KeyOf(a.ID.Bytes), index) ? index : -1;
 }
 
 void TStatisticsBuilder::Pass2And3(size_t i) {
@@ -358,8 +370,8 @@ void TStatisticsBuilder::Pass2And3(size_t i) {
     t.CommentedCount = WrapAdd(t.CommentedCount, 1);
     t.CommentedVolume = WrapAdd(t.CommentedVolume, a.Size);
     // Pass 2: the commenter's comment-target list, gathered as compact entries in ID order.
-    int ci = 0;
-    if (!Find(KeyOf(a.ID.Bytes), ci)) {
+    const int ci = AuthorIndex(a);
+    if (ci < 0) {
         return;
     }
     std::vector<SayEntry>& list = says_[static_cast<size_t>(ci)];

@@ -54,6 +54,7 @@ struct TArticle {
     int32_t Size = 0;
     TMemberId ID;
     int32_t CommentTo = 0;
+    int32_t Author = -1; // the author's place among the run's members in order of appearance
 };
 
 // Members are held by pointer so that warriors can refer to them while the list grows.
@@ -114,12 +115,15 @@ private:
         int32_t volume;
     };
     bool Find(uint64_t key, int& index) const;
-    int AuthorOf(int32_t number); // member index of the article's author, or -1
+    int AuthorOf(int32_t number); // member index of the author of that article number, or -1
+    int AuthorIndex(const TArticle& article) const; // member index of the article's author
 
     TMemberList& members_;
     TArticleList& articles_;
-    std::vector<uint64_t> keys_;   // keys of members_, in the same order
-    std::vector<int32_t> authors_; // by article number: -2 unknown yet, -1 none, else the index
+    std::vector<uint64_t> keys_;    // keys of members_, in the same order
+    std::vector<int32_t> ordinals_; // order of appearance of members_, in the same order
+    std::vector<int32_t> indexOf_;  // by order of appearance: the place in members_
+    std::vector<int32_t> authors_;  // by article number: -2 unknown yet, -1 none, else the index
     std::vector<std::vector<SayEntry>> says_; // comment targets by member index, in key order
 };
 

@@ -1,0 +1,75 @@
+// The log run takes shortcuts (one sequential reader, compact keys, one walk for passes 2 and 3,
+// a counting sort); its lists must equal those of the plain passes over the offset-based reader.
+#include "ForumGen.h"
+#include "SjisText.h"
+#include "log/ForumLog.h"
+#include "log/LogRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace veldramor;
+
+namespace {
+
+void Reference(const std::string& path, TMemberList& members, TArticleList& articles) {
+    ArticleFields f;
+    for (int32_t off = ReadArticle(path, 0, f); off > 0; off = ReadArticle(path, off, f)) {
+        CountPass1(members, articles, f);
+    }
+    SortArticles(articles);
+    for (size_t i = 0; i < articles.size(); ++i) {
+        CountPass2(members, articles, i);
+    }
+    for (size_t i = 0; i < articles.size(); ++i) {
+        CountPass3(members, articles, i);
+    }
+}
+
+std::string Dump(const TMemberList& members) {
+    std::ostringstream s;
+    for (const auto& m : members) {
+        s << m->ID << '|' << m->Handle << '|' << m->SayCount << ',' << m->SayVolume << ','
+          << m->RootSayCount << ',' << m->RootSayVolume << ',' << m->CommentedCount << ','
+          << m->CommentedVolume << ':';
+        for (const auto& t : m->SayList) {
+            s << t.ID << '=' << t.SayCount << '/' << t.SayVolume << ';';
+        }
+        s << '\n';
+    }
+    return s.str();
+}
+
+} // namespace
+
+TEST(LogRunEquivalence, SameListsAsThePlainPasses) {
+    vdtest::TempDir dir;
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::ostringstream log;
+        tools::ForumGenOptions o;
+        o.seed = seed;
+        o.members = 25;
+        o.articles = 300;
+        tools::GenerateForumLog(o, log);
+        // A second log appended repeats every article number: comments on duplicated numbers.
+        o.seed = seed + 100;
+        o.preamble = false;
+        tools::GenerateForumLog(o, log);
+        const std::string path = dir.File("forum.log");
+        vdtest::WriteFile(path, log.str());
+
+        TMemberList expected;
+        TArticleList expectedArticles;
+        Reference(path, expected, expectedArticles);
+        TMemberList got;
+        TArticleList gotArticles;
+        ASSERT_EQ(RunLog(path, got, gotArticles, {}), LogRunResult::Completed);
+        EXPECT_EQ(Dump(got), Dump(expected));
+        ASSERT_EQ(gotArticles.size(), expectedArticles.size());
+        for (size_t i = 0; i < gotArticles.size(); ++i) {
+            EXPECT_EQ(gotArticles[i].Number, expectedArticles[i].Number);
+        }
+    }
+}
