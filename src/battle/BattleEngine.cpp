@@ -39,8 +39,19 @@ bool Ascending(const std::vector<float>& sums, size_t count) {
 // The first of the first `count` running sums that r is not greater than; count when none is.
 size_t FirstNotBelow(const std::vector<float>& sums, size_t count, bool ascending, float r) {
     if (ascending) {
-        return static_cast<size_t>(std::lower_bound(sums.begin(), sums.begin() + count, r) -
-                                   sums.begin());
+        // Bisection without branches on the data: the draws are random, so a branch on each
+        // comparison would be mispredicted half of the time.
+        if (count == 0) {
+            return 0;
+        }
+        const float* base = sums.data();
+        size_t n = count;
+        while (n > 1) {
+            const size_t half = n / 2;
+            base = base[half] < r ? base + half : base;
+            n -= half;
+        }
+        return static_cast<size_t>(base - sums.data()) + (*base < r ? 1 : 0);
     }
     for (size_t j = 0; j < count; ++j) {
         if (!(r > sums[j])) {
@@ -391,6 +402,11 @@ void TBattleEngine::FreeBattle() {
         const TWarrior& wt = At(1, t);
         const float eA = wa.EnergyLevel;
         const float eT = wt.EnergyLevel;
+        // Nothing is written or drawn unless the attacker is active, and the damage values and
+        // bonuses involve no draw, so a turn of a stopped attacker skips them.
+        if (!(eA > 0)) {
+            continue;
+        }
         float dA = DamageValue(wa);
         float dT = DamageValue(wt);
         dA = SayBonusCalc(1, i, 1, t, dA);
@@ -446,10 +462,14 @@ void TBattleEngine::GroupBattle() {
         const TWarrior& wt = At(st, it);
         const float eA = wa.EnergyLevel;
         const float eT = wt.EnergyLevel;
-        float dA = DamageValue(wa);
-        float dT = DamageValue(wt);
-        dA = SayBonusCalc(sa, ia, st, it, dA);
-        dT = SayBonusCalc(st, it, sa, ia, dT);
+        // A stopped attacker's damage value is 0, whatever its bonus; it writes nothing, and
+        // what it draws does not depend on the values, so they are computed only when needed.
+        float dA = 0;
+        float dT = 0;
+        if (eA > 0) {
+            dA = SayBonusCalc(sa, ia, st, it, DamageValue(wa));
+            dT = SayBonusCalc(st, it, sa, ia, DamageValue(wt));
+        }
         if (sa == st) {
             const double r = random_.Random();
             if (r < kAccidentThreshold) {

@@ -17,8 +17,11 @@ namespace veldramor::cli {
 
 namespace {
 
-// A battle that nobody can end (no warrior can deal damage) stops after this many turns.
-constexpr uint64_t kMaxTurns = 10000000;
+// A battle that nobody can end (no warrior can deal damage) is stopped after this many turns in
+// a row in which nothing was written. Long battles of large rosters are not cut short: with 1000
+// warriors, a free-for-all battle takes some hundred million turns, and near its end a few
+// hundred thousand turns pass between two events.
+constexpr uint64_t kMaxQuietTurns = 100000000;
 
 const char* const kUsageLine =
     "veldramor-cli battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE] "
@@ -118,25 +121,36 @@ public:
     explicit LineDisplay(const TextOut& text) : text_(text) {}
     void MessageAdded(std::string_view line, int) override {
         text_.Stream() << text_.Log(line) << '\n';
+        ++Lines;
     }
+    uint64_t Lines = 0;
 
 private:
     const TextOut& text_;
 };
 
-// No window: no events, no pauses; the turn limit acts as the Abort button.
+// No window: no events, no pauses; the limit of quiet turns acts as the Abort button.
 class CliHost final : public IBattleHost {
 public:
+    explicit CliHost(const LineDisplay& display) : display_(display) {}
     TBattleEngine* Engine = nullptr;
-    uint64_t Turns = 0;
     bool Limited = false;
     void ProcessEvents() override {
-        if (++Turns == kMaxTurns) {
+        if (display_.Lines != lines_) {
+            lines_ = display_.Lines;
+            quiet_ = 0;
+        }
+        if (++quiet_ == kMaxQuietTurns) {
             Limited = true;
             Engine->Abort();
         }
     }
     void SpeedPause() override {}
+
+private:
+    const LineDisplay& display_;
+    uint64_t lines_ = 0;
+    uint64_t quiet_ = 0;
 };
 
 void PrintTable(const TextOut& text, const char* name, const TBattleList& list) {
@@ -157,36 +171,30 @@ void PrintTable(const TextOut& text, const char* name, const TBattleList& list) 
 
 } // namespace
 
+// clang-format off
 std::string BattleUsage() {
-    return std::string("usage: ") + kUsageLine +
-           "\n"
-           "\n"
-           "Runs one battle between members of FILE and prints every message line in order, then\n"
-           "the battle tables: \"=== A\", the column captions and group A's rows, and in a group\n"
-           "battle \"=== B\", the captions and group B's rows (TAB-separated).\n"
-           "\n"
-           "  --a ID[,ID...]    group A; without --b a free-for-all battle of group A (two or "
-           "more)\n"
-           "  --b ID[,ID...]    group B: a group battle of A against B (one or more each)\n"
-           "  --seed N          seed the generator with N (0 to 18446744073709551615): "
-           "std::mt19937_64;\n"
-           "                    Random() = (next output >> 11) x 2^-53; RandomInt(n) = "
-           "floor(Random() x n)\n"
-           "  --randoms RFILE   replay the numbers of RFILE, one decimal number in [0, 1) per "
-           "line:\n"
-           "                    Random() is the next number u, RandomInt(n) = floor(u x n) (at "
-           "most n - 1);\n"
-           "                    when a draw finds no number left the command stops with exit code "
-           "3\n"
-           "  --sjis            write Shift-JIS bytes instead of UTF-8\n"
-           "\n"
-           "Without --seed or --randoms the generator is seeded from the time of day. Each group "
-           "is\n"
-           "ordered by ascending ID. A battle that has not ended after 10000000 turns is stopped "
-           "as\n"
-           "if Abort had been pressed (a battle in which nobody can deal damage never ends by\n"
-           "itself); stderr then says so. Activity times (活動時間) are real milliseconds.\n";
+    return std::string("usage: ") + kUsageLine + "\n"
+        "\n"
+        "Runs one battle between members of FILE and prints every message line in order, then\n"
+        "the battle tables: \"=== A\", the column captions and group A's rows, and in a group\n"
+        "battle \"=== B\", the captions and group B's rows (TAB-separated).\n"
+        "\n"
+        "  --a ID[,ID...]    group A; without --b a free-for-all battle of group A (two or more)\n"
+        "  --b ID[,ID...]    group B: a group battle of A against B (one or more each)\n"
+        "  --seed N          seed the generator with N (0 to 18446744073709551615): std::mt19937_64;\n"
+        "                    Random() = (next output >> 11) x 2^-53, RandomInt(n) = floor(Random() x n)\n"
+        "  --randoms RFILE   replay the numbers of RFILE, one decimal number in [0, 1) per line:\n"
+        "                    Random() is the next number u, RandomInt(n) = floor(u x n) (at most\n"
+        "                    n - 1); when a draw finds no number left the command stops, exit code 3\n"
+        "  --sjis            write Shift-JIS bytes instead of UTF-8\n"
+        "\n"
+        "Without --seed or --randoms the generator is seeded from the time of day. Each group is\n"
+        "ordered by ascending ID. A battle in which 100000000 turns in a row pass without a\n"
+        "message line is stopped as if Abort had been pressed (a battle in which nobody can deal\n"
+        "damage never ends by itself); stderr then says so. Activity times (活動時間) are real\n"
+        "milliseconds.\n";
 }
+// clang-format on
 
 int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     BattleArgs a;
@@ -249,7 +257,7 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const TextOut text(out, a.Sjis);
     LineDisplay display(text);
     TSteadyClock clock;
-    CliHost host;
+    CliHost host(display);
     TSeededRandom seeded(seed);
     TReplayRandom replay(std::move(numbers));
     IRandomSource& random = a.Randoms ? static_cast<IRandomSource&>(replay) : seeded;
@@ -266,8 +274,8 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 3;
     }
     if (host.Limited) {
-        err << "veldramor-cli battle: stopped after " << kMaxTurns
-            << " turns, as if Abort had been pressed\n";
+        err << "veldramor-cli battle: stopped after " << kMaxQuietTurns
+            << " turns in a row without an event, as if Abort had been pressed\n";
     }
     PrintTable(text, "A", groups.A());
     if (groups.GroupMode) {

@@ -1,0 +1,191 @@
+// Battles without a display: battles and turns per second for free-for-all rosters of 10, 100
+// and 1000 warriors and a group battle of 500 against 500. Yardsticks measured in the same run:
+// one draw of the random generator, and one linear walk over the roster's armament rates (what a
+// turn would cost if it walked the roster instead of bisecting). A turn that costs a fixed number
+// of draws whatever the roster size shows in the first ratio staying flat.
+//
+// A free-for-all battle of 1000 takes hundreds of millions of turns (once few warriors are
+// left, most turns pick a stopped attacker or target and pass), so that case runs one battle.
+//
+//   bench_battle [SECONDS_PER_CASE [CASE...]]   (default 1 second; cases 10 100 1000 500v500)
+#include "battle/BattleEngine.h"
+#include "battle/Roster.h"
+#include "warrior/Params.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+using namespace veldramor;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// n members with parameters and comment-target lists of up to 12 entries each, like a busy
+// forum's.
+TMemberList Members(int n, uint64_t seed) {
+    std::mt19937_64 g(seed);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+    TMemberList members;
+    char id[16];
+    for (int i = 0; i < n; ++i) {
+        auto m = std::make_unique<TMember>();
+        std::snprintf(id, sizeof id, "AAA%05d", i);
+        m->ID = id;
+        m->Handle = "member" + std::to_string(i);
+        m->LifeForce = uniform(50, 400);
+        m->Armament = static_cast<float>(uniform(20, 300));
+        m->DestructivePower = static_cast<float>(uniform(20, 400));
+        m->RetaliationPower = static_cast<float>(uniform(50, 600));
+        m->Defence = static_cast<float>(uniform(1, 250));
+        members.push_back(std::move(m));
+    }
+    for (auto& m : members) {
+        const int targets = uniform(0, 12);
+        for (int k = 0; k < targets; ++k) {
+            TIndividualSay s;
+            s.ID = members[uniform(0, n - 1)]->ID;
+            int at = 0;
+            if (FindIndividualSay(m->SayList, s.ID, at)) {
+                continue;
+            }
+            s.SayCount = uniform(1, 20);
+            s.SayVolume = s.SayCount * uniform(100, 2000);
+            m->SayList.insert(m->SayList.begin() + at, s);
+        }
+        SayRateCalc(m->SayList);
+    }
+    return members;
+}
+
+std::vector<TWarriorRow> Rows(const TMemberList& members, int from, int to) {
+    std::vector<TWarriorRow> rows;
+    for (int i = from; i < to; ++i) {
+        const TMember& m = *members[i];
+        rows.push_back({m.ID,
+                        {std::to_string(m.LifeForce), FormatParameter(m.Armament),
+                         FormatParameter(m.DestructivePower), FormatParameter(m.RetaliationPower),
+                         FormatParameter(m.Defence)}});
+    }
+    return rows;
+}
+
+struct NoHost final : IBattleHost {
+    void ProcessEvents() override {}
+    void SpeedPause() override {}
+};
+
+struct Figures {
+    double battles = 0, turns = 0, seconds = 0, lines = 0;
+};
+
+struct CountingDisplay final : TQuietDisplay {
+    uint64_t Lines = 0;
+    void MessageAdded(std::string_view, int) override { ++Lines; }
+};
+
+Figures RunBattles(int n, bool group, double budget, int maxBattles) {
+    TMemberList members = Members(n, 1234 + static_cast<uint64_t>(n));
+    TGroups groups;
+    groups.GroupMode = group;
+    if (group) {
+        GroupAdd(groups, 1, members, Rows(members, 0, n / 2));
+        GroupAdd(groups, 2, members, Rows(members, n / 2, n));
+    } else {
+        GroupAdd(groups, 1, members, Rows(members, 0, n));
+    }
+    BattlePrepare(groups);
+    CountingDisplay display;
+    TSeededRandom random(99);
+    TSteadyClock clock;
+    NoHost host;
+    TBattleEngine engine(groups, display, random, clock, host);
+    engine.Show();
+    Figures f;
+    const Clock::time_point start = Clock::now();
+    do {
+        engine.Start();
+        f.battles += 1;
+        f.turns += static_cast<double>(engine.Turns());
+        f.seconds = Seconds(Clock::now() - start);
+    } while (f.seconds < budget && f.battles < maxBattles);
+    f.lines = static_cast<double>(display.Lines);
+    return f;
+}
+
+// Nanoseconds per Random() draw.
+double DrawNs() {
+    TSeededRandom r(7);
+    double sink = 0;
+    const int count = 20000000;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        sink += r.Random();
+    }
+    const double ns = Seconds(Clock::now() - start) * 1e9 / count;
+    if (sink < 0) {
+        std::puts("");
+    }
+    return ns;
+}
+
+// Nanoseconds for one walk accumulating n float rates in extended precision.
+double WalkNs(int n) {
+    std::vector<float> rates(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        rates[i] = static_cast<float>(i % 97) / 97.0f;
+    }
+    const int walks = std::max(1000, 20000000 / n);
+    volatile float sink = 0;
+    const Clock::time_point start = Clock::now();
+    for (int w = 0; w < walks; ++w) {
+        float sum = 0;
+        for (float r : rates) {
+            sum = static_cast<float>(static_cast<long double>(sum) + r);
+        }
+        sink = sink + sum;
+    }
+    return Seconds(Clock::now() - start) * 1e9 / walks;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double budget = argc > 1 ? std::atof(argv[1]) : 1.0;
+    const double draw = DrawNs();
+    std::printf("yardstick: one Random() draw %.2f ns\n\n", draw);
+    std::printf("%-22s %10s %12s %14s %12s %10s %14s\n", "roster", "battles/s", "turns/battle",
+                "turns/s", "ns/turn", "turn/draw", "turn/walk(n)");
+    struct Case {
+        const char* key;
+        const char* name;
+        int n;
+        bool group;
+        int maxBattles;
+    };
+    for (const Case& c : {Case{"10", "free-for-all 10", 10, false, 1 << 30},
+                          Case{"100", "free-for-all 100", 100, false, 1 << 30},
+                          Case{"1000", "free-for-all 1000", 1000, false, 1},
+                          Case{"500v500", "group 500 vs 500", 1000, true, 1 << 30}}) {
+        bool wanted = argc <= 2;
+        for (int i = 2; i < argc; ++i) {
+            wanted = wanted || std::string(argv[i]) == c.key;
+        }
+        if (!wanted) {
+            continue;
+        }
+        const Figures f = RunBattles(c.n, c.group, budget, c.maxBattles);
+        const double nsPerTurn = f.seconds * 1e9 / f.turns;
+        std::printf("%-22s %10.1f %12.0f %14.0f %12.1f %10.1f %14.3f\n", c.name,
+                    f.battles / f.seconds, f.turns / f.battles, f.turns / f.seconds, nsPerTurn,
+                    nsPerTurn / draw, nsPerTurn / WalkNs(c.n));
+    }
+    return 0;
+}
