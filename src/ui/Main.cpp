@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTime>
@@ -85,7 +86,7 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
     InstallFontSubstitutions();
     setObjectName(QStringLiteral("VeldramorMainFm"));
     setWindowTitle(QStringLiteral("Veldramor"));
-    setWindowIcon(QIcon(QStringLiteral(":/veldramor/veldramor.svg")));
+    setWindowIcon(QIcon(QStringLiteral(":/veldramor/veldramor-64.png")));
     setFont(PixelFont(FaceMincho(), 16));
 
     buildMenus();
@@ -384,6 +385,20 @@ void TVeldramorMainFm::setRunning(bool running) {
         b->setEnabled(!running);
 }
 
+void TVeldramorMainFm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (laidOut_)
+        return;
+    // The panels get their design widths once the window has its size.
+    laidOut_ = true;
+    const QList<int> sizes = splitter2_->sizes();
+    const int total = sizes.value(0) + sizes.value(1) + sizes.value(2);
+    const int panel = 140;
+    const int panel2 = groups_.GroupMode ? panel : 0;
+    splitter2_->setSizes({std::max(0, total - panel - panel2), panel, panel2});
+    showStatistics();
+}
+
 void TVeldramorMainFm::closeEvent(QCloseEvent* event) {
     // A run in progress keeps the window open; Abort ends the run first.
     if (running_) {
@@ -489,6 +504,9 @@ bool TVeldramorMainFm::LoadLog(const QString& path) {
     }
     if (result != LogRunResult::Completed)
         return false;
+    // The run hands over the statistics; the parameters are derived here (from scratch, so
+    // deriving again is harmless). Statistics from a log always allow the derivation.
+    WarriorPrmCalc(members_);
     showStatistics();
     fillWarriorTable();
     prmUnsaved_ = true;
@@ -621,6 +639,10 @@ bool TVeldramorMainFm::WarriorPrmLoad(const QString& fileName) {
 void TVeldramorMainFm::GroupModeSet(bool value) {
     groups_.GroupMode = value;
     groupModeMnu_->setChecked(value);
+    if (!laidOut_) {
+        panel2_->setVisible(value);
+        return;
+    }
     QList<int> sizes = splitter2_->sizes();
     const int panel1 = sizes.value(1) > 0 ? sizes.value(1) : 140;
     panel2_->setVisible(value);

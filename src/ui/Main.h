@@ -103,6 +103,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -136,6 +137,7 @@ private:
     bool debugMode_ = false;
     bool prmUnsaved_ = false;
     bool running_ = false;
+    bool laidOut_ = false; // the splitters have their first sizes
     QString searchKey_;
     int searchPos_ = 0;
     std::function<void()> battleOpener_;

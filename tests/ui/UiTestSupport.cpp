@@ -1,0 +1,101 @@
+#include "UiTestSupport.h"
+
+#include "UiText.h"
+
+#include <QFile>
+
+namespace vdtest {
+
+using veldramor::ui::FileDialogRequest;
+
+namespace {
+template <typename T> std::optional<T> Next(std::deque<std::optional<T>>& queue) {
+    if (queue.empty())
+        return std::nullopt;
+    const bool present = queue.front().has_value();
+    T value = present ? *queue.front() : T();
+    queue.pop_front();
+    return present ? std::optional<T>(std::move(value)) : std::nullopt;
+}
+} // namespace
+
+ScriptedDialogs::Answer ScriptedDialogs::askYesNo(QWidget*, const QString& text) {
+    shown.append(QStringLiteral("ask:") + text);
+    if (answers.empty())
+        return Answer::No;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+void ScriptedDialogs::information(QWidget*, const QString& text) {
+    shown.append(QStringLiteral("info:") + text);
+}
+
+void ScriptedDialogs::error(QWidget*, const QString& text) {
+    shown.append(QStringLiteral("error:") + text);
+}
+
+std::optional<QString> ScriptedDialogs::openFileName(QWidget*, const FileDialogRequest& r) {
+    shown.append(QStringLiteral("open:") + r.fileName);
+    filters.append(r.filter);
+    return Next(openNames);
+}
+
+std::optional<QString> ScriptedDialogs::saveFileName(QWidget*, const FileDialogRequest& r) {
+    shown.append(QStringLiteral("save:") + r.fileName);
+    filters.append(r.filter);
+    return Next(saveNames);
+}
+
+std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont&) {
+    shown.append(QStringLiteral("font"));
+    return Next(fonts);
+}
+
+std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, const QColor&) {
+    shown.append(QStringLiteral("color"));
+    return std::nullopt;
+}
+
+std::optional<QString> ScriptedDialogs::inputText(QWidget*, const QString& caption,
+                                                  const QString& prompt, const QString& text, int) {
+    shown.append(QStringLiteral("input:") + caption + QLatin1Char('|') + prompt + QLatin1Char('|') +
+                 text);
+    return Next(inputs);
+}
+
+QByteArray MakeLog(const std::vector<Article>& articles) {
+    QByteArray out;
+    auto header = [&](int number, const QByteArray& id, const QString& handle) {
+        const QByteArray num = QByteArray::number(number).rightJustified(5, ' ');
+        out += num + '/' + num + ' ' + id + "  ";
+        // The handle field is 16 bytes wide; pad it so it does not run into the next line.
+        const std::string h = veldramor::ui::ToSjis(handle);
+        out += QByteArray(h.data(), static_cast<qsizetype>(h.size())).leftJustified(16, ' ');
+        out += "\r\n";
+    };
+    for (const Article& a : articles) {
+        header(a.number, a.id, a.handle);
+        if (a.commentTo > 0) {
+            const std::string marker = veldramor::ui::ToSjis(QStringLiteral("へのコメント"));
+            out += QByteArray::number(a.commentTo).rightJustified(5, ' ') +
+                   QByteArray(marker.data(), static_cast<qsizetype>(marker.size())) + "\r\n";
+        }
+        for (int i = 0; i < a.bodyLines; ++i) {
+            const std::string body = veldramor::ui::ToSjis(QStringLiteral("本文の行です。"));
+            out += QByteArray(body.data(), static_cast<qsizetype>(body.size())) + "\r\n";
+        }
+    }
+    header(99999, "ZZZ99999", QStringLiteral("おわり"));
+    return out;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+} // namespace vdtest

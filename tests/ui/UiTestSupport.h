@@ -1,0 +1,56 @@
+// Helpers of the GUI tests: scripted dialogs and small forum logs written by the test.
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vdtest {
+
+// Answers every dialog from queues and records what was shown, in order: "ask:<text>",
+// "info:<text>", "error:<text>", "open:<preset>", "save:<preset>", "font", "color",
+// "input:<caption>|<prompt>|<text>". An empty queue answers No or cancels.
+class ScriptedDialogs : public veldramor::ui::Dialogs {
+public:
+    std::deque<Answer> answers;
+    std::deque<std::optional<QString>> openNames;
+    std::deque<std::optional<QString>> saveNames;
+    std::deque<std::optional<QFont>> fonts;
+    std::deque<std::optional<QString>> inputs;
+    QStringList shown;
+    QStringList filters; // the filter of each file dialog, in order
+
+    Answer askYesNo(QWidget*, const QString& text) override;
+    void information(QWidget*, const QString& text) override;
+    void error(QWidget*, const QString& text) override;
+    std::optional<QString> openFileName(QWidget*,
+                                        const veldramor::ui::FileDialogRequest& r) override;
+    std::optional<QString> saveFileName(QWidget*,
+                                        const veldramor::ui::FileDialogRequest& r) override;
+    std::optional<QFont> chooseFont(QWidget*, const QFont& initial) override;
+    std::optional<QColor> chooseColor(QWidget*, const QColor& initial) override;
+    std::optional<QString> inputText(QWidget*, const QString& caption, const QString& prompt,
+                                     const QString& text, int maxLength) override;
+};
+
+struct Article {
+    int number;
+    QByteArray id;
+    QString handle;
+    int commentTo = 0;
+    int bodyLines = 1;
+};
+
+// A forum log in Shift-JIS: one header line of form A per article, line 2 "NNNNNへのコメント"
+// for a comment, then body lines; a closing header line so that the last article is delivered.
+QByteArray MakeLog(const std::vector<Article>& articles);
+bool WriteFile(const QString& path, const QByteArray& bytes);
+
+} // namespace vdtest

@@ -1,0 +1,802 @@
+// The main window driven as a person would: buttons, menu items, key presses, dropped files and
+// scripted answers to its dialogs; each test checks what the window shows afterwards.
+#include "AboutDlg.h"
+#include "Main.h"
+#include "UiText.h"
+#include "settings/Profile.h"
+#include "warrior/ParamFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "UiTestSupport.h"
+
+#include <memory>
+
+using vdtest::Article;
+using vdtest::ScriptedDialogs;
+using veldramor::ui::TVeldramorMainFm;
+namespace texts = veldramor::ui::texts;
+
+namespace {
+
+const QString kPrompt = QStringLiteral("ask:表示中のパラメータは未保存です。\r\n保存しますか？");
+
+// Three members; AAA00001 writes most, CCC00003 is commented on most.
+std::vector<Article> LogOne() {
+    return {{1, "AAA00001", QStringLiteral("たろう"), 0, 3},
+            {2, "BBB00002", QStringLiteral("じろう"), 1, 1},
+            {3, "AAA00001", QStringLiteral("たろう"), 2, 2},
+            {4, "CCC00003", QStringLiteral("さぶろう"), 0, 1},
+            {5, "BBB00002", QStringLiteral("じろう"), 4, 1},
+            {6, "AAA00001", QStringLiteral("たろう"), 5, 1},
+            {7, "CCC00003", QStringLiteral("さぶろう"), 1, 1}};
+}
+
+// Two other members.
+std::vector<Article> LogTwo() {
+    return {{1, "XYZ00010", QStringLiteral("はなこ"), 0, 2},
+            {2, "XYZ00020", QStringLiteral("ゆきこ"), 1, 1},
+            {3, "XYZ00010", QStringLiteral("はなこ"), 2, 1}};
+}
+
+QStringList Ids(veldramor::ui::ReportTable* t) {
+    QStringList out;
+    for (int r = 0; r < t->reportModel()->rowCount(); ++r)
+        out.append(t->reportModel()->cell(r, 0));
+    return out;
+}
+
+QStringList Items(QListWidget* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out.append(box->item(i)->text());
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<TVeldramorMainFm> window_;
+    QString logOne_;
+    QString logTwo_;
+
+    TVeldramorMainFm& w() { return *window_; }
+    template <typename T> T* find(const char* name) {
+        T* child = window_->findChild<T*>(QString::fromLatin1(name));
+        if (!child)
+            qFatal("no control %s", name);
+        return child;
+    }
+    QAction* action(const char* name) { return find<QAction>(name); }
+    void click(const char* button) {
+        QAbstractButton* b = find<QAbstractButton>(button);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    void makeWindow(const QString& settings = QString()) {
+        window_.reset();
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+        veldramor::ui::MainWindowOptions options;
+        options.executablePath = QStringLiteral(VD_GUI_EXE);
+        if (!settings.isEmpty())
+            options.settingsFile = veldramor::ui::ToLocalPath(settings);
+        window_ = std::make_unique<TVeldramorMainFm>(*dialogs_, options);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void loadThroughButton(const QString& file) {
+        dialogs_->openNames.push_back(file);
+        click("LogSelBtn");
+    }
+    void drop(const QList<QUrl>& urls, QWidget* target) {
+        auto* mime = new QMimeData;
+        mime->setUrls(urls);
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropEvent(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropEvent);
+        QVERIFY(dropEvent.isAccepted());
+        QTest::qWait(20); // the drop is acted on after it has been answered
+        delete mime;
+    }
+    void selectWarriors(const QStringList& ids) {
+        auto* table = w().WarriorTable();
+        table->clearSelection();
+        for (int r = 0; r < table->reportModel()->rowCount(); ++r) {
+            if (ids.contains(table->reportModel()->cell(r, 0)))
+                table->selectionModel()->select(table->model()->index(r, 0),
+                                                QItemSelectionModel::Select |
+                                                    QItemSelectionModel::Rows);
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
+        logOne_ = path("forum0412.txt");
+        logTwo_ = path("other.log");
+        QVERIFY(vdtest::WriteFile(logOne_, vdtest::MakeLog(LogOne())));
+        QVERIFY(vdtest::WriteFile(logTwo_, vdtest::MakeLog(LogTwo())));
+    }
+    void init() { makeWindow(); }
+    void cleanup() {
+        window_.reset();
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void startsEmptyWithTheDesignedLayout();
+    void logRunFillsTheWarriorTable();
+    void commandsAreHeldBackDuringARunAndAbortKeepsTables();
+    void abortWithoutRunOnlySetsTheFlag();
+    void unreadableLogKeepsTables();
+    void cancelledOpenDialogChangesNothing();
+    void drops_data();
+    void drops();
+    void dropOfTwoFilesDoesNothing();
+    void saveAndLoadParameters();
+    void promptNoThenCancelledOpenKeepsState();
+    void saveMenuDoesNothingWhileSaved();
+    void failedSaveAndLoadShowTheirMessages();
+    void groupButtons();
+    void groupModeAndSplitter();
+    void battleStartChecksTheGroups_data();
+    void battleStartChecksTheGroups();
+    void warriorTableSortsByHeaderClicks();
+    void rightPressWithOneRowAsksForCoefficients();
+    void searchWithCtrlF();
+    void listFont();
+    void aboutBoxSequenceTogglesDebugMode();
+    void exitClosesWithoutQuestion();
+    void settingsRoundTrip();
+    void settingsWriteFailureIsReported();
+};
+
+void TestMainWindow::startsEmptyWithTheDesignedLayout() {
+    QCOMPARE(w().windowTitle(), QStringLiteral("Veldramor"));
+    QCOMPARE(w().size(), QSize(969, 635));
+    QVERIFY(!w().StatisticsTable()->isVisible());
+    QCOMPARE(w().StatisticsTable()->height(), 0);
+    QVERIFY(!find<QWidget>("Panel2")->isVisible());
+    QVERIFY(find<QWidget>("Panel1")->isVisible());
+    QVERIFY(!find<QProgressBar>("ProgressBar1")->isVisible());
+    QCOMPARE(find<QProgressBar>("ProgressBar1")->maximum(), 1000);
+    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 0);
+    QCOMPARE(w().ListFont().family(), QStringLiteral("ＭＳ ゴシック"));
+    QCOMPARE(w().ListFont().pointSize(), 12);
+    QCOMPARE(w().State().WarriorPrmFolder,
+             QFileInfo(QStringLiteral(VD_GUI_EXE)).absolutePath() + QLatin1Char('/'));
+
+    const QStringList menu = {QStringLiteral("ＬＯＧ選択(&L)..."),
+                              QStringLiteral("戦闘パラメータ保存(&S)..."),
+                              QStringLiteral("戦闘パラメータ読み出し(&O)..."),
+                              QStringLiteral("団体戦"),
+                              QStringLiteral("フォント設定..."),
+                              QStringLiteral("終了(&X)")};
+    QStringList actual;
+    for (const char* name : {"L1", "N2", "N3", "GroupModeMnu", "N6", "Exit1"})
+        actual.append(action(name)->text());
+    QCOMPARE(actual, menu);
+    QCOMPARE(action("Find1")->text(), QStringLiteral("検索(CTRL+F)..."));
+    QCOMPARE(action("Find1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QCOMPARE(action("A1")->text(), QStringLiteral("バージョン情報..."));
+    QCOMPARE(find<QToolButton>("LogSelBtn")->text(), QStringLiteral("&LogSel"));
+    QCOMPARE(find<QToolButton>("WarriorPrmSelBtn")->text(), QStringLiteral("&PrmSel"));
+    QCOMPARE(find<QToolButton>("AbortBtn")->text(), QStringLiteral("&Abort"));
+    QCOMPARE(find<QToolButton>("BattleStartBtn")->text(), QStringLiteral("戦闘開始"));
+    QCOMPARE(w().statusBar()->currentMessage(), QString());
+}
+
+void TestMainWindow::logRunFillsTheWarriorTable() {
+    loadThroughButton(logOne_);
+    QCOMPARE(dialogs_->shown, QStringList{QStringLiteral("open:")}); // no prompt, no preset
+    QCOMPARE(dialogs_->filters, QStringList{QString()});
+    QCOMPARE(Ids(w().WarriorTable()),
+             (QStringList{QStringLiteral("AAA00001"), QStringLiteral("BBB00002"),
+                          QStringLiteral("CCC00003")}));
+    QCOMPARE(w().WarriorTable()->reportModel()->cell(0, 1), QStringLiteral("たろう"));
+    // The cells are whole numbers as the derivation formats them.
+    for (int c = 2; c <= 6; ++c) {
+        bool ok = false;
+        const QString cell = w().WarriorTable()->reportModel()->cell(0, c);
+        QVERIFY2(cell.toInt(&ok) >= 1 && ok, qPrintable(cell));
+    }
+    QVERIFY(w().PrmUnsaved());
+    QCOMPARE(w().LogFileName(), logOne_);
+    QVERIFY(!find<QProgressBar>("ProgressBar1")->isVisible());
+    QCOMPARE(w().State().FileName, logOne_);
+    // The statistics table stays empty outside debug mode.
+    QCOMPARE(w().StatisticsTable()->reportModel()->rowCount(), 0);
+
+    // The next choice of a log presets the last one chosen and asks about the unsaved parameters.
+    dialogs_->shown.clear();
+    dialogs_->openNames.push_back(std::nullopt);
+    w().findChild<QAction*>(QStringLiteral("L1"))->trigger();
+    QCOMPARE(dialogs_->shown, (QStringList{kPrompt, QStringLiteral("open:") + logOne_}));
+}
+
+void TestMainWindow::commandsAreHeldBackDuringARunAndAbortKeepsTables() {
+    loadThroughButton(logOne_);
+    w().DebugModeSet(true);
+    const QStringList before = Ids(w().WarriorTable());
+    const int statsBefore = w().StatisticsTable()->reportModel()->rowCount();
+    QCOMPARE(statsBefore, 3);
+
+    // While the second run reads its first article, look at the window and press Abort.
+    QStringList enabledDuringRun;
+    bool progressShown = false;
+    bool closeRefused = false;
+    bool busyPointer = false;
+    QTimer::singleShot(0, this, [&] {
+        for (const char* name :
+             {"LogSelBtn", "WarriorPrmSelBtn", "BattleStartBtn", "GroupAAddBtn", "GroupADelBtn",
+              "GroupAClrBtn", "GroupBAddBtn", "GroupBDelBtn", "GroupBClrBtn"}) {
+            if (find<QAbstractButton>(name)->isEnabled())
+                enabledDuringRun.append(QString::fromLatin1(name));
+        }
+        for (const char* name : {"L1", "N2", "N3", "Exit1"}) {
+            if (action(name)->isEnabled())
+                enabledDuringRun.append(QString::fromLatin1(name));
+        }
+        progressShown = find<QProgressBar>("ProgressBar1")->isVisible();
+        busyPointer = QApplication::overrideCursor() != nullptr &&
+                      QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        closeRefused = !w().close() && w().isVisible();
+        QVERIFY(find<QAbstractButton>("AbortBtn")->isEnabled());
+        QTest::mouseClick(find<QAbstractButton>("AbortBtn"), Qt::LeftButton);
+    });
+    dialogs_->answers.push_back(ScriptedDialogs::Answer::No);
+    loadThroughButton(logTwo_);
+
+    QCOMPARE(enabledDuringRun, QStringList());
+    QVERIFY(progressShown);
+    QVERIFY(busyPointer);
+    QVERIFY(closeRefused);
+    QCOMPARE(Ids(w().WarriorTable()), before);
+    QCOMPARE(w().StatisticsTable()->reportModel()->rowCount(), statsBefore);
+    QVERIFY(w().PrmUnsaved());
+    QCOMPARE(w().LogFileName(), logTwo_);
+    QVERIFY(!find<QProgressBar>("ProgressBar1")->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(find<QAbstractButton>("LogSelBtn")->isEnabled());
+    QVERIFY(action("Exit1")->isEnabled());
+
+    // The next run clears the flag and completes.
+    dialogs_->answers.push_back(ScriptedDialogs::Answer::No);
+    loadThroughButton(logTwo_);
+    QCOMPARE(Ids(w().WarriorTable()),
+             (QStringList{QStringLiteral("XYZ00010"), QStringLiteral("XYZ00020")}));
+    QCOMPARE(w().StatisticsTable()->reportModel()->rowCount(), 2);
+}
+
+void TestMainWindow::abortWithoutRunOnlySetsTheFlag() {
+    click("AbortBtn");
+    loadThroughButton(logOne_);
+    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
+}
+
+void TestMainWindow::unreadableLogKeepsTables() {
+    loadThroughButton(logOne_);
+    dialogs_->shown.clear();
+    loadThroughButton(path("missing.log"));
+    QCOMPARE(dialogs_->shown, (QStringList{kPrompt, QStringLiteral("open:") + logOne_}));
+    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
+    QCOMPARE(w().LogFileName(), path("missing.log"));
+
+    // A log without any accepted article completes with empty tables.
+    const QString empty = path("empty.log");
+    QVERIFY(vdtest::WriteFile(empty, QByteArray("nothing here\r\n")));
+    loadThroughButton(empty);
+    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 0);
+    QVERIFY(w().PrmUnsaved());
+}
+
+void TestMainWindow::cancelledOpenDialogChangesNothing() {
+    loadThroughButton(logOne_);
+    selectWarriors({QStringLiteral("AAA00001"), QStringLiteral("BBB00002")});
+    click("GroupAAddBtn");
+    dialogs_->openNames.push_back(std::nullopt);
+    click("LogSelBtn");
+    QCOMPARE(Items(find<QListWidget>("ListBox1")),
+             (QStringList{QStringLiteral("たろう"), QStringLiteral("じろう")}));
+    QCOMPARE(w().Groups().A().size(), size_t{2});
+    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
+}
+
+void TestMainWindow::drops_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("expectedIds");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList logTwoIds{QStringLiteral("XYZ00010"), QStringLiteral("XYZ00020")};
+    QTest::newRow("log on the warrior table")
+        << QStringLiteral("a.log") << QStringLiteral("ListView2") << logTwoIds << QStringList{};
+    QTest::newRow("log on a group list box")
+        << QStringLiteral("b.txt") << QStringLiteral("ListBox1") << logTwoIds << QStringList{};
+    QTest::newRow("capital .WRP is read as a log")
+        << QStringLiteral("c.WRP") << QStringLiteral("ToolBar1") << logTwoIds << QStringList{};
+    QTest::newRow("forum log named .wrp is a parameter file")
+        << QStringLiteral("d.wrp") << QStringLiteral("ListView2") << QStringList{}
+        << QStringList{QStringLiteral("error:") + texts::PrmLoadFailed()};
+}
+
+void TestMainWindow::drops() {
+    QFETCH(QString, name);
+    QFETCH(QString, target);
+    QFETCH(QStringList, expectedIds);
+    QFETCH(QStringList, messages);
+    loadThroughButton(logOne_);
+    selectWarriors({QStringLiteral("AAA00001")});
+    click("GroupAAddBtn");
+    dialogs_->shown.clear();
+    dialogs_->answers.push_back(ScriptedDialogs::Answer::No);
+
+    const QString file = path(name.toLatin1().constData());
+    QVERIFY(vdtest::WriteFile(file, vdtest::MakeLog(LogTwo())));
+    QWidget* widget = w().findChild<QWidget*>(target);
+    QVERIFY(widget);
+    if (auto* view = qobject_cast<QAbstractScrollArea*>(widget))
+        widget = view->viewport();
+    drop({QUrl::fromLocalFile(file)}, widget);
+
+    // The prompt, then the groups are emptied, then the file is read.
+    QCOMPARE(dialogs_->shown, QStringList{kPrompt} + messages);
+    QVERIFY(w().Groups().A().empty());
+    QCOMPARE(find<QListWidget>("ListBox1")->count(), 0);
+    if (expectedIds.isEmpty())
+        QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3); // failed load keeps rows
+    else
+        QCOMPARE(Ids(w().WarriorTable()), expectedIds);
+}
+
+void TestMainWindow::dropOfTwoFilesDoesNothing() {
+    loadThroughButton(logOne_);
+    selectWarriors({QStringLiteral("AAA00001")});
+    click("GroupAAddBtn");
+    dialogs_->shown.clear();
+    drop({QUrl::fromLocalFile(logTwo_), QUrl::fromLocalFile(logOne_)},
+         w().WarriorTable()->viewport());
+    QCOMPARE(dialogs_->shown, QStringList());
+    QCOMPARE(w().Groups().A().size(), size_t{1});
+    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
+}
+
+void TestMainWindow::saveAndLoadParameters() {
+    loadThroughButton(logOne_);
+    const QStringList ids = Ids(w().WarriorTable());
+    QStringList rowsBefore;
+    for (int r = 0; r < 3; ++r)
+        rowsBefore.append(w().WarriorTable()->reportModel()->rowCells(r).join(QLatin1Char('|')));
+
+    // PrmSel asks; Yes saves through the save dialog (its name proposed from the log), then the
+    // open dialog comes.
+    QTemporaryDir saveDir;
+    const QString chosen = saveDir.filePath(QStringLiteral("result.txt"));
+    const QString written = saveDir.filePath(QStringLiteral("result.wrp"));
+    dialogs_->shown.clear();
+    dialogs_->filters.clear();
+    dialogs_->answers.push_back(ScriptedDialogs::Answer::Yes);
+    dialogs_->saveNames.push_back(chosen);
+    dialogs_->openNames.push_back(written);
+    click("WarriorPrmSelBtn");
+    const QString proposed = w().State().WarriorPrmFolder; // changed by the save and the load
+    QCOMPARE(dialogs_->shown,
+             (QStringList{kPrompt,
+                          QStringLiteral("save:") +
+                              QFileInfo(QStringLiteral(VD_GUI_EXE)).absolutePath() +
+                              QStringLiteral("/forum0412.wrp"),
+                          QStringLiteral("info:") + texts::PrmSaved(), QStringLiteral("open:")}));
+    QCOMPARE(dialogs_->filters, (QStringList{QStringLiteral("戦闘パラメータ (*.wrp)|*.wrp"),
+                                             QStringLiteral("戦闘パラメータ (*.wrp)|*.wrp")}));
+    QVERIFY(QFileInfo::exists(written));
+    QVERIFY(!QFileInfo::exists(chosen));
+    QVERIFY(!w().PrmUnsaved());
+    QCOMPARE(proposed, saveDir.path() + QLatin1Char('/'));
+    QCOMPARE(w().State().WarriorPrmFileName, written);
+    QStringList rowsAfter;
+    for (int r = 0; r < 3; ++r)
+        rowsAfter.append(w().WarriorTable()->reportModel()->rowCells(r).join(QLatin1Char('|')));
+    QCOMPARE(rowsAfter, rowsBefore);
+
+    // Loading again without unsaved parameters asks nothing and presets the last file.
+    dialogs_->shown.clear();
+    dialogs_->openNames.push_back(written);
+    action("N3")->trigger();
+    QCOMPARE(dialogs_->shown, QStringList{QStringLiteral("open:") + written});
+    QCOMPARE(Ids(w().WarriorTable()), ids);
+}
+
+void TestMainWindow::promptNoThenCancelledOpenKeepsState() {
+    loadThroughButton(logOne_);
+    selectWarriors({QStringLiteral("AAA00001"), QStringLiteral("CCC00003")});
+    click("GroupAAddBtn");
+    dialogs_->shown.clear();
+    dialogs_->answers.push_back(ScriptedDialogs::Answer::No);
+    dialogs_->openNames.push_back(std::nullopt);
+    click("WarriorPrmSelBtn");
+    QCOMPARE(dialogs_->shown, (QStringList{kPrompt, QStringLiteral("open:")}));
+    QVERIFY(w().PrmUnsaved());
+    QCOMPARE(w().Groups().A().size(), size_t{2});
+    QCOMPARE(w().Members().size(), size_t{3});
+}
+
+void TestMainWindow::saveMenuDoesNothingWhileSaved() {
+    action("N2")->trigger();
+    QCOMPARE(dialogs_->shown, QStringList());
+    loadThroughButton(logOne_);
+    dialogs_->shown.clear();
+    dialogs_->saveNames.push_back(path("saved.wrp"));
+    action("N2")->trigger();
+    QCOMPARE(dialogs_->shown.size(), 2);
+    QCOMPARE(dialogs_->shown.last(), QStringLiteral("info:") + texts::PrmSaved());
+    dialogs_->shown.clear();
+    action("N2")->trigger();
+    QVERIFY(action("N2")->isEnabled());
+    QCOMPARE(dialogs_->shown, QStringList());
+}
+
+void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
+    loadThroughButton(logOne_);
+    dialogs_->shown.clear();
+    // A folder that cannot exist: a file stands where the folder should be.
+    QVERIFY(vdtest::WriteFile(path("plainfile"), QByteArray("x")));
+    dialogs_->saveNames.push_back(path("plainfile") + QStringLiteral("/x.wrp"));
+    action("N2")->trigger();
+    QCOMPARE(dialogs_->shown.last(), QStringLiteral("error:") + texts::PrmSaveFailed());
+    QVERIFY(w().PrmUnsaved());
+    QCOMPARE(w().State().WarriorPrmFolder, path("plainfile") + QLatin1Char('/'));
+
+    // A truncated parameter file: the message, the tables as they were, the groups emptied.
+    const QString good = path("good.wrp");
+    QVERIFY(veldramor::SaveParamFile(veldramor::ui::ToLocalPath(good), w().Members()));
+    QFile f(good);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    const QString cut = path("cut.wrp");
+    QVERIFY(vdtest::WriteFile(cut, bytes.left(bytes.size() - 5)));
+    selectWarriors({QStringLiteral("AAA00001"), QStringLiteral("CCC00003")});
+    click("GroupAAddBtn");
+    dialogs_->shown.clear();
+    dialogs_->answers.push_back(ScriptedDialogs::Answer::No);
+    dialogs_->openNames.push_back(cut);
+    action("N3")->trigger();
+    QCOMPARE(dialogs_->shown.last(), QStringLiteral("error:") + texts::PrmLoadFailed());
+    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
+    QVERIFY(w().Groups().A().empty());
+    QCOMPARE(w().State().WarriorPrmFileName, cut);
+}
+
+void TestMainWindow::groupButtons() {
+    loadThroughButton(logOne_);
+    auto* box1 = find<QListWidget>("ListBox1");
+    auto* box2 = find<QListWidget>("ListBox2");
+    // No selection: nothing.
+    w().WarriorTable()->clearSelection();
+    click("GroupAAddBtn");
+    QCOMPARE(box1->count(), 0);
+
+    selectWarriors({QStringLiteral("CCC00003")});
+    click("GroupBAddBtn");
+    selectWarriors({QStringLiteral("CCC00003"), QStringLiteral("BBB00002")});
+    click("GroupAAddBtn");
+    selectWarriors(
+        {QStringLiteral("AAA00001"), QStringLiteral("BBB00002"), QStringLiteral("CCC00003")});
+    click("GroupAAddBtn");
+    // A member stands in one group only; the list shows handles in ID order.
+    QCOMPARE(Items(box1), (QStringList{QStringLiteral("たろう"), QStringLiteral("じろう")}));
+    QCOMPARE(Items(box2), QStringList{QStringLiteral("さぶろう")});
+    // The warrior takes the parameters shown in its row.
+    const int life = w().WarriorTable()->reportModel()->cell(0, 2).toInt();
+    QCOMPARE(static_cast<int>(w().Groups().A()[0]->LifeForce), life);
+
+    box1->item(0)->setSelected(true);
+    click("GroupADelBtn");
+    QCOMPARE(Items(box1), QStringList{QStringLiteral("じろう")});
+    click("GroupAClrBtn");
+    QCOMPARE(box1->count(), 0);
+    QCOMPARE(box2->count(), 1);
+}
+
+void TestMainWindow::groupModeAndSplitter() {
+    auto* panel1 = find<QWidget>("Panel1");
+    auto* panel2 = find<QWidget>("Panel2");
+    QCOMPARE(panel1->width(), 140);
+    action("GroupModeMnu")->trigger();
+    QTest::qWait(10);
+    QVERIFY(action("GroupModeMnu")->isChecked());
+    QVERIFY(panel2->isVisible());
+    QCOMPARE(panel2->width(), panel1->width());
+
+    // Moving the splitter leaves both panels at half the list boxes' widths together.
+    auto* splitter = find<QSplitter>("Splitter2");
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint start(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    QTest::mouseMove(handle, start - QPoint(60, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, start - QPoint(60, 0));
+    QTest::qWait(10);
+    QVERIFY(panel1->width() > 140);
+    QCOMPARE(panel1->width(), panel2->width());
+
+    action("GroupModeMnu")->trigger();
+    QVERIFY(!panel2->isVisible());
+    QVERIFY(!action("GroupModeMnu")->isChecked());
+}
+
+void TestMainWindow::battleStartChecksTheGroups_data() {
+    QTest::addColumn<bool>("groupMode");
+    QTest::addColumn<QStringList>("groupA");
+    QTest::addColumn<QStringList>("groupB");
+    QTest::addColumn<bool>("opens");
+    const QString a = QStringLiteral("AAA00001");
+    const QString b = QStringLiteral("BBB00002");
+    const QString c = QStringLiteral("CCC00003");
+    QTest::newRow("free-for-all, one warrior") << false << QStringList{a} << QStringList{} << false;
+    QTest::newRow("free-for-all, two warriors, B ignored")
+        << false << QStringList{a, b} << QStringList{c} << true;
+    QTest::newRow("group mode, B empty") << true << QStringList{a, b} << QStringList{} << false;
+    QTest::newRow("group mode, one each") << true << QStringList{a} << QStringList{c} << true;
+}
+
+void TestMainWindow::battleStartChecksTheGroups() {
+    QFETCH(bool, groupMode);
+    QFETCH(QStringList, groupA);
+    QFETCH(QStringList, groupB);
+    QFETCH(bool, opens);
+    loadThroughButton(logOne_);
+    if (!groupB.isEmpty()) {
+        selectWarriors(groupB);
+        click("GroupBAddBtn");
+    }
+    selectWarriors(groupA);
+    click("GroupAAddBtn");
+    w().GroupModeSet(groupMode);
+    int opened = 0;
+    w().setBattleWindowOpener([&] {
+        ++opened;
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+    });
+    dialogs_->shown.clear();
+    click("BattleStartBtn");
+    QCOMPARE(opened, opens ? 1 : 0);
+    QCOMPARE(dialogs_->shown,
+             opens ? QStringList{}
+                   : QStringList{QStringLiteral("error:") + texts::SelectWarriors()});
+    QVERIFY(!find<QProgressBar>("ProgressBar1")->isVisible());
+    if (opens) {
+        // The roster's comment targets are restricted to the warriors taking part.
+        for (const auto& warrior : w().Groups().A()) {
+            for (const auto& entry : warrior->SayList) {
+                const bool inA = veldramor::WarriorFind(w().Groups().A(), entry.ID) >= 0;
+                const bool inB =
+                    groupMode && veldramor::WarriorFind(w().Groups().B(), entry.ID) >= 0;
+                QVERIFY(inA || inB);
+            }
+        }
+        QVERIFY(w().WarriorTable()->hasFocus());
+    }
+}
+
+void TestMainWindow::warriorTableSortsByHeaderClicks() {
+    loadThroughButton(logOne_);
+    auto* table = w().WarriorTable();
+    QHeaderView* header = table->horizontalHeader();
+    auto clickHeader = [&](int column) {
+        const QPoint p(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, p);
+    };
+    auto defence = [&] {
+        QList<int> v;
+        for (int r = 0; r < 3; ++r)
+            v.append(table->reportModel()->cell(r, 6).toInt());
+        return v;
+    };
+    selectWarriors({QStringLiteral("BBB00002")});
+    clickHeader(6); // 防御性能: largest first
+    QList<int> d = defence();
+    QVERIFY(d[0] >= d[1] && d[1] >= d[2]);
+    clickHeader(6);
+    d = defence();
+    QVERIFY(d[0] <= d[1] && d[1] <= d[2]);
+    // The selection stays on its member.
+    QCOMPARE(table->selectedRowNumbers().size(), 1);
+    QCOMPARE(table->reportModel()->cell(table->selectedRowNumbers().first(), 0),
+             QStringLiteral("BBB00002"));
+    clickHeader(0);
+    QCOMPARE(Ids(table), (QStringList{QStringLiteral("AAA00001"), QStringLiteral("BBB00002"),
+                                      QStringLiteral("CCC00003")}));
+    QCOMPARE(table->sortColumn(), 0);
+    QCOMPARE(table->sortDirection(), 1);
+}
+
+void TestMainWindow::rightPressWithOneRowAsksForCoefficients() {
+    loadThroughButton(logOne_);
+    QSignalSpy spy(&w(), &TVeldramorMainFm::coefficientsRequested);
+    auto* table = w().WarriorTable();
+    const QRect row1 = table->visualRect(table->model()->index(1, 1));
+    // A left click selects only; a right press on it then asks for that member.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row1.center());
+    QCOMPARE(spy.count(), 0);
+    QTest::mousePress(table->viewport(), Qt::RightButton, {}, row1.center());
+    QTest::mouseRelease(table->viewport(), Qt::RightButton, {}, row1.center());
+    QCOMPARE(spy.count(), 1);
+    auto* member = spy.takeFirst().at(0).value<veldramor::TMember*>();
+    QVERIFY(member);
+    QCOMPARE(member->ID, std::string("BBB00002"));
+
+    // Two rows selected: nothing.
+    selectWarriors({QStringLiteral("AAA00001"), QStringLiteral("BBB00002")});
+    QTest::mousePress(table->viewport(), Qt::RightButton, Qt::ControlModifier, row1.center());
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestMainWindow::searchWithCtrlF() {
+    // An empty table: no prompt.
+    QTest::keyClick(&w(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(dialogs_->shown, QStringList());
+
+    loadThroughButton(logOne_);
+    dialogs_->shown.clear();
+    dialogs_->inputs.push_back(QStringLiteral("bbb00002"));
+    QTest::keyClick(&w(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(dialogs_->shown,
+             QStringList{QStringLiteral("input:検索|検索キーを入力して下さい。|")});
+    auto* table = w().WarriorTable();
+    QCOMPARE(table->selectedRowNumbers(), QList<int>{1});
+
+    // A handle part; the prompt holds the last key. Cancel keeps the key.
+    dialogs_->shown.clear();
+    dialogs_->inputs.push_back(QStringLiteral("ろう"));
+    dialogs_->inputs.push_back(std::nullopt);
+    dialogs_->inputs.push_back(QStringLiteral("ろう"));
+    QTest::keyClick(&w(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(table->selectedRowNumbers(), QList<int>{0});
+    QTest::keyClick(&w(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(table->selectedRowNumbers(), QList<int>{0});
+    QTest::keyClick(&w(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(table->selectedRowNumbers(), QList<int>{1});
+    QCOMPARE(dialogs_->shown.value(1),
+             QStringLiteral("input:検索|検索キーを入力して下さい。|ろう"));
+    QCOMPARE(dialogs_->shown.value(2),
+             QStringLiteral("input:検索|検索キーを入力して下さい。|ろう"));
+}
+
+void TestMainWindow::listFont() {
+    QFont chosen(QStringLiteral("ＭＳ 明朝"));
+    chosen.setPointSize(15);
+    chosen.setBold(true);
+    dialogs_->fonts.push_back(std::nullopt);
+    action("N6")->trigger();
+    QCOMPARE(w().WarriorTable()->font().pointSize(), 12);
+    dialogs_->fonts.push_back(chosen);
+    action("N6")->trigger();
+    for (const char* name : {"ListView1", "ListView2", "ListBox1", "ListBox2"}) {
+        const QFont f = find<QWidget>(name)->font();
+        QCOMPARE(f.family(), QStringLiteral("ＭＳ 明朝"));
+        QCOMPARE(f.pointSize(), 15);
+        QVERIFY(f.bold());
+    }
+}
+
+void TestMainWindow::aboutBoxSequenceTogglesDebugMode() {
+    loadThroughButton(logOne_);
+    auto typeInAboutBox = [&](const QString& keys) {
+        bool seen = false;
+        bool okHadFocus = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<veldramor::ui::TAboutBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = true;
+            auto* ok = box->findChild<QPushButton*>(QStringLiteral("OKButton"));
+            okHadFocus = box->focusWidget() == ok;
+            QTest::keyClicks(ok, keys);
+            QTest::keyClick(ok, Qt::Key_Return);
+            if (box->isVisible()) // Enter did not close it: fail below, but do not hang
+                box->reject();
+        });
+        action("A1")->trigger();
+        QVERIFY(seen);
+        QVERIFY(okHadFocus);
+        QVERIFY(!w().AboutBox()->isVisible());
+    };
+    typeInAboutBox(QStringLiteral("mOrAy"));
+    QVERIFY(w().DebugMode());
+    QVERIFY(w().StatisticsTable()->isVisible());
+    QCOMPARE(Ids(w().StatisticsTable()),
+             (QStringList{QStringLiteral("AAA00001"), QStringLiteral("BBB00002"),
+                          QStringLiteral("CCC00003")}));
+    QCOMPARE(w().StatisticsTable()->height(), (w().height() - w().menuBar()->height()) / 2);
+
+    typeInAboutBox(QStringLiteral("morayMORAY")); // twice: as it was
+    QVERIFY(w().DebugMode());
+    typeInAboutBox(QStringLiteral("xmoray")); // a wrong character first: nothing
+    QVERIFY(w().DebugMode());
+    typeInAboutBox(QStringLiteral("moray")); // a new showing starts afresh
+    QVERIFY(!w().DebugMode());
+    QVERIFY(!w().StatisticsTable()->isVisible());
+    QCOMPARE(w().StatisticsTable()->reportModel()->rowCount(), 0);
+}
+
+void TestMainWindow::exitClosesWithoutQuestion() {
+    loadThroughButton(logOne_);
+    dialogs_->shown.clear();
+    action("Exit1")->trigger();
+    QVERIFY(!w().isVisible());
+    QCOMPARE(dialogs_->shown, QStringList());
+}
+
+void TestMainWindow::settingsRoundTrip() {
+    const QString ini = path("roundtrip.ini");
+    QFile::remove(ini);
+    makeWindow(ini);
+    w().GroupModeSet(true);
+    w().WarriorTable()->setColumnWidth(5, 133);
+    w().WarriorTable()->clickColumn(6);
+    w().WarriorTable()->clickColumn(6);
+    loadThroughButton(logOne_);
+    window_.reset(); // exit writes the section
+
+    const veldramor::ProfileFile profile(veldramor::ui::ToLocalPath(ini));
+    QCOMPARE(profile.ReadInt("TVeldramorMainFm", "Lv2ColWidth5", 0), 133);
+    QCOMPARE(profile.ReadInt("TVeldramorMainFm", "SortDir2", 0), -1);
+    QCOMPARE(profile.ReadText("TVeldramorMainFm", "FileName", ""), logOne_.toStdString());
+    QCOMPARE(profile.ReadInt("TVeldramorMainFm", "LvFontColor", 0), -2147483640);
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    int keys = 0;
+    for (const QByteArray& l : lines)
+        keys += l.contains('=') ? 1 : 0;
+    QCOMPARE(keys, 32);
+
+    // A hand-edited file: key names in any case, style bits, group mode 2.
+    QVERIFY(profile.WriteText("tveldramormainfm", "groupmode", "2"));
+    QVERIFY(profile.WriteInt("TVeldramorMainFm", "LvFontStyle", 3));
+    makeWindow(ini);
+    QVERIFY(w().Groups().GroupMode);
+    QVERIFY(find<QWidget>("Panel2")->isVisible());
+    QVERIFY(w().ListFont().bold() && w().ListFont().italic());
+    QCOMPARE(w().WarriorTable()->columnWidths().value(5), 133);
+    QCOMPARE(w().WarriorTable()->sortColumn(), 6);
+    QCOMPARE(w().WarriorTable()->sortDirection(), -1);
+    dialogs_->openNames.push_back(std::nullopt);
+    click("LogSelBtn");
+    QCOMPARE(dialogs_->shown, QStringList{QStringLiteral("open:") + logOne_});
+    window_.reset();
+    QCOMPARE(profile.ReadText("TVeldramorMainFm", "GroupMode", ""), std::string("1"));
+}
+
+void TestMainWindow::settingsWriteFailureIsReported() {
+    QVERIFY(vdtest::WriteFile(path("notafolder"), QByteArray("x")));
+    const QString ini = path("notafolder") + QStringLiteral("/veldramor.ini");
+    makeWindow(ini);
+    ScriptedDialogs* dialogs = dialogs_.get();
+    window_.reset();
+    QCOMPARE(dialogs->shown,
+             QStringList{QStringLiteral("error:") + ini + QStringLiteral(" に書き込めません")});
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_ui_main_window.moc"
