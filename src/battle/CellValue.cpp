@@ -80,4 +80,10 @@ long double CellValue(std::string_view text, char decimalSeparator) {
     return v;
 }
 
+int CellCompare(std::string_view first, std::string_view second, char decimalSeparator) {
+    const float d = static_cast<float>(CellValue(first, decimalSeparator) -
+                                       CellValue(second, decimalSeparator));
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
 } // namespace veldramor

@@ -10,4 +10,9 @@ namespace veldramor {
 // text that is not such a number gives 0.
 long double CellValue(std::string_view text, char decimalSeparator = '.');
 
+// The battle tables' comparison of two number cells (columns EnergyLevel to 防御性能): the
+// difference of their values, rounded to a 32-bit float, gives -1, 1 or 0. The caller multiplies
+// by the sort direction.
+int CellCompare(std::string_view first, std::string_view second, char decimalSeparator = '.');
+
 } // namespace veldramor

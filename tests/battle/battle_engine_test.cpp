@@ -17,7 +17,8 @@ struct BattleCase {
     const char* Name;
     bool GroupMode;
     std::vector<WarriorSpec> Warriors;
-    std::vector<std::array<const char*, 2>> Comments; // from, to (one comment of 10 bytes)
+    std::vector<std::tuple<const char*, const char*, int>>
+        Comments; // from, to, comments of 10 bytes
     std::vector<double> Randoms;
     int Turns;
     std::vector<std::string> Lines;
@@ -35,8 +36,8 @@ class BattleTurns : public ::testing::TestWithParam<BattleCase> {};
 TEST_P(BattleTurns, WritesTheLinesAndCellsOfTheScriptedTurns) {
     const BattleCase& c = GetParam();
     Roster roster(c.Warriors, c.GroupMode);
-    for (const auto& [from, to] : c.Comments) {
-        roster.Comment(from, to, 1, 10);
+    for (const auto& [from, to, count] : c.Comments) {
+        roster.Comment(from, to, count, 10 * count);
     }
     Battle battle(roster, c.Randoms);
     battle.Host.AbortAtTurn = c.Turns;
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         BattleCase{"CommentTargetWithBonus",
                    false,
                    {W1, W2},
-                   {{"W1", "W2"}},
+                   {{"W1", "W2", 1}},
                    {0.25, 0.5, 0.5, 0.5, 0.5},
                    1,
                    {"【W1】 から 【W2】 への攻撃 [2000.000]",
@@ -142,10 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"WIN", "WIN"},
                    {2, 0},
                    1},
+        // Shares 0.25 and 0.75: the draw 0.5 passes W2's running sum and stops at W3's.
+        BattleCase{"CommentTargetsWalkTheRunningSum",
+                   false,
+                   {W1, W2, W3},
+                   {{"W1", "W2", 1}, {"W1", "W3", 3}},
+                   {0.1, 0.5, 0.5, 0.5, 0.5},
+                   1,
+                   {"【W1】 から 【W3】 への攻撃 [1750.000]",
+                    "【W3】 被弾  Energy Level 低下:737.500", kEnd},
+                   {"WIN", "WIN", "WIN"},
+                   {3, 0},
+                   1},
         BattleCase{"CommentTargetNotDrawn",
                    false,
                    {W1, W2},
-                   {{"W1", "W2"}},
+                   {{"W1", "W2", 1}},
                    {0.25, 0.3, 0.25},
                    1,
                    {"【W1】自爆事故発生 [1000.000]", "【W1】   Energy Level 低下:900.000", kEnd},
@@ -203,6 +216,17 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {"【a1】から【a2】への誤爆事故発生 [1000.000]",
                     "【a1】   Energy Level 低下:900.000", kEnd},
+                   {"WIN", "WIN", "WIN"},
+                   {2, 1},
+                   1},
+        BattleCase{"CommentTargetInTheOtherGroup",
+                   true,
+                   {A1, A2, B1},
+                   {{"a1", "b1", 1}},
+                   {0.1, 0.5, 0.5, 0.5, 0.5},
+                   1,
+                   {"【a1】 から 【b1】 への攻撃 [2000.000]",
+                    "【b1】 被弾  Energy Level 低下:700.000", kEnd},
                    {"WIN", "WIN", "WIN"},
                    {2, 1},
                    1},
@@ -336,6 +360,25 @@ TEST(BattleEngine, NewBattleResetsEnergyAndCells) {
     EXPECT_EQ(roster.Groups.A()[1]->JudgeCell, "WIN");
     EXPECT_EQ(roster.Groups.A()[1]->EnergyCell, "50.000");
     EXPECT_EQ(battle.Display.Lines.front(), "【W1】自爆事故発生 [1000.000]");
+}
+
+TEST(BattleEngine, NobodyCanDealDamageRunsUntilAbort) {
+    Roster roster({{1, "W1", 100, 100, 0}, {1, "W2", 100, 100, 0}});
+    TSeededRandom random(5);
+    vdtest::ManualClock clock;
+    vdtest::ScriptedHost host(clock);
+    vdtest::RecordingDisplay display;
+    TBattleEngine engine(roster.Groups, display, random, clock, host);
+    host.Engine = &engine;
+    host.AbortAtTurn = 10000;
+    BattlePrepare(roster.Groups);
+    engine.Show();
+    engine.Start();
+    EXPECT_EQ(engine.Turns(), 10000u);
+    EXPECT_EQ(display.Lines, (std::vector<std::string>{"戦闘終了"}));
+    EXPECT_EQ(host.Pauses, 0);
+    EXPECT_EQ(roster.Groups.A()[0]->JudgeCell, "WIN");
+    EXPECT_EQ(roster.Groups.A()[1]->JudgeCell, "WIN");
 }
 
 TEST(BattleEngine, ShowFillsFreshCellsAndRates) {

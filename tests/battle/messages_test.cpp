@@ -95,6 +95,11 @@ TEST(CellValue, ReadsNumbersAndGivesZeroForTheRest) {
         EXPECT_EQ(CellValue(text), value) << text;
     }
     EXPECT_EQ(CellValue("1,5", ','), 1.5L);
+    // Placings after "-" and "WIN"; differences too small for a float compare equal.
+    EXPECT_EQ(CellCompare("WIN", "1"), -1);
+    EXPECT_EQ(CellCompare("3", "-"), 1);
+    EXPECT_EQ(CellCompare("WIN", "-"), 0);
+    EXPECT_EQ(CellCompare("1e-50", "0"), 0);
     EXPECT_EQ(CellValue("1.5", ','), 0);
 }
 
