@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -120,6 +121,60 @@ std::optional<QString> QtDialogs::inputText(QWidget* parent, const QString& capt
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return edit->text();
+}
+
+std::optional<StyledFontChoice> Dialogs::chooseStyledFont(QWidget* parent,
+                                                          const StyledFontChoice& initial) {
+    const std::optional<QFont> font = chooseFont(parent, initial.font);
+    if (!font)
+        return std::nullopt;
+    return StyledFontChoice{*font, initial.color};
+}
+
+std::optional<StyledFontChoice> QtDialogs::chooseStyledFont(QWidget* parent,
+                                                            const StyledFontChoice& initial) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("StyledFontDlg"));
+    dialog.setWindowTitle(QStringLiteral("フォント"));
+    auto* layout = new QVBoxLayout(&dialog);
+    // Qt's font dialog, embedded without its own buttons; it offers the effects as well.
+    auto* fonts = new QFontDialog(initial.font, &dialog);
+    fonts->setObjectName(QStringLiteral("FontDialog"));
+    fonts->setWindowFlags(Qt::Widget);
+    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    layout->addWidget(fonts);
+
+    QColor color = initial.color;
+    auto* colorRow = new QHBoxLayout;
+    auto* colorLabel = new QLabel(QStringLiteral("色:"), &dialog);
+    auto* colorButton = new QPushButton(&dialog);
+    colorButton->setObjectName(QStringLiteral("ColorButton"));
+    colorButton->setMinimumWidth(80);
+    auto paint = [colorButton, &color] {
+        colorButton->setStyleSheet(QStringLiteral("background-color: %1").arg(color.name()));
+    };
+    paint();
+    QObject::connect(colorButton, &QPushButton::clicked, &dialog, [&dialog, &color, paint] {
+        const QColor chosen = QColorDialog::getColor(color, &dialog, QStringLiteral("色の設定"));
+        if (chosen.isValid()) {
+            color = chosen;
+            paint();
+        }
+    });
+    colorRow->addWidget(colorLabel);
+    colorRow->addWidget(colorButton);
+    colorRow->addStretch(1);
+    layout->addLayout(colorRow);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return StyledFontChoice{fonts->currentFont(), color};
 }
 
 } // namespace veldramor::ui

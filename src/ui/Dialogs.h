@@ -25,6 +25,12 @@ struct FontChoice {
     QFont font;
 };
 
+// A font with its colour, as the battle window's message styles hold them.
+struct StyledFontChoice {
+    QFont font;
+    QColor color;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -52,6 +58,12 @@ public:
     virtual std::optional<QString> inputText(QWidget* parent, const QString& caption,
                                              const QString& prompt, const QString& text,
                                              int maxLength) = 0;
+
+    // Font dialog with a colour and the effects (underline, strike-out), preset with face, size,
+    // style and colour; nothing when cancelled. By default the plain font dialog, keeping the
+    // colour.
+    virtual std::optional<StyledFontChoice> chooseStyledFont(QWidget* parent,
+                                                             const StyledFontChoice& initial);
 };
 
 // The real dialogs.
@@ -66,6 +78,8 @@ public:
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
     std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt,
                                      const QString& text, int maxLength) override;
+    std::optional<StyledFontChoice> chooseStyledFont(QWidget* parent,
+                                                     const StyledFontChoice& initial) override;
 };
 
 // "description|pattern|description|pattern" as a Qt name filter list ("description (pattern)"

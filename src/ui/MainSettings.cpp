@@ -1,7 +1,7 @@
 #include "MainSettings.h"
 
 #include "UiText.h"
-#include "settings/Profile.h"
+#include "settings/WindowSettings.h"
 
 #include <string>
 
@@ -11,81 +11,62 @@ MainWindowState::MainWindowState() : LvFontName(FaceGothic()) {}
 
 namespace {
 
-QString ReadQText(const ProfileFile& profile, const char* key, const QString& def) {
-    const std::string defBytes = def.toStdString();
-    const std::string value = profile.ReadText(kMainSection, key, defBytes);
-    // The program writes UTF-8; a value in another encoding counts as missing.
-    if (!IsValidUtf8(value))
-        return def;
-    return QString::fromStdString(value);
+MainWindowSettings ToSettings(const MainWindowState& s) {
+    MainWindowSettings out;
+    out.Bounds = {s.Left, s.Top, s.Width, s.Height};
+    out.LvFontName = s.LvFontName.toStdString();
+    out.LvFontSize = s.LvFontSize;
+    out.LvFontColor = s.LvFontColor;
+    out.LvFontStyle = s.LvFontStyle;
+    out.GroupMode = s.GroupMode;
+    out.Lv1ColWidth = s.Lv1ColWidth;
+    out.SortColumn1 = s.SortColumn1;
+    out.SortDir1 = s.SortDir1;
+    out.Lv2ColWidth = s.Lv2ColWidth;
+    out.SortColumn2 = s.SortColumn2;
+    out.SortDir2 = s.SortDir2;
+    out.FileName = s.FileName.toStdString();
+    out.WarriorPrmFolder = s.WarriorPrmFolder.toStdString();
+    out.WarriorPrmFileName = s.WarriorPrmFileName.toStdString();
+    return out;
 }
 
-std::string Numbered(const char* key, size_t n) {
-    return key + std::to_string(n);
+void FromSettings(const MainWindowSettings& in, MainWindowState& s) {
+    s.Left = in.Bounds.Left;
+    s.Top = in.Bounds.Top;
+    s.Width = in.Bounds.Width;
+    s.Height = in.Bounds.Height;
+    s.LvFontName = QString::fromStdString(in.LvFontName);
+    s.LvFontSize = in.LvFontSize;
+    s.LvFontColor = in.LvFontColor;
+    s.LvFontStyle = in.LvFontStyle;
+    s.GroupMode = in.GroupMode;
+    s.Lv1ColWidth = in.Lv1ColWidth;
+    s.SortColumn1 = in.SortColumn1;
+    s.SortDir1 = in.SortDir1;
+    s.Lv2ColWidth = in.Lv2ColWidth;
+    s.SortColumn2 = in.SortColumn2;
+    s.SortDir2 = in.SortDir2;
+    s.FileName = QString::fromStdString(in.FileName);
+    s.WarriorPrmFolder = QString::fromStdString(in.WarriorPrmFolder);
+    s.WarriorPrmFileName = QString::fromStdString(in.WarriorPrmFileName);
 }
 
 } // namespace
 
-void ReadMainWindowState(const std::filesystem::path& file, MainWindowState& s,
+void ReadMainWindowState(const std::filesystem::path& file, MainWindowState& state,
                          const QString& defaultPrmFolder) {
-    const ProfileFile p(file);
-    const char* sec = kMainSection;
-    s.Left = p.ReadInt(sec, "Left", s.Left);
-    s.Top = p.ReadInt(sec, "Top", s.Top);
-    s.Width = p.ReadInt(sec, "Width", s.Width);
-    s.Height = p.ReadInt(sec, "Height", s.Height);
-    s.LvFontName = ReadQText(p, "LvFontName", s.LvFontName);
-    s.LvFontSize = p.ReadInt(sec, "LvFontSize", s.LvFontSize);
-    s.LvFontColor = p.ReadInt(sec, "LvFontColor", s.LvFontColor);
-    s.LvFontStyle = p.ReadInt(sec, "LvFontStyle", s.LvFontStyle) & 0xFF;
-    s.GroupMode = p.ReadFlag(sec, "GroupMode", false);
-    for (size_t i = 0; i < s.Lv1ColWidth.size(); ++i)
-        s.Lv1ColWidth[i] = p.ReadInt(sec, Numbered("Lv1ColWidth", i), s.Lv1ColWidth[i]);
-    s.SortColumn1 = p.ReadInt(sec, "SortColumn1", 0);
-    s.SortDir1 = p.ReadInt(sec, "SortDir1", 1);
-    for (size_t i = 0; i < s.Lv2ColWidth.size(); ++i)
-        s.Lv2ColWidth[i] = p.ReadInt(sec, Numbered("Lv2ColWidth", i), s.Lv2ColWidth[i]);
-    s.SortColumn2 = p.ReadInt(sec, "SortColumn2", 0);
-    s.SortDir2 = p.ReadInt(sec, "SortDir2", 1);
-    s.FileName = ReadQText(p, "FileName", QString());
-    s.WarriorPrmFolder = ReadQText(p, "WarriorPrmFolder", defaultPrmFolder);
-    s.WarriorPrmFileName = ReadQText(p, "WarriorPrmFileName", QString());
+    MainWindowSettings settings = ToSettings(state);
+    settings.Read(ProfileFile(file), defaultPrmFolder.toStdString());
+    FromSettings(settings, state);
 }
 
-bool WriteMainWindowState(const std::filesystem::path& file, const MainWindowState& s,
+bool WriteMainWindowState(const std::filesystem::path& file, const MainWindowState& state,
                           const std::function<void(const QString&)>& onError) {
-    const ProfileFile p(file);
-    const char* sec = kMainSection;
-    bool ok = true;
-    auto integer = [&](const std::string& key, int32_t value) {
-        ok = ok && p.WriteInt(sec, key, value);
-    };
-    auto text = [&](const std::string& key, const QString& value) {
-        ok = ok && p.WriteText(sec, key, value.toStdString());
-    };
-    integer("Top", s.Top);
-    integer("Left", s.Left);
-    integer("Width", s.Width);
-    integer("Height", s.Height);
-    text("LvFontName", s.LvFontName);
-    integer("LvFontSize", s.LvFontSize);
-    integer("LvFontColor", s.LvFontColor);
-    integer("LvFontStyle", s.LvFontStyle);
-    ok = ok && p.WriteFlag(sec, "GroupMode", s.GroupMode);
-    for (size_t i = 0; i < s.Lv1ColWidth.size(); ++i)
-        integer(Numbered("Lv1ColWidth", i), s.Lv1ColWidth[i]);
-    integer("SortColumn1", s.SortColumn1);
-    integer("SortDir1", s.SortDir1);
-    for (size_t i = 0; i < s.Lv2ColWidth.size(); ++i)
-        integer(Numbered("Lv2ColWidth", i), s.Lv2ColWidth[i]);
-    integer("SortColumn2", s.SortColumn2);
-    integer("SortDir2", s.SortDir2);
-    text("FileName", s.FileName);
-    text("WarriorPrmFolder", s.WarriorPrmFolder);
-    text("WarriorPrmFileName", s.WarriorPrmFileName);
-    if (!ok && onError)
-        onError(QString::fromStdString(p.WriteErrorMessage()));
-    return ok;
+    return ToSettings(state).Write(ProfileFile(file), [&](const std::string& message) {
+        if (onError)
+            onError(QString::fromStdString(message));
+    });
 }
 
 } // namespace veldramor::ui

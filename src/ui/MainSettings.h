@@ -1,5 +1,6 @@
-// The main window's settings-backed state and its section "TVeldramorMainFm" of the settings
-// file: 32 keys, read once at start-up and written once at exit.
+// The main window's settings-backed state, as the window holds it, and its section
+// "TVeldramorMainFm" of the settings file (32 keys, read once at start-up and written once at
+// exit through MainWindowSettings of the settings layer).
 #pragma once
 
 #include <QString>
@@ -33,8 +34,6 @@ struct MainWindowState {
 
     MainWindowState();
 };
-
-inline constexpr const char* kMainSection = "TVeldramorMainFm";
 
 // Reads the section, each key defaulting to the value that state holds when it is read ("current"
 // defaults) or to its fixed default. defaultPrmFolder is the fixed default of "WarriorPrmFolder".

@@ -2,6 +2,7 @@
 // bounds; the settings file is the executable's path with the extension ".ini".
 #include "Main.h"
 #include "UiText.h"
+#include "settings/SettingsLocation.h"
 
 #include <QApplication>
 
@@ -14,8 +15,8 @@ int main(int argc, char* argv[]) {
     const QString exe = QCoreApplication::applicationFilePath();
     veldramor::ui::MainWindowOptions options;
     options.executablePath = exe;
-    options.settingsFile =
-        veldramor::ui::ToLocalPath(veldramor::ui::ChangeFileExt(exe, QStringLiteral(".ini")));
+    // Beside the executable, or in the user's configuration folder when that one is not writable.
+    options.settingsFile = veldramor::SettingsFilePath(veldramor::ui::ToLocalPath(exe));
 
     veldramor::ui::QtDialogs dialogs;
     veldramor::ui::TVeldramorMainFm mainWindow(dialogs, options);

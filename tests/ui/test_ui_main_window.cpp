@@ -273,6 +273,11 @@ void TestMainWindow::commandsAreHeldBackDuringARunAndAbortKeepsTables() {
     QVERIFY(closeRefused);
     QCOMPARE(Ids(w().WarriorTable()), before);
     QCOMPARE(w().StatisticsTable()->reportModel()->rowCount(), statsBefore);
+    // The members behind the rows are still those of the first log, so picking warriors works.
+    QCOMPARE(w().Members().size(), size_t{3});
+    selectWarriors({QStringLiteral("AAA00001")});
+    click("GroupAAddBtn");
+    QCOMPARE(Items(find<QListWidget>("ListBox1")), QStringList{QStringLiteral("たろう")});
     QVERIFY(w().PrmUnsaved());
     QCOMPARE(w().LogFileName(), logTwo_);
     QVERIFY(!find<QProgressBar>("ProgressBar1")->isVisible());
