@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
         }
         const Figures f = RunBattles(c.n, c.group, budget, c.maxBattles);
         const double nsPerTurn = f.seconds * 1e9 / f.turns;
-        std::printf("%-22s %10.1f %12.0f %14.0f %12.1f %10.1f %14.3f\n", c.name,
+        std::printf("%-22s %10.3g %12.0f %14.0f %12.1f %10.1f %14.3f\n", c.name,
                     f.battles / f.seconds, f.turns / f.battles, f.turns / f.seconds, nsPerTurn,
                     nsPerTurn / draw, nsPerTurn / WalkNs(c.n));
     }
