@@ -20,6 +20,7 @@
 #include "Dialogs.h"
 #include "ReportTable.h"
 #include "battle/BattleEngine.h"
+#include "battle/MessageKinds.h"
 #include "settings/WindowSettings.h"
 
 #include <QDialog>
@@ -137,6 +138,7 @@ private:
     void applyBackground();
     void rebuildFormats();
     void fillTable(int side);
+    void applyCells();
     void sortTables();
     void rebuildRowMap(int side);
     void runEvents();
@@ -173,6 +175,7 @@ private:
     std::vector<char> dirtyFlag_[3];
     std::vector<int> rowOf_[3];
     bool resortPending_ = false;
+    bool forceSort_ = false;
 
     // Event pacing.
     int eventIntervalMs_ = 10;

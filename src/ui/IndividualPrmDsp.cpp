@@ -1,0 +1,189 @@
+#include "IndividualPrmDsp.h"
+
+#include "UiText.h"
+#include "battle/CellValue.h"
+#include "settings/Profile.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace veldramor::ui {
+
+namespace {
+
+// The user's decimal separator, when it is one ASCII character.
+char DecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point[0].unicode() < 0x80)
+        return static_cast<char>(point[0].unicode());
+    return '.';
+}
+
+// A share × 10000 with two decimals, in extended precision.
+QString CoefCell(float coef) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2Lf", static_cast<long double>(coef) * 10000.0L);
+    QString text = QString::fromLatin1(buffer);
+    const char separator = DecimalSeparator();
+    if (separator != '.')
+        text.replace(QLatin1Char('.'), QLatin1Char(separator));
+    return text;
+}
+
+QSize ScreenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+} // namespace
+
+int TIndividualPrmDspDlg::CoefCompare(const QStringList& a, const QStringList& b, int column) {
+    if (column == 0 || column == 1)
+        return LocaleCompare(a.value(column), b.value(column));
+    if (column == 2 || column == 3) {
+        const char separator = DecimalSeparator();
+        const QByteArray first = a.value(column).toLatin1();
+        const QByteArray second = b.value(column).toLatin1();
+        const float d = static_cast<float>(
+            CellValue(std::string_view(second.constData(), static_cast<size_t>(second.size())),
+                      separator) -
+            CellValue(std::string_view(first.constData(), static_cast<size_t>(first.size())),
+                      separator));
+        return d < 0 ? -1 : (d > 0 ? 1 : 0);
+    }
+    return 0;
+}
+
+TIndividualPrmDspDlg::TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& members,
+                                           CoefDialogOptions options, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs), members_(members), options_(std::move(options)) {
+    InstallFontSubstitutions();
+    setObjectName(QStringLiteral("IndividualPrmDspDlg"));
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    listView1_ = new ReportTable(this);
+    listView1_->setObjectName(QStringLiteral("ListView1"));
+    listView1_->setColumns({{QStringLiteral("ID"), 50, Qt::AlignLeft},
+                            {QStringLiteral("ハンドル"), 120, Qt::AlignLeft},
+                            {QStringLiteral("係数１"), 64, Qt::AlignRight},
+                            {QStringLiteral("係数２"), 64, Qt::AlignRight}});
+    listView1_->setCompare(&TIndividualPrmDspDlg::CoefCompare);
+    listView1_->setFont(PixelFont(FaceMincho(), 16));
+    layout->addWidget(listView1_, 1);
+
+    // The OK button, centred in the bottom panel; it is the default and the cancel button.
+    panel1_ = new QWidget(this);
+    panel1_->setObjectName(QStringLiteral("Panel1"));
+    panel1_->setFixedHeight(32);
+    auto* panelLayout = new QHBoxLayout(panel1_);
+    panelLayout->setContentsMargins(0, 3, 0, 3);
+    okBtn_ = new QPushButton(QStringLiteral("OK"), panel1_);
+    okBtn_->setObjectName(QStringLiteral("OKBtn"));
+    okBtn_->setDefault(true);
+    okBtn_->setAutoDefault(true);
+    panelLayout->addStretch(1);
+    panelLayout->addWidget(okBtn_);
+    panelLayout->addStretch(1);
+    layout->addWidget(panel1_);
+    connect(okBtn_, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Settings: the bounds only when they fit the screen.
+    if (!options_.settingsFile.empty()) {
+        const QSize screen = ScreenSize();
+        state_.Read(ProfileFile(options_.settingsFile), screen.width(), screen.height());
+    }
+    move(state_.Bounds.Left, state_.Bounds.Top);
+    resize(std::max(1, state_.Bounds.Width), std::max(1, state_.Bounds.Height));
+    for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()); ++i)
+        listView1_->setColumnWidth(i, state_.Lv1ColWidth[static_cast<size_t>(i)]);
+    listView1_->setSortState(state_.SortColumn1, state_.SortDir1);
+}
+
+TIndividualPrmDspDlg::~TIndividualPrmDspDlg() {
+    FormDestroy();
+}
+
+bool TIndividualPrmDspDlg::FormDestroy() {
+    if (written_ || options_.settingsFile.empty())
+        return true;
+    written_ = true;
+    collectState();
+    return state_.Write(ProfileFile(options_.settingsFile), [this](const std::string& message) {
+        dialogs_.error(nullptr, QString::fromStdString(message));
+    });
+}
+
+void TIndividualPrmDspDlg::collectState() {
+    state_.Bounds.Left = pos().x();
+    state_.Bounds.Top = pos().y();
+    state_.Bounds.Width = geometry().width();
+    state_.Bounds.Height = geometry().height();
+    const QList<int> widths = listView1_->columnWidths();
+    for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()) && i < widths.size(); ++i)
+        state_.Lv1ColWidth[static_cast<size_t>(i)] = widths[i];
+    state_.SortColumn1 = listView1_->sortColumn();
+    state_.SortDir1 = listView1_->sortDirection();
+}
+
+void TIndividualPrmDspDlg::setSubject(const TMember* member, const TSayList* sayList) {
+    member_ = member;
+    sayList_ = sayList;
+}
+
+int TIndividualPrmDspDlg::ShowFor(const TMember* member, const TSayList* sayList) {
+    setSubject(member, sayList);
+    return exec();
+}
+
+void TIndividualPrmDspDlg::setVisible(bool visible) {
+    if (visible && !isVisible())
+        FormShow();
+    QDialog::setVisible(visible);
+}
+
+void TIndividualPrmDspDlg::reject() {
+    // The OK button is the cancel button too: Esc and the close box end with OK.
+    accept();
+}
+
+void TIndividualPrmDspDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (centred_)
+        return;
+    // Centred on the screen the first time it is shown.
+    centred_ = true;
+    const QSize screen = ScreenSize();
+    move((screen.width() - frameGeometry().width()) / 2,
+         (screen.height() - frameGeometry().height()) / 2);
+}
+
+void TIndividualPrmDspDlg::FormShow() {
+    const QString id = member_ ? FromSjis(member_->ID) : QString();
+    const QString handle = member_ ? FromSjis(member_->Handle) : QString();
+    setWindowTitle(id + QStringLiteral(" : ") + handle + QStringLiteral("  個別戦闘能力補正係数"));
+    ReportTableModel* model = listView1_->reportModel();
+    model->clear();
+    if (sayList_) {
+        for (const TIndividualSay& entry : *sayList_) {
+            int index = 0;
+            const QString target = FindMember(members_, entry.ID, index)
+                                       ? FromSjis(members_[static_cast<size_t>(index)]->Handle)
+                                       : QStringLiteral("--");
+            model->appendRow(
+                {FromSjis(entry.ID), target, CoefCell(entry.Coef1), CoefCell(entry.Coef2)});
+        }
+    }
+    listView1_->sortNow();
+}
+
+} // namespace veldramor::ui

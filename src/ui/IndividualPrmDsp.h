@@ -1,0 +1,72 @@
+// The coefficients dialog: for one member, the members it commented on with its two shares of
+// comments (係数１ by number, 係数２ by volume), each × 10000. Opened from the warrior table (the
+// member's shares over the whole log) and from the battle tables (a warrior's shares recomputed
+// over the roster). It keeps its own settings section, read at creation and written at the end.
+#pragma once
+
+#include "Dialogs.h"
+#include "ReportTable.h"
+#include "log/Member.h"
+#include "settings/WindowSettings.h"
+
+#include <QDialog>
+
+#include <filesystem>
+
+class QPushButton;
+class QWidget;
+
+namespace veldramor::ui {
+
+struct CoefDialogOptions {
+    // The settings file; empty for none.
+    std::filesystem::path settingsFile;
+};
+
+class TIndividualPrmDspDlg : public QDialog {
+    Q_OBJECT
+public:
+    TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& members, CoefDialogOptions options,
+                         QWidget* parent = nullptr);
+    ~TIndividualPrmDspDlg() override;
+
+    // The member shown and the entries shown, set anew before every showing.
+    void setSubject(const TMember* member, const TSayList* sayList);
+    // Sets the subject and shows the dialog modally.
+    int ShowFor(const TMember* member, const TSayList* sayList);
+
+    ReportTable* Table() const { return listView1_; }
+    QPushButton* OkButton() const { return okBtn_; }
+    const CoefDialogSettings& Settings() const { return state_; }
+    // Writes the settings section now (the end of the application does it); false on failure.
+    bool FormDestroy();
+
+    // Row comparison: IDs and handles by the user's locale; 係数１ and 係数２ by the second row's
+    // value minus the first's (so direction 1 puts the largest share first); other columns 0.
+    static int CoefCompare(const QStringList& a, const QStringList& b, int column);
+
+    void setVisible(bool visible) override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void collectState();
+
+    Dialogs& dialogs_;
+    const TMemberList& members_;
+    CoefDialogOptions options_;
+    CoefDialogSettings state_;
+    const TMember* member_ = nullptr;
+    const TSayList* sayList_ = nullptr;
+    bool centred_ = false;
+    bool written_ = false;
+
+    ReportTable* listView1_ = nullptr;
+    QWidget* panel1_ = nullptr;
+    QPushButton* okBtn_ = nullptr;
+};
+
+} // namespace veldramor::ui
