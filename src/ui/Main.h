@@ -196,5 +196,3 @@ inline QString SearchPrompt() {
 } // namespace texts
 
 } // namespace veldramor::ui
-
-Q_DECLARE_METATYPE(veldramor::TMember*)

@@ -14,7 +14,7 @@ constexpr const char* kSjisCodec = "windows-31j";
 } // namespace
 
 QString FromSjis(std::string_view bytes) {
-    QStringDecoder decoder(kSjisCodec);
+    QStringDecoder decoder(kSjisCodec, QStringDecoder::Flag::Stateless);
     return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 

@@ -16,7 +16,7 @@ class QPalette;
 namespace veldramor::ui {
 
 // Shift-JIS bytes (as the forum log holds them) decoded as CP932 for display. Bytes that do not
-// decode become U+FFFD.
+// decode become U+FFFD; a lead byte cut off at the end (a handle cut at 16 bytes) is dropped.
 QString FromSjis(std::string_view bytes);
 // A displayed text back to CP932 bytes (characters without a CP932 form become '?').
 std::string ToSjis(const QString& text);
