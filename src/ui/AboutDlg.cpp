@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace veldramor::ui {
 
@@ -76,6 +77,9 @@ QString TAboutBox::copyrightText() const {
 
 void TAboutBox::showEvent(QShowEvent* event) {
     typedKeys_.clear();
+    // Centred on the screen (not on the main window).
+    if (QScreen* s = (parentWidget() ? parentWidget()->screen() : screen()))
+        move(s->availableGeometry().center() - rect().center());
     okButton_->setFocus(Qt::OtherFocusReason);
     QDialog::showEvent(event);
 }
