@@ -67,6 +67,9 @@ QList<ReportColumn> WarriorColumns() {
             {QStringLiteral("防御性能"), 80, r}};
 }
 
+constexpr int kMaxFontPoints = 500;
+constexpr int kMaxColumnWidth = 10000;
+
 int Sign(qint64 v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
@@ -303,8 +306,9 @@ void TVeldramorMainFm::applyState() {
     move(s.Left, s.Top);
     resize(s.Width, s.Height);
 
+    // Sizes from a hand-edited file are kept within what the widgets can lay out.
     QFont font(s.LvFontName);
-    font.setPointSize(std::max(1, s.LvFontSize));
+    font.setPointSize(std::clamp(s.LvFontSize, 1, kMaxFontPoints));
     ApplyFontStyleBits(font, s.LvFontStyle);
     listView1_->setFont(font);
     ListFontApply();
@@ -312,10 +316,12 @@ void TVeldramorMainFm::applyState() {
     GroupModeSet(s.GroupMode);
 
     for (int i = 0; i < static_cast<int>(s.Lv1ColWidth.size()); ++i)
-        listView1_->setColumnWidth(i, s.Lv1ColWidth[static_cast<size_t>(i)]);
+        listView1_->setColumnWidth(
+            i, std::clamp(s.Lv1ColWidth[static_cast<size_t>(i)], 0, kMaxColumnWidth));
     listView1_->setSortState(s.SortColumn1, s.SortDir1);
     for (int i = 0; i < static_cast<int>(s.Lv2ColWidth.size()); ++i)
-        listView2_->setColumnWidth(i, s.Lv2ColWidth[static_cast<size_t>(i)]);
+        listView2_->setColumnWidth(
+            i, std::clamp(s.Lv2ColWidth[static_cast<size_t>(i)], 0, kMaxColumnWidth));
     listView2_->setSortState(s.SortColumn2, s.SortDir2);
 }
 

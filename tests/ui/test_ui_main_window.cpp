@@ -169,6 +169,7 @@ private Q_SLOTS:
     void exitClosesWithoutQuestion();
     void settingsRoundTrip();
     void settingsWriteFailureIsReported();
+    void absurdSettingsStillGiveAWorkingWindow();
 };
 
 void TestMainWindow::startsEmptyWithTheDesignedLayout() {
@@ -801,6 +802,31 @@ void TestMainWindow::settingsWriteFailureIsReported() {
     window_.reset();
     QCOMPARE(dialogs->shown,
              QStringList{QStringLiteral("error:") + ini + QStringLiteral(" に書き込めません")});
+}
+
+void TestMainWindow::absurdSettingsStillGiveAWorkingWindow() {
+    const QString ini = path("absurd.ini");
+    QVERIFY(vdtest::WriteFile(ini, QByteArray("[TVeldramorMainFm]\r\n"
+                                              "Width=-5\r\nHeight=abc\r\n"
+                                              "LvFontSize=999999\r\n"
+                                              "Lv2ColWidth0=2147483647\r\n"
+                                              "Lv2ColWidth1=-40\r\n"
+                                              "SortColumn2=99\r\nSortDir2=0\r\n")));
+    makeWindow(ini);
+    loadThroughButton(logOne_);
+    // An unknown sort column leaves the rows in member order.
+    QCOMPARE(Ids(w().WarriorTable()),
+             (QStringList{QStringLiteral("AAA00001"), QStringLiteral("BBB00002"),
+                          QStringLiteral("CCC00003")}));
+    QCOMPARE(w().WarriorTable()->columnWidths().value(1), 0);
+    QVERIFY(w().WarriorTable()->columnWidths().value(0) <= 10000);
+    // A direction of 0 makes every row equal: clicking the sort column keeps the order.
+    w().WarriorTable()->clickColumn(2);
+    w().WarriorTable()->setSortState(2, 0);
+    w().WarriorTable()->sortNow();
+    const QStringList sorted = Ids(w().WarriorTable());
+    w().WarriorTable()->clickColumn(2);
+    QCOMPARE(Ids(w().WarriorTable()), sorted);
 }
 
 QTEST_MAIN(TestMainWindow)
