@@ -1,0 +1,734 @@
+// The battle window driven as a person would: battles with scripted random numbers, the buttons
+// in each state, closing during a battle, the styles of the message kinds, the restyling walk
+// and its abort, the background colour, sorting, search and the settings section.
+#include "BattleField.h"
+#include "UiText.h"
+#include "battle/BattleTexts.h"
+#include "battle/MessageKinds.h"
+#include "settings/Profile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include "UiTestSupport.h"
+
+#include <deque>
+#include <memory>
+#include <random>
+
+using namespace veldramor;
+using veldramor::ui::FromSjis;
+using veldramor::ui::StyledFontChoice;
+using veldramor::ui::TBattleFieldFm;
+using veldramor::ui::ToSjis;
+
+namespace {
+
+// Scripted numbers first, then a seeded generator, so that a battle always runs to its end.
+class ScriptRandom final : public IRandomSource {
+public:
+    std::deque<double> script;
+    std::mt19937_64 engine{42};
+    double Random() override {
+        if (!script.empty()) {
+            const double v = script.front();
+            script.pop_front();
+            return v;
+        }
+        return static_cast<double>(engine() >> 11) * 0x1.0p-53;
+    }
+    int32_t RandomInt(int32_t n) override { return UniformToInt(Random(), n); }
+};
+
+// The scripted dialogs with answers for the styled font and colour dialogs.
+class BattleDialogs : public vdtest::ScriptedDialogs {
+public:
+    std::deque<std::optional<StyledFontChoice>> styledFonts;
+    std::deque<std::optional<QColor>> colors;
+    QList<StyledFontChoice> presets;
+    std::optional<StyledFontChoice> chooseStyledFont(QWidget*,
+                                                     const StyledFontChoice& initial) override {
+        shown.append(QStringLiteral("styledfont"));
+        presets.append(initial);
+        if (styledFonts.empty())
+            return std::nullopt;
+        auto v = styledFonts.front();
+        styledFonts.pop_front();
+        return v;
+    }
+    std::optional<QColor> chooseColor(QWidget*, const QColor&) override {
+        shown.append(QStringLiteral("color"));
+        if (colors.empty())
+            return std::nullopt;
+        auto v = colors.front();
+        colors.pop_front();
+        return v;
+    }
+};
+
+struct Fighter {
+    const char* id;
+    QString handle;
+    int life, armament, destructive, retaliation, defence;
+};
+
+// Members and groups made from fighters: group A the first `countA`, group B the rest.
+struct Roster {
+    TMemberList members;
+    TGroups groups;
+
+    Roster(const std::vector<Fighter>& fighters, size_t countA, bool groupMode) {
+        for (const Fighter& f : fighters) {
+            auto m = std::make_unique<TMember>();
+            m->ID = f.id;
+            m->Handle = ToSjis(f.handle);
+            m->LifeForce = f.life;
+            members.push_back(std::move(m));
+        }
+        std::sort(members.begin(), members.end(),
+                  [](const auto& a, const auto& b) { return a->ID < b->ID; });
+        groups.GroupMode = groupMode;
+        std::vector<TWarriorRow> rowsA, rowsB;
+        for (size_t i = 0; i < fighters.size(); ++i) {
+            const Fighter& f = fighters[i];
+            TWarriorRow row{f.id,
+                            {std::to_string(f.life), std::to_string(f.armament),
+                             std::to_string(f.destructive), std::to_string(f.retaliation),
+                             std::to_string(f.defence)}};
+            (i < countA ? rowsA : rowsB).push_back(row);
+        }
+        GroupAdd(groups, 1, members, rowsA);
+        if (!rowsB.empty())
+            GroupAdd(groups, 2, members, rowsB);
+        BattlePrepare(groups);
+    }
+};
+
+// Fighters with moderate, varied parameters: battles end after a few hundred lines.
+std::vector<Fighter> Crowd(int n) {
+    std::vector<Fighter> out;
+    static std::vector<QByteArray> ids;
+    ids.clear();
+    for (int i = 0; i < n; ++i)
+        ids.push_back(QByteArray("AAA") + QByteArray::number(10001 + i).right(5));
+    for (int i = 0; i < n; ++i)
+        out.push_back({ids[static_cast<size_t>(i)].constData(), QStringLiteral("戦士%1").arg(i + 1),
+                       100 + 37 * (i % 5), 50 + 13 * i, 80 + 29 * (i % 3), 40 + 11 * i,
+                       20 + 7 * i});
+    return out;
+}
+
+QStringList L(std::initializer_list<const char*> texts) {
+    QStringList out;
+    for (const char* t : texts)
+        out.append(QString::fromUtf8(t));
+    return out;
+}
+
+QStringList Column(veldramor::ui::ReportTable* t, int column) {
+    QStringList out;
+    for (int r = 0; r < t->reportModel()->rowCount(); ++r)
+        out.append(t->reportModel()->cell(r, column));
+    return out;
+}
+
+QStringList Lines(QPlainTextEdit* pane) {
+    QStringList out;
+    for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next())
+        out.append(b.text());
+    if (out.size() == 1 && out.first().isEmpty())
+        out.clear();
+    return out;
+}
+
+QTextCharFormat LineFormat(const QTextBlock& block) {
+    return block.begin().fragment().charFormat();
+}
+
+bool IsPlacing(const QString& s) {
+    bool ok = false;
+    return s.toInt(&ok) > 0 && ok;
+}
+
+// Buttons as a string: 戦闘開始, Pause, Continue, Abort, Close; 1 enabled, 0 disabled.
+QString Buttons(TBattleFieldFm& w) {
+    QString s;
+    for (QPushButton* b : {w.BattleStartButton(), w.PauseButton(), w.ContinueButton(),
+                           w.AbortButton(), w.CloseButton()})
+        s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+// A point inside the first character of the line, in the pane's viewport (the line must be
+// visible).
+QPoint OnLine(QPlainTextEdit* pane, const QTextBlock& block) {
+    QTextCursor c(block);
+    const QRect r = pane->cursorRect(c);
+    return QPoint(r.left() + 4, r.center().y());
+}
+
+// The last visible line holding the text.
+QTextBlock VisibleLineWith(QPlainTextEdit* pane, const QString& text) {
+    for (QTextBlock b = pane->document()->lastBlock(); b.isValid(); b = b.previous()) {
+        if (!b.text().contains(text))
+            continue;
+        const QRect r = pane->cursorRect(QTextCursor(b));
+        if (pane->viewport()->rect().contains(r.center()))
+            return b;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestBattleWindow : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Roster> roster_;
+    ScriptRandom random_;
+    std::unique_ptr<BattleDialogs> dialogs_;
+    std::unique_ptr<TBattleFieldFm> window_;
+
+    QString settingsPath() const { return dir_.filePath(QStringLiteral("veldramor.ini")); }
+
+    TBattleFieldFm& make(const std::vector<Fighter>& fighters, size_t countA, bool groupMode,
+                         bool withSettings = true) {
+        window_.reset();
+        roster_ = std::make_unique<Roster>(fighters, countA, groupMode);
+        dialogs_ = std::make_unique<BattleDialogs>();
+        veldramor::ui::BattleFieldOptions options;
+        if (withSettings)
+            options.settingsFile = veldramor::ui::ToLocalPath(settingsPath());
+        window_ = std::make_unique<TBattleFieldFm>(*dialogs_, roster_->groups, random_, options);
+        return *window_;
+    }
+
+    // Two warriors: AAA00001 strong, BBB00002 weak and harmless. The numbers make AAA00001
+    // attack BBB00002, whose defence fails; the one hit stops it.
+    TBattleFieldFm& duel() {
+        TBattleFieldFm& w = make({{"AAA00001", QStringLiteral("たろう"), 100, 100, 100, 0, 0},
+                                  {"BBB00002", QStringLiteral("じろう"), 10, 0, 0, 0, 0}},
+                                 2, false);
+        random_.script = {0.0, 0.75, 0.9};
+        return w;
+    }
+
+private Q_SLOTS:
+    void init() {
+        QFile::remove(settingsPath());
+        random_.script.clear();
+        random_.engine.seed(42);
+    }
+    void cleanup() {
+        window_.reset();
+        roster_.reset();
+    }
+
+    void showingFillsTablesAndStartsIdle() {
+        TBattleFieldFm& w = duel();
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Battle Field"));
+        QCOMPARE(Column(w.UpperTable(), 0), L({"AAA00001", "BBB00002"}));
+        QCOMPARE(Column(w.UpperTable(), 1), L({"たろう", "じろう"}));
+        for (int c : {2, 3, 4})
+            QCOMPARE(Column(w.UpperTable(), c), L({"-", "-"}));
+        QCOMPARE(Column(w.UpperTable(), 5), L({"100", "10"}));
+        QVERIFY(!w.LowerTable()->isVisible());
+        QCOMPARE(Buttons(w), QStringLiteral("10001"));
+        QCOMPARE(w.SpeedBar()->minimum(), 0);
+        QCOMPARE(w.SpeedBar()->maximum(), 1000);
+        QCOMPARE(w.SpeedBar()->width(), 265);
+        QCOMPARE(w.MessagePane()->toolTip(), QStringLiteral("右クリックでフォント/背景色設定"));
+        QVERIFY(w.MessagePane()->isReadOnly());
+        QCOMPARE(w.MessagePane()->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(Lines(w.MessagePane()), QStringList());
+        // Ctrl+F is the search command.
+        auto* find = w.findChild<QAction*>(QStringLiteral("Find1"));
+        QVERIFY(find);
+        QCOMPARE(find->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    }
+
+    // The scripted duel: each line in its kind's default style, the winner and the placing.
+    void scriptedDuelWritesStyledLines() {
+        TBattleFieldFm& w = duel();
+        w.show();
+        w.BattleStartBtnClick();
+        const QStringList lines = Lines(w.MessagePane());
+        QCOMPARE(lines, L({"【たろう】 から 【じろう】 への攻撃 [1000.000]",
+                           "【じろう】 被弾  Energy Level 低下:0.000", "【じろう】 活動停止",
+                           "戦闘終了"}));
+        QCOMPARE(Column(w.UpperTable(), 3), L({"WIN", "2"}));
+        QCOMPARE(Column(w.UpperTable(), 2), L({"1000.000", "0.000"}));
+        QCOMPARE(Buttons(w), QStringLiteral("10001"));
+
+        struct Style {
+            int line;
+            int points;
+            QColor color;
+        };
+        const Style styles[] = {{0, 12, QColor(255, 255, 255)},
+                                {1, 12, QColor(255, 255, 0)},
+                                {2, 20, QColor(255, 0, 0)},
+                                {3, 24, QColor(0, 128, 128)}};
+        for (const Style& s : styles) {
+            const QTextCharFormat f =
+                LineFormat(w.MessagePane()->document()->findBlockByNumber(s.line));
+            QCOMPARE(f.font().family(), QStringLiteral("ＭＳ ゴシック"));
+            QCOMPARE(f.font().pointSize(), s.points);
+            QCOMPARE(f.foreground().color(), s.color);
+            QVERIFY(!f.font().bold() && !f.font().italic());
+        }
+        // The pane follows the newest line.
+        QCOMPARE(w.MessagePane()->textCursor().position(),
+                 w.MessagePane()->document()->characterCount() - 1);
+    }
+
+    void freeForAllBattleEndsWithOneWinnerAndPlacings() {
+        TBattleFieldFm& w = make(Crowd(5), 5, false);
+        w.show();
+        for (int battle = 0; battle < 2; ++battle) { // several battles in one showing
+            w.BattleStartBtnClick();
+            QStringList judge = Column(w.UpperTable(), 3);
+            QCOMPARE(judge.count(QStringLiteral("WIN")), 1);
+            judge.removeAll(QStringLiteral("WIN"));
+            std::sort(judge.begin(), judge.end());
+            QCOMPARE(judge, L({"2", "3", "4", "5"}));
+            QCOMPARE(Lines(w.MessagePane()).last(), QStringLiteral("戦闘終了"));
+            QCOMPARE(Lines(w.MessagePane()).size(), w.MessagePane()->document()->blockCount());
+            QCOMPARE(Buttons(w), QStringLiteral("10001"));
+        }
+    }
+
+    void groupBattleEndsWithTheWinningGroup() {
+        TBattleFieldFm& w = make(Crowd(6), 3, true);
+        w.show();
+        QVERIFY(w.LowerTable()->isVisible());
+        QCOMPARE(w.LowerTable()->reportModel()->rowCount(), 3);
+        w.BattleStartBtnClick();
+        const QStringList a = Column(w.UpperTable(), 3);
+        const QStringList b = Column(w.LowerTable(), 3);
+        const bool aWon = a.contains(QStringLiteral("WIN"));
+        QVERIFY(aWon != b.contains(QStringLiteral("WIN")));
+        for (const QString& s : aWon ? b : a)
+            QVERIFY2(IsPlacing(s), qPrintable(s));
+        for (const QString& s : aWon ? a : b)
+            QVERIFY(s == QStringLiteral("WIN") || IsPlacing(s));
+        QCOMPARE(Lines(w.MessagePane()).last(), QStringLiteral("戦闘終了"));
+    }
+
+    // Running, paused, running again, aborted: the buttons of each state; the pause writes
+    // nothing and Abort marks the survivors.
+    void buttonStatesThroughPauseContinueAbort() {
+        TBattleFieldFm& w = make(Crowd(6), 6, false);
+        w.setEventInterval(0);
+        w.show();
+        w.SpeedBar()->setValue(5);
+        QStringList seen;
+        int linesAtPause = -1;
+        int linesAfterPause = -1;
+        QTimer::singleShot(0, &w, [&] {
+            seen << Buttons(w);
+            w.PauseBtnClick();
+            seen << Buttons(w);
+            w.flushDisplay();
+            linesAtPause = w.MessagePane()->document()->blockCount();
+            QTimer::singleShot(40, &w, [&] {
+                w.flushDisplay();
+                linesAfterPause = w.MessagePane()->document()->blockCount();
+                seen << Buttons(w);
+                w.ContinueBtnClick();
+                seen << Buttons(w);
+                QTimer::singleShot(30, &w, [&] { w.AbortBtnClick(); });
+            });
+        });
+        w.BattleStartBtnClick();
+        QCOMPARE(seen, L({"01011", "00111", "00111", "01011"}));
+        QCOMPARE(linesAtPause, linesAfterPause);
+        QCOMPARE(Buttons(w), QStringLiteral("10001"));
+        QVERIFY(w.Engine().AbortFlag());
+        // Aborted early: more than one survivor, all marked WIN with the same time.
+        QStringList winners;
+        for (int r = 0; r < 6; ++r)
+            if (w.UpperTable()->reportModel()->cell(r, 3) == QStringLiteral("WIN"))
+                winners << w.UpperTable()->reportModel()->cell(r, 4);
+        QVERIFY(winners.size() >= 2);
+        QCOMPARE(winners.count(winners.first()), winners.size());
+    }
+
+    // The speed bar is read at every pause: moving it during a battle acts at the next message.
+    void speedBarIsReadAtEveryPause() {
+        TBattleFieldFm& w = make(Crowd(4), 4, false);
+        w.show();
+        w.SpeedBar()->setValue(1000);
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(0, &w, [&] { w.SpeedBar()->setValue(0); });
+        w.BattleStartBtnClick();
+        // One long pause at most (the timer is seen during the first one), then none.
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(Lines(w.MessagePane()).last(), QStringLiteral("戦闘終了"));
+    }
+
+    // Close during a running battle, then Esc while paused: the window stays until Abort has
+    // ended the battle; the settings are written then.
+    void closeDuringBattleWaitsForTheEnd() {
+        TBattleFieldFm& w = make(Crowd(6), 6, false);
+        w.setEventInterval(0);
+        w.show();
+        w.SpeedBar()->setValue(5);
+        QList<bool> visible;
+        QTimer::singleShot(0, &w, [&] {
+            w.CloseBtnClick();
+            visible << w.isVisible();
+            w.PauseBtnClick();
+            QTimer::singleShot(20, &w, [&] {
+                QTest::keyClick(&w, Qt::Key_Escape);
+                w.close(); // the close box
+                visible << w.isVisible();
+                QTimer::singleShot(20, &w, [&] {
+                    visible << w.isVisible();
+                    w.AbortBtnClick();
+                });
+            });
+        });
+        w.BattleStartBtnClick();
+        QCOMPARE(visible, QList<bool>({true, true, true}));
+        QVERIFY(!w.isVisible());
+        QVERIFY(QFile::exists(settingsPath()));
+    }
+
+    void escapeClosesWhenIdle() {
+        TBattleFieldFm& w = duel();
+        w.show();
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        // Showing again works, and a new battle runs.
+        random_.script = {0.0, 0.75, 0.9};
+        w.show();
+        w.BattleStartBtnClick();
+        QCOMPARE(Column(w.UpperTable(), 3), L({"WIN", "2"}));
+    }
+
+    // Right click on a line: the kind's style preset, then every line holding the kind's
+    // keyword restyled; the new style is kept for later lines.
+    void restylingWalkRestylesEveryLineOfTheKind() {
+        TBattleFieldFm& w = make(Crowd(5), 5, false);
+        w.show();
+        w.resize(753, 900);
+        QApplication::processEvents();
+        w.BattleStartBtnClick();
+        QPlainTextEdit* pane = w.MessagePane();
+        const QString fall = QStringLiteral("Energy Level 低下");
+        const QTextBlock target = VisibleLineWith(pane, fall);
+        QVERIFY(target.isValid());
+
+        QFont chosen(QStringLiteral("ＭＳ 明朝"));
+        chosen.setPointSize(30);
+        chosen.setBold(true);
+        dialogs_->styledFonts.push_back(StyledFontChoice{chosen, QColor(0, 0, 255)});
+        QTest::mouseClick(pane->viewport(), Qt::RightButton, {}, OnLine(pane, target));
+
+        QCOMPARE(dialogs_->presets.size(), 1);
+        QCOMPARE(dialogs_->presets[0].font.pointSize(), 12);
+        QCOMPARE(dialogs_->presets[0].color, QColor(255, 255, 0));
+        QCOMPARE(pane->textCursor().selectedText(), target.text()); // the line stays selected
+        QCOMPARE(w.MsgFont(6).FontSize, 30);
+        QCOMPARE(w.MsgFont(6).FontStyle, 1);
+        QCOMPARE(w.MsgFont(6).FontColor, 0x00FF0000);
+        QCOMPARE(w.MsgFont(6).FontName, std::string("ＭＳ 明朝"));
+        int restyled = 0;
+        for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) {
+            const QTextCharFormat f = LineFormat(b);
+            const bool fallLine = b.text().contains(fall);
+            QCOMPARE(f.font().pointSize() == 30, fallLine);
+            restyled += fallLine ? 1 : 0;
+        }
+        QVERIFY(restyled > 3);
+        QVERIFY(!w.AbortButton()->isEnabled());
+
+        // The next battle writes the kind in the new style.
+        w.BattleStartBtnClick();
+        const QTextBlock next = VisibleLineWith(pane, fall);
+        QVERIFY(next.isValid());
+        QCOMPARE(LineFormat(next).font().pointSize(), 30);
+        QVERIFY(LineFormat(next).font().bold());
+    }
+
+    // A retaliation line offers kind 2, and restyling it leaves the attack lines alone.
+    void restylingRetaliationLeavesAttacks() {
+        TBattleFieldFm& w = make(Crowd(5), 5, false);
+        w.show();
+        w.resize(753, 900);
+        QApplication::processEvents();
+        w.BattleStartBtnClick();
+        QPlainTextEdit* pane = w.MessagePane();
+        const QTextBlock target = VisibleLineWith(pane, QStringLiteral("への報復攻撃"));
+        if (!target.isValid())
+            QSKIP("no retaliation line in view");
+        QFont chosen(QStringLiteral("ＭＳ ゴシック"));
+        chosen.setPointSize(18);
+        dialogs_->styledFonts.push_back(StyledFontChoice{chosen, QColor(255, 0, 0)});
+        QTest::mouseClick(pane->viewport(), Qt::RightButton, {}, OnLine(pane, target));
+        QCOMPARE(w.MsgFont(2).FontSize, 18);
+        QCOMPARE(w.MsgFont(1).FontSize, 12);
+        for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) {
+            if (b.text().contains(QStringLiteral("への攻撃")))
+                QCOMPARE(LineFormat(b).font().pointSize(), 12);
+            if (b.text().contains(QStringLiteral("への報復攻撃")))
+                QCOMPARE(LineFormat(b).font().pointSize(), 18);
+        }
+    }
+
+    // Abort during the walk: the style of the kind stays; lines walked keep the new style, later
+    // ones the old.
+    void abortedWalkKeepsTheKindsStyle() {
+        TBattleFieldFm& w = make(Crowd(5), 5, false);
+        w.show();
+        w.resize(753, 900);
+        QApplication::processEvents();
+        w.BattleStartBtnClick();
+        w.setEventInterval(0); // events after every line
+        QPlainTextEdit* pane = w.MessagePane();
+        const QString fall = QStringLiteral("Energy Level 低下");
+        const QTextBlock target = VisibleLineWith(pane, fall);
+        QVERIFY(target.isValid());
+        QFont chosen(QStringLiteral("ＭＳ ゴシック"));
+        chosen.setPointSize(30);
+        dialogs_->styledFonts.push_back(StyledFontChoice{chosen, QColor(0, 0, 255)});
+        int walked = 0;
+        bool abortEnabled = false;
+        // Abort once the walk has passed its fourth energy line.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &w, [&] {
+            if (!w.Restyling())
+                return;
+            abortEnabled = w.AbortButton()->isEnabled();
+            walked = 0;
+            for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next())
+                walked += LineFormat(b).font().pointSize() == 30 ? 1 : 0;
+            if (walked >= 4)
+                w.AbortBtnClick();
+        });
+        poll.start(0);
+        QTest::mouseClick(pane->viewport(), Qt::RightButton, {}, OnLine(pane, target));
+        poll.stop();
+        QVERIFY(abortEnabled);
+        QVERIFY(!w.AbortButton()->isEnabled());
+        QCOMPARE(w.MsgFont(6).FontSize, 12);
+        // The last energy line was not reached.
+        QTextBlock last = pane->document()->lastBlock();
+        while (!last.text().contains(fall))
+            last = last.previous();
+        QCOMPARE(LineFormat(last).font().pointSize(), 12);
+        QVERIFY(walked >= 4);
+    }
+
+    // Beyond a line's end, below the last line or on an empty pane: the background colour.
+    void rightClickBesideTheTextChangesTheBackground() {
+        TBattleFieldFm& w = duel();
+        w.show();
+        QPlainTextEdit* pane = w.MessagePane();
+        dialogs_->colors.push_back(QColor(0, 0, 255));
+        QTest::mouseClick(pane->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        QCOMPARE(dialogs_->shown, L({"color"}));
+        QCOMPARE(w.MsgBackCol(), 0x00FF0000);
+        QCOMPARE(pane->palette().color(QPalette::Base), QColor(0, 0, 255));
+
+        w.BattleStartBtnClick();
+        const QTextBlock first = pane->document()->firstBlock();
+        const QRect r = pane->cursorRect(QTextCursor(first));
+        dialogs_->colors.push_back(QColor(0, 128, 0));
+        QTest::mouseClick(pane->viewport(), Qt::RightButton, {},
+                          QPoint(pane->viewport()->width() - 5, r.center().y()));
+        QCOMPARE(w.MsgBackCol(), 0x00008000);
+        QTest::mouseClick(pane->viewport(), Qt::RightButton, {},
+                          QPoint(10, pane->viewport()->height() - 3));
+        QCOMPARE(dialogs_->shown, L({"color", "color", "color"}));
+        // A cancelled dialog changes nothing; a left click does nothing.
+        QCOMPARE(w.MsgBackCol(), 0x00008000);
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, OnLine(pane, first));
+        QCOMPARE(dialogs_->shown.size(), 3);
+
+        // Kept through closing and showing again.
+        w.close();
+        w.show();
+        QCOMPARE(w.MsgBackCol(), 0x00008000);
+        QCOMPARE(pane->palette().color(QPalette::Base), QColor(0, 128, 0));
+    }
+
+    void sortingByJudgeAndDirection() {
+        TBattleFieldFm& w = make(Crowd(4), 4, false);
+        w.show();
+        w.BattleStartBtnClick();
+        w.ColumnClick(3);
+        QStringList judge = Column(w.UpperTable(), 3);
+        QCOMPARE(judge.first(), QStringLiteral("WIN"));
+        QCOMPARE(judge.mid(1), L({"2", "3", "4"}));
+        w.ColumnClick(3);
+        QCOMPARE(Column(w.UpperTable(), 3), L({"4", "3", "2", "WIN"}));
+        QCOMPARE(w.SortDirection(), -1);
+        // 防御性能 ascending: lowest first.
+        w.ColumnClick(9);
+        QCOMPARE(Column(w.UpperTable(), 9), L({"20", "27", "34", "41"}));
+        QCOMPARE(w.SortDirection(), 1);
+    }
+
+    void sortStateIsSharedByBothTables() {
+        TBattleFieldFm& w = make(Crowd(6), 3, true);
+        w.show();
+        w.LowerTable()->horizontalHeader()->sectionClicked(9); // the lower table's header
+        QCOMPARE(w.SortColumn(), 9);
+        w.LowerTable()->horizontalHeader()->sectionClicked(9);
+        QCOMPARE(w.SortDirection(), -1);
+        QCOMPARE(Column(w.UpperTable(), 9), L({"34", "27", "20"}));
+        QCOMPARE(Column(w.LowerTable(), 9), L({"55", "48", "41"}));
+    }
+
+    // A stored direction of 0 makes all rows equal; a click on the sort column sets 1.
+    void storedDirectionZero() {
+        ProfileFile profile(veldramor::ui::ToLocalPath(settingsPath()));
+        QVERIFY(profile.WriteInt("TBattleFieldFm", "SortColumn1", 9));
+        QVERIFY(profile.WriteInt("TBattleFieldFm", "SortDir1", 0));
+        TBattleFieldFm& w = make(Crowd(3), 3, false);
+        w.show();
+        QCOMPARE(Column(w.UpperTable(), 0), L({"AAA10001", "AAA10002", "AAA10003"}));
+        w.ColumnClick(9);
+        QCOMPARE(w.SortDirection(), 1);
+    }
+
+    // A legacy section is taken over (but not its sort state and background) and erased; the
+    // close writes the window's own section.
+    void legacySectionIsTakenOverAndErased() {
+        ProfileFile profile(veldramor::ui::ToLocalPath(settingsPath()));
+        const char* legacy = "TBallleFieldFm";
+        QVERIFY(profile.WriteInt(legacy, "Width", 700));
+        QVERIFY(profile.WriteInt(legacy, "Height", 500));
+        QVERIFY(profile.WriteInt(legacy, "BtlSpeed", 123));
+        QVERIFY(profile.WriteInt(legacy, "SortColumn1", 3));
+        QVERIFY(profile.WriteInt(legacy, "MsgBackCol", 255));
+        QVERIFY(profile.WriteInt(legacy, "FontSize1", 30));
+        QVERIFY(profile.WriteInt(legacy, "Lv1ColWidth4", 99));
+        TBattleFieldFm& w = duel();
+        w.show();
+        QCOMPARE(w.SpeedBar()->value(), 123);
+        QCOMPARE(w.size(), QSize(700, 500));
+        QCOMPARE(w.SortColumn(), 0);
+        QCOMPARE(w.MsgBackCol(), 0);
+        QCOMPARE(w.MsgFont(1).FontSize, 30);
+        QCOMPARE(w.UpperTable()->columnWidths().value(4), 99);
+        QCOMPARE(w.LowerTable()->columnWidths().value(4), 99);
+        QCOMPARE(profile.ReadInt(legacy, "BtlSpeed", -1), -1);
+        w.SpeedBar()->setValue(0);
+        w.BattleStartBtnClick();
+        QCOMPARE(LineFormat(w.MessagePane()->document()->firstBlock()).font().pointSize(), 30);
+        w.close();
+        QCOMPARE(profile.ReadInt("TBattleFieldFm", "FontSize1", -1), 30);
+        QCOMPARE(profile.ReadInt("TBattleFieldFm", "Width", -1), 700);
+        QCOMPARE(profile.ReadInt("TBattleFieldFm", "BtlSpeed", -1), 0);
+        QCOMPARE(profile.ReadInt("TBattleFieldFm", "Lv1ColWidth4", -1), 99);
+    }
+
+    void failedSettingsWriteIsReportedAndTheWindowCloses() {
+        QFile blocker(dir_.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        window_.reset();
+        roster_ = std::make_unique<Roster>(Crowd(2), 2, false);
+        dialogs_ = std::make_unique<BattleDialogs>();
+        const QString path = dir_.filePath(QStringLiteral("file/veldramor.ini"));
+        window_ = std::make_unique<TBattleFieldFm>(
+            *dialogs_, roster_->groups, random_,
+            veldramor::ui::BattleFieldOptions{veldramor::ui::ToLocalPath(path), nullptr});
+        window_->show();
+        window_->close();
+        QVERIFY(!window_->isVisible());
+        QVERIFY(dialogs_->shown.contains(QStringLiteral("error:") + path +
+                                         QStringLiteral(" に書き込めません")));
+    }
+
+    // Ctrl+F: the prompt, then the lower table first, then the upper, alternately; the state
+    // survives closing and showing again.
+    void searchAlternatesBetweenTheTables() {
+        TBattleFieldFm& w = make({{"AAA00001", QStringLiteral("たろう"), 100, 10, 10, 10, 10},
+                                  {"AAA00002", QStringLiteral("じろう"), 100, 10, 10, 10, 10},
+                                  {"AAA00003", QStringLiteral("たろう２"), 100, 10, 10, 10, 10}},
+                                 3, false);
+        w.show();
+        auto selected = [&] { return w.UpperTable()->selectedRowNumbers(); };
+        dialogs_->inputs = {QStringLiteral("たろう"), QStringLiteral("たろう"), std::nullopt,
+                            QStringLiteral("aaa00002"), QStringLiteral("ABC")};
+        w.findChild<QAction*>(QStringLiteral("Find1"))->trigger();
+        QCOMPARE(dialogs_->shown.last(), QStringLiteral("input:検索|検索キーを入力して下さい。|"));
+        QVERIFY(!w.SearchUpperFirst());
+        QCOMPARE(selected(), QList<int>({0}));
+        w.close();
+        w.show();
+        w.Find1Click();
+        QCOMPARE(dialogs_->shown.last(),
+                 QStringLiteral("input:検索|検索キーを入力して下さい。|たろう"));
+        QVERIFY(w.SearchUpperFirst());
+        QCOMPARE(selected(), QList<int>({2}));
+        w.Find1Click(); // cancelled: nothing changes
+        QVERIFY(w.SearchUpperFirst());
+        QCOMPARE(selected(), QList<int>({2}));
+        w.Find1Click(); // the ID step, ignoring case
+        QCOMPARE(selected(), QList<int>({1}));
+        w.Find1Click(); // no hit: no selection
+        QCOMPARE(selected(), QList<int>());
+        QCOMPARE(w.SearchKey(), QStringLiteral("ABC"));
+    }
+
+    // Right press with one row selected: the warrior's comment-target list over the roster.
+    void rightPressOnABattleRowRequestsCoefficients() {
+        TBattleFieldFm& w = make(Crowd(3), 3, false);
+        w.show();
+        QSignalSpy spy(&w, &TBattleFieldFm::coefficientsRequested);
+        veldramor::ui::ReportTable* t = w.UpperTable();
+        const QRect row1 = t->visualRect(t->reportModel()->index(1, 1));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, row1.center());
+        QTest::mousePress(t->viewport(), Qt::RightButton, {}, row1.center());
+        QCOMPARE(spy.count(), 1);
+        TWarrior& warrior = *roster_->groups.A()[1];
+        QCOMPARE(spy[0][0].value<TMember*>(), warrior.Member);
+        QCOMPARE(spy[0][1].value<const TSayList*>(), &warrior.SayList);
+        // Two rows selected: nothing.
+        t->selectAll();
+        QTest::mousePress(t->viewport(), Qt::RightButton, {}, row1.center());
+        QCOMPARE(spy.count(), 1);
+    }
+
+    // Moving the splitter in group mode keeps both tables equally high; the upper table's
+    // height comes back at the next showing.
+    void splitterKeepsTablesEquallyHigh() {
+        TBattleFieldFm& w = make(Crowd(6), 3, true);
+        w.show();
+        QCOMPARE(w.UpperTable()->height(), 217);
+        QCOMPARE(w.LowerTable()->height(), 217);
+        w.Splitter()->setSizes({300, w.Splitter()->height() - 303});
+        QApplication::processEvents();
+        QVERIFY(qAbs(w.UpperTable()->height() - w.LowerTable()->height()) <= 1);
+        QCOMPARE(w.UpperTable()->height(), 150);
+        w.close();
+        ProfileFile profile(veldramor::ui::ToLocalPath(settingsPath()));
+        QCOMPARE(profile.ReadInt("TBattleFieldFm", "Lv1Height", -1), 150);
+        w.show();
+        QCOMPARE(w.UpperTable()->height(), 150);
+    }
+};
+
+QTEST_MAIN(TestBattleWindow)
+#include "test_ui_battle.moc"
