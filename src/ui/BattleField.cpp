@@ -33,6 +33,10 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+double SecondsSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
 // The message pane, with the geometry of its lines within reach of the right-click handler.
 class TMessagePane : public QPlainTextEdit {
 public:
@@ -451,6 +455,9 @@ void TBattleFieldFm::ColumnClick(int column) {
 }
 
 void TBattleFieldFm::applyCells() {
+    if (dirty_.empty())
+        return;
+    const SteadyClock::time_point start = SteadyClock::now();
     for (auto [side, index] : dirty_) {
         dirtyFlag_[side][index] = 0;
         const TWarrior& w =
@@ -462,10 +469,12 @@ void TBattleFieldFm::applyCells() {
         model->setCell(row, 4, QString::fromLatin1(w.TimeCell));
     }
     dirty_.clear();
+    timings_.cellSeconds += SecondsSince(start);
 }
 
 void TBattleFieldFm::sortTables() {
     applyCells();
+    const SteadyClock::time_point start = SteadyClock::now();
     const int sides = groups_.GroupMode ? 2 : 1;
     for (int side = 1; side <= sides; ++side) {
         ReportTable* t = table(side);
@@ -475,6 +484,8 @@ void TBattleFieldFm::sortTables() {
     }
     resortPending_ = false;
     forceSort_ = false;
+    timings_.sortSeconds += SecondsSince(start);
+    ++timings_.sorts;
 }
 
 void TBattleFieldFm::rebuildRowMap(int side) {
@@ -518,13 +529,16 @@ void TBattleFieldFm::MessageAdded(std::string_view line, int kind) {
 void TBattleFieldFm::flushDisplay() {
     // Cells and order first: a re-sort matters only when the battle changes the sort column.
     const int c = state_.SortColumn1;
-    if (forceSort_ || (resortPending_ && c >= 2 && c <= 4))
+    if (forceSort_ || (resortPending_ && c >= 2 && c <= 4)) {
         sortTables();
-    else
+    } else {
         applyCells();
+        timings_.sortsSkipped += resortPending_ ? 1 : 0;
+    }
     resortPending_ = false;
 
     if (flushed_ < lineBytes_.size()) {
+        const SteadyClock::time_point start = SteadyClock::now();
         QTextDocument* doc = richEdit1_->document();
         QTextCursor cursor(doc);
         cursor.movePosition(QTextCursor::End);
@@ -545,9 +559,16 @@ void TBattleFieldFm::flushDisplay() {
             cursor.insertText(text, format);
         }
         cursor.endEditBlock();
+        timings_.lines += lineBytes_.size() - flushed_;
+        ++timings_.flushes;
         flushed_ = lineBytes_.size();
         // A new line collapses the selection to the end, where the next line goes.
         richEdit1_->setTextCursor(cursor);
+        if (scrollPending_) {
+            scrollPending_ = false;
+            richEdit1_->ensureCursorVisible();
+        }
+        timings_.textSeconds += SecondsSince(start);
     }
     if (scrollPending_) {
         scrollPending_ = false;
@@ -559,8 +580,11 @@ void TBattleFieldFm::flushDisplay() {
 
 void TBattleFieldFm::runEvents() {
     flushDisplay();
+    const SteadyClock::time_point start = SteadyClock::now();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     lastEvents_ = SteadyClock::now();
+    timings_.eventSeconds += std::chrono::duration<double>(lastEvents_ - start).count();
+    ++timings_.eventRuns;
 }
 
 void TBattleFieldFm::ProcessEvents() {

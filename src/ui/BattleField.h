@@ -44,6 +44,19 @@ class QWidget;
 
 namespace veldramor::ui {
 
+// Where the window's time goes during battles, summed since the last reset (for benchmarks).
+struct BattleWindowTimings {
+    double textSeconds = 0;  // writing collected lines into the pane, in edit blocks
+    double cellSeconds = 0;  // applying changed cells to the tables
+    double sortSeconds = 0;  // re-sorting the tables
+    double eventSeconds = 0; // running window events, painting included
+    uint64_t lines = 0;
+    uint64_t flushes = 0;      // edit blocks written
+    uint64_t sorts = 0;        // re-sorts done
+    uint64_t sortsSkipped = 0; // re-sorts asked for while the sort column could not change
+    uint64_t eventRuns = 0;
+};
+
 struct BattleFieldOptions {
     // The settings file; empty for none (nothing is read or written, fixed defaults apply).
     std::filesystem::path settingsFile;
@@ -75,6 +88,9 @@ public:
     // Writes the collected message lines into the pane, applies changed cells and a pending
     // re-sort, and scrolls to the newest line when that was asked for.
     void flushDisplay();
+
+    const BattleWindowTimings& Timings() const { return timings_; }
+    void resetTimings() { timings_ = BattleWindowTimings(); }
 
     int eventInterval() const { return eventIntervalMs_; }
     void setEventInterval(int milliseconds) { eventIntervalMs_ = milliseconds; }
@@ -176,6 +192,8 @@ private:
     std::vector<int> rowOf_[3];
     bool resortPending_ = false;
     bool forceSort_ = false;
+
+    BattleWindowTimings timings_;
 
     // Event pacing.
     int eventIntervalMs_ = 10;

@@ -1,0 +1,188 @@
+// A free-for-all battle of 200 warriors from a generated forum log, with the speed bar at 0, run
+// in the real battle window (offscreen) and, as the yardstick in the same run, through the engine
+// with a display that does nothing. Both use the same seed, so they fight the same battle. Prints
+// the window's time as a ratio of the yardstick's, and where the window's time went: writing lines
+// into the pane, table cells, re-sorting, running window events (painting included), and the
+// rest (the engine itself and collecting lines).
+//
+//   bench_battle_window [WARRIORS [BATTLES [SORT_COLUMN]]]   (default 200 warriors, 1 battle,
+//                                                            sort column 0; 2 sorts by energy)
+#include "BattleField.h"
+#include "ForumGen.h"
+#include "UiText.h"
+#include "battle/BattleEngine.h"
+#include "log/LogRun.h"
+#include "warrior/Params.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QSlider>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace veldramor;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+struct NoHost final : IBattleHost {
+    void ProcessEvents() override {}
+    void SpeedPause() override {}
+};
+
+struct CountingDisplay final : TQuietDisplay {
+    uint64_t Lines = 0;
+    void MessageAdded(std::string_view, int) override { ++Lines; }
+};
+
+// Members of a generated log with their parameters; the groups hold the `warriors` most active.
+bool Roster(int warriors, TMemberList& members, TGroups& groups) {
+    const std::filesystem::path log =
+        std::filesystem::temp_directory_path() /
+        ("vd_bench_battle_window_" + std::to_string(warriors) + ".log");
+    {
+        std::ofstream out(log, std::ios::binary | std::ios::trunc);
+        tools::ForumGenOptions options;
+        options.seed = 2026;
+        options.members = warriors + warriors / 4;
+        options.articles = static_cast<int64_t>(warriors) * 40;
+        tools::GenerateForumLog(options, out);
+    }
+    TArticleList articles;
+    const LogRunResult result = RunLog(log.string(), members, articles, LogRunHooks{});
+    std::filesystem::remove(log);
+    if (result != LogRunResult::Completed || !WarriorPrmCalc(members))
+        return false;
+    std::vector<const TMember*> byActivity;
+    for (const auto& m : members)
+        byActivity.push_back(m.get());
+    std::stable_sort(byActivity.begin(), byActivity.end(),
+                     [](const TMember* a, const TMember* b) { return a->SayCount > b->SayCount; });
+    if (static_cast<int>(byActivity.size()) < warriors)
+        return false;
+    std::vector<TWarriorRow> rows;
+    for (int i = 0; i < warriors; ++i) {
+        const TMember& m = *byActivity[static_cast<size_t>(i)];
+        rows.push_back({m.ID,
+                        {std::to_string(m.LifeForce), FormatParameter(m.Armament),
+                         FormatParameter(m.DestructivePower), FormatParameter(m.RetaliationPower),
+                         FormatParameter(m.Defence)}});
+    }
+    groups.GroupMode = false;
+    GroupAdd(groups, 1, members, rows);
+    BattlePrepare(groups);
+    RatesCalc(groups);
+    return static_cast<int>(groups.A().size()) == warriors;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int warriors = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int battles = argc > 2 ? std::atoi(argv[2]) : 1;
+    const int sortColumn = argc > 3 ? std::atoi(argv[3]) : 0;
+    QApplication app(argc, argv);
+    ui::InstallFontSubstitutions();
+
+    TMemberList members;
+    TGroups groups;
+    if (!Roster(warriors, members, groups)) {
+        std::fprintf(stderr, "could not build a roster of %d warriors\n", warriors);
+        return 1;
+    }
+
+    // Yardstick: the engine with a display that does nothing.
+    double engineSeconds = 0;
+    uint64_t engineLines = 0;
+    uint64_t turns = 0;
+    {
+        CountingDisplay display;
+        TSteadyClock clock;
+        NoHost host;
+        for (int b = 0; b < battles; ++b) {
+            TSeededRandom random(1000 + static_cast<uint64_t>(b));
+            TBattleEngine engine(groups, display, random, clock, host);
+            engine.Show();
+            const Clock::time_point start = Clock::now();
+            engine.Start();
+            engineSeconds += Seconds(Clock::now() - start);
+            turns += engine.Turns();
+        }
+        engineLines = display.Lines;
+    }
+
+    // The window, shown offscreen, the same battles.
+    double windowSeconds = 0;
+    uint64_t windowLines = 0;
+    ui::BattleWindowTimings t;
+    int maxPaneLines = 0;
+    {
+        ui::QtDialogs dialogs;
+        for (int b = 0; b < battles; ++b) {
+            TSeededRandom random(1000 + static_cast<uint64_t>(b));
+            ui::TBattleFieldFm window(dialogs, groups, random, ui::BattleFieldOptions{});
+            window.show();
+            if (sortColumn != 0)
+                window.ColumnClick(sortColumn);
+            window.SpeedBar()->setValue(0);
+            QApplication::processEvents();
+            window.resetTimings();
+            const Clock::time_point start = Clock::now();
+            window.BattleStartBtnClick();
+            windowSeconds += Seconds(Clock::now() - start);
+            const ui::BattleWindowTimings& w = window.Timings();
+            t.textSeconds += w.textSeconds;
+            t.cellSeconds += w.cellSeconds;
+            t.sortSeconds += w.sortSeconds;
+            t.eventSeconds += w.eventSeconds;
+            t.lines += w.lines;
+            t.flushes += w.flushes;
+            t.sorts += w.sorts;
+            t.sortsSkipped += w.sortsSkipped;
+            t.eventRuns += w.eventRuns;
+            windowLines += static_cast<uint64_t>(window.MessagePane()->document()->blockCount());
+            maxPaneLines = std::max(maxPaneLines, window.MessagePane()->document()->blockCount());
+            window.close();
+        }
+    }
+
+    const double rest =
+        windowSeconds - t.textSeconds - t.cellSeconds - t.sortSeconds - t.eventSeconds;
+    auto share = [&](double s) { return windowSeconds > 0 ? 100.0 * s / windowSeconds : 0.0; };
+    std::printf("free-for-all battle of %d warriors, %d battles, speed 0, sort column %d\n",
+                warriors, battles, sortColumn);
+    std::printf("  turns %llu, lines %llu (engine) / %llu (pane), largest pane %d lines%s\n",
+                static_cast<unsigned long long>(turns),
+                static_cast<unsigned long long>(engineLines),
+                static_cast<unsigned long long>(windowLines), maxPaneLines,
+                engineLines == windowLines ? "" : "  MISMATCH");
+    std::printf("  engine, quiet display: %8.3f s\n", engineSeconds);
+    std::printf("  battle window:         %8.3f s   ratio %.2f (goal: at most 20)\n", windowSeconds,
+                engineSeconds > 0 ? windowSeconds / engineSeconds : 0.0);
+    std::printf("  where the window's time went:\n");
+    std::printf(
+        "    text (lines into the pane): %7.3f s %5.1f %%  (%llu edit blocks, %.2f us/line)\n",
+        t.textSeconds, share(t.textSeconds), static_cast<unsigned long long>(t.flushes),
+        t.lines > 0 ? 1e6 * t.textSeconds / static_cast<double>(t.lines) : 0.0);
+    std::printf("    table cells:                %7.3f s %5.1f %%\n", t.cellSeconds,
+                share(t.cellSeconds));
+    std::printf("    sorting:                    %7.3f s %5.1f %%  (%llu sorts, %llu skipped)\n",
+                t.sortSeconds, share(t.sortSeconds), static_cast<unsigned long long>(t.sorts),
+                static_cast<unsigned long long>(t.sortsSkipped));
+    std::printf("    window events, painting:    %7.3f s %5.1f %%  (%llu runs)\n", t.eventSeconds,
+                share(t.eventSeconds), static_cast<unsigned long long>(t.eventRuns));
+    std::printf("    engine and the rest:        %7.3f s %5.1f %%\n", rest, share(rest));
+    return engineLines == windowLines ? 0 : 1;
+}
