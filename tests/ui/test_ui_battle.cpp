@@ -9,8 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -535,6 +537,92 @@ private Q_SLOTS:
             last = last.previous();
         QCOMPARE(LineFormat(last).font().pointSize(), 12);
         QVERIFY(walked >= 4);
+    }
+
+    // A walk started during a running battle: at its end Abort stays enabled and the battle
+    // runs on; Abort pressed during a walk stops the walk and the battle.
+    void restylingDuringABattleSharesAbort() {
+        TBattleFieldFm& w = make(Crowd(6), 6, false);
+        w.show();
+        w.resize(753, 900);
+        QApplication::processEvents();
+        w.setEventInterval(0);
+        w.SpeedBar()->setValue(2);
+        QPlainTextEdit* pane = w.MessagePane();
+        const QString fall = QStringLiteral("Energy Level 低下");
+        QFont chosen(QStringLiteral("ＭＳ ゴシック"));
+        chosen.setPointSize(14);
+        dialogs_->styledFonts = {StyledFontChoice{chosen, QColor(0, 255, 255)},
+                                 StyledFontChoice{chosen, QColor(0, 255, 255)}};
+        QStringList seen;
+        int walks = 0;
+        // A timer does not fire inside its own handler: one timer starts the walks, another
+        // aborts the second.
+        QTimer aborter;
+        connect(&aborter, &QTimer::timeout, &w, [&] {
+            if (w.Restyling() && walks == 2)
+                w.AbortBtnClick();
+        });
+        aborter.start(0);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &w, [&] {
+            if (w.Restyling())
+                return;
+            if (walks >= 2)
+                return;
+            w.flushDisplay();
+            const QTextBlock target = VisibleLineWith(pane, fall);
+            if (!target.isValid())
+                return;
+            ++walks;
+            QTest::mouseClick(pane->viewport(), Qt::RightButton, {}, OnLine(pane, target));
+            if (walks == 1) {
+                seen << Buttons(w);
+                seen << QString::fromLatin1(w.Engine().Running() ? "running" : "ended");
+                seen << QString::number(w.MsgFont(6).FontSize);
+            } else {
+                seen << QString::fromLatin1(w.Engine().AbortFlag() ? "aborted" : "not aborted");
+                seen << QString::number(w.MsgFont(6).FontSize);
+            }
+        });
+        poll.start(5);
+        w.BattleStartBtnClick();
+        poll.stop();
+        aborter.stop();
+        QCOMPARE(walks, 2);
+        QCOMPARE(seen, L({"01011", "running", "14", "aborted", "14"}));
+        QCOMPARE(Buttons(w), QStringLiteral("10001"));
+        QVERIFY(Column(w.UpperTable(), 3).count(QStringLiteral("WIN")) >= 1);
+    }
+
+    // The real styled font dialog: preset, changed and confirmed.
+    void realStyledFontDialog() {
+        veldramor::ui::QtDialogs real;
+        QFont initial(QStringLiteral("ＭＳ ゴシック"));
+        initial.setPointSize(12);
+        bool found = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            found = modal && modal->objectName() == QStringLiteral("StyledFontDlg");
+            if (!modal)
+                return;
+            auto* fonts = modal->findChild<QFontDialog*>(QStringLiteral("FontDialog"));
+            if (fonts) {
+                QFont f = fonts->currentFont();
+                f.setPointSize(20);
+                f.setUnderline(true);
+                fonts->setCurrentFont(f);
+            }
+            auto* box = modal->findChild<QDialogButtonBox*>();
+            if (box)
+                box->button(QDialogButtonBox::Ok)->click();
+        });
+        const auto choice = real.chooseStyledFont(nullptr, StyledFontChoice{initial, Qt::red});
+        QVERIFY(found);
+        QVERIFY(choice.has_value());
+        QCOMPARE(choice->font.pointSize(), 20);
+        QVERIFY(choice->font.underline());
+        QCOMPARE(choice->color, QColor(Qt::red));
     }
 
     // Beyond a line's end, below the last line or on an empty pane: the background colour.
