@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
@@ -76,9 +78,13 @@ long double CellNumber(const QString& text) {
     return CellValue(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
+// Sizes beyond these come only from an edited settings file; they are shown within them.
+constexpr int kMaxPointSize = 1000;
+constexpr int kMaxColumnWidth = 10000;
+
 QTextCharFormat FormatOf(const MessageFontStyle& style) {
     QFont font(QString::fromStdString(style.FontName));
-    font.setPointSize(std::max(1, style.FontSize));
+    font.setPointSize(std::clamp(style.FontSize, 1, kMaxPointSize));
     ApplyFontStyleBits(font, style.FontStyle & 0xFF);
     QTextCharFormat format;
     format.setFont(font);
@@ -263,8 +269,9 @@ void TBattleFieldFm::FormShow() {
 void TBattleFieldFm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // The upper table's stored height; in group mode the lower table takes the same.
-    const int tablesHeight = state_.Lv1Height * (groups_.GroupMode ? 2 : 1);
     const int total = splitter1_->height() - splitter1_->handleWidth();
+    const int tablesHeight =
+        std::clamp(state_.Lv1Height, 0, std::max(0, total)) * (groups_.GroupMode ? 2 : 1);
     splitter1_->setSizes({tablesHeight, std::max(0, total - tablesHeight)});
 }
 
@@ -310,10 +317,16 @@ void TBattleFieldFm::readSettings() {
 void TBattleFieldFm::applyState() {
     const BattleWindowSettings& s = state_;
     move(s.Bounds.Left, s.Bounds.Top);
-    resize(std::max(1, s.Bounds.Width), std::max(1, s.Bounds.Height));
+    // A window larger than the desktop would only cost memory (an edited file could ask for
+    // billions of pixels).
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize desktop = screen ? screen->virtualSize() : QSize(4096, 4096);
+    resize(std::clamp(s.Bounds.Width, 1, std::max(1, desktop.width())),
+           std::clamp(s.Bounds.Height, 1, std::max(1, desktop.height())));
     for (int i = 0; i < static_cast<int>(s.Lv1ColWidth.size()); ++i) {
-        listView1_->setColumnWidth(i, s.Lv1ColWidth[static_cast<size_t>(i)]);
-        listView2_->setColumnWidth(i, s.Lv1ColWidth[static_cast<size_t>(i)]);
+        const int width = std::clamp(s.Lv1ColWidth[static_cast<size_t>(i)], 0, kMaxColumnWidth);
+        listView1_->setColumnWidth(i, width);
+        listView2_->setColumnWidth(i, width);
     }
     for (ReportTable* t : {listView1_, listView2_})
         t->setSortState(s.SortColumn1, s.SortDir1);

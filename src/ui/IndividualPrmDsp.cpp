@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace veldramor::ui {
@@ -105,7 +106,8 @@ TIndividualPrmDspDlg::TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& 
     move(state_.Bounds.Left, state_.Bounds.Top);
     resize(std::max(1, state_.Bounds.Width), std::max(1, state_.Bounds.Height));
     for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()); ++i)
-        listView1_->setColumnWidth(i, state_.Lv1ColWidth[static_cast<size_t>(i)]);
+        listView1_->setColumnWidth(i, std::clamp(state_.Lv1ColWidth[static_cast<size_t>(i)], 0,
+                                                 10000)); // an edited file may hold any width
     listView1_->setSortState(state_.SortColumn1, state_.SortDir1);
 }
 

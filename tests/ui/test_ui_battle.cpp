@@ -730,6 +730,25 @@ private Q_SLOTS:
         QCOMPARE(profile.ReadInt("TBattleFieldFm", "Lv1ColWidth4", -1), 99);
     }
 
+    // Values no window could use: shown within what the desktop and the fonts allow.
+    void hostileSettingsValues() {
+        ProfileFile profile(veldramor::ui::ToLocalPath(settingsPath()));
+        for (const char* key : {"Width", "Height", "Lv1ColWidth0", "FontSize1"})
+            QVERIFY(profile.WriteInt("TBattleFieldFm", key, 2000000000));
+        QVERIFY(profile.WriteInt("TBattleFieldFm", "Lv1Height", -5));
+        QVERIFY(profile.WriteText("TBattleFieldFm", "FontName1", "\xff\xfe"));
+        TBattleFieldFm& w = duel();
+        w.show();
+        const QSize desktop = w.screen()->virtualSize();
+        QVERIFY(w.width() <= desktop.width() && w.height() <= desktop.height());
+        QVERIFY(w.UpperTable()->columnWidths().value(0) <= 10000);
+        w.BattleStartBtnClick();
+        QCOMPARE(Column(w.UpperTable(), 3), L({"WIN", "2"}));
+        QCOMPARE(LineFormat(w.MessagePane()->document()->firstBlock()).font().pointSize(), 1000);
+        w.close();
+        QVERIFY(!w.isVisible());
+    }
+
     void failedSettingsWriteIsReportedAndTheWindowCloses() {
         QFile blocker(dir_.filePath(QStringLiteral("file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
