@@ -778,7 +778,9 @@ private Q_SLOTS:
         auto selected = [&] { return w.UpperTable()->selectedRowNumbers(); };
         dialogs_->inputs = {QStringLiteral("たろう"), QStringLiteral("たろう"), std::nullopt,
                             QStringLiteral("aaa00002"), QStringLiteral("ABC")};
-        w.findChild<QAction*>(QStringLiteral("Find1"))->trigger();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(dialogs_->shown.last(), QStringLiteral("input:検索|検索キーを入力して下さい。|"));
         QVERIFY(!w.SearchUpperFirst());
         QCOMPARE(selected(), QList<int>({0}));
