@@ -3,10 +3,12 @@
 // with a display that does nothing. Both use the same seed, so they fight the same battle. Prints
 // the window's time as a ratio of the yardstick's, and where the window's time went: writing lines
 // into the pane, table cells, re-sorting, running window events (painting included), and the
-// rest (the engine itself and collecting lines).
+// rest (the engine itself and collecting lines). Then the restyling walk of one kind over the
+// whole pane.
 //
-//   bench_battle_window [WARRIORS [BATTLES [SORT_COLUMN]]]   (default 200 warriors, 1 battle,
-//                                                            sort column 0; 2 sorts by energy)
+//   bench_battle_window [WARRIORS [BATTLES [SORT_COLUMN [group]]]]
+//     default 200 warriors, 1 battle, sort column 0 (2 sorts by energy); "group" runs a group
+//     battle of two halves instead, where far more of the turns write lines.
 #include "BattleField.h"
 #include "ForumGen.h"
 #include "UiText.h"
@@ -46,7 +48,7 @@ struct CountingDisplay final : TQuietDisplay {
 };
 
 // Members of a generated log with their parameters; the groups hold the `warriors` most active.
-bool Roster(int warriors, TMemberList& members, TGroups& groups) {
+bool Roster(int warriors, bool group, TMemberList& members, TGroups& groups) {
     const std::filesystem::path log =
         std::filesystem::temp_directory_path() /
         ("vd_bench_battle_window_" + std::to_string(warriors) + ".log");
@@ -78,11 +80,20 @@ bool Roster(int warriors, TMemberList& members, TGroups& groups) {
                          FormatParameter(m.DestructivePower), FormatParameter(m.RetaliationPower),
                          FormatParameter(m.Defence)}});
     }
-    groups.GroupMode = false;
-    GroupAdd(groups, 1, members, rows);
+    groups.GroupMode = group;
+    if (group) {
+        // Alternate rows, so that both groups are alike.
+        std::vector<TWarriorRow> a, b;
+        for (size_t i = 0; i < rows.size(); ++i)
+            (i % 2 == 0 ? a : b).push_back(rows[i]);
+        GroupAdd(groups, 1, members, a);
+        GroupAdd(groups, 2, members, b);
+    } else {
+        GroupAdd(groups, 1, members, rows);
+    }
     BattlePrepare(groups);
     RatesCalc(groups);
-    return static_cast<int>(groups.A().size()) == warriors;
+    return static_cast<int>(groups.A().size() + groups.B().size()) == warriors;
 }
 
 } // namespace
@@ -93,12 +104,13 @@ int main(int argc, char* argv[]) {
     const int warriors = argc > 1 ? std::atoi(argv[1]) : 200;
     const int battles = argc > 2 ? std::atoi(argv[2]) : 1;
     const int sortColumn = argc > 3 ? std::atoi(argv[3]) : 0;
+    const bool group = argc > 4 && std::string(argv[4]) == "group";
     QApplication app(argc, argv);
     ui::InstallFontSubstitutions();
 
     TMemberList members;
     TGroups groups;
-    if (!Roster(warriors, members, groups)) {
+    if (!Roster(warriors, group, members, groups)) {
         std::fprintf(stderr, "could not build a roster of %d warriors\n", warriors);
         return 1;
     }
@@ -128,6 +140,7 @@ int main(int argc, char* argv[]) {
     uint64_t windowLines = 0;
     ui::BattleWindowTimings t;
     int maxPaneLines = 0;
+    double walkSeconds = 0;
     {
         ui::QtDialogs dialogs;
         for (int b = 0; b < battles; ++b) {
@@ -153,6 +166,12 @@ int main(int argc, char* argv[]) {
             t.sortsSkipped += w.sortsSkipped;
             t.eventRuns += w.eventRuns;
             windowLines += static_cast<uint64_t>(window.MessagePane()->document()->blockCount());
+            // The restyling walk over the whole pane: every energy-loss line.
+            QFont font(ui::FaceGothic());
+            font.setPointSize(14);
+            const Clock::time_point walkStart = Clock::now();
+            window.RestyleKind(6, ui::StyledFontChoice{font, QColor(255, 128, 0)});
+            walkSeconds += Seconds(Clock::now() - walkStart);
             maxPaneLines = std::max(maxPaneLines, window.MessagePane()->document()->blockCount());
             window.close();
         }
@@ -161,8 +180,8 @@ int main(int argc, char* argv[]) {
     const double rest =
         windowSeconds - t.textSeconds - t.cellSeconds - t.sortSeconds - t.eventSeconds;
     auto share = [&](double s) { return windowSeconds > 0 ? 100.0 * s / windowSeconds : 0.0; };
-    std::printf("free-for-all battle of %d warriors, %d battles, speed 0, sort column %d\n",
-                warriors, battles, sortColumn);
+    std::printf("%s of %d warriors, %d battles, speed 0, sort column %d\n",
+                group ? "group battle" : "free-for-all battle", warriors, battles, sortColumn);
     std::printf("  turns %llu, lines %llu (engine) / %llu (pane), largest pane %d lines%s\n",
                 static_cast<unsigned long long>(turns),
                 static_cast<unsigned long long>(engineLines),
@@ -184,5 +203,7 @@ int main(int argc, char* argv[]) {
     std::printf("    window events, painting:    %7.3f s %5.1f %%  (%llu runs)\n", t.eventSeconds,
                 share(t.eventSeconds), static_cast<unsigned long long>(t.eventRuns));
     std::printf("    engine and the rest:        %7.3f s %5.1f %%\n", rest, share(rest));
+    std::printf("  restyling walk over the pane (kind 6): %.3f s, %.2f us/line\n", walkSeconds,
+                windowLines > 0 ? 1e6 * walkSeconds / static_cast<double>(windowLines) : 0.0);
     return engineLines == windowLines ? 0 : 1;
 }

@@ -696,7 +696,7 @@ void TBattleFieldFm::RichEdit1MouseUp(Qt::MouseButton button, const QPoint& view
             this, StyledFontChoice{preset.font(), WinColorToQColor(current.FontColor)});
         if (!choice)
             return;
-        restyleKind(kind, *choice);
+        RestyleKind(kind, *choice);
         return;
     }
 
@@ -708,7 +708,10 @@ void TBattleFieldFm::RichEdit1MouseUp(Qt::MouseButton button, const QPoint& view
     applyBackground();
 }
 
-void TBattleFieldFm::restyleKind(int kind, const StyledFontChoice& choice) {
+void TBattleFieldFm::RestyleKind(int kind, const StyledFontChoice& choice) {
+    if (kind < 1 || kind > kMsgKindCount || walking_)
+        return;
+    flushDisplay();
     MessageFontStyle style;
     style.FontName = choice.font.family().toStdString();
     style.FontSize = PointSize(choice.font);

@@ -85,6 +85,11 @@ public:
     // A mouse button released over the message pane, at a point of its viewport.
     void RichEdit1MouseUp(Qt::MouseButton button, const QPoint& viewportPos);
 
+    // The restyling walk of a confirmed right click: every line holding the keyword of the kind
+    // (1 to 10) gets the chosen style while events keep running; Abort stops the walk, and the
+    // kind keeps the style only when the walk was not aborted.
+    void RestyleKind(int kind, const StyledFontChoice& choice);
+
     // Writes the collected message lines into the pane, applies changed cells and a pending
     // re-sort, and scrolls to the newest line when that was asked for.
     void flushDisplay();
@@ -158,7 +163,6 @@ private:
     void sortTables();
     void rebuildRowMap(int side);
     void runEvents();
-    void restyleKind(int kind, const StyledFontChoice& choice);
     void tableRightPressed(int side, int row);
     ReportTable* table(int side) const { return side == 1 ? listView1_ : listView2_; }
 
