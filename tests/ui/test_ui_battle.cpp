@@ -371,6 +371,23 @@ private Q_SLOTS:
         QCOMPARE(winners.count(winners.first()), winners.size());
     }
 
+    // With the speed bar at 0 and the default pacing of events, a battle that nobody can end
+    // (no destructive power) still sees its Abort button.
+    void abortAtSpeedZero() {
+        std::vector<Fighter> harmless = Crowd(40);
+        for (Fighter& f : harmless)
+            f.destructive = 0;
+        TBattleFieldFm& w = make(harmless, harmless.size(), false);
+        w.show();
+        QCOMPARE(w.SpeedBar()->value(), 0);
+        QTimer::singleShot(30, &w, [&] { w.AbortButton()->click(); });
+        w.BattleStartBtnClick();
+        QVERIFY(w.Engine().AbortFlag());
+        QCOMPARE(Column(w.UpperTable(), 3).count(QStringLiteral("WIN")), 40);
+        QVERIFY(w.Timings().eventRuns >= 2);
+        QCOMPARE(Lines(w.MessagePane()), L({"戦闘終了"}));
+    }
+
     // The speed bar is read at every pause: moving it during a battle acts at the next message.
     void speedBarIsReadAtEveryPause() {
         TBattleFieldFm& w = make(Crowd(4), 4, false);
