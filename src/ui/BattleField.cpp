@@ -270,8 +270,8 @@ void TBattleFieldFm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // The upper table's stored height; in group mode the lower table takes the same.
     const int total = splitter1_->height() - splitter1_->handleWidth();
-    const int tablesHeight =
-        std::clamp(state_.Lv1Height, 0, std::max(0, total)) * (groups_.GroupMode ? 2 : 1);
+    const int tables = groups_.GroupMode ? 2 : 1;
+    const int tablesHeight = std::clamp(state_.Lv1Height, 0, std::max(0, total) / tables) * tables;
     splitter1_->setSizes({tablesHeight, std::max(0, total - tablesHeight)});
 }
 
