@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDialog>
 #include <QHeaderView>
@@ -390,15 +389,23 @@ private Q_SLOTS:
 
     // The speed bar is read at every pause: moving it during a battle acts at the next message.
     void speedBarIsReadAtEveryPause() {
-        TBattleFieldFm& w = make(Crowd(4), 4, false);
+        TBattleFieldFm& w = make(Crowd(5), 5, false);
         w.show();
-        w.SpeedBar()->setValue(1000);
-        QElapsedTimer clock;
-        clock.start();
-        QTimer::singleShot(0, &w, [&] { w.SpeedBar()->setValue(0); });
+        w.SpeedBar()->setValue(1);
+        // Every pause shows the lines written so far (one edit block each); once the bar is at
+        // 0 there are no pauses, and lines go in only when events run.
+        int pausedBlocks = -1;
+        QTimer::singleShot(20, &w, [&] {
+            pausedBlocks = static_cast<int>(w.Timings().flushes);
+            w.SpeedBar()->setValue(0);
+        });
+        w.resetTimings();
         w.BattleStartBtnClick();
-        // One long pause at most (the timer is seen during the first one), then none.
-        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        const int lines = w.MessagePane()->document()->blockCount();
+        const int blocks = static_cast<int>(w.Timings().flushes);
+        QVERIFY2(pausedBlocks >= 3, qPrintable(QString::number(pausedBlocks)));
+        QVERIFY2(blocks - pausedBlocks < lines / 4,
+                 qPrintable(QStringLiteral("%1 blocks, %2 lines").arg(blocks).arg(lines)));
         QCOMPARE(Lines(w.MessagePane()).last(), QStringLiteral("戦闘終了"));
     }
 
