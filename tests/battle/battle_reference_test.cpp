@@ -171,8 +171,11 @@ struct Reference {
         }
         while (Turns < MaxTurns && (G.GroupMode ? Active[1] > 0 && Active[2] > 0 : Active[1] > 1)) {
             ++Turns;
-            const auto [sa, ia] = AttackerSelect();
-            const auto [st, it] = TargetSelect(sa, ia);
+            // Plain variables: clang 14 cannot capture structured bindings in the lambda below.
+            const auto attacker = AttackerSelect();
+            const int sa = attacker.first, ia = attacker.second;
+            const auto target = TargetSelect(sa, ia);
+            const int st = target.first, it = target.second;
             TWarrior& a = W(sa, ia);
             TWarrior& t = W(st, it);
             const float eA = a.EnergyLevel, eT = t.EnergyLevel;
