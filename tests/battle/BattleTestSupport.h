@@ -29,7 +29,7 @@ inline std::string Utf8(std::string_view sjis) {
 }
 
 // Parameters of one warrior as the warrior table shows them.
-struct WarriorSpec {
+struct WarriorDef {
     int Side = 1;
     std::string Handle; // ASCII, so the same in Shift-JIS
     int LifeForce = 100, Armament = 100, Destructive = 100, Retaliation = 0, Defence = 0;
@@ -41,10 +41,10 @@ struct Roster {
     veldramor::TMemberList Members;
     veldramor::TGroups Groups;
 
-    explicit Roster(const std::vector<WarriorSpec>& specs, bool groupMode = false) {
+    explicit Roster(const std::vector<WarriorDef>& defs, bool groupMode = false) {
         Groups.GroupMode = groupMode;
         int n = 0;
-        for (const auto& s : specs) {
+        for (const auto& s : defs) {
             auto m = std::make_unique<veldramor::TMember>();
             m->ID = std::string(s.Side == 1 ? "AAA" : "BBB") + "0000" + std::to_string(++n);
             m->Handle = s.Handle;
@@ -52,8 +52,8 @@ struct Roster {
         }
         std::sort(Members.begin(), Members.end(),
                   [](const auto& a, const auto& b) { return a->ID < b->ID; });
-        for (size_t i = 0; i < specs.size(); ++i) {
-            const auto& s = specs[i];
+        for (size_t i = 0; i < defs.size(); ++i) {
+            const auto& s = defs[i];
             veldramor::TWarriorRow row;
             row.ID = std::string(s.Side == 1 ? "AAA" : "BBB") + "0000" + std::to_string(i + 1);
             row.Cells = {std::to_string(s.LifeForce), std::to_string(s.Armament),

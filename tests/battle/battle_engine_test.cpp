@@ -7,7 +7,7 @@
 using namespace veldramor;
 using vdtest::Battle;
 using vdtest::Roster;
-using vdtest::WarriorSpec;
+using vdtest::WarriorDef;
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace {
 struct BattleCase {
     const char* Name;
     bool GroupMode;
-    std::vector<WarriorSpec> Warriors;
+    std::vector<WarriorDef> Warriors;
     std::vector<std::tuple<const char*, const char*, int>>
         Comments; // from, to, comments of 10 bytes
     std::vector<double> Randoms;
@@ -61,8 +61,8 @@ TEST_P(BattleTurns, WritesTheLinesAndCellsOfTheScriptedTurns) {
 // every rate is 1 or 0, the damage value of a warrior at full energy is 0.1 (shown 1000.000) and
 // a hit that lands costs 0.15. With n warriors of equal armament, the draw (k + 0.5) / n picks
 // the attacker k and, as RandomInt(n), the target k.
-const WarriorSpec W1{1, "W1"}, W2{1, "W2"}, W3{1, "W3"}, W4{1, "W4"}, W5{1, "W5"};
-const WarriorSpec W2Weak{1, "W2", 5};
+const WarriorDef W1{1, "W1"}, W2{1, "W2"}, W3{1, "W3"}, W4{1, "W4"}, W5{1, "W5"};
+const WarriorDef W2Weak{1, "W2", 5};
 
 const std::string kEnd = "戦闘終了";
 
@@ -201,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                    1}),
     [](const auto& p) { return std::string(p.param.Name); });
 
-const WarriorSpec A1{1, "a1"}, A2{1, "a2"}, A3{1, "a3"}, A4{1, "a4"}, B1{2, "b1"};
-const WarriorSpec A1Weak{1, "a1", 5}, A2Weak{1, "a2", 5}, A3Weak{1, "a3", 5};
+const WarriorDef A1{1, "a1"}, A2{1, "a2"}, A3{1, "a3"}, A4{1, "a4"}, B1{2, "b1"};
+const WarriorDef A1Weak{1, "a1", 5}, A2Weak{1, "a2", 5}, A3Weak{1, "a3", 5};
 
 INSTANTIATE_TEST_SUITE_P(
     Group, BattleTurns,

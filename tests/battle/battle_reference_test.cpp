@@ -242,13 +242,13 @@ struct Reference {
 Roster RandomRoster(std::mt19937_64& g, bool groupMode) {
     auto u = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
     const int n = u(2, 12);
-    std::vector<vdtest::WarriorSpec> specs;
+    std::vector<vdtest::WarriorDef> defs;
     for (int i = 0; i < n; ++i) {
         auto p = [&] { return u(0, 9) == 0 ? 0 : u(1, 300); };
-        specs.push_back(
+        defs.push_back(
             {groupMode && i >= n / 2 ? 2 : 1, "w" + std::to_string(i), p(), p(), p(), p(), p()});
     }
-    Roster roster(specs, groupMode);
+    Roster roster(defs, groupMode);
     // Members that take no part.
     for (int i = 0; i < 3; ++i) {
         auto m = std::make_unique<TMember>();

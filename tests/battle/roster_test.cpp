@@ -7,7 +7,7 @@
 
 using namespace veldramor;
 using vdtest::Roster;
-using vdtest::WarriorSpec;
+using vdtest::WarriorDef;
 
 namespace {
 
@@ -60,14 +60,14 @@ TEST(Roster, RosterReadyFollowsTheMode) {
     for (const Case& c :
          {Case{false, 1, 5, false}, Case{false, 2, 0, true}, Case{true, 3, 0, false},
           Case{true, 0, 2, false}, Case{true, 1, 1, true}}) {
-        std::vector<WarriorSpec> specs;
+        std::vector<WarriorDef> defs;
         for (int i = 0; i < c.a; ++i) {
-            specs.push_back({1, "a"});
+            defs.push_back({1, "a"});
         }
         for (int i = 0; i < c.b; ++i) {
-            specs.push_back({2, "b"});
+            defs.push_back({2, "b"});
         }
-        Roster roster(specs, c.group);
+        Roster roster(defs, c.group);
         EXPECT_EQ(RosterReady(roster.Groups), c.ready) << c.group << c.a << c.b;
     }
 }
