@@ -22,27 +22,24 @@ double Seconds(const std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// Peak resident memory of this process in KiB, and a reset of that peak.
-long PeakKiB() {
+// A memory figure of this process from /proc/self/status ("VmHWM:" peak, "VmRSS:" current), KiB.
+long StatusKiB(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
+        if (line.rfind(field, 0) == 0) {
+            return std::atol(line.c_str() + field.size());
         }
     }
     return -1;
+}
+long PeakKiB() {
+    return StatusKiB("VmHWM:");
 }
 long CurrentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
-        }
-    }
-    return -1;
+    return StatusKiB("VmRSS:");
 }
+// Resets the peak to the current figure.
 void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }

@@ -75,14 +75,14 @@ bool FindIndividualSay(const TSayList& list, std::string_view id, int& index) {
                   [](const TIndividualSay& s) -> std::string_view { return s.ID; });
 }
 
-std::string FindArticleAuthor(const TArticleList& list, int32_t number) {
+int FindArticleIndex(const TArticleList& list, int32_t number) {
     int lo = -1;
     int hi = static_cast<int>(list.size());
     while (hi > lo + 1) {
         const int mid = (lo + hi) / 2;
         const int32_t n = list[static_cast<size_t>(mid)].Number;
         if (n == number) {
-            return std::string(list[static_cast<size_t>(mid)].ID.View());
+            return mid;
         }
         if (n < number) {
             lo = mid;
@@ -90,7 +90,12 @@ std::string FindArticleAuthor(const TArticleList& list, int32_t number) {
             hi = mid;
         }
     }
-    return {};
+    return -1;
+}
+
+std::string FindArticleAuthor(const TArticleList& list, int32_t number) {
+    const int i = FindArticleIndex(list, number);
+    return i < 0 ? std::string() : std::string(list[static_cast<size_t>(i)].ID.View());
 }
 
 void ClearArticles(TArticleList& list) {
@@ -326,22 +331,8 @@ int TStatisticsBuilder::AuthorOf(int32_t number) {
         return *memo;
     }
     // The same bisection as FindArticleAuthor, so duplicated numbers credit the same copy.
-    int result = -1;
-    int lo = -1;
-    int hi = static_cast<int>(articles_.size());
-    while (hi > lo + 1) {
-        const int mid = (lo + hi) / 2;
-        const TArticle& m = articles_[static_cast<size_t>(mid)];
-        if (m.Number == number) {
-            result = AuthorIndex(m);
-            break;
-        }
-        if (m.Number < number) {
-            lo = mid;
-        } else {
-            hi = mid;
-        }
-    }
+    const int found = FindArticleIndex(articles_, number);
+    const int result = found < 0 ? -1 : AuthorIndex(articles_[static_cast<size_t>(found)]);
     if (memo != nullptr) {
         *memo = result;
     }

@@ -67,6 +67,9 @@ int CompareId(std::string_view a, std::string_view b);
 // Bisection searches. On a miss, index is the insertion point.
 bool FindMember(const TMemberList& list, std::string_view id, int& index);
 bool FindIndividualSay(const TSayList& list, std::string_view id, int& index);
+// Index of an article with that number in the number-sorted list (the one the bisection meets
+// first), or -1.
+int FindArticleIndex(const TArticleList& list, int32_t number);
 // ID of an article with that number in the number-sorted list, or empty.
 std::string FindArticleAuthor(const TArticleList& list, int32_t number);
 

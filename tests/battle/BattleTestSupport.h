@@ -2,31 +2,15 @@
 // host and clock, and random numbers read from a script.
 #pragma once
 
+#include "SjisText.h"
 #include "battle/BattleEngine.h"
 #include "battle/Roster.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <string>
 #include <vector>
 
 namespace vdtest {
-
-inline std::string Utf8(std::string_view sjis) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    std::string out(sjis.size() * 3 + 4, '\0');
-    char* src = const_cast<char*>(sjis.data());
-    size_t srcLeft = sjis.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) {
-        return "<not CP932>";
-    }
-    out.resize(out.size() - dstLeft);
-    return out;
-}
 
 // Parameters of one warrior as the warrior table shows them.
 struct WarriorDef {

@@ -13,20 +13,29 @@
 
 namespace vdtest {
 
-inline std::string Sjis(std::string_view utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    std::string out(utf8.size() * 2 + 4, '\0');
-    char* src = const_cast<char*>(utf8.data());
-    size_t srcLeft = utf8.size();
+// One conversion through iconv; throws when the text does not convert.
+inline std::string Convert(std::string_view text, const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    std::string out(text.size() * 3 + 4, '\0');
+    char* src = const_cast<char*>(text.data());
+    size_t srcLeft = text.size();
     char* dst = out.data();
     size_t dstLeft = out.size();
     const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
     iconv_close(cd);
     if (r == static_cast<size_t>(-1)) {
-        throw std::runtime_error("not encodable in CP932");
+        throw std::runtime_error(std::string("not convertible to ") + to);
     }
     out.resize(out.size() - dstLeft);
     return out;
+}
+
+// Shift-JIS bytes of a UTF-8 text, and back.
+inline std::string Sjis(std::string_view utf8) {
+    return Convert(utf8, "CP932", "UTF-8");
+}
+inline std::string Utf8(std::string_view sjis) {
+    return Convert(sjis, "UTF-8", "CP932");
 }
 
 // A temporary folder removed with the object.
