@@ -78,15 +78,22 @@ size_t FindSjis(std::string_view text, std::string_view key) {
     if (key.empty()) {
         return std::string_view::npos;
     }
-    size_t pos = 0;
-    while (pos < text.size()) {
-        if (text[pos] == key[0] && text.size() - pos >= key.size() &&
-            text.compare(pos, key.size(), key) == 0) {
-            return pos;
+    // Find candidates with the library's byte search, then walk the characters up to each one:
+    // a candidate that the walk steps over starts on a second byte and does not count.
+    size_t pos = 0; // start of a character
+    for (size_t from = 0;;) {
+        const size_t candidate = text.find(key, from);
+        if (candidate == std::string_view::npos) {
+            return candidate;
         }
-        pos += IsSjisLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+        while (pos < candidate) {
+            pos += IsSjisLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+        }
+        if (pos == candidate) {
+            return candidate;
+        }
+        from = candidate + 1;
     }
-    return std::string_view::npos;
 }
 
 bool IsMemberId(std::string_view id) {

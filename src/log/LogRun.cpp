@@ -18,18 +18,37 @@ void Yield(const LogRunHooks& hooks) {
     }
 }
 
-// done / total x 1000 rounded to the nearest integer, halves to even, in exact integer steps.
-void Progress(const LogRunHooks& hooks, int64_t done, int64_t total) {
-    if (!hooks.progress || total <= 0) {
-        return;
+// The progress bar's value, done / total x 1000 rounded to the nearest integer with halves to
+// even, for a count that only grows. The exact division is made only when the value can have
+// changed, that is once done reaches a bound at or below the next rounding threshold.
+class ProgressScale {
+public:
+    explicit ProgressScale(int64_t total) : total_(total) {}
+    int Value(int64_t done) {
+        if (done >= nextCheck_) {
+            const int64_t scaled = done * 1000;
+            int64_t q = scaled / total_;
+            const int64_t twice = (scaled % total_) * 2;
+            if (twice > total_ || (twice == total_ && (q & 1) != 0)) {
+                ++q;
+            }
+            value_ = static_cast<int>(q);
+            // The value stays below value_ + 1 while done x 2000 < (2 value_ + 1) x total.
+            nextCheck_ = (2 * q + 1) * total_ / 2000;
+        }
+        return value_;
     }
-    const int64_t scaled = done * 1000;
-    int64_t q = scaled / total;
-    const int64_t twice = (scaled % total) * 2;
-    if (twice > total || (twice == total && (q & 1) != 0)) {
-        ++q;
+
+private:
+    int64_t total_;
+    int64_t nextCheck_ = 0;
+    int value_ = 0;
+};
+
+void Progress(const LogRunHooks& hooks, ProgressScale& scale, int64_t done) {
+    if (hooks.progress) {
+        hooks.progress(scale.Value(done));
     }
-    hooks.progress(static_cast<int>(q));
 }
 
 } // namespace
@@ -45,6 +64,7 @@ LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList&
         const int64_t size = reader.FileSize();
 
         TStatisticsBuilder stats(newMembers, newArticles);
+        ProgressScale fileScale(size > 0 ? size : 1);
 
         // Pass 1, reading the log article by article.
         ArticleFields fields;
@@ -55,7 +75,7 @@ LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList&
                 break;
             }
             stats.Pass1(fields);
-            Progress(hooks, next, size);
+            Progress(hooks, fileScale, next);
         }
         if (Aborted(hooks)) {
             return LogRunResult::Aborted;
@@ -67,9 +87,10 @@ LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList&
         // yields nor tests the abort flag, and an aborted run is discarded whole, so doing both
         // in one walk gives the same lists.
         const size_t n = newArticles.size();
+        ProgressScale articleScale(n > 0 ? static_cast<int64_t>(n) : 1);
         for (size_t i = 0; i < n; ++i) {
             stats.Pass2And3(i);
-            Progress(hooks, static_cast<int64_t>(i), static_cast<int64_t>(n));
+            Progress(hooks, articleScale, static_cast<int64_t>(i));
             Yield(hooks);
             if (Aborted(hooks)) {
                 return LogRunResult::Aborted;

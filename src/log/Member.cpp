@@ -143,43 +143,43 @@ bool ParseLogInt(std::string_view text, int32_t& value) {
 
 namespace {
 
-// Pass 1 once the member's place in the list is known.
-void ApplyPass1(TMemberList& members, TArticleList& articles, const ArticleFields& a, bool found,
-                int index) {
+TArticle MakeArticle(const ArticleFields& a) {
     int32_t commentTo = 0;
     if (!a.CommentRef.empty()) {
         ParseLogInt(a.CommentRef, commentTo);
     }
-    articles.push_back(TArticle{a.Number, a.Size, TMemberId::From(a.ID), commentTo});
-    const bool root = a.CommentRef.empty();
-    if (found) {
-        TMember& m = *members[static_cast<size_t>(index)];
-        m.SayCount = WrapAdd(m.SayCount, 1);
-        m.SayVolume = WrapAdd(m.SayVolume, a.Size);
-        if (root) {
-            m.RootSayCount = WrapAdd(m.RootSayCount, 1);
-            m.RootSayVolume = WrapAdd(m.RootSayVolume, a.Size);
-        }
-        return;
+    return TArticle{a.Number, a.Size, TMemberId::From(a.ID), commentTo};
+}
+
+// Counts one more article of a known member.
+void AddArticle(TMember& m, const ArticleFields& a) {
+    m.SayCount = WrapAdd(m.SayCount, 1);
+    m.SayVolume = WrapAdd(m.SayVolume, a.Size);
+    if (a.CommentRef.empty()) {
+        m.RootSayCount = WrapAdd(m.RootSayCount, 1);
+        m.RootSayVolume = WrapAdd(m.RootSayVolume, a.Size);
     }
+}
+
+// A member that comes into being with its first accepted article.
+std::unique_ptr<TMember> NewMember(const ArticleFields& a) {
     auto m = std::make_unique<TMember>();
     m->ID = a.ID;
     m->Handle = a.Handle;
-    m->SayCount = 1;
-    m->SayVolume = a.Size;
-    if (root) {
-        m->RootSayCount = 1;
-        m->RootSayVolume = a.Size;
-    }
-    members.insert(members.begin() + index, std::move(m));
+    AddArticle(*m, a);
+    return m;
 }
 
 } // namespace
 
 void CountPass1(TMemberList& members, TArticleList& articles, const ArticleFields& a) {
+    articles.push_back(MakeArticle(a));
     int index = 0;
-    const bool found = FindMember(members, a.ID, index);
-    ApplyPass1(members, articles, a, found, index);
+    if (FindMember(members, a.ID, index)) {
+        AddArticle(*members[static_cast<size_t>(index)], a);
+    } else {
+        members.insert(members.begin() + index, NewMember(a));
+    }
 }
 
 void SortArticles(TArticleList& articles) {
@@ -256,53 +256,61 @@ void CountPass3(TMemberList& members, const TArticleList& articles, size_t index
 
 TStatisticsBuilder::TStatisticsBuilder(TMemberList& members, TArticleList& articles)
     : members_(members), articles_(articles) {
+    // Members already in the list keep their order; pass 1 adds new ones in order of appearance
+    // and Sort puts them all in ID order.
     keys_.reserve(members_.size());
-    for (const auto& m : members_) {
+    for (auto& m : members_) {
         keys_.push_back(KeyOf(TMemberId::From(m->ID).Bytes));
         ordinals_.push_back(static_cast<int32_t>(ordinals_.size()));
+        byOrdinal_.push_back(std::move(m));
     }
+    members_.clear();
 }
 
 bool TStatisticsBuilder::Find(uint64_t key, int& index) const {
-    int lo = -1;
-    int hi = static_cast<int>(keys_.size());
-    while (hi > lo + 1) {
-        const int mid = (lo + hi) / 2;
-        const uint64_t k = keys_[static_cast<size_t>(mid)];
-        if (k == key) {
-            index = mid;
-            return true;
-        }
-        if (k < key) {
-            lo = mid;
-        } else {
-            hi = mid;
-        }
+    // Branch-free lower bound over the compact keys: the same insertion point as the bisection.
+    const uint64_t* base = keys_.data();
+    size_t n = keys_.size();
+    size_t first = 0;
+    while (n > 0) {
+        const size_t half = n / 2;
+        const bool below = base[first + half] < key;
+        first = below ? first + half + 1 : first;
+        n = below ? n - half - 1 : half;
     }
-    index = hi;
-    return false;
+    index = static_cast<int>(first);
+    return first < keys_.size() && keys_[first] == key;
 }
 
 void TStatisticsBuilder::Pass1(const ArticleFields& a) {
     // Accepted articles always carry an 8-byte member ID.
     const uint64_t key = KeyOf(a.ID.data());
     int index = 0;
-    const bool known = Find(key, index);
-    ApplyPass1(members_, articles_, a, known, index);
-    if (!known) {
+    TArticle article = MakeArticle(a);
+    if (Find(key, index)) {
+        article.Author = ordinals_[static_cast<size_t>(index)];
+        AddArticle(*byOrdinal_[static_cast<size_t>(article.Author)], a);
+    } else {
+        article.Author = static_cast<int32_t>(byOrdinal_.size());
+        byOrdinal_.push_back(NewMember(a));
         keys_.insert(keys_.begin() + index, key);
-        ordinals_.insert(ordinals_.begin() + index, static_cast<int32_t>(ordinals_.size()));
+        ordinals_.insert(ordinals_.begin() + index, article.Author);
     }
-    articles_.back().Author = ordinals_[static_cast<size_t>(index)];
+    articles_.push_back(article);
 }
 
 void TStatisticsBuilder::Sort() {
     SortArticles(articles_);
     authors_.assign(100000, -2);
     indexOf_.assign(ordinals_.size(), -1);
+    members_.clear();
+    members_.reserve(ordinals_.size());
     for (size_t i = 0; i < ordinals_.size(); ++i) {
-        indexOf_[static_cast<size_t>(ordinals_[i])] = static_cast<int32_t>(i);
+        const auto ordinal = static_cast<size_t>(ordinals_[i]);
+        indexOf_[ordinal] = static_cast<int32_t>(i);
+        members_.push_back(std::move(byOrdinal_[ordinal]));
     }
+    byOrdinal_.clear();
     says_.assign(members_.size(), {});
 }
 

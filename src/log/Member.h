@@ -104,6 +104,7 @@ class TStatisticsBuilder {
 public:
     TStatisticsBuilder(TMemberList& members, TArticleList& articles);
     void Pass1(const ArticleFields& article);
+    // Puts the members in ID order and the articles in number order.
     void Sort();
     // Passes 2 and 3 for one article (pass 3 never depends on pass 2, nor pass 2 on pass 3, so
     // one walk does both).
@@ -125,8 +126,9 @@ private:
     TArticleList& articles_;
     std::vector<uint64_t> keys_;    // keys of members_, in the same order
     std::vector<int32_t> ordinals_; // order of appearance of members_, in the same order
-    std::vector<int32_t> indexOf_;  // by order of appearance: the place in members_
-    std::vector<int32_t> authors_;  // by article number: -2 unknown yet, -1 none, else the index
+    std::vector<std::unique_ptr<TMember>> byOrdinal_; // pass 1's members in order of appearance
+    std::vector<int32_t> indexOf_; // by order of appearance: the place in members_
+    std::vector<int32_t> authors_; // by article number: -2 unknown yet, -1 none, else the index
     std::vector<std::vector<SayEntry>> says_; // comment targets by member index, in key order
 };
 
