@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test through CTest: a normal build with all tests, then the
-# core and command-line tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
 # together with short runs of the fuzz targets (clang 14).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,7 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 CXX=clang++-14 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVELDRAMOR_SANITIZE=ON -DVELDRAMOR_FUZZ=ON -DVELDRAMOR_GUI=OFF -DVELDRAMOR_BENCH=OFF
+    -DVELDRAMOR_SANITIZE=ON -DVELDRAMOR_FUZZ=ON -DVELDRAMOR_BENCH=OFF
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
