@@ -40,8 +40,7 @@ std::string Dec(int32_t v) {
 
 std::string Coef(float v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f",
-                  static_cast<double>(static_cast<long double>(v) * 10000.0L));
+    std::snprintf(buf, sizeof buf, "%.2Lf", static_cast<long double>(v) * 10000.0L);
     return buf;
 }
 
