@@ -142,6 +142,10 @@ std::optional<StyledFontChoice> QtDialogs::chooseStyledFont(QWidget* parent,
     fonts->setObjectName(QStringLiteral("FontDialog"));
     fonts->setWindowFlags(Qt::Widget);
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    // The embedded dialog still takes Esc (and Enter) itself: let them answer the whole dialog
+    // instead of hiding the font lists.
+    QObject::connect(fonts, &QDialog::rejected, &dialog, &QDialog::reject);
+    QObject::connect(fonts, &QDialog::accepted, &dialog, &QDialog::accept);
     layout->addWidget(fonts);
 
     QColor color = initial.color;

@@ -424,13 +424,15 @@ bool TVeldramorMainFm::eventFilter(QObject* watched, QEvent* event) {
         return QMainWindow::eventFilter(watched, event);
     auto* drop = static_cast<QDropEvent*>(event);
     if (type == QEvent::DragEnter || type == QEvent::DragMove) {
-        if (!running_ && drop->mimeData() != nullptr && drop->mimeData()->hasUrls())
+        // Refused during a log run, and while a modal window (a battle) uses the groups.
+        if (!running_ && QApplication::activeModalWidget() == nullptr &&
+            drop->mimeData() != nullptr && drop->mimeData()->hasUrls())
             drop->acceptProposedAction();
         else
             drop->ignore();
         return true;
     }
-    if (running_ || drop->mimeData() == nullptr) {
+    if (running_ || drop->mimeData() == nullptr || QApplication::activeModalWidget() != nullptr) {
         drop->ignore();
         return true;
     }
@@ -445,7 +447,7 @@ bool TVeldramorMainFm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TVeldramorMainFm::DroppedFile(const QString& path) {
-    if (running_)
+    if (running_ || QApplication::activeModalWidget() != nullptr)
         return;
     unsavedPrompt();
     GroupClrClick(1);
@@ -735,10 +737,15 @@ void TVeldramorMainFm::BattleStartBtnClick() {
 // ----------------------------------------------------------------------
 
 void TVeldramorMainFm::N6Click() {
-    const std::optional<QFont> font = dialogs_.chooseFont(this, listView2_->font());
-    if (!font)
+    // Face, size, style and colour of the list font.
+    const std::optional<StyledFontChoice> choice = dialogs_.chooseStyledFont(
+        this,
+        StyledFontChoice{listView2_->font(), WinColorToQColor(state_.LvFontColor, palette())});
+    if (!choice)
         return;
-    listView1_->setFont(*font);
+    listView1_->setFont(choice->font);
+    if (choice->color.isValid() && choice->color != WinColorToQColor(state_.LvFontColor, palette()))
+        state_.LvFontColor = QColorToWinColor(choice->color);
     ListFontApply();
 }
 

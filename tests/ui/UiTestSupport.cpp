@@ -53,6 +53,19 @@ std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont&) {
     return Next(fonts);
 }
 
+std::optional<veldramor::ui::StyledFontChoice>
+ScriptedDialogs::chooseStyledFont(QWidget* parent, const veldramor::ui::StyledFontChoice& initial) {
+    const std::optional<QFont> font = chooseFont(parent, initial.font);
+    if (!font)
+        return std::nullopt;
+    QColor color = initial.color;
+    if (!fontColors.empty()) {
+        color = fontColors.front();
+        fontColors.pop_front();
+    }
+    return veldramor::ui::StyledFontChoice{*font, color};
+}
+
 std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, const QColor&) {
     shown.append(QStringLiteral("color"));
     return std::nullopt;

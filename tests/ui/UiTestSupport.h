@@ -23,6 +23,7 @@ public:
     std::deque<std::optional<QString>> openNames;
     std::deque<std::optional<QString>> saveNames;
     std::deque<std::optional<QFont>> fonts;
+    std::deque<QColor> fontColors; // the colour chosen with the next font (else the preset one)
     std::deque<std::optional<QString>> inputs;
     QStringList shown;
     QStringList filters; // the filter of each file dialog, in order
@@ -35,6 +36,8 @@ public:
     std::optional<QString> saveFileName(QWidget*,
                                         const veldramor::ui::FileDialogRequest& r) override;
     std::optional<QFont> chooseFont(QWidget*, const QFont& initial) override;
+    std::optional<veldramor::ui::StyledFontChoice>
+    chooseStyledFont(QWidget*, const veldramor::ui::StyledFontChoice& initial) override;
     std::optional<QColor> chooseColor(QWidget*, const QColor& initial) override;
     std::optional<QString> inputText(QWidget*, const QString& caption, const QString& prompt,
                                      const QString& text, int maxLength) override;

@@ -647,6 +647,22 @@ private Q_SLOTS:
         QCOMPARE(choice->font.pointSize(), 20);
         QVERIFY(choice->font.underline());
         QCOMPARE(choice->color, QColor(Qt::red));
+
+        // Esc inside the embedded font lists cancels the whole dialog.
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            auto* fonts = modal->findChild<QFontDialog*>(QStringLiteral("FontDialog"));
+            QWidget* list = fonts ? fonts->focusWidget() : nullptr;
+            QTest::keyClick(list ? list : modal, Qt::Key_Escape);
+            closed = !modal->isVisible();
+            if (!closed)
+                static_cast<QDialog*>(modal)->reject(); // do not hang
+        });
+        QVERIFY(!real.chooseStyledFont(nullptr, StyledFontChoice{initial, Qt::red}).has_value());
+        QVERIFY(closed);
     }
 
     // Beyond a line's end, below the last line or on an empty pane: the background colour.

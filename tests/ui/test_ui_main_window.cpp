@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenuBar>
@@ -107,7 +108,7 @@ private:
         dialogs_->openNames.push_back(file);
         click("LogSelBtn");
     }
-    void drop(const QList<QUrl>& urls, QWidget* target) {
+    void drop(const QList<QUrl>& urls, QWidget* target, bool accepted = true) {
         auto* mime = new QMimeData;
         mime->setUrls(urls);
         const QPoint at(target->width() / 2, target->height() / 2);
@@ -115,7 +116,7 @@ private:
         QApplication::sendEvent(target, &enter);
         QDropEvent dropEvent(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &dropEvent);
-        QVERIFY(dropEvent.isAccepted());
+        QCOMPARE(dropEvent.isAccepted(), accepted);
         QTest::qWait(20); // the drop is acted on after it has been answered
         delete mime;
     }
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void drops_data();
     void drops();
     void dropOfTwoFilesDoesNothing();
+    void dropWhileAModalWindowIsOpenDoesNothing();
     void saveAndLoadParameters();
     void promptNoThenCancelledOpenKeepsState();
     void saveMenuDoesNothingWhileSaved();
@@ -381,6 +383,24 @@ void TestMainWindow::dropOfTwoFilesDoesNothing() {
     dialogs_->shown.clear();
     drop({QUrl::fromLocalFile(logTwo_), QUrl::fromLocalFile(logOne_)},
          w().WarriorTable()->viewport());
+    QCOMPARE(dialogs_->shown, QStringList());
+    QCOMPARE(w().Groups().A().size(), size_t{1});
+    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
+}
+
+void TestMainWindow::dropWhileAModalWindowIsOpenDoesNothing() {
+    // A battle window is modal and uses the groups: a drop then must not empty them.
+    loadThroughButton(logOne_);
+    selectWarriors({QStringLiteral("AAA00001")});
+    click("GroupAAddBtn");
+    dialogs_->shown.clear();
+    QDialog modal(&w());
+    QTimer::singleShot(0, this, [&] {
+        drop({QUrl::fromLocalFile(logTwo_)}, w().WarriorTable()->viewport(), false);
+        modal.reject();
+    });
+    modal.exec();
+    QCoreApplication::processEvents();
     QCOMPARE(dialogs_->shown, QStringList());
     QCOMPARE(w().Groups().A().size(), size_t{1});
     QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
@@ -695,21 +715,27 @@ void TestMainWindow::listFont() {
     dialogs_->fonts.push_back(std::nullopt);
     action("N6")->trigger();
     QCOMPARE(w().WarriorTable()->font().pointSize(), 12);
+    QCOMPARE(w().ListFontColor(), veldramor::ui::kWinColorWindowText);
     dialogs_->fonts.push_back(chosen);
+    dialogs_->fontColors.push_back(QColor(0, 0, 255));
     action("N6")->trigger();
     for (const char* name : {"ListView1", "ListView2", "ListBox1", "ListBox2"}) {
-        const QFont f = find<QWidget>(name)->font();
+        const auto* widget = find<QWidget>(name);
+        const QFont f = widget->font();
         QCOMPARE(f.family(), QStringLiteral("ＭＳ 明朝"));
         QCOMPARE(f.pointSize(), 15);
         QVERIFY(f.bold());
+        QCOMPARE(widget->palette().color(QPalette::Text), QColor(0, 0, 255));
     }
+    QCOMPARE(w().ListFontColor(), 0x00FF0000); // blue as a Windows colour value
 }
 
 void TestMainWindow::aboutBoxSequenceTogglesDebugMode() {
     loadThroughButton(logOne_);
-    auto typeInAboutBox = [&](const QString& keys) {
+    auto typeInAboutBox = [&](const QString& keys, bool escapeFirst = false) {
         bool seen = false;
         bool okHadFocus = false;
+        bool openAfterEscape = true;
         QTimer::singleShot(0, this, [&] {
             auto* box = qobject_cast<veldramor::ui::TAboutBox*>(QApplication::activeModalWidget());
             if (!box)
@@ -717,6 +743,11 @@ void TestMainWindow::aboutBoxSequenceTogglesDebugMode() {
             seen = true;
             auto* ok = box->findChild<QPushButton*>(QStringLiteral("OKButton"));
             okHadFocus = box->focusWidget() == ok;
+            if (escapeFirst) {
+                // The box has no cancel button: Esc is a typed character like any other.
+                QTest::keyClick(ok, Qt::Key_Escape);
+                openAfterEscape = box->isVisible();
+            }
             QTest::keyClicks(ok, keys);
             QTest::keyClick(ok, Qt::Key_Return);
             if (box->isVisible()) // Enter did not close it: fail below, but do not hang
@@ -725,6 +756,7 @@ void TestMainWindow::aboutBoxSequenceTogglesDebugMode() {
         action("A1")->trigger();
         QVERIFY(seen);
         QVERIFY(okHadFocus);
+        QVERIFY(openAfterEscape);
         QVERIFY(!w().AboutBox()->isVisible());
     };
     typeInAboutBox(QStringLiteral("mOrAy"));
@@ -738,6 +770,8 @@ void TestMainWindow::aboutBoxSequenceTogglesDebugMode() {
     typeInAboutBox(QStringLiteral("morayMORAY")); // twice: as it was
     QVERIFY(w().DebugMode());
     typeInAboutBox(QStringLiteral("xmoray")); // a wrong character first: nothing
+    QVERIFY(w().DebugMode());
+    typeInAboutBox(QStringLiteral("moray"), true); // Esc first: nothing, and the box stays
     QVERIFY(w().DebugMode());
     typeInAboutBox(QStringLiteral("moray")); // a new showing starts afresh
     QVERIFY(!w().DebugMode());
