@@ -235,7 +235,12 @@ bool ForumLogReader::Fill() {
         std::memmove(buf_.get(), buf_.get() + artIdx_, len_ - artIdx_);
         len_ -= artIdx_;
         scanIdx_ -= artIdx_;
-        lineIdx_ -= artIdx_;
+        if (lfLine_ != kNoLine && lfLine_ >= artIdx_) {
+            lfLine_ -= artIdx_;
+            lfFrom_ -= artIdx_;
+        } else {
+            lfLine_ = kNoLine;
+        }
         artIdx_ = 0;
     }
     // Grow only when one article outgrows the buffer.
@@ -260,61 +265,114 @@ bool ForumLogReader::Fill() {
     return true;
 }
 
-bool ForumLogReader::EndLine(size_t lf, ArticleFields& fields, bool& accepted) {
+ForumLogReader::Probe ForumLogReader::ProbeSlash(size_t p, size_t& lineStart) {
     const char* base = buf_.get();
-    const size_t lineStart = lineIdx_;
-    lineIdx_ = lf + 1;
-    scanIdx_ = lf + 1;
-    if (lineStart > artIdx_ && lf - lineStart > 21 &&
-        IsHeaderLine(std::string_view(base + lineStart, lf - lineStart))) {
-        const std::string_view text(base + artIdx_, lineStart - artIdx_);
-        accepted = ExtractFields(text, fields);
-        articleOffset_ += static_cast<int64_t>(text.size());
-        artIdx_ = lineStart;
-        return true;
+    // A header line has its "/" in column 6 (form A) or column 4 (form B); the earlier line
+    // start is tried first.
+    for (const size_t column : {size_t{5}, size_t{3}}) {
+        if (p <= column) {
+            continue;
+        }
+        const size_t start = p - column;
+        // Only a line after the article's first one, starting after a line feed, counts.
+        if (start <= artIdx_ || base[start - 1] != '\n') {
+            continue;
+        }
+        // More than 21 bytes before its line feed, and a line feed that has arrived.
+        if (len_ - start < 22) {
+            if (eof_) {
+                continue;
+            }
+            return Probe::NeedMore;
+        }
+        if (std::memchr(base + start, '\n', 22) != nullptr) {
+            continue;
+        }
+        const size_t from = lfLine_ == start ? lfFrom_ : start + 22;
+        const size_t lf = FindLineFeed(base, from, len_);
+        lfLine_ = kNoLine;
+        if (lf == len_) {
+            if (eof_) {
+                continue;
+            }
+            lfLine_ = start; // resume the search for this line's end after the next block
+            lfFrom_ = len_;
+            return Probe::NeedMore;
+        }
+        if (IsHeaderLine(std::string_view(base + start, lf - start))) {
+            lineStart = start;
+            return Probe::Header;
+        }
     }
-    return false;
+    return Probe::No;
+}
+
+bool ForumLogReader::EndArticle(size_t lineStart, ArticleFields& fields) {
+    const std::string_view text(buf_.get() + artIdx_, lineStart - artIdx_);
+    const bool accepted = ExtractFields(text, fields);
+    articleOffset_ += static_cast<int64_t>(text.size());
+    artIdx_ = lineStart;
+    return accepted;
 }
 
 int32_t ForumLogReader::Next(ArticleFields& fields) {
-    // Find the end of each article, the next header line after its first line, until one is
-    // accepted. Line feeds are found 64 bytes at a time as a bit mask where SSE2 is there.
-    bool accepted = false;
+    // Every header line holds a "/" in column 4 or 6, and a "/" is never the second byte of a
+    // Shift-JIS character: only the lines around each "/" need a look. The slashes are found 64
+    // bytes at a time as a bit mask where SSE2 is there.
     for (;;) {
         const char* base = buf_.get();
+        bool needMore = false;
+        size_t lineStart = 0;
 #if defined(__SSE2__)
-        if (len_ - scanIdx_ >= 64) {
+        const __m128i slash = _mm_set1_epi8('/');
+        while (!needMore && len_ - scanIdx_ >= 64) {
             const size_t block = scanIdx_;
-            const __m128i lf = _mm_set1_epi8('\n');
             uint64_t mask = 0;
             for (int i = 0; i < 4; ++i) {
                 const __m128i chunk =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + block + 16 * i));
                 mask |= static_cast<uint64_t>(
-                            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf))))
+                            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, slash))))
                         << (16 * i);
             }
+            scanIdx_ = block + 64;
             while (mask != 0) {
-                const size_t at = block + static_cast<size_t>(__builtin_ctzll(mask));
+                const size_t p = block + static_cast<size_t>(__builtin_ctzll(mask));
                 mask &= mask - 1;
-                if (EndLine(at, fields, accepted) && accepted) {
-                    return static_cast<int32_t>(articleOffset_);
+                const Probe probe = ProbeSlash(p, lineStart);
+                if (probe == Probe::NeedMore) {
+                    scanIdx_ = p; // look at this "/" again once more has been read
+                    needMore = true;
+                    break;
+                }
+                if (probe == Probe::Header) {
+                    scanIdx_ = p + 1;
+                    if (EndArticle(lineStart, fields)) {
+                        return static_cast<int32_t>(articleOffset_);
+                    }
+                    scanIdx_ = block + 64;
                 }
             }
-            scanIdx_ = block + 64;
-            continue;
         }
 #endif
-        const size_t lf = FindLineFeed(base, scanIdx_, len_);
-        if (lf == len_) {
-            scanIdx_ = len_;
-            if (!Fill()) {
-                return 0; // the text after the last header line is never delivered
+        while (!needMore && scanIdx_ < len_) {
+            const size_t p = scanIdx_;
+            if (base[p] != '/') {
+                ++scanIdx_;
+                continue;
             }
-            continue;
+            const Probe probe = ProbeSlash(p, lineStart);
+            if (probe == Probe::NeedMore) {
+                needMore = true;
+                break;
+            }
+            scanIdx_ = p + 1;
+            if (probe == Probe::Header && EndArticle(lineStart, fields)) {
+                return static_cast<int32_t>(articleOffset_);
+            }
         }
-        if (EndLine(lf, fields, accepted) && accepted) {
-            return static_cast<int32_t>(articleOffset_);
+        if (!Fill() && scanIdx_ >= len_) {
+            return 0; // the text after the last header line is never delivered
         }
     }
 }

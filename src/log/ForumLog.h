@@ -53,9 +53,12 @@ public:
 
 private:
     bool Fill(); // reads the next block; false at the end of the file
-    // Ends the line at the line feed lf; true when it is a header line, which ends the current
-    // article (accepted then tells whether that article was accepted).
-    bool EndLine(size_t lf, ArticleFields& fields, bool& accepted);
+    enum class Probe { No, Header, NeedMore };
+    // Whether the "/" at p lies in column 4 or 6 of a header line after the article's first
+    // line; NeedMore when that cannot be told before more of the file has been read.
+    Probe ProbeSlash(size_t p, size_t& lineStart);
+    // Ends the current article at the header line starting at lineStart; true when accepted.
+    bool EndArticle(size_t lineStart, ArticleFields& fields);
 
     std::FILE* file_ = nullptr;
     int64_t size_ = 0;
@@ -65,9 +68,11 @@ private:
     size_t cap_ = 0;              // allocated size of buf_
     size_t len_ = 0;              // bytes held in buf_
     size_t artIdx_ = 0;           // start of the current article in buf_
-    size_t lineIdx_ = 0;          // start of the line being scanned
-    size_t scanIdx_ = 0;          // where the search for the next line feed resumes
-    int64_t articleOffset_ = 0;   // file offset of the current article
+    size_t scanIdx_ = 0;          // where the search for the next "/" resumes
+    static constexpr size_t kNoLine = ~size_t{0};
+    size_t lfLine_ = kNoLine; // a line whose end was searched up to lfFrom_ without a line feed
+    size_t lfFrom_ = 0;
+    int64_t articleOffset_ = 0; // file offset of the current article
 };
 
 } // namespace veldramor
