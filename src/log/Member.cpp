@@ -256,19 +256,57 @@ void CountPass3(TMemberList& members, const TArticleList& articles, size_t index
 
 TStatisticsBuilder::TStatisticsBuilder(TMemberList& members, TArticleList& articles)
     : members_(members), articles_(articles) {
-    // Members already in the list keep their order; pass 1 adds new ones in order of appearance
+    // Members already in the list are taken first; pass 1 adds new ones in order of appearance
     // and Sort puts them all in ID order.
-    keys_.reserve(members_.size());
     for (auto& m : members_) {
-        keys_.push_back(KeyOf(TMemberId::From(m->ID).Bytes));
-        ordinals_.push_back(static_cast<int32_t>(ordinals_.size()));
-        byOrdinal_.push_back(std::move(m));
+        Remember(KeyOf(TMemberId::From(m->ID).Bytes), std::move(m));
     }
     members_.clear();
 }
 
+int32_t TStatisticsBuilder::Lookup(uint64_t key) const {
+    if (table_.empty()) {
+        return -1;
+    }
+    for (size_t slot = Slot(key);; slot = (slot + 1) & (table_.size() - 1)) {
+        const int32_t ordinal = table_[slot];
+        if (ordinal < 0 || keyOf_[static_cast<size_t>(ordinal)] == key) {
+            return ordinal;
+        }
+    }
+}
+
+size_t TStatisticsBuilder::Slot(uint64_t key) const {
+    // Fibonacci hashing of the key into the table, whose size is a power of two.
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (table_.size() - 1);
+}
+
+int32_t TStatisticsBuilder::Remember(uint64_t key, std::unique_ptr<TMember> member) {
+    const auto ordinal = static_cast<int32_t>(byOrdinal_.size());
+    byOrdinal_.push_back(std::move(member));
+    keyOf_.push_back(key);
+    if (keyOf_.size() * 2 > table_.size()) {
+        // Grow to keep the table at most half full, and place every key again.
+        table_.assign(std::max<size_t>(64, table_.size() * 2), -1);
+        for (size_t o = 0; o < keyOf_.size(); ++o) {
+            size_t slot = Slot(keyOf_[o]);
+            while (table_[slot] >= 0) {
+                slot = (slot + 1) & (table_.size() - 1);
+            }
+            table_[slot] = static_cast<int32_t>(o);
+        }
+        return ordinal;
+    }
+    size_t slot = Slot(key);
+    while (table_[slot] >= 0) {
+        slot = (slot + 1) & (table_.size() - 1);
+    }
+    table_[slot] = ordinal;
+    return ordinal;
+}
+
 bool TStatisticsBuilder::Find(uint64_t key, int& index) const {
-    // Branch-free lower bound over the compact keys: the same insertion point as the bisection.
+    // Branch-free lower bound over the keys in ID order (valid after Sort).
     const uint64_t* base = keys_.data();
     size_t n = keys_.size();
     size_t first = 0;
@@ -285,16 +323,12 @@ bool TStatisticsBuilder::Find(uint64_t key, int& index) const {
 void TStatisticsBuilder::Pass1(const ArticleFields& a) {
     // Accepted articles always carry an 8-byte member ID.
     const uint64_t key = KeyOf(a.ID.data());
-    int index = 0;
     TArticle article = MakeArticle(a);
-    if (Find(key, index)) {
-        article.Author = ordinals_[static_cast<size_t>(index)];
+    article.Author = Lookup(key);
+    if (article.Author >= 0) {
         AddArticle(*byOrdinal_[static_cast<size_t>(article.Author)], a);
     } else {
-        article.Author = static_cast<int32_t>(byOrdinal_.size());
-        byOrdinal_.push_back(NewMember(a));
-        keys_.insert(keys_.begin() + index, key);
-        ordinals_.insert(ordinals_.begin() + index, article.Author);
+        article.Author = Remember(key, NewMember(a));
     }
     articles_.push_back(article);
 }
@@ -302,15 +336,27 @@ void TStatisticsBuilder::Pass1(const ArticleFields& a) {
 void TStatisticsBuilder::Sort() {
     SortArticles(articles_);
     authors_.assign(100000, -2);
-    indexOf_.assign(ordinals_.size(), -1);
+    // Members in ascending ID order: the order of their keys.
+    std::vector<int32_t> order(keyOf_.size());
+    for (size_t o = 0; o < order.size(); ++o) {
+        order[o] = static_cast<int32_t>(o);
+    }
+    std::sort(order.begin(), order.end(), [this](int32_t x, int32_t y) {
+        return keyOf_[static_cast<size_t>(x)] < keyOf_[static_cast<size_t>(y)];
+    });
+    indexOf_.assign(order.size(), -1);
+    keys_.clear();
+    keys_.reserve(order.size());
     members_.clear();
-    members_.reserve(ordinals_.size());
-    for (size_t i = 0; i < ordinals_.size(); ++i) {
-        const auto ordinal = static_cast<size_t>(ordinals_[i]);
+    members_.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const auto ordinal = static_cast<size_t>(order[i]);
         indexOf_[ordinal] = static_cast<int32_t>(i);
+        keys_.push_back(keyOf_[ordinal]);
         members_.push_back(std::move(byOrdinal_[ordinal]));
     }
     byOrdinal_.clear();
+    table_.clear();
     says_.assign(members_.size(), {});
 }
 

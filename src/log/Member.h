@@ -118,16 +118,22 @@ private:
         int32_t count;
         int32_t volume;
     };
-    bool Find(uint64_t key, int& index) const;
+    bool Find(uint64_t key, int& index) const; // over keys_, once sorted
+    int32_t Lookup(uint64_t key) const;        // order of appearance of a member, or -1
+    int32_t Remember(uint64_t key, std::unique_ptr<TMember> member);
+    size_t Slot(uint64_t key) const;
     int AuthorOf(int32_t number); // member index of the author of that article number, or -1
     int AuthorIndex(const TArticle& article) const; // member index of the article's author
 
     TMemberList& members_;
     TArticleList& articles_;
-    std::vector<uint64_t> keys_;    // keys of members_, in the same order
-    std::vector<int32_t> ordinals_; // order of appearance of members_, in the same order
-    std::vector<std::unique_ptr<TMember>> byOrdinal_; // pass 1's members in order of appearance
-    std::vector<int32_t> indexOf_; // by order of appearance: the place in members_
+    // Pass 1: members in order of appearance, their keys, and a hash table of their keys.
+    std::vector<std::unique_ptr<TMember>> byOrdinal_;
+    std::vector<uint64_t> keyOf_;
+    std::vector<int32_t> table_; // open addressing: an order of appearance, or -1 for empty
+    // After Sort: the keys in ID order, and the place in members_ by order of appearance.
+    std::vector<uint64_t> keys_;
+    std::vector<int32_t> indexOf_;
     std::vector<int32_t> authors_; // by article number: -2 unknown yet, -1 none, else the index
     std::vector<std::vector<SayEntry>> says_; // comment targets by member index, in key order
 };
