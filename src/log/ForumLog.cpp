@@ -74,6 +74,28 @@ FilePtr OpenLog(const std::string& path, int64_t& size) {
 }
 
 // Shift-JIS aware search: a match never begins on the second byte of a double-byte character.
+// Plain byte search from `from`. In Shift-JIS text the first byte of a key is often a common
+// lead byte, so the search runs on its second byte, which is rarer.
+size_t FindBytes(std::string_view text, std::string_view key, size_t from) {
+    if (key.size() < 2) {
+        return text.find(key, from);
+    }
+    const char* data = text.data();
+    const size_t last = text.size() >= key.size() ? text.size() - key.size() : 0;
+    for (size_t at = from; text.size() >= key.size() && at <= last;) {
+        const void* hit = std::memchr(data + at + 1, key[1], last - at + 1);
+        if (hit == nullptr) {
+            break;
+        }
+        const auto candidate = static_cast<size_t>(static_cast<const char*>(hit) - data) - 1;
+        if (std::memcmp(data + candidate, key.data(), key.size()) == 0) {
+            return candidate;
+        }
+        at = candidate + 1;
+    }
+    return std::string_view::npos;
+}
+
 size_t FindSjis(std::string_view text, std::string_view key) {
     if (key.empty()) {
         return std::string_view::npos;
@@ -82,7 +104,7 @@ size_t FindSjis(std::string_view text, std::string_view key) {
     // a candidate that the walk steps over starts on a second byte and does not count.
     size_t pos = 0; // start of a character
     for (size_t from = 0;;) {
-        const size_t candidate = text.find(key, from);
+        const size_t candidate = FindBytes(text, key, from);
         if (candidate == std::string_view::npos) {
             return candidate;
         }
