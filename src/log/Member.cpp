@@ -152,7 +152,7 @@ TArticle MakeArticle(const ArticleFields& a) {
 }
 
 // Counts one more article of a known member.
-void AddArticle(TMember& m, const ArticleFields& a) {
+template <typename Counts> void AddArticle(Counts& m, const ArticleFields& a) {
     m.SayCount = WrapAdd(m.SayCount, 1);
     m.SayVolume = WrapAdd(m.SayVolume, a.Size);
     if (a.CommentRef.empty()) {
@@ -168,6 +168,20 @@ std::unique_ptr<TMember> NewMember(const ArticleFields& a) {
     m->Handle = a.Handle;
     AddArticle(*m, a);
     return m;
+}
+
+TMemberCounts CountsOf(const TMember& m) {
+    return {m.SayCount,      m.SayVolume,      m.RootSayCount,
+            m.RootSayVolume, m.CommentedCount, m.CommentedVolume};
+}
+
+void PutCounts(TMember& m, const TMemberCounts& c) {
+    m.SayCount = c.SayCount;
+    m.SayVolume = c.SayVolume;
+    m.RootSayCount = c.RootSayCount;
+    m.RootSayVolume = c.RootSayVolume;
+    m.CommentedCount = c.CommentedCount;
+    m.CommentedVolume = c.CommentedVolume;
 }
 
 } // namespace
@@ -259,6 +273,7 @@ TStatisticsBuilder::TStatisticsBuilder(TMemberList& members, TArticleList& artic
     // Members already in the list are taken first; pass 1 adds new ones in order of appearance
     // and Sort puts them all in ID order.
     for (auto& m : members_) {
+        counts_.push_back(CountsOf(*m));
         Remember(KeyOf(TMemberId::From(m->ID).Bytes), std::move(m));
     }
     members_.clear();
@@ -324,11 +339,14 @@ void TStatisticsBuilder::Pass1(const ArticleFields& a) {
     // Accepted articles always carry an 8-byte member ID.
     const uint64_t key = KeyOf(a.ID.data());
     TArticle article = MakeArticle(a);
+    // The counts are kept in a compact array during the run, not in the member records.
     article.Author = Lookup(key);
     if (article.Author >= 0) {
-        AddArticle(*byOrdinal_[static_cast<size_t>(article.Author)], a);
+        AddArticle(counts_[static_cast<size_t>(article.Author)], a);
     } else {
-        article.Author = Remember(key, NewMember(a));
+        auto member = NewMember(a);
+        counts_.push_back(CountsOf(*member));
+        article.Author = Remember(key, std::move(member));
     }
     articles_.push_back(article);
 }
@@ -349,18 +367,26 @@ void TStatisticsBuilder::Sort() {
     keys_.reserve(order.size());
     members_.clear();
     members_.reserve(order.size());
+    std::vector<TMemberCounts> byIndex;
+    byIndex.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         const auto ordinal = static_cast<size_t>(order[i]);
         indexOf_[ordinal] = static_cast<int32_t>(i);
         keys_.push_back(keyOf_[ordinal]);
+        PutCounts(*byOrdinal_[ordinal], counts_[ordinal]);
         members_.push_back(std::move(byOrdinal_[ordinal]));
+        byIndex.push_back(counts_[ordinal]);
     }
+    counts_.swap(byIndex); // from here on by the place in members_
     byOrdinal_.clear();
     table_.clear();
     says_.assign(members_.size(), {});
 }
 
 void TStatisticsBuilder::Finish() {
+    for (size_t i = 0; i < members_.size() && i < counts_.size(); ++i) {
+        PutCounts(*members_[i], counts_[i]);
+    }
     for (size_t i = 0; i < says_.size(); ++i) {
         TSayList& list = members_[i]->SayList;
         list.reserve(list.size() + says_[i].size());
@@ -410,8 +436,8 @@ void TStatisticsBuilder::Pass2And3(size_t i) {
     if (target < 0) {
         return;
     }
-    TMember& t = *members_[static_cast<size_t>(target)];
     // Pass 3: comments received.
+    TMemberCounts& t = counts_[static_cast<size_t>(target)];
     t.CommentedCount = WrapAdd(t.CommentedCount, 1);
     t.CommentedVolume = WrapAdd(t.CommentedVolume, a.Size);
     // Pass 2: the commenter's comment-target list, gathered as compact entries in ID order.

@@ -97,6 +97,16 @@ void SortArticles(TArticleList& articles);
 void CountPass2(TMemberList& members, const TArticleList& articles, size_t index);
 void CountPass3(TMemberList& members, const TArticleList& articles, size_t index);
 
+// The six statistics of a member, kept together while a run counts them.
+struct TMemberCounts {
+    int32_t SayCount = 0;
+    int32_t SayVolume = 0;
+    int32_t RootSayCount = 0;
+    int32_t RootSayVolume = 0;
+    int32_t CommentedCount = 0;
+    int32_t CommentedVolume = 0;
+};
+
 // The counting passes of one log run with lookups kept fast: member IDs are bisected over a
 // compact array of keys, and the author of each commented article number is looked up once.
 // The results are those of CountPass1, SortArticles, CountPass2 and CountPass3.
@@ -130,7 +140,8 @@ private:
     // Pass 1: members in order of appearance, their keys, and a hash table of their keys.
     std::vector<std::unique_ptr<TMember>> byOrdinal_;
     std::vector<uint64_t> keyOf_;
-    std::vector<int32_t> table_; // open addressing: an order of appearance, or -1 for empty
+    std::vector<int32_t> table_;        // open addressing: an order of appearance, or -1 for empty
+    std::vector<TMemberCounts> counts_; // by order of appearance, after Sort by place
     // After Sort: the keys in ID order, and the place in members_ by order of appearance.
     std::vector<uint64_t> keys_;
     std::vector<int32_t> indexOf_;
