@@ -1,0 +1,29 @@
+#include "AppWindows.h"
+
+#include "UiText.h"
+
+namespace veldramor::ui {
+
+TApplicationWindows::TApplicationWindows(Dialogs& dialogs, const MainWindowOptions& options)
+    : mainWindow_(dialogs, options),
+      battleWindow_(dialogs, mainWindow_.Groups(), mainWindow_.Random(),
+                    {options.settingsFile, nullptr}, &mainWindow_),
+      coefficients_(dialogs, mainWindow_.Members(), {options.settingsFile}, &mainWindow_) {
+    // 戦闘開始 of the main window, once the roster is prepared: the battle window, modal, in
+    // the list font of the moment.
+    mainWindow_.setBattleWindowOpener([this] {
+        battleWindow_.setListFont(mainWindow_.ListFont(),
+                                  WinColorToQColor(mainWindow_.ListFontColor()));
+        battleWindow_.exec();
+    });
+    // A right click on one row: the member's own comment targets from the warrior table, the
+    // warrior's targets over the roster from a battle table.
+    QObject::connect(&mainWindow_, &TVeldramorMainFm::coefficientsRequested, &coefficients_,
+                     [this](TMember* member) { coefficients_.ShowFor(member, &member->SayList); });
+    QObject::connect(&battleWindow_, &TBattleFieldFm::coefficientsRequested, &coefficients_,
+                     [this](TMember* member, const TSayList* sayList) {
+                         coefficients_.ShowFor(member, sayList);
+                     });
+}
+
+} // namespace veldramor::ui
