@@ -100,18 +100,22 @@ size_t FindSjis(std::string_view text, std::string_view key) {
     if (key.empty()) {
         return std::string_view::npos;
     }
-    // Find candidates with the library's byte search, then walk the characters up to each one:
-    // a candidate that the walk steps over starts on a second byte and does not count.
-    size_t pos = 0; // start of a character
+    // Find candidates with the byte search, then tell whether each starts a character. A byte
+    // outside the lead-byte ranges always ends a character (it is a one-byte character or a
+    // second byte), so a character starts right after it; from there on, a run of lead-range
+    // bytes is read in pairs. The candidate starts a character when the run of lead-range bytes
+    // just before it has even length; this is the same as walking the characters from the start.
     for (size_t from = 0;;) {
         const size_t candidate = FindBytes(text, key, from);
         if (candidate == std::string_view::npos) {
             return candidate;
         }
-        while (pos < candidate) {
-            pos += IsSjisLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+        size_t run = 0;
+        while (run < candidate &&
+               IsSjisLeadByte(static_cast<unsigned char>(text[candidate - run - 1]))) {
+            ++run;
         }
-        if (pos == candidate) {
+        if (run % 2 == 0) {
             return candidate;
         }
         from = candidate + 1;
@@ -205,10 +209,10 @@ bool ExtractFields(std::string_view text, ArticleFields& f) {
         }
         f.Handle.assign(h);
     }
-    const size_t lf1 = text.find('\n');
-    if (lf1 != std::string_view::npos) {
-        const size_t lf2 = text.find('\n', lf1 + 1);
-        if (lf2 != std::string_view::npos) {
+    const size_t lf1 = FindLineFeed(text.data(), 0, text.size());
+    if (lf1 != text.size()) {
+        const size_t lf2 = FindLineFeed(text.data(), lf1 + 1, text.size());
+        if (lf2 != text.size()) {
             const std::string_view piece = text.substr(lf1, lf2 - lf1);
             const size_t pos = FindSjis(piece, kCommentMarker);
             // The 1-based position must be above 5: five bytes stand before the marker.
@@ -307,10 +311,7 @@ ForumLogReader::Probe ForumLogReader::ProbeSlash(size_t p, size_t& lineStart) {
             }
             return Probe::NeedMore;
         }
-        if (std::memchr(base + start, '\n', 22) != nullptr) {
-            continue;
-        }
-        const size_t from = lfLine_ == start ? lfFrom_ : start + 22;
+        const size_t from = lfLine_ == start ? lfFrom_ : start;
         const size_t lf = FindLineFeed(base, from, len_);
         lfLine_ = kNoLine;
         if (lf == len_) {

@@ -352,8 +352,6 @@ void TStatisticsBuilder::Pass1(const ArticleFields& a) {
 }
 
 void TStatisticsBuilder::Sort() {
-    SortArticles(articles_);
-    authors_.assign(100000, -2);
     // Members in ascending ID order: the order of their keys.
     std::vector<int32_t> order(keyOf_.size());
     for (size_t o = 0; o < order.size(); ++o) {
@@ -380,27 +378,134 @@ void TStatisticsBuilder::Sort() {
     counts_.swap(byIndex); // from here on by the place in members_
     byOrdinal_.clear();
     table_.clear();
-    says_.assign(members_.size(), {});
+    SortArticlesResolvingAuthors();
+    comments_.clear();
+    comments_.reserve(articles_.size());
+}
+
+namespace {
+
+// The place FindArticleIndex meets for a number whose copies fill [first, end) of a number-sorted
+// list of n articles: the same bisection, on places alone.
+int BisectionMeets(int first, int end, int n) {
+    if (end - first == 1) {
+        return first;
+    }
+    int lo = -1;
+    int hi = n;
+    while (hi > lo + 1) {
+        const int mid = (lo + hi) / 2;
+        if (mid >= first && mid < end) {
+            return mid;
+        }
+        const bool below = mid < first;
+        lo = below ? mid : lo;
+        hi = below ? hi : mid;
+    }
+    return -1;
+}
+
+} // namespace
+
+void TStatisticsBuilder::SortArticlesResolvingAuthors() {
+    // Accepted numbers come from five columns (0 to 99999): a counting sort, stable and linear,
+    // which also tells where each number's copies end up, and so which copy the bisection of
+    // FindArticleAuthor meets. That copy's author is noted as the article is put in its place.
+    constexpr int32_t kMaxNumber = 99999;
+    constexpr size_t kNumbers = kMaxNumber + 1;
+    bool small = true;
+    for (const auto& a : articles_) {
+        small = small && a.Number >= 0 && a.Number <= kMaxNumber;
+    }
+    if (!small) {
+        SortArticles(articles_);
+        authors_.assign(kNumbers, -2); // looked up one number at a time
+        return;
+    }
+    std::vector<uint32_t> next(kNumbers + 1, 0);
+    for (const auto& a : articles_) {
+        ++next[static_cast<size_t>(a.Number) + 1];
+    }
+    for (size_t i = 1; i < next.size(); ++i) {
+        next[i] += next[i - 1];
+    }
+    const auto n = static_cast<int>(articles_.size());
+    std::vector<int32_t> met(kNumbers, -1);
+    for (size_t k = 0; k < kNumbers; ++k) {
+        if (next[k + 1] > next[k]) {
+            met[k] = BisectionMeets(static_cast<int>(next[k]), static_cast<int>(next[k + 1]), n);
+        }
+    }
+    authors_.assign(kNumbers, -1);
+    TArticleList sorted(articles_.size());
+    for (const auto& a : articles_) {
+        const auto number = static_cast<size_t>(a.Number);
+        const uint32_t place = next[number]++;
+        sorted[place] = a;
+        if (static_cast<int32_t>(place) == met[number]) {
+            authors_[number] = AuthorIndex(a);
+        }
+    }
+    articles_.swap(sorted);
 }
 
 void TStatisticsBuilder::Finish() {
     for (size_t i = 0; i < members_.size() && i < counts_.size(); ++i) {
         PutCounts(*members_[i], counts_[i]);
     }
-    for (size_t i = 0; i < says_.size(); ++i) {
-        TSayList& list = members_[i]->SayList;
-        list.reserve(list.size() + says_[i].size());
-        for (const SayEntry& e : says_[i]) {
+    // The comments grouped by commenter (a counting sort), then summed per target in a dense
+    // array and put into the commenter's list in target order, which is ID order.
+    const size_t m = members_.size();
+    std::vector<uint32_t> begin(m + 1, 0);
+    for (const Comment& c : comments_) {
+        ++begin[static_cast<size_t>(c.commenter) + 1];
+    }
+    for (size_t i = 1; i <= m; ++i) {
+        begin[i] += begin[i - 1];
+    }
+    std::vector<Comment> grouped(comments_.size());
+    {
+        std::vector<uint32_t> place(begin.begin(), begin.end() - 1);
+        for (const Comment& c : comments_) {
+            grouped[place[static_cast<size_t>(c.commenter)]++] = c;
+        }
+    }
+    comments_.clear();
+    comments_.shrink_to_fit();
+    struct Sum {
+        int32_t count = 0;
+        int32_t volume = 0;
+        int32_t stamp = -1; // the commenter whose sums these are
+    };
+    std::vector<Sum> sums(m);
+    std::vector<int32_t> targets;
+    for (size_t ci = 0; ci < m; ++ci) {
+        if (begin[ci] == begin[ci + 1]) {
+            continue;
+        }
+        targets.clear();
+        for (uint32_t k = begin[ci]; k < begin[ci + 1]; ++k) {
+            const Comment& c = grouped[k];
+            Sum& sum = sums[static_cast<size_t>(c.target)];
+            if (sum.stamp != static_cast<int32_t>(ci)) {
+                sum = Sum{0, 0, static_cast<int32_t>(ci)};
+                targets.push_back(c.target);
+            }
+            sum.count = WrapAdd(sum.count, 1);
+            sum.volume = WrapAdd(sum.volume, c.size);
+        }
+        std::sort(targets.begin(), targets.end());
+        TSayList& list = members_[ci]->SayList;
+        list.reserve(list.size() + targets.size());
+        for (const int32_t t : targets) {
+            const Sum& sum = sums[static_cast<size_t>(t)];
             TIndividualSay s;
-            s.ID.resize(8);
-            const uint64_t be = __builtin_bswap64(e.key);
-            std::memcpy(s.ID.data(), &be, 8);
-            s.SayCount = e.count;
-            s.SayVolume = e.volume;
+            s.ID = members_[static_cast<size_t>(t)]->ID;
+            s.SayCount = sum.count;
+            s.SayVolume = sum.volume;
             list.push_back(std::move(s));
         }
     }
-    says_.clear();
 }
 
 int TStatisticsBuilder::AuthorOf(int32_t number) {
@@ -440,21 +545,12 @@ void TStatisticsBuilder::Pass2And3(size_t i) {
     TMemberCounts& t = counts_[static_cast<size_t>(target)];
     t.CommentedCount = WrapAdd(t.CommentedCount, 1);
     t.CommentedVolume = WrapAdd(t.CommentedVolume, a.Size);
-    // Pass 2: the commenter's comment-target list, gathered as compact entries in ID order.
+    // Pass 2: the commenter's comment-target list, summed up in Finish.
     const int ci = AuthorIndex(a);
     if (ci < 0) {
         return;
     }
-    std::vector<SayEntry>& list = says_[static_cast<size_t>(ci)];
-    const uint64_t key = keys_[static_cast<size_t>(target)];
-    auto it = std::lower_bound(list.begin(), list.end(), key,
-                               [](const SayEntry& e, uint64_t k) { return e.key < k; });
-    if (it != list.end() && it->key == key) {
-        it->count = WrapAdd(it->count, 1);
-        it->volume = WrapAdd(it->volume, a.Size);
-    } else {
-        list.insert(it, SayEntry{key, 1, a.Size});
-    }
+    comments_.push_back(Comment{ci, target, a.Size});
 }
 
 } // namespace veldramor

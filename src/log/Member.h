@@ -123,11 +123,13 @@ public:
     void Finish();
 
 private:
-    struct SayEntry {
-        uint64_t key;
-        int32_t count;
-        int32_t volume;
+    // One comment of pass 2: commenter and target by their place in the member list.
+    struct Comment {
+        int32_t commenter;
+        int32_t target;
+        int32_t size;
     };
+    void SortArticlesResolvingAuthors();
     bool Find(uint64_t key, int& index) const; // over keys_, once sorted
     int32_t Lookup(uint64_t key) const;        // order of appearance of a member, or -1
     int32_t Remember(uint64_t key, std::unique_ptr<TMember> member);
@@ -145,8 +147,8 @@ private:
     // After Sort: the keys in ID order, and the place in members_ by order of appearance.
     std::vector<uint64_t> keys_;
     std::vector<int32_t> indexOf_;
-    std::vector<int32_t> authors_; // by article number: -2 unknown yet, -1 none, else the index
-    std::vector<std::vector<SayEntry>> says_; // comment targets by member index, in key order
+    std::vector<int32_t> authors_;  // by article number: -2 unknown yet, -1 none, else the index
+    std::vector<Comment> comments_; // pass 2, gathered in article order
 };
 
 // Adds with two's-complement wrap-around, as the 32-bit counters of the format do.

@@ -66,6 +66,46 @@ std::vector<FieldCase> FieldCases() {
 
 } // namespace
 
+// The comment reference as the description defines it: the marker counts only where a walk of
+// the characters of line 2 from its start lands on it.
+std::string ReferenceCommentRef(const std::string& line2) {
+    const std::string marker = Sjis("へのコメント");
+    for (size_t pos = 0; pos < line2.size();) {
+        if (line2.compare(pos, marker.size(), marker) == 0) {
+            if (pos < 5) {
+                return "";
+            }
+            const std::string ref = line2.substr(pos - 5, 5);
+            int32_t value = 0;
+            return ParseLogInt(ref, value) && value > 0 ? ref : "";
+        }
+        const auto c = static_cast<unsigned char>(line2[pos]);
+        pos += (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc) ? 2 : 1;
+    }
+    return "";
+}
+
+TEST(ExtractFields, MarkerFoundOnlyAtCharacterStarts) {
+    // Lines of digits, spaces, lead bytes and marker pieces, so that the marker often follows a
+    // run of lead-range bytes of either parity.
+    const std::string marker = Sjis("へのコメント");
+    const std::vector<std::string> pieces = {"0",    "7",        " ",    "00007",
+                                             "\x82", "\x83",     "\xe0", "\x40",
+                                             "\xd6", "\x82\xd6", marker, marker.substr(1)};
+    std::mt19937 rng(7);
+    const std::string h = Header(12, "ABC00001", "taro") + "\n";
+    for (int i = 0; i < 3000; ++i) {
+        std::string line2;
+        const size_t n = 1 + rng() % 12;
+        for (size_t k = 0; k < n; ++k) {
+            line2 += pieces[rng() % pieces.size()];
+        }
+        ArticleFields f;
+        ExtractFields(h + line2 + "\n", f);
+        ASSERT_EQ(f.CommentRef, ReferenceCommentRef(line2)) << i;
+    }
+}
+
 TEST(ExtractFields, TableOfCases) {
     for (const auto& c : FieldCases()) {
         SCOPED_TRACE(c.name);
