@@ -191,6 +191,7 @@ bool ExtractFields(std::string_view text, ArticleFields& f) {
     f.ID.clear();
     f.Handle.clear();
     f.CommentRef.clear();
+    f.CommentTo = 0;
     f.Size = static_cast<int32_t>(text.size());
     if (!ParseLogInt(text.substr(0, 5), f.Number)) {
         f.Number = -1;
@@ -221,6 +222,7 @@ bool ExtractFields(std::string_view text, ArticleFields& f) {
                 int32_t value = 0;
                 if (ParseLogInt(ref, value) && value > 0) {
                     f.CommentRef.assign(ref);
+                    f.CommentTo = value;
                 }
             }
         }

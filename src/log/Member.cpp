@@ -269,14 +269,37 @@ void CountPass3(TMemberList& members, const TArticleList& articles, size_t index
 }
 
 TStatisticsBuilder::TStatisticsBuilder(TMemberList& members, TArticleList& articles)
-    : members_(members), articles_(articles) {
+    : members_(members), articles_(articles), numberCount_(kNumbers + 1, 0) {
     // Members already in the list are taken first; pass 1 adds new ones in order of appearance
     // and Sort puts them all in ID order.
     for (auto& m : members_) {
         counts_.push_back(CountsOf(*m));
+        commentsBy_.push_back(0);
         Remember(KeyOf(TMemberId::From(m->ID).Bytes), std::move(m));
     }
     members_.clear();
+    // So are articles already in the list; their authors are found by ID after Sort.
+    if (!articles_.empty()) {
+        for (TArticle a : articles_) {
+            a.Author = -1;
+            Keep(a);
+        }
+        articles_.clear();
+    }
+}
+
+void TStatisticsBuilder::Keep(const TArticle& a) {
+    if (a.Number >= 0 && a.Number <= kMaxNumber) {
+        ++numberCount_[static_cast<size_t>(a.Number)];
+    } else {
+        smallNumbers_ = false;
+    }
+    if (chunks_.empty() || chunks_.back().size() == kChunk) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(kChunk);
+    }
+    chunks_.back().push_back(a);
+    ++articleCount_;
 }
 
 int32_t TStatisticsBuilder::Lookup(uint64_t key) const {
@@ -338,7 +361,7 @@ bool TStatisticsBuilder::Find(uint64_t key, int& index) const {
 void TStatisticsBuilder::Pass1(const ArticleFields& a) {
     // Accepted articles always carry an 8-byte member ID.
     const uint64_t key = KeyOf(a.ID.data());
-    TArticle article = MakeArticle(a);
+    TArticle article{a.Number, a.Size, TMemberId::From(a.ID), a.CommentTo, -1};
     // The counts are kept in a compact array during the run, not in the member records.
     article.Author = Lookup(key);
     if (article.Author >= 0) {
@@ -346,9 +369,13 @@ void TStatisticsBuilder::Pass1(const ArticleFields& a) {
     } else {
         auto member = NewMember(a);
         counts_.push_back(CountsOf(*member));
+        commentsBy_.push_back(0);
         article.Author = Remember(key, std::move(member));
     }
-    articles_.push_back(article);
+    if (article.CommentTo > 0) {
+        ++commentsBy_[static_cast<size_t>(article.Author)];
+    }
+    Keep(article);
 }
 
 void TStatisticsBuilder::Sort() {
@@ -367,6 +394,8 @@ void TStatisticsBuilder::Sort() {
     members_.reserve(order.size());
     std::vector<TMemberCounts> byIndex;
     byIndex.reserve(order.size());
+    // Room for each member's comments, in member order.
+    commentBegin_.assign(order.size() + 1, 0);
     for (size_t i = 0; i < order.size(); ++i) {
         const auto ordinal = static_cast<size_t>(order[i]);
         indexOf_[ordinal] = static_cast<int32_t>(i);
@@ -374,13 +403,15 @@ void TStatisticsBuilder::Sort() {
         PutCounts(*byOrdinal_[ordinal], counts_[ordinal]);
         members_.push_back(std::move(byOrdinal_[ordinal]));
         byIndex.push_back(counts_[ordinal]);
+        commentBegin_[i + 1] = commentBegin_[i] + commentsBy_[ordinal];
     }
     counts_.swap(byIndex); // from here on by the place in members_
     byOrdinal_.clear();
     table_.clear();
+    commentsBy_.clear();
+    commentFill_.assign(commentBegin_.begin(), commentBegin_.end() - 1);
+    comments_.reset(new Comment[commentBegin_.back()]);
     SortArticlesResolvingAuthors();
-    comments_.clear();
-    comments_.reserve(articles_.size());
 }
 
 namespace {
@@ -408,28 +439,28 @@ int BisectionMeets(int first, int end, int n) {
 } // namespace
 
 void TStatisticsBuilder::SortArticlesResolvingAuthors() {
-    // Accepted numbers come from five columns (0 to 99999): a counting sort, stable and linear,
-    // which also tells where each number's copies end up, and so which copy the bisection of
-    // FindArticleAuthor meets. That copy's author is noted as the article is put in its place.
-    constexpr int32_t kMaxNumber = 99999;
-    constexpr size_t kNumbers = kMaxNumber + 1;
-    bool small = true;
-    for (const auto& a : articles_) {
-        small = small && a.Number >= 0 && a.Number <= kMaxNumber;
-    }
-    if (!small) {
+    if (!smallNumbers_) {
+        articles_.reserve(articleCount_);
+        for (auto& chunk : chunks_) {
+            articles_.insert(articles_.end(), chunk.begin(), chunk.end());
+            TArticleList().swap(chunk);
+        }
+        chunks_.clear();
         SortArticles(articles_);
         authors_.assign(kNumbers, -2); // looked up one number at a time
         return;
     }
-    std::vector<uint32_t> next(kNumbers + 1, 0);
-    for (const auto& a : articles_) {
-        ++next[static_cast<size_t>(a.Number) + 1];
+    // Accepted numbers come from five columns (0 to 99999): a counting sort, stable and linear,
+    // which also tells where each number's copies end up, and so which copy the bisection of
+    // FindArticleAuthor meets. That copy's author is noted as the article is put in its place.
+    std::vector<uint32_t>& next = numberCount_; // counts, then the next place of each number
+    uint32_t sum = 0;
+    for (uint32_t& c : next) {
+        const uint32_t count = c;
+        c = sum;
+        sum += count;
     }
-    for (size_t i = 1; i < next.size(); ++i) {
-        next[i] += next[i - 1];
-    }
-    const auto n = static_cast<int>(articles_.size());
+    const auto n = static_cast<int>(articleCount_);
     std::vector<int32_t> met(kNumbers, -1);
     for (size_t k = 0; k < kNumbers; ++k) {
         if (next[k + 1] > next[k]) {
@@ -437,75 +468,20 @@ void TStatisticsBuilder::SortArticlesResolvingAuthors() {
         }
     }
     authors_.assign(kNumbers, -1);
-    TArticleList sorted(articles_.size());
-    for (const auto& a : articles_) {
-        const auto number = static_cast<size_t>(a.Number);
-        const uint32_t place = next[number]++;
-        sorted[place] = a;
-        if (static_cast<int32_t>(place) == met[number]) {
-            authors_[number] = AuthorIndex(a);
-        }
-    }
-    articles_.swap(sorted);
-}
-
-void TStatisticsBuilder::Finish() {
-    for (size_t i = 0; i < members_.size() && i < counts_.size(); ++i) {
-        PutCounts(*members_[i], counts_[i]);
-    }
-    // The comments grouped by commenter (a counting sort), then summed per target in a dense
-    // array and put into the commenter's list in target order, which is ID order.
-    const size_t m = members_.size();
-    std::vector<uint32_t> begin(m + 1, 0);
-    for (const Comment& c : comments_) {
-        ++begin[static_cast<size_t>(c.commenter) + 1];
-    }
-    for (size_t i = 1; i <= m; ++i) {
-        begin[i] += begin[i - 1];
-    }
-    std::vector<Comment> grouped(comments_.size());
-    {
-        std::vector<uint32_t> place(begin.begin(), begin.end() - 1);
-        for (const Comment& c : comments_) {
-            grouped[place[static_cast<size_t>(c.commenter)]++] = c;
-        }
-    }
-    comments_.clear();
-    comments_.shrink_to_fit();
-    struct Sum {
-        int32_t count = 0;
-        int32_t volume = 0;
-        int32_t stamp = -1; // the commenter whose sums these are
-    };
-    std::vector<Sum> sums(m);
-    std::vector<int32_t> targets;
-    for (size_t ci = 0; ci < m; ++ci) {
-        if (begin[ci] == begin[ci + 1]) {
-            continue;
-        }
-        targets.clear();
-        for (uint32_t k = begin[ci]; k < begin[ci + 1]; ++k) {
-            const Comment& c = grouped[k];
-            Sum& sum = sums[static_cast<size_t>(c.target)];
-            if (sum.stamp != static_cast<int32_t>(ci)) {
-                sum = Sum{0, 0, static_cast<int32_t>(ci)};
-                targets.push_back(c.target);
+    articles_.resize(articleCount_);
+    for (auto& chunk : chunks_) {
+        for (const auto& a : chunk) {
+            const auto number = static_cast<size_t>(a.Number);
+            const uint32_t place = next[number]++;
+            articles_[place] = a;
+            if (static_cast<int32_t>(place) == met[number]) {
+                authors_[number] = AuthorIndex(a);
             }
-            sum.count = WrapAdd(sum.count, 1);
-            sum.volume = WrapAdd(sum.volume, c.size);
         }
-        std::sort(targets.begin(), targets.end());
-        TSayList& list = members_[ci]->SayList;
-        list.reserve(list.size() + targets.size());
-        for (const int32_t t : targets) {
-            const Sum& sum = sums[static_cast<size_t>(t)];
-            TIndividualSay s;
-            s.ID = members_[static_cast<size_t>(t)]->ID;
-            s.SayCount = sum.count;
-            s.SayVolume = sum.volume;
-            list.push_back(std::move(s));
-        }
+        TArticleList().swap(chunk);
     }
+    chunks_.clear();
+    std::vector<uint32_t>().swap(numberCount_);
 }
 
 int TStatisticsBuilder::AuthorOf(int32_t number) {
@@ -550,7 +526,67 @@ void TStatisticsBuilder::Pass2And3(size_t i) {
     if (ci < 0) {
         return;
     }
-    comments_.push_back(Comment{ci, target, a.Size});
+    uint32_t& fill = commentFill_[static_cast<size_t>(ci)];
+    if (fill < commentBegin_[static_cast<size_t>(ci) + 1]) {
+        comments_[fill++] = Comment{target, a.Size};
+    } else {
+        extra_.push_back(ExtraComment{ci, Comment{target, a.Size}}); // an article not from Pass1
+    }
+}
+
+void TStatisticsBuilder::Finish() {
+    for (size_t i = 0; i < members_.size() && i < counts_.size(); ++i) {
+        PutCounts(*members_[i], counts_[i]);
+    }
+    // Each commenter's comments are summed per target in a dense array and put into its list
+    // in target order, which is ID order.
+    std::stable_sort(
+        extra_.begin(), extra_.end(),
+        [](const ExtraComment& x, const ExtraComment& y) { return x.commenter < y.commenter; });
+    const size_t m = members_.size();
+    struct Sum {
+        int32_t count = 0;
+        int32_t volume = 0;
+        int32_t stamp = -1; // the commenter whose sums these are
+    };
+    std::vector<Sum> sums(m);
+    std::vector<int32_t> targets;
+    size_t extra = 0;
+    for (size_t ci = 0; ci < m; ++ci) {
+        targets.clear();
+        const auto stamp = static_cast<int32_t>(ci);
+        const auto add = [&](const Comment& c) {
+            Sum& sum = sums[static_cast<size_t>(c.target)];
+            if (sum.stamp != stamp) {
+                sum = Sum{0, 0, stamp};
+                targets.push_back(c.target);
+            }
+            sum.count = WrapAdd(sum.count, 1);
+            sum.volume = WrapAdd(sum.volume, c.size);
+        };
+        for (uint32_t k = commentBegin_[ci]; k < commentFill_[ci]; ++k) {
+            add(comments_[k]);
+        }
+        for (; extra < extra_.size() && extra_[extra].commenter == stamp; ++extra) {
+            add(extra_[extra].comment);
+        }
+        if (targets.empty()) {
+            continue;
+        }
+        std::sort(targets.begin(), targets.end());
+        TSayList& list = members_[ci]->SayList;
+        list.reserve(list.size() + targets.size());
+        for (const int32_t t : targets) {
+            const Sum& sum = sums[static_cast<size_t>(t)];
+            TIndividualSay say;
+            say.ID = members_[static_cast<size_t>(t)]->ID;
+            say.SayCount = sum.count;
+            say.SayVolume = sum.volume;
+            list.push_back(std::move(say));
+        }
+    }
+    comments_.reset();
+    extra_.clear();
 }
 
 } // namespace veldramor

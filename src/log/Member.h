@@ -83,6 +83,7 @@ struct ArticleFields {
     std::string ID;
     std::string Handle;
     std::string CommentRef; // five bytes, or empty
+    int32_t CommentTo = 0;  // the value of CommentRef, or 0
 };
 
 // Integer parsing of the log: optional leading spaces, optional sign, one or more digits, nothing
@@ -123,12 +124,19 @@ public:
     void Finish();
 
 private:
-    // One comment of pass 2: commenter and target by their place in the member list.
+    static constexpr int32_t kMaxNumber = 99999; // accepted numbers come from five columns
+    static constexpr size_t kNumbers = kMaxNumber + 1;
+    static constexpr size_t kChunk = 16384; // articles per block while pass 1 runs
+    // One comment of pass 2: the target by its place in the member list, and the size.
     struct Comment {
-        int32_t commenter;
         int32_t target;
         int32_t size;
     };
+    struct ExtraComment {
+        int32_t commenter;
+        Comment comment;
+    };
+    void Keep(const TArticle& article);
     void SortArticlesResolvingAuthors();
     bool Find(uint64_t key, int& index) const; // over keys_, once sorted
     int32_t Lookup(uint64_t key) const;        // order of appearance of a member, or -1
@@ -144,11 +152,22 @@ private:
     std::vector<uint64_t> keyOf_;
     std::vector<int32_t> table_;        // open addressing: an order of appearance, or -1 for empty
     std::vector<TMemberCounts> counts_; // by order of appearance, after Sort by place
+    std::vector<uint32_t> commentsBy_;  // comment articles by order of appearance
+    // Pass 1: the articles in file order, in blocks (no copying as they grow), and how many
+    // carry each number while every number is within five digits.
+    std::vector<TArticleList> chunks_;
+    size_t articleCount_ = 0;
+    bool smallNumbers_ = true;
+    std::vector<uint32_t> numberCount_;
     // After Sort: the keys in ID order, and the place in members_ by order of appearance.
     std::vector<uint64_t> keys_;
     std::vector<int32_t> indexOf_;
-    std::vector<int32_t> authors_;  // by article number: -2 unknown yet, -1 none, else the index
-    std::vector<Comment> comments_; // pass 2, gathered in article order
+    std::vector<int32_t> authors_; // by article number: -2 unknown yet, -1 none, else the index
+    // Pass 2: each member's comments in a room of their own, sized by pass 1.
+    std::unique_ptr<Comment[]> comments_;
+    std::vector<uint32_t> commentBegin_; // by place in members_, and the end
+    std::vector<uint32_t> commentFill_;
+    std::vector<ExtraComment> extra_; // comments of articles that did not come through Pass1
 };
 
 // Adds with two's-complement wrap-around, as the 32-bit counters of the format do.

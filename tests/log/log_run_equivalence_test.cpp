@@ -53,9 +53,13 @@ TEST(LogRunEquivalence, SameListsAsThePlainPasses) {
         o.members = 25;
         o.articles = 300;
         tools::GenerateForumLog(o, log);
-        // A second log appended repeats every article number: comments on duplicated numbers.
-        o.seed = seed + 100;
+        // Logs appended repeat every article number two or three times: comments on duplicated
+        // numbers, where the copy that the bisection meets decides whom they credit.
         o.preamble = false;
+        o.seed = seed + 100;
+        tools::GenerateForumLog(o, log);
+        o.seed = seed + 200;
+        o.articles = 170;
         tools::GenerateForumLog(o, log);
         const std::string path = dir.File("forum.log");
         vdtest::WriteFile(path, log.str());
@@ -70,6 +74,9 @@ TEST(LogRunEquivalence, SameListsAsThePlainPasses) {
         ASSERT_EQ(gotArticles.size(), expectedArticles.size());
         for (size_t i = 0; i < gotArticles.size(); ++i) {
             EXPECT_EQ(gotArticles[i].Number, expectedArticles[i].Number);
+            EXPECT_EQ(gotArticles[i].ID.View(), expectedArticles[i].ID.View());
+            EXPECT_EQ(gotArticles[i].Size, expectedArticles[i].Size);
+            EXPECT_EQ(gotArticles[i].CommentTo, expectedArticles[i].CommentTo);
         }
     }
 }
