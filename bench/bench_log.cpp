@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
             // Where the time goes: the reader alone, without the counting passes.
             const auto t0 = std::chrono::steady_clock::now();
             veldramor::ForumLogReader reader(path);
-            veldramor::ArticleFields f;
+            veldramor::ArticleFieldViews f;
             while (reader.Next(f) > 0) {
             }
             readOnly = std::min(readOnly, Seconds(std::chrono::steady_clock::now() - t0));

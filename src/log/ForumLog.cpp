@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VELDRAMOR_AVX2_SCAN 1
+#endif
 
 namespace veldramor {
 
@@ -22,24 +26,28 @@ constexpr int64_t kMaxLogSize = int64_t{2147483647};
 // The block size of the offset-based reader.
 constexpr size_t kBlockSize = 256;
 
-// The next line feed in [from, end), or end. Inlined with SSE2 where the target has it: lines
-// are short, and a library call per line would cost more than the scan itself.
-inline size_t FindLineFeed(const char* base, size_t from, size_t end) {
+// The next byte c in [from, end), or end. Inlined with SSE2 where the target has it: lines are
+// short, and a library call per line would cost more than the scan itself.
+inline size_t FindByte(const char* base, size_t from, size_t end, char c) {
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i wanted = _mm_set1_epi8(c);
     while (from + 16 <= end) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + from));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted));
         if (mask != 0) {
             return from + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
         }
         from += 16;
     }
 #endif
-    while (from < end && base[from] != '\n') {
+    while (from < end && base[from] != c) {
         ++from;
     }
     return from;
+}
+
+inline size_t FindLineFeed(const char* base, size_t from, size_t end) {
+    return FindByte(base, from, end, '\n');
 }
 
 bool IsSjisLeadByte(unsigned char c) {
@@ -83,11 +91,11 @@ size_t FindBytes(std::string_view text, std::string_view key, size_t from) {
     const char* data = text.data();
     const size_t last = text.size() >= key.size() ? text.size() - key.size() : 0;
     for (size_t at = from; text.size() >= key.size() && at <= last;) {
-        const void* hit = std::memchr(data + at + 1, key[1], last - at + 1);
-        if (hit == nullptr) {
+        const size_t hit = FindByte(data, at + 1, last + 2, key[1]);
+        if (hit == last + 2) {
             break;
         }
-        const auto candidate = static_cast<size_t>(static_cast<const char*>(hit) - data) - 1;
+        const size_t candidate = hit - 1;
         if (std::memcmp(data + candidate, key.data(), key.size()) == 0) {
             return candidate;
         }
@@ -139,7 +147,79 @@ bool IsMemberId(std::string_view id) {
     return true;
 }
 
+// The slashes of [from, end), whose length is a multiple of 64, as positions in out.
+size_t ScanSlashesPlain(const char* base, size_t from, size_t end, uint32_t* out) {
+    size_t n = 0;
+    for (size_t p = from; p < end; ++p) {
+        if (base[p] == '/') {
+            out[n++] = static_cast<uint32_t>(p);
+        }
+    }
+    return n;
+}
+
+inline size_t EmitMask(uint64_t mask, size_t block, uint32_t* out, size_t n) {
+    while (mask != 0) {
+        out[n++] = static_cast<uint32_t>(block + static_cast<size_t>(__builtin_ctzll(mask)));
+        mask &= mask - 1;
+    }
+    return n;
+}
+
+#if defined(__SSE2__)
+size_t ScanSlashesSse2(const char* base, size_t from, size_t end, uint32_t* out) {
+    const __m128i slash = _mm_set1_epi8('/');
+    size_t n = 0;
+    for (size_t block = from; block < end; block += 64) {
+        uint64_t mask = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i chunk =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + block + 16 * i));
+            mask |= static_cast<uint64_t>(
+                        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, slash))))
+                    << (16 * i);
+        }
+        n = EmitMask(mask, block, out, n);
+    }
+    return n;
+}
+#endif
+
+#if defined(VELDRAMOR_AVX2_SCAN)
+__attribute__((target("avx2"))) size_t ScanSlashesAvx2(const char* base, size_t from, size_t end,
+                                                       uint32_t* out) {
+    const __m256i slash = _mm256_set1_epi8('/');
+    size_t n = 0;
+    for (size_t block = from; block < end; block += 64) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + block));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + block + 32));
+        const uint64_t mask =
+            static_cast<uint64_t>(
+                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, slash)))) |
+            (static_cast<uint64_t>(
+                 static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, slash))))
+             << 32);
+        n = EmitMask(mask, block, out, n);
+    }
+    return n;
+}
+#endif
+
 } // namespace
+
+std::vector<SlashScanner> SlashScanners() {
+    std::vector<SlashScanner> all;
+#if defined(VELDRAMOR_AVX2_SCAN)
+    if (__builtin_cpu_supports("avx2")) {
+        all.push_back(ScanSlashesAvx2);
+    }
+#endif
+#if defined(__SSE2__)
+    all.push_back(ScanSlashesSse2);
+#endif
+    all.push_back(ScanSlashesPlain);
+    return all;
+}
 
 bool IsHeaderLine(std::string_view line) {
     if (line.size() <= 21) {
@@ -186,18 +266,34 @@ int32_t ReadArticleText(const std::string& path, int32_t offset, std::string& te
     }
 }
 
-bool ExtractFields(std::string_view text, ArticleFields& f) {
-    // The strings keep their storage from one article to the next.
-    f.ID.clear();
-    f.Handle.clear();
-    f.CommentRef.clear();
-    f.CommentTo = 0;
+namespace {
+
+// The number field: five digits as the common case, anything else as the log's integer rules say.
+bool ParseNumberField(std::string_view field, int32_t& value) {
+    if (field.size() == 5) {
+        int32_t v = 0;
+        bool digits = true;
+        for (const char c : field) {
+            digits = digits && c >= '0' && c <= '9';
+            v = v * 10 + (c - '0');
+        }
+        if (digits) {
+            value = v;
+            return true;
+        }
+    }
+    return ParseLogInt(field, value);
+}
+
+// The fields of an article's text whose first line ends at lf1 (or at the end of the text).
+bool ExtractFieldViews(std::string_view text, size_t lf1, ArticleFieldViews& f) {
+    f = ArticleFieldViews{};
     f.Size = static_cast<int32_t>(text.size());
-    if (!ParseLogInt(text.substr(0, 5), f.Number)) {
+    if (!ParseNumberField(text.substr(0, 5), f.Number)) {
         f.Number = -1;
     }
     if (text.size() >= 20 && IsMemberId(text.substr(12, 8))) {
-        f.ID.assign(text.substr(12, 8));
+        f.ID = text.substr(12, 8);
     }
     const size_t handleStart = (text.size() > 5 && text[5] == '/') ? 22 : 20;
     if (text.size() > handleStart) {
@@ -208,9 +304,8 @@ bool ExtractFields(std::string_view text, ArticleFields& f) {
         while (!h.empty() && static_cast<unsigned char>(h.back()) <= 0x20) {
             h.remove_suffix(1);
         }
-        f.Handle.assign(h);
+        f.Handle = h;
     }
-    const size_t lf1 = FindLineFeed(text.data(), 0, text.size());
     if (lf1 != text.size()) {
         const size_t lf2 = FindLineFeed(text.data(), lf1 + 1, text.size());
         if (lf2 != text.size()) {
@@ -221,13 +316,32 @@ bool ExtractFields(std::string_view text, ArticleFields& f) {
                 const std::string_view ref = piece.substr(pos - 5, 5);
                 int32_t value = 0;
                 if (ParseLogInt(ref, value) && value > 0) {
-                    f.CommentRef.assign(ref);
+                    f.CommentRef = ref;
                     f.CommentTo = value;
                 }
             }
         }
     }
     return !f.ID.empty() && f.Number >= 0;
+}
+
+void CopyFields(const ArticleFieldViews& v, ArticleFields& f) {
+    // The strings keep their storage from one article to the next.
+    f.Number = v.Number;
+    f.Size = v.Size;
+    f.ID.assign(v.ID);
+    f.Handle.assign(v.Handle);
+    f.CommentRef.assign(v.CommentRef);
+    f.CommentTo = v.CommentTo;
+}
+
+} // namespace
+
+bool ExtractFields(std::string_view text, ArticleFields& f) {
+    ArticleFieldViews v;
+    const bool accepted = ExtractFieldViews(text, FindLineFeed(text.data(), 0, text.size()), v);
+    CopyFields(v, f);
+    return accepted;
 }
 
 int32_t ReadArticle(const std::string& path, int32_t offset, ArticleFields& fields) {
@@ -243,7 +357,9 @@ int32_t ReadArticle(const std::string& path, int32_t offset, ArticleFields& fiel
 }
 
 ForumLogReader::ForumLogReader(const std::string& path, size_t blockSize)
-    : blockSize_(blockSize == 0 ? 1 : blockSize) {
+    : blockSize_(blockSize == 0 ? 1 : blockSize), slashes_(new uint32_t[kScanWindow]) {
+    static const SlashScanner best = SlashScanners().front();
+    scan_ = best;
     FilePtr f = OpenLog(path, size_);
     file_ = f.release();
 }
@@ -326,60 +442,65 @@ ForumLogReader::Probe ForumLogReader::ProbeSlash(size_t p, size_t& lineStart) {
         }
         if (IsHeaderLine(std::string_view(base + start, lf - start))) {
             lineStart = start;
+            nextHeaderLf_ = lf - start;
             return Probe::Header;
         }
     }
     return Probe::No;
 }
 
-bool ForumLogReader::EndArticle(size_t lineStart, ArticleFields& fields) {
+bool ForumLogReader::EndArticle(size_t lineStart, ArticleFieldViews& fields) {
     const std::string_view text(buf_.get() + artIdx_, lineStart - artIdx_);
-    const bool accepted = ExtractFields(text, fields);
+    // The line feed of the article's header line is known from when that line was found; the
+    // text before the first header line has to be searched.
+    const size_t lf1 = headerLf_ == kNoLine ? FindLineFeed(text.data(), 0, text.size()) : headerLf_;
+    headerLf_ = nextHeaderLf_;
+    const bool accepted = ExtractFieldViews(text, lf1, fields);
     articleOffset_ += static_cast<int64_t>(text.size());
     artIdx_ = lineStart;
     return accepted;
 }
 
 int32_t ForumLogReader::Next(ArticleFields& fields) {
+    ArticleFieldViews views;
+    const int32_t next = Next(views);
+    if (next > 0) {
+        CopyFields(views, fields);
+    }
+    return next;
+}
+
+int32_t ForumLogReader::Next(ArticleFieldViews& fields) {
     // Every header line holds a "/" in column 4 or 6, and a "/" is never the second byte of a
-    // Shift-JIS character: only the lines around each "/" need a look. The slashes are found 64
-    // bytes at a time as a bit mask where SSE2 is there.
+    // Shift-JIS character: only the lines around each "/" need a look. The slashes are listed a
+    // window at a time with the widest vector instructions the processor has.
     for (;;) {
-        const char* base = buf_.get();
-        bool needMore = false;
         size_t lineStart = 0;
-#if defined(__SSE2__)
-        const __m128i slash = _mm_set1_epi8('/');
-        while (!needMore && len_ - scanIdx_ >= 64) {
-            const size_t block = scanIdx_;
-            uint64_t mask = 0;
-            for (int i = 0; i < 4; ++i) {
-                const __m128i chunk =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + block + 16 * i));
-                mask |= static_cast<uint64_t>(
-                            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, slash))))
-                        << (16 * i);
+        bool needMore = false;
+        while (slashNext_ < slashEnd_) {
+            const size_t p = slashes_[slashNext_];
+            const Probe probe = ProbeSlash(p, lineStart);
+            if (probe == Probe::NeedMore) {
+                // Look at this "/" again once more has been read; the list is made afresh then.
+                scanIdx_ = p;
+                slashNext_ = slashEnd_ = 0;
+                needMore = true;
+                break;
             }
-            scanIdx_ = block + 64;
-            while (mask != 0) {
-                const size_t p = block + static_cast<size_t>(__builtin_ctzll(mask));
-                mask &= mask - 1;
-                const Probe probe = ProbeSlash(p, lineStart);
-                if (probe == Probe::NeedMore) {
-                    scanIdx_ = p; // look at this "/" again once more has been read
-                    needMore = true;
-                    break;
-                }
-                if (probe == Probe::Header) {
-                    scanIdx_ = p + 1;
-                    if (EndArticle(lineStart, fields)) {
-                        return static_cast<int32_t>(articleOffset_);
-                    }
-                    scanIdx_ = block + 64;
-                }
+            ++slashNext_;
+            if (probe == Probe::Header && EndArticle(lineStart, fields)) {
+                return static_cast<int32_t>(articleOffset_);
             }
         }
-#endif
+        if (!needMore && len_ - scanIdx_ >= 64) {
+            const size_t window = std::min(len_ - scanIdx_, kScanWindow) & ~size_t{63};
+            slashEnd_ = scan_(buf_.get(), scanIdx_, scanIdx_ + window, slashes_.get());
+            slashNext_ = 0;
+            scanIdx_ += window;
+            continue;
+        }
+        // Fewer than 64 bytes are left: byte by byte.
+        const char* base = buf_.get();
         while (!needMore && scanIdx_ < len_) {
             const size_t p = scanIdx_;
             if (base[p] != '/') {

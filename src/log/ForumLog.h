@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veldramor {
 
@@ -36,6 +37,12 @@ bool ExtractFields(std::string_view text, ArticleFields& fields);
 // that follows it (> 0), or 0 when there is none. Throws LogIoError.
 int32_t ReadArticle(const std::string& path, int32_t offset, ArticleFields& fields);
 
+// Lists the positions of the slashes in base[from, end), whose length is a multiple of 64, into
+// out (room for end - from entries); returns how many there are.
+using SlashScanner = size_t (*)(const char* base, size_t from, size_t end, uint32_t* out);
+// The ways of doing so that this processor can run, the fastest first.
+std::vector<SlashScanner> SlashScanners();
+
 // The same walk as repeated ReadArticle calls from offset 0, through one open file read in order.
 // Memory held: the current article plus a fixed buffer.
 class ForumLogReader {
@@ -50,6 +57,8 @@ public:
     // Next accepted article; returns the offset of the following header line (> 0), or 0 at the
     // end. Throws LogIoError.
     int32_t Next(ArticleFields& fields);
+    // The same, with the fields as views into the buffer, valid until the next call.
+    int32_t Next(ArticleFieldViews& fields);
 
 private:
     bool Fill(); // reads the next block; false at the end of the file
@@ -58,7 +67,7 @@ private:
     // line; NeedMore when that cannot be told before more of the file has been read.
     Probe ProbeSlash(size_t p, size_t& lineStart);
     // Ends the current article at the header line starting at lineStart; true when accepted.
-    bool EndArticle(size_t lineStart, ArticleFields& fields);
+    bool EndArticle(size_t lineStart, ArticleFieldViews& fields);
 
     std::FILE* file_ = nullptr;
     int64_t size_ = 0;
@@ -69,10 +78,18 @@ private:
     size_t len_ = 0;              // bytes held in buf_
     size_t artIdx_ = 0;           // start of the current article in buf_
     size_t scanIdx_ = 0;          // where the search for the next "/" resumes
+    static constexpr size_t kScanWindow = 4096;
+    SlashScanner scan_ = nullptr;
+    std::unique_ptr<uint32_t[]> slashes_; // the slashes found before scanIdx_ not looked at yet
+    size_t slashNext_ = 0;
+    size_t slashEnd_ = 0;
     static constexpr size_t kNoLine = ~size_t{0};
     size_t lfLine_ = kNoLine; // a line whose end was searched up to lfFrom_ without a line feed
     size_t lfFrom_ = 0;
     int64_t articleOffset_ = 0; // file offset of the current article
+    size_t headerLf_ =
+        kNoLine; // the line feed of the current article's header line, from its start
+    size_t nextHeaderLf_ = kNoLine; // the same for the header line that ends the article
 };
 
 } // namespace veldramor

@@ -67,7 +67,7 @@ LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList&
         ProgressScale fileScale(size > 0 ? size : 1);
 
         // Pass 1, reading the log article by article.
-        ArticleFields fields;
+        ArticleFieldViews fields;
         while (!Aborted(hooks)) {
             Yield(hooks);
             const int32_t next = reader.Next(fields);

@@ -152,7 +152,7 @@ TArticle MakeArticle(const ArticleFields& a) {
 }
 
 // Counts one more article of a known member.
-template <typename Counts> void AddArticle(Counts& m, const ArticleFields& a) {
+template <typename Counts, typename Fields> void AddArticle(Counts& m, const Fields& a) {
     m.SayCount = WrapAdd(m.SayCount, 1);
     m.SayVolume = WrapAdd(m.SayVolume, a.Size);
     if (a.CommentRef.empty()) {
@@ -162,10 +162,10 @@ template <typename Counts> void AddArticle(Counts& m, const ArticleFields& a) {
 }
 
 // A member that comes into being with its first accepted article.
-std::unique_ptr<TMember> NewMember(const ArticleFields& a) {
+template <typename Fields> std::unique_ptr<TMember> NewMember(const Fields& a) {
     auto m = std::make_unique<TMember>();
-    m->ID = a.ID;
-    m->Handle = a.Handle;
+    m->ID.assign(a.ID);
+    m->Handle.assign(a.Handle);
     AddArticle(*m, a);
     return m;
 }
@@ -358,7 +358,7 @@ bool TStatisticsBuilder::Find(uint64_t key, int& index) const {
     return first < keys_.size() && keys_[first] == key;
 }
 
-void TStatisticsBuilder::Pass1(const ArticleFields& a) {
+void TStatisticsBuilder::Pass1(const ArticleFieldViews& a) {
     // Accepted articles always carry an 8-byte member ID.
     const uint64_t key = KeyOf(a.ID.data());
     TArticle article{a.Number, a.Size, TMemberId::From(a.ID), a.CommentTo, -1};

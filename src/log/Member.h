@@ -86,6 +86,17 @@ struct ArticleFields {
     int32_t CommentTo = 0;  // the value of CommentRef, or 0
 };
 
+// The same fields as views into the reader's buffer, valid until it reads the next article: the
+// log run takes them without copying.
+struct ArticleFieldViews {
+    int32_t Number = -1;
+    int32_t Size = 0;
+    std::string_view ID;
+    std::string_view Handle;
+    std::string_view CommentRef;
+    int32_t CommentTo = 0;
+};
+
 // Integer parsing of the log: optional leading spaces, optional sign, one or more digits, nothing
 // else. Returns false when the text is not a number (or does not fit 32 bits).
 bool ParseLogInt(std::string_view text, int32_t& value);
@@ -114,7 +125,7 @@ struct TMemberCounts {
 class TStatisticsBuilder {
 public:
     TStatisticsBuilder(TMemberList& members, TArticleList& articles);
-    void Pass1(const ArticleFields& article);
+    void Pass1(const ArticleFieldViews& article);
     // Puts the members in ID order and the articles in number order.
     void Sort();
     // Passes 2 and 3 for one article (pass 3 never depends on pass 2, nor pass 2 on pass 3, so
