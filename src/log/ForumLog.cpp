@@ -5,6 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -287,7 +291,11 @@ bool ParseNumberField(std::string_view field, int32_t& value) {
 
 // The fields of an article's text whose first line ends at lf1 (or at the end of the text).
 bool ExtractFieldViews(std::string_view text, size_t lf1, ArticleFieldViews& f) {
-    f = ArticleFieldViews{};
+    // Each field set on its own: assigning a whole cleared struct costs a stalled copy here.
+    f.ID = {};
+    f.Handle = {};
+    f.CommentRef = {};
+    f.CommentTo = 0;
     f.Size = static_cast<int32_t>(text.size());
     if (!ParseNumberField(text.substr(0, 5), f.Number)) {
         f.Number = -1;
@@ -360,14 +368,26 @@ ForumLogReader::ForumLogReader(const std::string& path, size_t blockSize)
     : blockSize_(blockSize == 0 ? 1 : blockSize), slashes_(new uint32_t[kScanWindow]) {
     static const SlashScanner best = SlashScanners().front();
     scan_ = best;
-    FilePtr f = OpenLog(path, size_);
-    file_ = f.release();
+    // Read straight into the buffer, without a library buffer in between.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        throw LogIoError("cannot open " + path + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        throw LogIoError("cannot take the size of " + path + ": " + std::strerror(error));
+    }
+    size_ = static_cast<int64_t>(st.st_size);
+    if (size_ > kMaxLogSize) {
+        ::close(fd_);
+        throw LogIoError(path + " is 2 GiB or larger, beyond the offsets of the log format");
+    }
 }
 
 ForumLogReader::~ForumLogReader() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-    }
+    ::close(fd_);
 }
 
 bool ForumLogReader::Fill() {
@@ -397,16 +417,21 @@ bool ForumLogReader::Fill() {
         buf_ = std::move(bigger);
         cap_ = cap;
     }
-    const size_t got = std::fread(buf_.get() + len_, 1, cap_ - len_, file_);
-    len_ += got;
-    if (got == 0) {
-        if (std::ferror(file_)) {
-            throw LogIoError("cannot read the forum log");
+    for (;;) {
+        const ssize_t got = ::read(fd_, buf_.get() + len_, cap_ - len_);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw LogIoError(std::string("cannot read the forum log: ") + std::strerror(errno));
         }
-        eof_ = true;
-        return false;
+        if (got == 0) {
+            eof_ = true;
+            return false;
+        }
+        len_ += static_cast<size_t>(got);
+        return true;
     }
-    return true;
 }
 
 ForumLogReader::Probe ForumLogReader::ProbeSlash(size_t p, size_t& lineStart) {

@@ -69,7 +69,7 @@ private:
     // Ends the current article at the header line starting at lineStart; true when accepted.
     bool EndArticle(size_t lineStart, ArticleFieldViews& fields);
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     int64_t size_ = 0;
     size_t blockSize_;
     bool eof_ = false;
