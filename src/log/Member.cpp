@@ -573,16 +573,27 @@ void TStatisticsBuilder::Finish() {
         if (targets.empty()) {
             continue;
         }
-        std::sort(targets.begin(), targets.end());
+        // Target order: sorted when few, read off the sums in member order when many.
+        if (targets.size() * 16 < m) {
+            std::sort(targets.begin(), targets.end());
+        } else {
+            const size_t k = targets.size();
+            targets.clear();
+            for (size_t t = 0; t < m && targets.size() < k; ++t) {
+                if (sums[t].stamp == stamp) {
+                    targets.push_back(static_cast<int32_t>(t));
+                }
+            }
+        }
         TSayList& list = members_[ci]->SayList;
-        list.reserve(list.size() + targets.size());
-        for (const int32_t t : targets) {
-            const Sum& sum = sums[static_cast<size_t>(t)];
-            TIndividualSay say;
-            say.ID = members_[static_cast<size_t>(t)]->ID;
-            say.SayCount = sum.count;
-            say.SayVolume = sum.volume;
-            list.push_back(std::move(say));
+        const size_t first = list.size();
+        list.resize(first + targets.size());
+        for (size_t j = 0; j < targets.size(); ++j) {
+            const auto t = static_cast<size_t>(targets[j]);
+            TIndividualSay& say = list[first + j];
+            say.ID = members_[t]->ID;
+            say.SayCount = sums[t].count;
+            say.SayVolume = sums[t].volume;
         }
     }
     comments_.reset();

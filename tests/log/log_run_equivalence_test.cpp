@@ -45,12 +45,13 @@ std::string Dump(const TMemberList& members) {
 
 TEST(LogRunEquivalence, SameListsAsThePlainPasses) {
     vdtest::TempDir dir;
-    for (uint64_t seed : {1u, 2u, 3u}) {
+    // Few members (comment targets many for each) and many members (targets few for each).
+    for (const auto& [seed, memberCount] : {std::pair{1u, 25}, {2u, 25}, {3u, 200}}) {
         SCOPED_TRACE(seed);
         std::ostringstream log;
         tools::ForumGenOptions o;
         o.seed = seed;
-        o.members = 25;
+        o.members = memberCount;
         o.articles = 300;
         tools::GenerateForumLog(o, log);
         // Logs appended repeat every article number two or three times: comments on duplicated
