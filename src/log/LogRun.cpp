@@ -45,9 +45,14 @@ private:
     int value_ = 0;
 };
 
-void Progress(const LogRunHooks& hooks, ProgressScale& scale, int64_t done) {
+// Tells the hook the value when it has changed: setting a bar to the value it shows does nothing.
+void Progress(const LogRunHooks& hooks, ProgressScale& scale, int64_t done, int& shown) {
     if (hooks.progress) {
-        hooks.progress(scale.Value(done));
+        const int value = scale.Value(done);
+        if (value != shown) {
+            shown = value;
+            hooks.progress(value);
+        }
     }
 }
 
@@ -65,6 +70,7 @@ LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList&
 
         TStatisticsBuilder stats(newMembers, newArticles);
         ProgressScale fileScale(size > 0 ? size : 1);
+        int shown = -1;
 
         // Pass 1, reading the log article by article.
         ArticleFieldViews fields;
@@ -75,7 +81,7 @@ LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList&
                 break;
             }
             stats.Pass1(fields);
-            Progress(hooks, fileScale, next);
+            Progress(hooks, fileScale, next, shown);
         }
         if (Aborted(hooks)) {
             return LogRunResult::Aborted;
@@ -90,7 +96,7 @@ LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList&
         ProgressScale articleScale(n > 0 ? static_cast<int64_t>(n) : 1);
         for (size_t i = 0; i < n; ++i) {
             stats.Pass2And3(i);
-            Progress(hooks, articleScale, static_cast<int64_t>(i));
+            Progress(hooks, articleScale, static_cast<int64_t>(i), shown);
             Yield(hooks);
             if (Aborted(hooks)) {
                 return LogRunResult::Aborted;

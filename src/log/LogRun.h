@@ -12,7 +12,8 @@ namespace veldramor {
 struct LogRunHooks {
     // Lets pending window events run (once per article in passes 1 and 2).
     std::function<void()> yield;
-    // Progress on the 0 to 1000 scale; pass 1 fills once, pass 2 starts again from 0.
+    // Progress on the 0 to 1000 scale, told when the value changes; pass 1 fills once, pass 2
+    // starts again from 0.
     std::function<void(int)> progress;
     // The abort flag, tested where the run tests it. May be null.
     const bool* abortFlag = nullptr;
