@@ -272,6 +272,61 @@ int32_t ReadArticleText(const std::string& path, int32_t offset, std::string& te
 
 namespace {
 
+// The handle field without the bytes up to 0x20 at either end.
+std::string_view TrimHandle(std::string_view h) {
+#if defined(__SSE2__)
+    if (h.size() == 16) {
+        // Bytes above 0x20, compared as unsigned through a signed compare of bytes offset by 0x80.
+        const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+        const __m128i bytes =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h.data())), bias);
+        const auto kept = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80)))));
+        if (kept == 0) {
+            return {};
+        }
+        const auto first = static_cast<size_t>(__builtin_ctz(kept));
+        const auto last = static_cast<size_t>(31 - __builtin_clz(kept));
+        return h.substr(first, last - first + 1);
+    }
+#endif
+    while (!h.empty() && static_cast<unsigned char>(h.front()) <= 0x20) {
+        h.remove_prefix(1);
+    }
+    while (!h.empty() && static_cast<unsigned char>(h.back()) <= 0x20) {
+        h.remove_suffix(1);
+    }
+    return h;
+}
+
+// The end of line 2 (a line feed in [from, end), or end), and whether the second byte of the
+// comment marker occurs before it: without one there is no marker to look for.
+size_t EndOfLine2(const char* base, size_t from, size_t end, bool& markerByte) {
+    markerByte = false;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i second = _mm_set1_epi8(kCommentMarker[1]);
+    while (from + 16 <= end) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + from));
+        const auto lfMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
+        const auto secondMask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, second)));
+        if (lfMask != 0) {
+            const unsigned before = (lfMask & (0u - lfMask)) - 1; // the bits below the line feed
+            markerByte = markerByte || (secondMask & before) != 0;
+            return from + static_cast<size_t>(__builtin_ctz(lfMask));
+        }
+        markerByte = markerByte || secondMask != 0;
+        from += 16;
+    }
+#endif
+    while (from < end && base[from] != '\n') {
+        markerByte = markerByte || base[from] == kCommentMarker[1];
+        ++from;
+    }
+    return from;
+}
+
 // The number field: five digits as the common case, anything else as the log's integer rules say.
 bool ParseNumberField(std::string_view field, int32_t& value) {
     if (field.size() == 5) {
@@ -305,18 +360,12 @@ bool ExtractFieldViews(std::string_view text, size_t lf1, ArticleFieldViews& f) 
     }
     const size_t handleStart = (text.size() > 5 && text[5] == '/') ? 22 : 20;
     if (text.size() > handleStart) {
-        std::string_view h = text.substr(handleStart, 16);
-        while (!h.empty() && static_cast<unsigned char>(h.front()) <= 0x20) {
-            h.remove_prefix(1);
-        }
-        while (!h.empty() && static_cast<unsigned char>(h.back()) <= 0x20) {
-            h.remove_suffix(1);
-        }
-        f.Handle = h;
+        f.Handle = TrimHandle(text.substr(handleStart, 16));
     }
     if (lf1 != text.size()) {
-        const size_t lf2 = FindLineFeed(text.data(), lf1 + 1, text.size());
-        if (lf2 != text.size()) {
+        bool markerByte = false;
+        const size_t lf2 = EndOfLine2(text.data(), lf1 + 1, text.size(), markerByte);
+        if (lf2 != text.size() && markerByte) {
             const std::string_view piece = text.substr(lf1, lf2 - lf1);
             const size_t pos = FindSjis(piece, kCommentMarker);
             // The 1-based position must be above 5: five bytes stand before the marker.

@@ -106,6 +106,30 @@ TEST(ExtractFields, MarkerFoundOnlyAtCharacterStarts) {
     }
 }
 
+TEST(ExtractFields, HandleTrimmedOfBytesUpTo0x20AtBothEnds) {
+    const std::string bytes = {' ',    '\t',   '\r',   '\n',   '\0',   'a',    '!',
+                               '\x20', '\x21', '\x7f', '\x80', '\x82', '\xa0', '\xff'};
+    std::mt19937 rng(5);
+    for (int i = 0; i < 2000; ++i) {
+        std::string field;
+        for (int k = 0; k < 16; ++k) {
+            field += bytes[rng() % bytes.size()];
+        }
+        // A text that ends inside the field now and then.
+        const std::string text = "00012/00000 ABC00001  " + field.substr(0, 10 + rng() % 7);
+        std::string_view expected = std::string_view(text).substr(22);
+        while (!expected.empty() && static_cast<unsigned char>(expected.front()) <= 0x20) {
+            expected.remove_prefix(1);
+        }
+        while (!expected.empty() && static_cast<unsigned char>(expected.back()) <= 0x20) {
+            expected.remove_suffix(1);
+        }
+        ArticleFields f;
+        ExtractFields(text, f);
+        ASSERT_EQ(f.Handle, expected) << i;
+    }
+}
+
 TEST(ExtractFields, TableOfCases) {
     for (const auto& c : FieldCases()) {
         SCOPED_TRACE(c.name);
