@@ -6,8 +6,9 @@
 namespace veldramor {
 
 long double RoundHalfEven(long double x) {
-    // The default rounding mode is to nearest, halves to even.
-    return std::nearbyintl(x);
+    // The default rounding mode is to nearest, halves to even. rintl gives the same values as
+    // nearbyintl (it may only raise the inexact flag) and compiles to one instruction.
+    return std::rintl(x);
 }
 
 namespace {
