@@ -190,20 +190,32 @@ size_t ScanSlashesSse2(const char* base, size_t from, size_t end, uint32_t* out)
 #endif
 
 #if defined(VELDRAMOR_AVX2_SCAN)
-__attribute__((target("avx2"))) size_t ScanSlashesAvx2(const char* base, size_t from, size_t end,
-                                                       uint32_t* out) {
+__attribute__((target("avx2,bmi,popcnt"))) size_t ScanSlashesAvx2(const char* base, size_t from,
+                                                                  size_t end, uint32_t* out) {
     const __m256i slash = _mm256_set1_epi8('/');
     size_t n = 0;
     for (size_t block = from; block < end; block += 64) {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + block));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + block + 32));
-        const uint64_t mask =
+        uint64_t mask =
             static_cast<uint64_t>(
                 static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, slash)))) |
             (static_cast<uint64_t>(
                  static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, slash))))
              << 32);
-        n = EmitMask(mask, block, out, n);
+        // Most blocks hold no slash, a header's blocks one to three: three places are written
+        // whatever the count (the places past it are written over later), so that no branch
+        // depends on the text.
+        const auto count = static_cast<size_t>(_mm_popcnt_u64(mask));
+        for (size_t i = 0; i < 3; ++i) {
+            out[n + i] = static_cast<uint32_t>(block + _tzcnt_u64(mask));
+            mask = _blsr_u64(mask);
+        }
+        if (count > 3) {
+            n = EmitMask(mask, block, out, n + 3);
+        } else {
+            n += count;
+        }
     }
     return n;
 }
@@ -214,7 +226,8 @@ __attribute__((target("avx2"))) size_t ScanSlashesAvx2(const char* base, size_t 
 std::vector<SlashScanner> SlashScanners() {
     std::vector<SlashScanner> all;
 #if defined(VELDRAMOR_AVX2_SCAN)
-    if (__builtin_cpu_supports("avx2")) {
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("popcnt")) {
         all.push_back(ScanSlashesAvx2);
     }
 #endif
@@ -414,7 +427,7 @@ int32_t ReadArticle(const std::string& path, int32_t offset, ArticleFields& fiel
 }
 
 ForumLogReader::ForumLogReader(const std::string& path, size_t blockSize)
-    : blockSize_(blockSize == 0 ? 1 : blockSize), slashes_(new uint32_t[kScanWindow]) {
+    : blockSize_(blockSize == 0 ? 1 : blockSize), slashes_(new uint32_t[kScanWindow + kScanSlack]) {
     static const SlashScanner best = SlashScanners().front();
     scan_ = best;
     // Read straight into the buffer, without a library buffer in between.

@@ -38,7 +38,8 @@ bool ExtractFields(std::string_view text, ArticleFields& fields);
 int32_t ReadArticle(const std::string& path, int32_t offset, ArticleFields& fields);
 
 // Lists the positions of the slashes in base[from, end), whose length is a multiple of 64, into
-// out (room for end - from entries); returns how many there are.
+// out (room for end - from + kScanSlack entries); returns how many there are.
+inline constexpr size_t kScanSlack = 3;
 using SlashScanner = size_t (*)(const char* base, size_t from, size_t end, uint32_t* out);
 // The ways of doing so that this processor can run, the fastest first.
 std::vector<SlashScanner> SlashScanners();

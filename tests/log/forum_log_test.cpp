@@ -157,7 +157,7 @@ TEST(SlashScanners, EveryWayListsTheSameSlashes) {
         }
     }
     for (const SlashScanner scan : SlashScanners()) {
-        std::vector<uint32_t> got(64 * 40);
+        std::vector<uint32_t> got(64 * 40 + kScanSlack);
         got.resize(scan(bytes.data(), 3, 3 + 64 * 40, got.data()));
         EXPECT_EQ(got, expected);
     }
