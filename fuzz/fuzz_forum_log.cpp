@@ -44,13 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          off = ReadArticle(path, off, fields)) {
         walk += std::to_string(off) + fields.ID + fields.Handle + fields.CommentRef + ";";
     }
-    std::string sequential;
-    ForumLogReader reader(path, 3);
-    for (int32_t off = reader.Next(fields); off > 0; off = reader.Next(fields)) {
-        sequential += std::to_string(off) + fields.ID + fields.Handle + fields.CommentRef + ";";
-    }
-    if (walk != sequential) {
-        std::abort();
+    // Tiny blocks take the byte-by-byte path at every block border; the default block takes the
+    // vector scan over whole windows.
+    for (const size_t blockSize : {size_t{3}, size_t{100}, size_t{128} << 10}) {
+        std::string sequential;
+        ForumLogReader reader(path, blockSize);
+        for (int32_t off = reader.Next(fields); off > 0; off = reader.Next(fields)) {
+            sequential += std::to_string(off) + fields.ID + fields.Handle + fields.CommentRef + ";";
+        }
+        if (walk != sequential) {
+            std::abort();
+        }
     }
     return 0;
 }

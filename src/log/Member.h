@@ -119,9 +119,11 @@ struct TMemberCounts {
     int32_t CommentedVolume = 0;
 };
 
-// The counting passes of one log run with lookups kept fast: member IDs are bisected over a
-// compact array of keys, and the author of each commented article number is looked up once.
-// The results are those of CountPass1, SortArticles, CountPass2 and CountPass3.
+// The counting passes of one log run with lookups kept fast: members are found through a hash
+// table of their keys in pass 1 and put in ID order once; the counting sort of the articles
+// also notes which copy of each number the bisection of FindArticleAuthor meets; pass 2 collects
+// each member's comments and Finish sums them per target. The results are those of CountPass1,
+// SortArticles, CountPass2 and CountPass3.
 class TStatisticsBuilder {
 public:
     TStatisticsBuilder(TMemberList& members, TArticleList& articles);
