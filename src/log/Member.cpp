@@ -416,24 +416,37 @@ void TStatisticsBuilder::Sort() {
 
 namespace {
 
-// The place FindArticleIndex meets for a number whose copies fill [first, end) of a number-sorted
-// list of n articles: the same bisection, on places alone.
-int BisectionMeets(int first, int end, int n) {
-    if (end - first == 1) {
-        return first;
-    }
-    int lo = -1;
-    int hi = n;
-    while (hi > lo + 1) {
-        const int mid = (lo + hi) / 2;
-        if (mid >= first && mid < end) {
-            return mid;
+// The bisection of FindArticleIndex over a number-sorted list of n articles, for every number at
+// once: met[k] is the place it meets for number k, whose copies fill [place[k], place[k + 1]).
+// The search for a number passes through a step exactly when the number's copies lie inside the
+// step's open interval (lo, hi), so each search goes on from the deepest step of the previous
+// one that still holds the new number's copies, not from the top.
+void BisectionsMeet(const std::vector<uint32_t>& place, int n, std::vector<int32_t>& met) {
+    struct Step {
+        int lo;
+        int hi;
+    };
+    std::vector<Step> path{{-1, n}};
+    for (size_t k = 0; k + 1 < place.size(); ++k) {
+        const auto first = static_cast<int>(place[k]);
+        const auto end = static_cast<int>(place[k + 1]);
+        if (end - first < 2) {
+            met[k] = end > first ? first : -1; // a single copy is always the one met
+            continue;
         }
-        const bool below = mid < first;
-        lo = below ? mid : lo;
-        hi = below ? hi : mid;
+        while (!(path.back().lo < first && end <= path.back().hi)) {
+            path.pop_back(); // the first step, (-1, n), holds every number
+        }
+        for (;;) {
+            const Step step = path.back();
+            const int mid = (step.lo + step.hi) / 2;
+            if (mid >= first && mid < end) {
+                met[k] = mid;
+                break;
+            }
+            path.push_back(mid < first ? Step{mid, step.hi} : Step{step.lo, mid});
+        }
     }
-    return -1;
 }
 
 } // namespace
@@ -462,11 +475,7 @@ void TStatisticsBuilder::SortArticlesResolvingAuthors() {
     }
     const auto n = static_cast<int>(articleCount_);
     std::vector<int32_t> met(kNumbers, -1);
-    for (size_t k = 0; k < kNumbers; ++k) {
-        if (next[k + 1] > next[k]) {
-            met[k] = BisectionMeets(static_cast<int>(next[k]), static_cast<int>(next[k + 1]), n);
-        }
-    }
+    BisectionsMeet(next, n, met);
     authors_.assign(kNumbers, -1);
     articles_.resize(articleCount_);
     for (auto& chunk : chunks_) {

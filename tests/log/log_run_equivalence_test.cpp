@@ -45,23 +45,26 @@ std::string Dump(const TMemberList& members) {
 
 TEST(LogRunEquivalence, SameListsAsThePlainPasses) {
     vdtest::TempDir dir;
-    // Few members (comment targets many for each) and many members (targets few for each).
-    for (const auto& [seed, memberCount] : {std::pair{1u, 25}, {2u, 25}, {3u, 200}}) {
-        SCOPED_TRACE(seed);
+    // Few members (comment targets many for each) and many members (targets few for each). Logs
+    // of other lengths appended repeat article numbers up to `logs` times: comments on duplicated
+    // numbers, where the copy that the bisection meets decides whom they credit.
+    struct Case {
+        unsigned seed;
+        int members;
+        int logs;
+    };
+    for (const Case c : {Case{1, 25, 3}, Case{2, 25, 2}, Case{3, 200, 7}}) {
+        SCOPED_TRACE(c.seed);
         std::ostringstream log;
         tools::ForumGenOptions o;
-        o.seed = seed;
-        o.members = memberCount;
-        o.articles = 300;
-        tools::GenerateForumLog(o, log);
-        // Logs appended repeat every article number two or three times: comments on duplicated
-        // numbers, where the copy that the bisection meets decides whom they credit.
-        o.preamble = false;
-        o.seed = seed + 100;
-        tools::GenerateForumLog(o, log);
-        o.seed = seed + 200;
-        o.articles = 170;
-        tools::GenerateForumLog(o, log);
+        o.seed = c.seed;
+        o.members = c.members;
+        for (int k = 0; k < c.logs; ++k) {
+            o.preamble = k == 0;
+            o.seed = c.seed + 100u * static_cast<unsigned>(k);
+            o.articles = 300 - 41 * k;
+            tools::GenerateForumLog(o, log);
+        }
         const std::string path = dir.File("forum.log");
         vdtest::WriteFile(path, log.str());
 
