@@ -270,22 +270,9 @@ void CountPass3(TMemberList& members, const TArticleList& articles, size_t index
 
 TStatisticsBuilder::TStatisticsBuilder(TMemberList& members, TArticleList& articles)
     : members_(members), articles_(articles), numberCount_(kNumbers + 1, 0) {
-    // Members already in the list are taken first; pass 1 adds new ones in order of appearance
-    // and Sort puts them all in ID order.
-    for (auto& m : members_) {
-        counts_.push_back(CountsOf(*m));
-        commentsBy_.push_back(0);
-        Remember(KeyOf(TMemberId::From(m->ID).Bytes), std::move(m));
-    }
+    // Every member and article comes through Pass1.
     members_.clear();
-    // So are articles already in the list; their authors are found by ID after Sort.
-    if (!articles_.empty()) {
-        for (TArticle a : articles_) {
-            a.Author = -1;
-            Keep(a);
-        }
-        articles_.clear();
-    }
+    articles_.clear();
 }
 
 void TStatisticsBuilder::Keep(const TArticle& a) {
@@ -343,21 +330,6 @@ int32_t TStatisticsBuilder::Remember(uint64_t key, std::unique_ptr<TMember> memb
     return ordinal;
 }
 
-bool TStatisticsBuilder::Find(uint64_t key, int& index) const {
-    // Branch-free lower bound over the keys in ID order (valid after Sort).
-    const uint64_t* base = keys_.data();
-    size_t n = keys_.size();
-    size_t first = 0;
-    while (n > 0) {
-        const size_t half = n / 2;
-        const bool below = base[first + half] < key;
-        first = below ? first + half + 1 : first;
-        n = below ? n - half - 1 : half;
-    }
-    index = static_cast<int>(first);
-    return first < keys_.size() && keys_[first] == key;
-}
-
 void TStatisticsBuilder::Pass1(const ArticleFieldViews& a) {
     // Accepted articles always carry an 8-byte member ID.
     const uint64_t key = KeyOf(a.ID.data());
@@ -388,8 +360,6 @@ void TStatisticsBuilder::Sort() {
         return keyOf_[static_cast<size_t>(x)] < keyOf_[static_cast<size_t>(y)];
     });
     indexOf_.assign(order.size(), -1);
-    keys_.clear();
-    keys_.reserve(order.size());
     members_.clear();
     members_.reserve(order.size());
     std::vector<TMemberCounts> byIndex;
@@ -399,7 +369,6 @@ void TStatisticsBuilder::Sort() {
     for (size_t i = 0; i < order.size(); ++i) {
         const auto ordinal = static_cast<size_t>(order[i]);
         indexOf_[ordinal] = static_cast<int32_t>(i);
-        keys_.push_back(keyOf_[ordinal]);
         PutCounts(*byOrdinal_[ordinal], counts_[ordinal]);
         members_.push_back(std::move(byOrdinal_[ordinal]));
         byIndex.push_back(counts_[ordinal]);
@@ -510,11 +479,7 @@ int TStatisticsBuilder::AuthorOf(int32_t number) {
 }
 
 int TStatisticsBuilder::AuthorIndex(const TArticle& a) const {
-    if (a.Author >= 0 && static_cast<size_t>(a.Author) < indexOf_.size()) {
-        return indexOf_[static_cast<size_t>(a.Author)];
-    }
-    int index = 0; // an article not counted through Pass1
-    return Find(KeyOf(a.ID.Bytes), index) ? index : -1;
+    return indexOf_[static_cast<size_t>(a.Author)];
 }
 
 void TStatisticsBuilder::Pass2And3(size_t i) {
@@ -530,28 +495,18 @@ void TStatisticsBuilder::Pass2And3(size_t i) {
     TMemberCounts& t = counts_[static_cast<size_t>(target)];
     t.CommentedCount = WrapAdd(t.CommentedCount, 1);
     t.CommentedVolume = WrapAdd(t.CommentedVolume, a.Size);
-    // Pass 2: the commenter's comment-target list, summed up in Finish.
-    const int ci = AuthorIndex(a);
-    if (ci < 0) {
-        return;
-    }
-    uint32_t& fill = commentFill_[static_cast<size_t>(ci)];
-    if (fill < commentBegin_[static_cast<size_t>(ci) + 1]) {
-        comments_[fill++] = Comment{target, a.Size};
-    } else {
-        extra_.push_back(ExtraComment{ci, Comment{target, a.Size}}); // an article not from Pass1
-    }
+    // Pass 2: the commenter's comment-target list, summed up in Finish. Pass 1 made room for
+    // every comment article of its author.
+    uint32_t& fill = commentFill_[static_cast<size_t>(AuthorIndex(a))];
+    comments_[fill++] = Comment{target, a.Size};
 }
 
 void TStatisticsBuilder::Finish() {
-    for (size_t i = 0; i < members_.size() && i < counts_.size(); ++i) {
+    for (size_t i = 0; i < members_.size(); ++i) {
         PutCounts(*members_[i], counts_[i]);
     }
     // Each commenter's comments are summed per target in a dense array and put into its list
     // in target order, which is ID order.
-    std::stable_sort(
-        extra_.begin(), extra_.end(),
-        [](const ExtraComment& x, const ExtraComment& y) { return x.commenter < y.commenter; });
     const size_t m = members_.size();
     struct Sum {
         int32_t count = 0;
@@ -560,11 +515,11 @@ void TStatisticsBuilder::Finish() {
     };
     std::vector<Sum> sums(m);
     std::vector<int32_t> targets;
-    size_t extra = 0;
     for (size_t ci = 0; ci < m; ++ci) {
         targets.clear();
         const auto stamp = static_cast<int32_t>(ci);
-        const auto add = [&](const Comment& c) {
+        for (uint32_t k = commentBegin_[ci]; k < commentFill_[ci]; ++k) {
+            const Comment& c = comments_[k];
             Sum& sum = sums[static_cast<size_t>(c.target)];
             if (sum.stamp != stamp) {
                 sum = Sum{0, 0, stamp};
@@ -572,12 +527,6 @@ void TStatisticsBuilder::Finish() {
             }
             sum.count = WrapAdd(sum.count, 1);
             sum.volume = WrapAdd(sum.volume, c.size);
-        };
-        for (uint32_t k = commentBegin_[ci]; k < commentFill_[ci]; ++k) {
-            add(comments_[k]);
-        }
-        for (; extra < extra_.size() && extra_[extra].commenter == stamp; ++extra) {
-            add(extra_[extra].comment);
         }
         if (targets.empty()) {
             continue;
@@ -606,7 +555,6 @@ void TStatisticsBuilder::Finish() {
         }
     }
     comments_.reset();
-    extra_.clear();
 }
 
 } // namespace veldramor

@@ -126,6 +126,7 @@ struct TMemberCounts {
 // SortArticles, CountPass2 and CountPass3.
 class TStatisticsBuilder {
 public:
+    // Fills the two lists, which it empties first.
     TStatisticsBuilder(TMemberList& members, TArticleList& articles);
     void Pass1(const ArticleFieldViews& article);
     // Puts the members in ID order and the articles in number order.
@@ -145,14 +146,9 @@ private:
         int32_t target;
         int32_t size;
     };
-    struct ExtraComment {
-        int32_t commenter;
-        Comment comment;
-    };
     void Keep(const TArticle& article);
     void SortArticlesResolvingAuthors();
-    bool Find(uint64_t key, int& index) const; // over keys_, once sorted
-    int32_t Lookup(uint64_t key) const;        // order of appearance of a member, or -1
+    int32_t Lookup(uint64_t key) const; // order of appearance of a member, or -1
     int32_t Remember(uint64_t key, std::unique_ptr<TMember> member);
     size_t Slot(uint64_t key) const;
     int AuthorOf(int32_t number); // member index of the author of that article number, or -1
@@ -172,15 +168,13 @@ private:
     size_t articleCount_ = 0;
     bool smallNumbers_ = true;
     std::vector<uint32_t> numberCount_;
-    // After Sort: the keys in ID order, and the place in members_ by order of appearance.
-    std::vector<uint64_t> keys_;
+    // After Sort: the place in members_ by order of appearance.
     std::vector<int32_t> indexOf_;
     std::vector<int32_t> authors_; // by article number: -2 unknown yet, -1 none, else the index
     // Pass 2: each member's comments in a room of their own, sized by pass 1.
     std::unique_ptr<Comment[]> comments_;
     std::vector<uint32_t> commentBegin_; // by place in members_, and the end
     std::vector<uint32_t> commentFill_;
-    std::vector<ExtraComment> extra_; // comments of articles that did not come through Pass1
 };
 
 // Adds with two's-complement wrap-around, as the 32-bit counters of the format do.
