@@ -2,10 +2,10 @@
 
 #include "battle/BattleTexts.h"
 #include "battle/MessageKinds.h"
+#include "log/PlainNumber.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 namespace veldramor {
 
@@ -287,9 +287,7 @@ void TBattleEngine::Write(std::string_view format, std::string_view s1, std::str
             line_ += next < 3 ? args[next++] : std::string_view();
             i += 2;
         } else if (format.compare(i, 4, "%.3f") == 0) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.3Lf", number);
-            line_ += buf;
+            line_ += FixedDecimal(number, 3);
             i += 4;
         } else {
             line_ += format[i++];

@@ -1,10 +1,11 @@
 #include "battle/Roster.h"
 
 #include "battle/BattleTexts.h"
+#include "log/PlainNumber.h"
 #include "warrior/Params.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cassert>
 
 namespace veldramor {
 
@@ -47,8 +48,11 @@ void GroupAdd(TGroups& groups, int side, const TMemberList& members,
         for (size_t i = 0; i < values.size() && ok; ++i) {
             ok = ParseLogInt(row.Cells[i], values[i]);
         }
+        // The table holds whole numbers written without locale, so they always read back; a row
+        // that does not would be a fault, never a silent skip.
+        assert(ok && "a warrior-table cell did not read back as a whole number");
         if (!ok) {
-            continue; // the table holds whole numbers; anything else cannot make a warrior
+            continue;
         }
         auto w = std::make_unique<TWarrior>();
         w->Member = members[memberIndex].get();
@@ -188,9 +192,7 @@ std::string FormatWhole(float value) {
     if (r == 0) {
         return "0";
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0Lf", r);
-    return buf;
+    return FixedDecimal(r, 0);
 }
 
 } // namespace
@@ -218,9 +220,7 @@ const std::array<std::string_view, 10>& BattleTableCaptions() {
 }
 
 std::string FormatEnergy(float level) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3Lf", static_cast<long double>(level) * 1000.0L);
-    return buf;
+    return FixedDecimal(static_cast<long double>(level) * 1000.0L, 3);
 }
 
 void WarriorReset(TBattleList& list) {

@@ -2,6 +2,7 @@
 #include "CliCommon.h"
 
 #include "log/LogRun.h"
+#include "log/PlainNumber.h"
 #include "warrior/ParamFile.h"
 #include "warrior/Params.h"
 
@@ -39,9 +40,7 @@ std::string Dec(int32_t v) {
 }
 
 std::string Coef(float v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2Lf", static_cast<long double>(v) * 10000.0L);
-    return buf;
+    return FixedDecimal(static_cast<long double>(v) * 10000.0L, 2);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "UiText.h"
 #include "battle/CellValue.h"
+#include "log/PlainNumber.h"
 #include "settings/Profile.h"
 
 #include <QGuiApplication>
@@ -12,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace veldramor::ui {
 
@@ -28,9 +28,10 @@ char DecimalSeparator() {
 
 // A share × 10000 with two decimals, in extended precision.
 QString CoefCell(float coef) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2Lf", static_cast<long double>(coef) * 10000.0L);
-    QString text = QString::fromLatin1(buffer);
+    // Written with "." whatever the process locale, then shown with the user's separator, which
+    // CoefCompare reads back.
+    QString text =
+        QString::fromStdString(FixedDecimal(static_cast<long double>(coef) * 10000.0L, 2));
     const char separator = DecimalSeparator();
     if (separator != '.')
         text.replace(QLatin1Char('.'), QLatin1Char(separator));
@@ -104,7 +105,7 @@ TIndividualPrmDspDlg::TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& 
         state_.Read(ProfileFile(options_.settingsFile), screen.width(), screen.height());
     }
     move(state_.Bounds.Left, state_.Bounds.Top);
-    resize(std::max(1, state_.Bounds.Width), std::max(1, state_.Bounds.Height));
+    resize(WithinDesktop(state_.Bounds.Width, state_.Bounds.Height));
     for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()); ++i)
         listView1_->setColumnWidth(i, std::clamp(state_.Lv1ColWidth[static_cast<size_t>(i)], 0,
                                                  10000)); // an edited file may hold any width

@@ -1,7 +1,8 @@
 #include "warrior/Params.h"
 
+#include "log/PlainNumber.h"
+
 #include <cmath>
-#include <cstdio>
 
 namespace veldramor {
 
@@ -157,9 +158,7 @@ bool WarriorPrmCalc(TMemberList& members) {
 }
 
 std::string FormatParameter(float value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(value));
-    std::string s = buf;
+    std::string s = FixedDecimal(value, 2);
     const size_t dot = s.find('.');
     if (dot != std::string::npos) {
         while (!s.empty() && s.back() == '0') {

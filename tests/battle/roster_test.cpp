@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 using namespace veldramor;
 using vdtest::Roster;
 using vdtest::WarriorDef;
@@ -120,18 +122,30 @@ TEST(Roster, RatesAgainstTheMaximaOfBothGroups) {
     EXPECT_EQ(a.ArmamentRate, 1.0f);
 }
 
+// The cells read the same under "C" and under a locale that writes decimals with a comma.
 TEST(Roster, TableCellsBeforeAndAtTheStart) {
-    Roster roster({{1, "W1", 151, 0, 12, 9, 100}, {1, "W2", 302, 1, 1, 1, 1}});
-    RatesCalc(roster.Groups);
-    BattleTableFill(roster.Groups.A());
-    EXPECT_EQ(BattleRowCells(*roster.Groups.A()[0]),
-              (std::array<std::string, 10>{"AAA00001", "W1", "-", "-", "-", "151", "0", "12", "9",
-                                           "100"}));
-    WarriorReset(roster.Groups.A());
-    const TWarrior& w = *roster.Groups.A()[0];
-    EXPECT_EQ(w.EnergyLevel, w.LifeForceRate);
-    EXPECT_EQ(w.EnergyCell, "500.000");
-    EXPECT_EQ(w.JudgeCell, "-");
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << "run scripts/deps.sh";
+        Roster roster({{1, "W1", 151, 0, 12, 9, 100},
+                       {1, "W2", 302, 1, 1, 1, 1},
+                       {1, "W3", 16777216, 1000000, 999999, 1, 1}});
+        RatesCalc(roster.Groups);
+        BattleTableFill(roster.Groups.A());
+        EXPECT_EQ(BattleRowCells(*roster.Groups.A()[0]),
+                  (std::array<std::string, 10>{"AAA00001", "W1", "-", "-", "-", "151", "0", "12",
+                                               "9", "100"}));
+        EXPECT_EQ(BattleRowCells(*roster.Groups.A()[2]),
+                  (std::array<std::string, 10>{"AAA00003", "W3", "-", "-", "-", "16777216",
+                                               "1000000", "999999", "1", "1"}));
+        WarriorReset(roster.Groups.A());
+        const TWarrior& w = *roster.Groups.A()[1];
+        EXPECT_EQ(w.EnergyLevel, w.LifeForceRate);
+        EXPECT_EQ(w.EnergyCell, "0.018");
+        EXPECT_EQ(w.JudgeCell, "-");
+    }
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(Roster, TableCaptions) {

@@ -1,8 +1,13 @@
 #include "SjisText.h"
 #include "log/LogRun.h"
+#include "log/PlainNumber.h"
 #include "warrior/Params.h"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <utility>
 
 using namespace veldramor;
 
@@ -112,9 +117,20 @@ TEST(Parameters, ImpossibleDataIsRefused) {
     EXPECT_TRUE(refuses(std::move(zeroTargets)));
 }
 
-TEST(Parameters, CellFormat) {
-    EXPECT_EQ(FormatParameter(151.0f), "151");
-    EXPECT_EQ(FormatParameter(1.5f), "1.5");
-    EXPECT_EQ(FormatParameter(2.25f), "2.25");
-    EXPECT_EQ(FormatParameter(0.0f), "0");
+// The cells are written the same under "C" and under a locale that writes decimals with a
+// comma, and large values stay plain whole numbers.
+TEST(Parameters, CellFormatUnderEveryLocale) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << "run scripts/deps.sh";
+        const std::pair<float, const char*> cases[] = {
+            {151.0f, "151"},       {1.5f, "1.5"},           {2.25f, "2.25"},          {0.0f, "0"},
+            {999999.0f, "999999"}, {1000000.0f, "1000000"}, {16777216.0f, "16777216"}};
+        for (const auto& [value, text] : cases) {
+            EXPECT_EQ(FormatParameter(value), text);
+        }
+        EXPECT_EQ(FixedDecimal(1234.5678L, 3), "1234.568");
+    }
+    std::setlocale(LC_ALL, before.c_str());
 }
