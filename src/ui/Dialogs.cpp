@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,30 @@ int RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, cons
     box.setDefaultButton(defaultButton);
     box.setEscapeButton(escapeButton);
     return box.exec();
+}
+
+// The stored faces ("ＭＳ ゴシック", ...) exist here only as substitutions, which Qt's font dialog
+// does not know: it is preset with the face really used.
+QFont FaceShown(const QFont& font) {
+    QFont shown = font;
+    // The face it resolves to, as the font database spells it (substitutes are kept in lower
+    // case, which the dialog's lists do not match).
+    if (!QFont::substitutes(font.family()).isEmpty())
+        shown.setFamily(QFontInfo(font).family());
+    return shown;
+}
+
+// The chosen font, with the stored face kept when the user left the face as it was shown.
+QFont FaceKept(const QFont& chosen, const QFont& initial, const QFont& shown) {
+    // The dialog may name the face shown in another of its names (a translated one): the face
+    // it resolves to decides.
+    const bool same = chosen.family().compare(shown.family(), Qt::CaseInsensitive) == 0 ||
+                      QFontInfo(chosen).family() == QFontInfo(shown).family();
+    if (!same)
+        return chosen;
+    QFont kept = chosen;
+    kept.setFamily(initial.family());
+    return kept;
 }
 
 } // namespace
@@ -82,10 +107,11 @@ std::optional<QString> QtDialogs::saveFileName(QWidget* parent, const FileDialog
 
 std::optional<QFont> QtDialogs::chooseFont(QWidget* parent, const QFont& initial) {
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, parent, QStringLiteral("フォント"));
+    const QFont shown = FaceShown(initial);
+    const QFont font = QFontDialog::getFont(&ok, shown, parent, QStringLiteral("フォント"));
     if (!ok)
         return std::nullopt;
-    return font;
+    return FaceKept(font, initial, shown);
 }
 
 std::optional<QColor> QtDialogs::chooseColor(QWidget* parent, const QColor& initial) {
@@ -138,7 +164,8 @@ std::optional<StyledFontChoice> QtDialogs::chooseStyledFont(QWidget* parent,
     dialog.setWindowTitle(QStringLiteral("フォント"));
     auto* layout = new QVBoxLayout(&dialog);
     // Qt's font dialog, embedded without its own buttons; it offers the effects as well.
-    auto* fonts = new QFontDialog(initial.font, &dialog);
+    const QFont shown = FaceShown(initial.font);
+    auto* fonts = new QFontDialog(shown, &dialog);
     fonts->setObjectName(QStringLiteral("FontDialog"));
     fonts->setWindowFlags(Qt::Widget);
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
@@ -178,7 +205,7 @@ std::optional<StyledFontChoice> QtDialogs::chooseStyledFont(QWidget* parent,
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return StyledFontChoice{fonts->currentFont(), color};
+    return StyledFontChoice{FaceKept(fonts->currentFont(), initial.font, shown), color};
 }
 
 } // namespace veldramor::ui

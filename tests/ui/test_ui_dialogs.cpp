@@ -1,10 +1,15 @@
-// The real dialogs behind the seam, driven through their controls: the Yes/No warning box and
-// the one-line input prompt.
+// The real dialogs behind the seam, driven through their controls: the font dialogs, the Yes/No
+// warning box and the one-line input prompt.
 #include "Dialogs.h"
+#include "UiText.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +32,61 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase() { veldramor::ui::InstallFontSubstitutions(); }
+
+    // Both font dialogs, confirmed with only the size changed, keep the stored face (which
+    // exists here only as a substitution); a face really chosen is taken.
+    void fontDialogsKeepTheStoredFace_data() {
+        QTest::addColumn<bool>("styled");
+        QTest::addColumn<bool>("changeFace");
+        QTest::addColumn<QString>("expected");
+        const QString stored = QStringLiteral("ＭＳ 明朝");
+        QTest::newRow("plain, size only") << false << false << stored;
+        QTest::newRow("styled, size only") << true << false << stored;
+        QTest::newRow("styled, another face") << true << true << QStringLiteral("IPAGothic");
+    }
+    void fontDialogsKeepTheStoredFace() {
+        QFETCH(bool, styled);
+        QFETCH(bool, changeFace);
+        QFETCH(QString, expected);
+        QtDialogs dialogs;
+        QFont initial(QStringLiteral("ＭＳ 明朝"));
+        initial.setPointSize(12);
+        QString presetFace;
+        whenModal([&](QWidget* modal) {
+            auto* fonts = qobject_cast<QFontDialog*>(modal);
+            if (!fonts)
+                fonts = modal->findChild<QFontDialog*>();
+            if (!fonts)
+                return;
+            QFont f = fonts->currentFont();
+            presetFace = QFontInfo(f).family();
+            f.setPointSize(20);
+            if (changeFace)
+                f.setFamily(QStringLiteral("IPAGothic"));
+            fonts->setCurrentFont(f);
+            for (auto* box : modal->findChildren<QDialogButtonBox*>())
+                if (QPushButton* ok = box->button(QDialogButtonBox::Ok); ok && ok->isVisible())
+                    ok->click();
+            if (fonts->isVisible() && !styled)
+                fonts->accept();
+        });
+        QFont chosen;
+        if (styled) {
+            const auto choice = dialogs.chooseStyledFont(
+                nullptr, veldramor::ui::StyledFontChoice{initial, Qt::red});
+            QVERIFY(choice.has_value());
+            chosen = choice->font;
+        } else {
+            const auto font = dialogs.chooseFont(nullptr, initial);
+            QVERIFY(font.has_value());
+            chosen = *font;
+        }
+        QCOMPARE(presetFace, QFontInfo(QFont(QStringLiteral("IPAMincho"))).family());
+        QCOMPARE(chosen.pointSize(), 20);
+        QCOMPARE(chosen.family(), expected);
+    }
+
     void yesNoBox_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("yes");
