@@ -88,9 +88,12 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == okButton_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        // Enter and Return press the button; any other character counts towards the sequence,
-        // Esc included: the box has no cancel button, so Esc does not close it.
-        if (!text.isEmpty() && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        // Enter and Return press the button and Tab moves the focus, as in every dialog; any
+        // other character counts towards the sequence, Esc included: the box has no cancel
+        // button, so Esc does not close it.
+        const bool control = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                             key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!text.isEmpty() && !control)
             keyTyped(text);
         if (key->key() == Qt::Key_Escape)
             return true;

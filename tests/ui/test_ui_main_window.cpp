@@ -748,7 +748,14 @@ void TestMainWindow::aboutBoxSequenceTogglesDebugMode() {
                 QTest::keyClick(ok, Qt::Key_Escape);
                 openAfterEscape = box->isVisible();
             }
-            QTest::keyClicks(ok, keys);
+            // Each key goes where the focus is (Tab and Backtab move it as in any dialog).
+            for (const QChar c : keys) {
+                QWidget* target = box->focusWidget() ? box->focusWidget() : ok;
+                if (c == QLatin1Char('\b'))
+                    QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+                else
+                    QTest::keyClicks(target, QString(c));
+            }
             QTest::keyClick(ok, Qt::Key_Return);
             if (box->isVisible()) // Enter did not close it: fail below, but do not hang
                 box->reject();
@@ -777,6 +784,9 @@ void TestMainWindow::aboutBoxSequenceTogglesDebugMode() {
     QVERIFY(!w().DebugMode());
     QVERIFY(!w().StatisticsTable()->isVisible());
     QCOMPARE(w().StatisticsTable()->reportModel()->rowCount(), 0);
+    // Tab and Backtab only move the focus: they are not typed characters ('\b': Backtab).
+    typeInAboutBox(QStringLiteral("\tmo\tr\bay"));
+    QVERIFY(w().DebugMode());
 }
 
 void TestMainWindow::exitClosesWithoutQuestion() {
