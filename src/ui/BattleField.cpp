@@ -631,6 +631,10 @@ void TBattleFieldFm::SpeedPause() {
     flushDisplay();
     if (engine_->AbortFlag())
         return;
+    ++timings_.pauses;
+    Q_EMIT speedPauseBegun();
+    if (engine_->AbortFlag())
+        return;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);

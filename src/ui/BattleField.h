@@ -55,6 +55,7 @@ struct BattleWindowTimings {
     uint64_t sorts = 0;        // re-sorts done
     uint64_t sortsSkipped = 0; // re-sorts asked for while the sort column could not change
     uint64_t eventRuns = 0;
+    uint64_t pauses = 0; // pauses before a message taken (the speed bar above 0)
 };
 
 struct BattleFieldOptions {
@@ -128,6 +129,9 @@ Q_SIGNALS:
     // A right press left exactly one row of a battle table selected: the coefficients dialog
     // shows the warrior's comment-target list recomputed over the roster.
     void coefficientsRequested(veldramor::TMember* member, const veldramor::TSayList* sayList);
+    // A pause before a message begins, after the lines so far have been written (Timings().pauses
+    // counts it already).
+    void speedPauseBegun();
 
 public:
     void setVisible(bool visible) override;

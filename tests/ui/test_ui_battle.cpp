@@ -27,6 +27,7 @@
 #include "UiTestSupport.h"
 
 #include <deque>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -341,22 +342,37 @@ private Q_SLOTS:
         QStringList seen;
         int linesAtPause = -1;
         int linesAfterPause = -1;
-        QTimer::singleShot(0, &w, [&] {
-            seen << Buttons(w);
-            w.PauseBtnClick();
-            seen << Buttons(w);
-            w.flushDisplay();
-            linesAtPause = w.MessagePane()->document()->blockCount();
-            QTimer::singleShot(40, &w, [&] {
+        // Steps taken by the battle's own progress, never by time: pause at the second message,
+        // stay paused while events run five times, continue, abort three messages later.
+        int step = 0;
+        int pausedRuns = 0;
+        uint64_t pausesAtContinue = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &w, [&] {
+            if (step == 0 && w.Timings().pauses >= 2) {
+                seen << Buttons(w);
+                w.PauseBtnClick();
+                seen << Buttons(w);
+                w.flushDisplay();
+                linesAtPause = w.MessagePane()->document()->blockCount();
+                step = 1;
+            } else if (step == 1 && ++pausedRuns == 5) {
                 w.flushDisplay();
                 linesAfterPause = w.MessagePane()->document()->blockCount();
                 seen << Buttons(w);
                 w.ContinueBtnClick();
                 seen << Buttons(w);
-                QTimer::singleShot(30, &w, [&] { w.AbortBtnClick(); });
-            });
+                pausesAtContinue = w.Timings().pauses;
+                step = 2;
+            } else if (step == 2 && w.Timings().pauses >= pausesAtContinue + 3) {
+                w.AbortBtnClick();
+                step = 3;
+            }
         });
+        poll.start(0);
         w.BattleStartBtnClick();
+        poll.stop();
+        QCOMPARE(step, 3);
         QCOMPARE(seen, L({"01011", "00111", "00111", "01011"}));
         QCOMPARE(linesAtPause, linesAfterPause);
         QCOMPARE(Buttons(w), QStringLiteral("10001"));
@@ -379,8 +395,15 @@ private Q_SLOTS:
         TBattleFieldFm& w = make(harmless, harmless.size(), false);
         w.show();
         QCOMPARE(w.SpeedBar()->value(), 0);
-        QTimer::singleShot(30, &w, [&] { w.AbortButton()->click(); });
+        // Abort once events have run a few times by the window's own pacing.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &w, [&] {
+            if (w.Timings().eventRuns >= 3 && w.AbortButton()->isEnabled())
+                w.AbortButton()->click();
+        });
+        poll.start(0);
         w.BattleStartBtnClick();
+        poll.stop();
         QVERIFY(w.Engine().AbortFlag());
         QCOMPARE(Column(w.UpperTable(), 3).count(QStringLiteral("WIN")), 40);
         QVERIFY(w.Timings().eventRuns >= 2);
@@ -391,12 +414,18 @@ private Q_SLOTS:
     void speedBarIsReadAtEveryPause() {
         TBattleFieldFm& w = make(Crowd(5), 5, false);
         w.show();
+        // Events run only in the pauses (and at the first turn), whatever the machine's speed.
+        w.setEventInterval(std::numeric_limits<int>::max());
         w.SpeedBar()->setValue(1);
         // Every pause shows the lines written so far (one edit block each); once the bar is at
         // 0 there are no pauses, and lines go in only when events run.
         int pausedBlocks = -1;
-        QTimer::singleShot(20, &w, [&] {
+        uint64_t pausesAtZero = 0;
+        connect(&w, &TBattleFieldFm::speedPauseBegun, &w, [&] {
+            if (w.Timings().pauses != 5)
+                return;
             pausedBlocks = static_cast<int>(w.Timings().flushes);
+            pausesAtZero = w.Timings().pauses;
             w.SpeedBar()->setValue(0);
         });
         w.resetTimings();
@@ -404,8 +433,10 @@ private Q_SLOTS:
         const int lines = w.MessagePane()->document()->blockCount();
         const int blocks = static_cast<int>(w.Timings().flushes);
         QVERIFY2(pausedBlocks >= 3, qPrintable(QString::number(pausedBlocks)));
-        QVERIFY2(blocks - pausedBlocks < lines / 4,
+        QCOMPARE(w.Timings().pauses, pausesAtZero);
+        QVERIFY2(blocks - pausedBlocks <= 2,
                  qPrintable(QStringLiteral("%1 blocks, %2 lines").arg(blocks).arg(lines)));
+        QVERIFY(lines > 20);
         QCOMPARE(Lines(w.MessagePane()).last(), QStringLiteral("戦闘終了"));
     }
 
@@ -421,11 +452,11 @@ private Q_SLOTS:
             w.CloseBtnClick();
             visible << w.isVisible();
             w.PauseBtnClick();
-            QTimer::singleShot(20, &w, [&] {
+            QTimer::singleShot(0, &w, [&] {
                 QTest::keyClick(&w, Qt::Key_Escape);
                 w.close(); // the close box
                 visible << w.isVisible();
-                QTimer::singleShot(20, &w, [&] {
+                QTimer::singleShot(0, &w, [&] {
                     visible << w.isVisible();
                     w.AbortBtnClick();
                 });
@@ -609,7 +640,7 @@ private Q_SLOTS:
                 seen << QString::number(w.MsgFont(6).FontSize);
             }
         });
-        poll.start(5);
+        poll.start(0);
         w.BattleStartBtnClick();
         poll.stop();
         aborter.stop();

@@ -117,7 +117,9 @@ private:
         QDropEvent dropEvent(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &dropEvent);
         QCOMPARE(dropEvent.isAccepted(), accepted);
-        QTest::qWait(20); // the drop is acted on after it has been answered
+        // The drop is acted on after it has been answered, from a queued call.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         delete mime;
     }
     void selectWarriors(const QStringList& ids) {
@@ -548,10 +550,9 @@ void TestMainWindow::groupModeAndSplitter() {
     auto* panel2 = find<QWidget>("Panel2");
     QCOMPARE(panel1->width(), 140);
     action("GroupModeMnu")->trigger();
-    QTest::qWait(10);
     QVERIFY(action("GroupModeMnu")->isChecked());
     QVERIFY(panel2->isVisible());
-    QCOMPARE(panel2->width(), panel1->width());
+    QTRY_COMPARE(panel2->width(), panel1->width());
 
     // Moving the splitter leaves both panels at half the list boxes' widths together.
     auto* splitter = find<QSplitter>("Splitter2");
@@ -560,9 +561,8 @@ void TestMainWindow::groupModeAndSplitter() {
     QTest::mousePress(handle, Qt::LeftButton, {}, start);
     QTest::mouseMove(handle, start - QPoint(60, 0));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, start - QPoint(60, 0));
-    QTest::qWait(10);
-    QVERIFY(panel1->width() > 140);
-    QCOMPARE(panel1->width(), panel2->width());
+    QTRY_VERIFY(panel1->width() > 140);
+    QTRY_COMPARE(panel1->width(), panel2->width());
 
     action("GroupModeMnu")->trigger();
     QVERIFY(!panel2->isVisible());
