@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
@@ -317,12 +316,7 @@ void TBattleFieldFm::readSettings() {
 void TBattleFieldFm::applyState() {
     const BattleWindowSettings& s = state_;
     move(s.Bounds.Left, s.Bounds.Top);
-    // A window larger than the desktop would only cost memory (an edited file could ask for
-    // billions of pixels).
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize desktop = screen ? screen->virtualSize() : QSize(4096, 4096);
-    resize(std::clamp(s.Bounds.Width, 1, std::max(1, desktop.width())),
-           std::clamp(s.Bounds.Height, 1, std::max(1, desktop.height())));
+    resize(WithinDesktop(s.Bounds.Width, s.Bounds.Height));
     for (int i = 0; i < static_cast<int>(s.Lv1ColWidth.size()); ++i) {
         const int width = std::clamp(s.Lv1ColWidth[static_cast<size_t>(i)], 0, kMaxColumnWidth);
         listView1_->setColumnWidth(i, width);

@@ -304,7 +304,7 @@ void TVeldramorMainFm::buildCentral() {
 void TVeldramorMainFm::applyState() {
     const MainWindowState& s = state_;
     move(s.Left, s.Top);
-    resize(s.Width, s.Height);
+    resize(WithinDesktop(s.Width, s.Height));
 
     // Sizes from a hand-edited file are kept within what the widgets can lay out.
     QFont font(s.LvFontName);

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QPalette>
+#include <QScreen>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <algorithm>
 
 namespace veldramor::ui {
 
@@ -155,6 +158,13 @@ QFont PixelFont(const QString& face, int pixelHeight) {
     QFont font(face);
     font.setPixelSize(pixelHeight);
     return font;
+}
+
+QSize WithinDesktop(int width, int height) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize desktop = screen ? screen->virtualSize() : QSize(4096, 4096);
+    return QSize(std::clamp(width, 1, std::max(1, desktop.width())),
+                 std::clamp(height, 1, std::max(1, desktop.height())));
 }
 
 QString FileNameOnly(const QString& path) {

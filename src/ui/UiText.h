@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -42,6 +43,10 @@ void ApplyFontStyleBits(QFont& font, int bits);
 void InstallFontSubstitutions();
 // A font of the given face and pixel height (as the window designs give them).
 QFont PixelFont(const QString& face, int pixelHeight);
+
+// A window size from the settings file kept within the desktop (at least 1 × 1): an edited file
+// could ask for billions of pixels, which would only cost memory.
+QSize WithinDesktop(int width, int height);
 
 // The stored face names.
 QString FaceGothic();  // ＭＳ ゴシック

@@ -185,6 +185,17 @@ private Q_SLOTS:
         auto dlg = make();
         QCOMPARE(dlg->size(), QSize(365, 241));
         QCOMPARE(dlg->Settings().Bounds.Left, 365);
+
+        // Sizes of billions of pixels, whatever the other bounds say.
+        {
+            ProfileFile profile(veldramor::ui::ToLocalPath(settingsPath()));
+            QVERIFY(profile.WriteInt("TIndividualPrmDspDlg", "Left", -2000000000));
+            QVERIFY(profile.WriteInt("TIndividualPrmDspDlg", "Width", 2000000000));
+            QVERIFY(profile.WriteInt("TIndividualPrmDspDlg", "Height", 2000000000));
+        }
+        dlg = make();
+        const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+        QVERIFY(dlg->width() <= desktop.width() && dlg->height() <= desktop.height());
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -174,11 +175,14 @@ private Q_SLOTS:
     void settingsRoundTrip();
     void settingsWriteFailureIsReported();
     void absurdSettingsStillGiveAWorkingWindow();
+    void hugeStoredSizeStaysWithinTheDesktop();
 };
 
 void TestMainWindow::startsEmptyWithTheDesignedLayout() {
     QCOMPARE(w().windowTitle(), QStringLiteral("Veldramor"));
-    QCOMPARE(w().size(), QSize(969, 635));
+    // The designed size, within the desktop (the offscreen one is 800 pixels wide).
+    QCOMPARE(w().size(),
+             QSize(969, 635).boundedTo(QGuiApplication::primaryScreen()->virtualSize()));
     QVERIFY(!w().StatisticsTable()->isVisible());
     QCOMPARE(w().StatisticsTable()->height(), 0);
     QVERIFY(!find<QWidget>("Panel2")->isVisible());
@@ -846,6 +850,19 @@ void TestMainWindow::settingsWriteFailureIsReported() {
     window_.reset();
     QCOMPARE(dialogs->shown,
              QStringList{QStringLiteral("error:") + ini + QStringLiteral(" に書き込めません")});
+}
+
+// Sizes of billions of pixels from an edited file would only eat memory: the window keeps within
+// the desktop, before it is first laid out.
+void TestMainWindow::hugeStoredSizeStaysWithinTheDesktop() {
+    const QString ini = path("huge.ini");
+    QVERIFY(vdtest::WriteFile(ini, QByteArray("[TVeldramorMainFm]\r\n"
+                                              "Width=2000000000\r\nHeight=2000000000\r\n")));
+    makeWindow(ini);
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    QVERIFY(w().width() <= desktop.width());
+    QVERIFY(w().height() <= desktop.height());
+    QVERIFY(w().width() > 0 && w().height() > 0);
 }
 
 void TestMainWindow::absurdSettingsStillGiveAWorkingWindow() {
