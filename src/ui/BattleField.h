@@ -119,6 +119,8 @@ public:
     int SortColumn() const { return state_.SortColumn1; }
     int SortDirection() const { return state_.SortDir1; }
     bool Restyling() const { return walking_; }
+    // Inside the pause before a message (the speed bar's wait).
+    bool SpeedPausing() const { return speedLoop_ != nullptr; }
     // The character format a kind's lines are written in.
     QTextCharFormat KindFormat(int kind) const;
     // Search state (it outlives the showings).

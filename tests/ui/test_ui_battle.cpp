@@ -342,14 +342,15 @@ private Q_SLOTS:
         QStringList seen;
         int linesAtPause = -1;
         int linesAfterPause = -1;
-        // Steps taken by the battle's own progress, never by time: pause at the second message,
+        // Steps taken by the battle's own progress, never by time: pause between turns after the
+        // second message (not inside the wait before a message, which the message follows),
         // stay paused while events run five times, continue, abort three messages later.
         int step = 0;
         int pausedRuns = 0;
         uint64_t pausesAtContinue = 0;
         QTimer poll;
         connect(&poll, &QTimer::timeout, &w, [&] {
-            if (step == 0 && w.Timings().pauses >= 2) {
+            if (step == 0 && w.Timings().pauses >= 2 && !w.SpeedPausing()) {
                 seen << Buttons(w);
                 w.PauseBtnClick();
                 seen << Buttons(w);
