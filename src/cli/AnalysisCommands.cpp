@@ -51,10 +51,11 @@ int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!ParseArgs(args, 1, v, sjis, err, "veldramor-cli stats FILE [--sjis]")) {
         return kExitUsage;
     }
-    TMemberList members;
-    if (!LoadInput(v[0], members, err)) {
+    TSession session;
+    if (!LoadInput(v[0], session, err)) {
         return kExitError;
     }
+    const TMemberList& members = session.Members();
     const TextOut t(out, sjis);
     t.Row({t.Sys("ID"), t.Sys("ハンドル"), t.Sys("発言数"), t.Sys("発言量"), t.Sys("ルート発言数"),
            t.Sys("ルート発言量"), t.Sys("被コメント数"), t.Sys("被コメント量"),
@@ -73,10 +74,11 @@ int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!ParseArgs(args, 1, v, sjis, err, "veldramor-cli warriors FILE [--sjis]")) {
         return kExitUsage;
     }
-    TMemberList members;
-    if (!LoadInput(v[0], members, err)) {
+    TSession session;
+    if (!LoadInput(v[0], session, err)) {
         return kExitError;
     }
+    const TMemberList& members = session.Members();
     const TextOut t(out, sjis);
     t.Row({t.Sys("ID"), t.Sys("ハンドル"), t.Sys("生命力"), t.Sys("武装"), t.Sys("破壊力"),
            t.Sys("報復攻撃力"), t.Sys("防御性能")});
@@ -94,10 +96,11 @@ int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!ParseArgs(args, 2, v, sjis, err, "veldramor-cli targets FILE ID [--sjis]")) {
         return kExitUsage;
     }
-    TMemberList members;
-    if (!LoadInput(v[0], members, err)) {
+    TSession session;
+    if (!LoadInput(v[0], session, err)) {
         return kExitError;
     }
+    const TMemberList& members = session.Members();
     int index = 0;
     if (!FindMember(members, v[1], index)) {
         err << "veldramor-cli: " << v[1] << " is not a member\n";
@@ -125,11 +128,11 @@ int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
         return kExitUsage;
     }
-    TMemberList members;
-    if (!LoadLog(v[0], members, err)) {
+    TSession session;
+    if (!LoadLog(v[0], session, err)) {
         return kExitError;
     }
-    if (!SaveParamFile(v[1], members)) {
+    if (!session.SaveParams(v[1])) {
         err << "戦闘パラメータの保存が失敗しました。 (" << v[1] << ")\n";
         return kExitError;
     }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -225,10 +226,11 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     }
 
-    TMemberList members;
-    if (!LoadInput(a.File, members, err)) {
+    TSession session;
+    if (!LoadInput(a.File, session, err)) {
         return kExitError;
     }
+    const TMemberList& members = session.Members();
     const std::vector<std::string> idsA = SplitIds(*a.A);
     const std::vector<std::string> idsB = a.B ? SplitIds(*a.B) : std::vector<std::string>{};
     std::vector<TWarriorRow> rowsA, rowsB;
@@ -244,24 +246,29 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     }
 
-    TGroups groups;
-    groups.GroupMode = a.B.has_value();
-    GroupAdd(groups, 1, members, rowsA);
-    GroupAdd(groups, 2, members, rowsB);
-    if (!RosterReady(groups)) {
+    session.SetGroupMode(a.B.has_value());
+    session.GroupAdd(1, rowsA);
+    session.GroupAdd(2, rowsB);
+    if (!session.RosterReady()) {
         err << SjisToUtf8(texts::kSelectWarriors) << "\n";
         return kExitError;
     }
-    BattlePrepare(groups);
+    session.PrepareBattle();
+    TGroups& groups = session.Groups();
 
     const TextOut text(out, a.Sjis);
     LineDisplay display(text);
     TSteadyClock clock;
     CliHost host(display);
-    TSeededRandom seeded(seed);
-    TReplayRandom replay(std::move(numbers));
-    IRandomSource& random = a.Randoms ? static_cast<IRandomSource&>(replay) : seeded;
-    TBattleEngine engine(groups, display, random, clock, host);
+    const TReplayRandom* replay = nullptr;
+    if (a.Randoms) {
+        auto source = std::make_unique<TReplayRandom>(std::move(numbers));
+        replay = source.get();
+        session.SetRandom(std::move(source));
+    } else {
+        session.SetRandom(std::make_unique<TSeededRandom>(seed));
+    }
+    TBattleEngine engine(groups, display, session.Random(), clock, host);
     host.Engine = &engine;
 
     engine.Show();
@@ -269,7 +276,7 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
         engine.Start();
     } catch (const TRandomsExhausted&) {
         out.flush();
-        err << "veldramor-cli battle: the random numbers ran out after " << replay.Used()
+        err << "veldramor-cli battle: the random numbers ran out after " << replay->Used()
             << " draws\n";
         return 3;
     }

@@ -1,9 +1,5 @@
 #include "CliCommon.h"
 
-#include "log/LogRun.h"
-#include "warrior/ParamFile.h"
-#include "warrior/Params.h"
-
 #include <cerrno>
 #include <iconv.h>
 #include <iostream>
@@ -76,45 +72,74 @@ void TextOut::Row(const std::vector<std::string>& cells) const {
     os_ << line;
 }
 
-bool IsParamFileName(const std::string& file) {
-    return file.size() >= 4 && file.compare(file.size() - 4, 4, ".wrp") == 0;
+namespace {
+
+// Shows the progress of a log run on stderr while it is a terminal; wipes it at the end.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::ostream& err) : err_(err), shown_(::isatty(STDERR_FILENO) == 1) {}
+    ~ProgressLine() {
+        if (value_ >= 0) {
+            err_ << "\r" << std::string(12, ' ') << "\r" << std::flush;
+        }
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    LogRunHooks Hooks() {
+        LogRunHooks hooks;
+        if (shown_) {
+            hooks.progress = [this](int value) {
+                if (value != value_) {
+                    value_ = value;
+                    err_ << "\r" << value << "/1000" << std::flush;
+                }
+            };
+        }
+        return hooks;
+    }
+
+private:
+    std::ostream& err_;
+    bool shown_;
+    int value_ = -1;
+};
+
+void LogFailed(const std::string& why, std::ostream& err) {
+    err << "veldramor-cli: cannot read the forum log: " << why << "\n";
 }
 
-bool LoadInput(const std::string& file, TMemberList& members, std::ostream& err) {
-    if (IsParamFileName(file)) {
-        std::string why;
-        if (!LoadParamFile(file, members, &why)) {
-            err << "戦闘パラメータ読み出しが失敗しました。 (" << why << ")\n";
-            return false;
-        }
+} // namespace
+
+bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
+    std::string why;
+    OpenResult result;
+    {
+        ProgressLine progress(err);
+        result = session.Open(file, progress.Hooks(), &why);
+    }
+    if (result.Ok) {
         return true;
     }
-    return LoadLog(file, members, err);
+    if (result.Kind == InputKind::ParamFile) {
+        err << "戦闘パラメータ読み出しが失敗しました。 (" << why << ")\n";
+    } else {
+        LogFailed(why, err);
+    }
+    return false;
 }
 
-bool LoadLog(const std::string& file, TMemberList& members, std::ostream& err) {
+bool LoadLog(const std::string& file, TSession& session, std::ostream& err) {
     std::string why;
-    TArticleList articles;
-    LogRunHooks hooks;
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
-    int shown = -1;
-    if (showProgress) {
-        hooks.progress = [&shown, &err](int value) {
-            if (value != shown) {
-                shown = value;
-                err << "\r" << value << "/1000" << std::flush;
-            }
-        };
-    }
-    const LogRunResult result = RunLog(file, members, articles, hooks, &why);
-    if (showProgress && shown >= 0) {
-        err << "\r" << std::string(12, ' ') << "\r" << std::flush;
+    LogRunResult result = LogRunResult::Failed;
+    {
+        ProgressLine progress(err);
+        result = session.RunLog(file, progress.Hooks(), &why);
     }
     if (result != LogRunResult::Completed) {
-        err << "veldramor-cli: cannot read the forum log: " << why << "\n";
+        LogFailed(why, err);
         return false;
     }
-    return WarriorPrmCalc(members); // always possible for statistics counted from a log
+    return true;
 }
 
 } // namespace veldramor::cli

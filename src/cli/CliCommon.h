@@ -1,6 +1,7 @@
 // Shared pieces of the command-line companion: loading its input and writing text.
 #pragma once
 
+#include "app/Session.h"
 #include "log/Member.h"
 
 #include <iosfwd>
@@ -39,16 +40,13 @@ private:
     bool sjis_;
 };
 
-// Whether FILE names a battle parameter file: its name ends in exactly ".wrp".
-bool IsParamFileName(const std::string& file);
+// Opens FILE in the session (a battle parameter file when its name ends in exactly ".wrp",
+// otherwise a forum log), so that its members have their parameters. On failure writes a message
+// to err and returns false. Shows the progress of a log run on stderr when it is a terminal.
+bool LoadInput(const std::string& file, TSession& session, std::ostream& err);
 
-// Loads FILE (battle parameter file or forum log) into members with parameters derived.
-// On failure writes a message to err and returns false. Shows progress on stderr when it is a
-// terminal.
-bool LoadInput(const std::string& file, TMemberList& members, std::ostream& err);
-
-// Analyses a forum log (whatever its name) into members with parameters derived.
-bool LoadLog(const std::string& file, TMemberList& members, std::ostream& err);
+// Runs a forum log (whatever its name) in the session.
+bool LoadLog(const std::string& file, TSession& session, std::ostream& err);
 
 // Each subcommand takes its arguments after the subcommand's name.
 int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

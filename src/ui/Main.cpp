@@ -2,8 +2,6 @@
 
 #include "AboutDlg.h"
 #include "UiText.h"
-#include "log/LogRun.h"
-#include "warrior/ParamFile.h"
 #include "warrior/Params.h"
 
 #include <QApplication>
@@ -101,8 +99,6 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
 
     // Start-up: nothing loaded, settings applied, drops accepted anywhere on the window, the
     // statistics table hidden, the random generator seeded from the time of day.
-    logFileName_.clear();
-    prmUnsaved_ = false;
     const QString exeFolder =
         FolderWithSeparator(QFileInfo(options_.executablePath).absoluteFilePath());
     if (!options_.settingsFile.empty())
@@ -113,8 +109,8 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
     setAcceptDrops(true);
     qApp->installEventFilter(this);
     DebugModeSet(false);
-    random_ = std::make_unique<TSeededRandom>(
-        static_cast<uint64_t>(QTime::currentTime().msecsSinceStartOfDay()));
+    session_.SetRandom(std::make_unique<TSeededRandom>(
+        static_cast<uint64_t>(QTime::currentTime().msecsSinceStartOfDay())));
 
     aboutBox_ = new TAboutBox(options_.executablePath, this);
     aboutBox_->setDebugToggle([this] { DebugModeSet(!debugMode_); });
@@ -123,10 +119,6 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
 TVeldramorMainFm::~TVeldramorMainFm() {
     qApp->removeEventFilter(this);
     saveSettings();
-    ClearArticles(articles_);
-    GroupClear(groups_.A());
-    GroupClear(groups_.B());
-    ClearMembers(members_);
 }
 
 void TVeldramorMainFm::buildMenus() {
@@ -227,9 +219,9 @@ void TVeldramorMainFm::buildCentral() {
     connect(listView2_, &ReportTable::rightPressedOnOne, this, [this](int row) {
         const QByteArray id = listView2_->reportModel()->rowTag(row).toByteArray();
         int index = 0;
-        if (FindMember(members_, std::string_view(id.constData(), static_cast<size_t>(id.size())),
-                       index))
-            Q_EMIT coefficientsRequested(members_[static_cast<size_t>(index)].get());
+        if (FindMember(session_.Members(),
+                       std::string_view(id.constData(), static_cast<size_t>(id.size())), index))
+            Q_EMIT coefficientsRequested(session_.Members()[static_cast<size_t>(index)].get());
     });
 
     auto groupPanel = [&](int side, const char* panelName, const char* topName,
@@ -337,7 +329,7 @@ void TVeldramorMainFm::collectState() {
     s.LvFontSize = font.pointSize() > 0 ? font.pointSize()
                                         : std::max(1, qRound(font.pixelSize() * 72.0 / 96.0));
     s.LvFontStyle = FontStyleBits(font);
-    s.GroupMode = groups_.GroupMode;
+    s.GroupMode = session_.Groups().GroupMode;
     const QList<int> w1 = listView1_->columnWidths();
     for (size_t i = 0; i < s.Lv1ColWidth.size() && i < static_cast<size_t>(w1.size()); ++i)
         s.Lv1ColWidth[i] = w1[static_cast<qsizetype>(i)];
@@ -400,7 +392,7 @@ void TVeldramorMainFm::showEvent(QShowEvent* event) {
     const QList<int> sizes = splitter2_->sizes();
     const int total = sizes.value(0) + sizes.value(1) + sizes.value(2);
     const int panel = 140;
-    const int panel2 = groups_.GroupMode ? panel : 0;
+    const int panel2 = session_.Groups().GroupMode ? panel : 0;
     splitter2_->setSizes({std::max(0, total - panel - panel2), panel, panel2});
     showStatistics();
 }
@@ -450,9 +442,7 @@ void TVeldramorMainFm::DroppedFile(const QString& path) {
     if (running_ || QApplication::activeModalWidget() != nullptr)
         return;
     unsavedPrompt();
-    GroupClrClick(1);
-    GroupClrClick(2);
-    if (FileExtension(path) == QStringLiteral(".wrp"))
+    if (InputKindOf(ToLocalPath(path)) == InputKind::ParamFile)
         WarriorPrmLoad(path);
     else
         LoadLog(path);
@@ -462,7 +452,7 @@ void TVeldramorMainFm::DroppedFile(const QString& path) {
 // --------------------------------------------------------------------------------------
 
 bool TVeldramorMainFm::unsavedPrompt() {
-    if (!prmUnsaved_)
+    if (!session_.PrmUnsaved())
         return false;
     if (dialogs_.askYesNo(this, texts::UnsavedPrompt()) == Dialogs::Answer::Yes)
         WarriorPrmSave();
@@ -478,15 +468,12 @@ void TVeldramorMainFm::LogSelBtnClick() {
     if (!name)
         return;
     state_.FileName = *name;
-    GroupClrClick(1);
-    GroupClrClick(2);
     LoadLog(*name);
 }
 
 bool TVeldramorMainFm::LoadLog(const QString& path) {
     if (running_)
         return false;
-    logFileName_ = path;
     BusyCursorGuard busy;
     progressBar1_->setValue(0);
     progressBar1_->show();
@@ -504,20 +491,14 @@ bool TVeldramorMainFm::LoadLog(const QString& path) {
     hooks.yield = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
     hooks.progress = [this](int value) { progressBar1_->setValue(value); };
     hooks.abortFlag = &logAbortFlag_;
-    LogRunResult result = LogRunResult::Failed;
-    try {
-        result = RunLog(ToLocalPath(path), members_, articles_, hooks);
-    } catch (const std::exception&) {
-        result = LogRunResult::Failed;
-    }
+    // The run empties both groups first, derives the parameters and marks them unsaved.
+    const LogRunResult result = session_.RunLog(ToLocalPath(path), hooks);
+    groupShow(1);
+    groupShow(2);
     if (result != LogRunResult::Completed)
         return false;
-    // The run hands over the statistics; the parameters are derived here (from scratch, so
-    // deriving again is harmless). Statistics from a log always allow the derivation.
-    WarriorPrmCalc(members_);
     showStatistics();
     fillWarriorTable();
-    prmUnsaved_ = true;
     return true;
 }
 
@@ -525,7 +506,7 @@ void TVeldramorMainFm::showStatistics() {
     ReportTableModel* model = listView1_->reportModel();
     model->clear();
     if (debugMode_) {
-        for (const auto& m : members_) {
+        for (const auto& m : session_.Members()) {
             model->appendRow({FromSjis(m->ID), FromSjis(m->Handle), QString::number(m->SayCount),
                               QString::number(m->SayVolume), QString::number(m->RootSayCount),
                               QString::number(m->RootSayVolume), QString::number(m->CommentedCount),
@@ -544,7 +525,7 @@ void TVeldramorMainFm::showStatistics() {
 void TVeldramorMainFm::fillWarriorTable() {
     ReportTableModel* model = listView2_->reportModel();
     model->clear();
-    for (const auto& m : members_) {
+    for (const auto& m : session_.Members()) {
         model->appendRow(
             {FromSjis(m->ID), FromSjis(m->Handle), QString::number(m->LifeForce),
              Text(FormatParameter(m->Armament)), Text(FormatParameter(m->DestructivePower)),
@@ -583,25 +564,24 @@ int TVeldramorMainFm::WarriorCompareRows(const QStringList& a, const QStringList
 // --- Battle parameter files ----------------------------------------------------------------------
 
 bool TVeldramorMainFm::WarriorPrmSave() {
-    const QString proposed =
-        state_.WarriorPrmFolder + ChangeFileExt(FileNameOnly(logFileName_), QStringLiteral(".wrp"));
+    const QString proposed = state_.WarriorPrmFolder +
+                             ChangeFileExt(FileNameOnly(LogFileName()), QStringLiteral(".wrp"));
     const std::optional<QString> chosen = dialogs_.saveFileName(
         this, {QStringLiteral("名前を付けて保存"), texts::PrmFilter(), proposed});
     if (!chosen)
         return false;
     const QString path = ChangeFileExt(*chosen, QStringLiteral(".wrp"));
     state_.WarriorPrmFolder = FolderWithSeparator(path);
-    if (!SaveParamFile(ToLocalPath(path), members_)) {
+    if (!session_.SaveParams(ToLocalPath(path))) {
         dialogs_.error(this, texts::PrmSaveFailed());
         return false;
     }
-    prmUnsaved_ = false;
     dialogs_.information(this, texts::PrmSaved());
     return true;
 }
 
 void TVeldramorMainFm::N2Click() {
-    if (prmUnsaved_ && !running_)
+    if (session_.PrmUnsaved() && !running_)
         WarriorPrmSave();
 }
 
@@ -625,14 +605,10 @@ bool TVeldramorMainFm::WarriorPrmLoad(const QString& fileName) {
         return false;
     state_.WarriorPrmFileName = fileName;
     state_.WarriorPrmFolder = FolderWithSeparator(fileName);
-    GroupClrClick(1);
-    GroupClrClick(2);
-    bool ok = false;
-    try {
-        ok = LoadParamFile(ToLocalPath(fileName), members_);
-    } catch (const std::exception&) {
-        ok = false;
-    }
+    // The load empties both groups first.
+    const bool ok = session_.LoadParams(ToLocalPath(fileName));
+    groupShow(1);
+    groupShow(2);
     if (!ok) {
         dialogs_.error(this, texts::PrmLoadFailed());
         return false;
@@ -645,7 +621,7 @@ bool TVeldramorMainFm::WarriorPrmLoad(const QString& fileName) {
 // --- Groups --------------------------------------------------------------------------------------
 
 void TVeldramorMainFm::GroupModeSet(bool value) {
-    groups_.GroupMode = value;
+    session_.SetGroupMode(value);
     groupModeMnu_->setChecked(value);
     if (!laidOut_) {
         panel2_->setVisible(value);
@@ -663,7 +639,7 @@ void TVeldramorMainFm::GroupModeSet(bool value) {
 }
 
 void TVeldramorMainFm::splitter2Moved(int, int) {
-    if (!groups_.GroupMode)
+    if (!session_.Groups().GroupMode)
         return;
     const int w = (listBox1_->width() + listBox2_->width()) / 2;
     const QList<int> sizes = splitter2_->sizes();
@@ -674,7 +650,7 @@ void TVeldramorMainFm::splitter2Moved(int, int) {
 void TVeldramorMainFm::groupShow(int side) {
     QListWidget* box = listBox(side);
     box->clear();
-    for (const auto& w : groups_.BattleList[static_cast<size_t>(side)])
+    for (const auto& w : session_.Groups().BattleList[static_cast<size_t>(side)])
         box->addItem(FromSjis(w->Member->Handle));
 }
 
@@ -690,7 +666,7 @@ void TVeldramorMainFm::GroupAddClick(int side) {
             row.Cells[static_cast<size_t>(c)] = model->cell(r, c + 2).toStdString();
         rows.push_back(std::move(row));
     }
-    GroupAdd(groups_, side, members_, rows);
+    session_.GroupAdd(side, rows);
     groupShow(side);
 }
 
@@ -701,21 +677,21 @@ void TVeldramorMainFm::GroupDelClick(int side) {
     std::vector<bool> selected(static_cast<size_t>(box->count()));
     for (int i = 0; i < box->count(); ++i)
         selected[static_cast<size_t>(i)] = box->item(i)->isSelected();
-    GroupDel(groups_.BattleList[static_cast<size_t>(side)], selected);
+    session_.GroupDel(side, selected);
     groupShow(side);
 }
 
 void TVeldramorMainFm::GroupClrClick(int side) {
     if (running_)
         return;
-    GroupClear(groups_.BattleList[static_cast<size_t>(side)]);
+    session_.GroupClear(side);
     groupShow(side);
 }
 
 void TVeldramorMainFm::BattleStartBtnClick() {
     if (running_)
         return;
-    if (!RosterReady(groups_)) {
+    if (!session_.RosterReady()) {
         dialogs_.error(this, texts::SelectWarriors());
         return;
     }
@@ -723,7 +699,7 @@ void TVeldramorMainFm::BattleStartBtnClick() {
         BusyCursorGuard busy;
         progressBar1_->setValue(0);
         progressBar1_->show();
-        BattlePrepare(groups_);
+        session_.PrepareBattle();
         groupShow(1);
         groupShow(2);
         progressBar1_->hide();

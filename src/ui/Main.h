@@ -6,9 +6,8 @@
 #include "Dialogs.h"
 #include "MainSettings.h"
 #include "ReportTable.h"
-#include "battle/BattleRandom.h"
-#include "battle/Roster.h"
-#include "log/Member.h"
+#include "UiText.h"
+#include "app/Session.h"
 
 #include <QMainWindow>
 
@@ -51,7 +50,7 @@ public:
     void N6Click();
     void Find1Click();
     void A1Click();
-    void GroupModeMnuClick() { GroupModeSet(!groups_.GroupMode); }
+    void GroupModeMnuClick() { GroupModeSet(!session_.Groups().GroupMode); }
 
     // The log run; true when it completed.
     bool LoadLog(const QString& path);
@@ -73,13 +72,14 @@ public:
     void GroupClrClick(int side);
 
     // State, for the windows that read it and for tests.
-    TMemberList& Members() { return members_; }
-    TArticleList& Articles() { return articles_; }
-    TGroups& Groups() { return groups_; }
-    IRandomSource& Random() { return *random_; }
-    bool PrmUnsaved() const { return prmUnsaved_; }
+    TSession& Session() { return session_; }
+    TMemberList& Members() { return session_.Members(); }
+    TArticleList& Articles() { return session_.Articles(); }
+    TGroups& Groups() { return session_.Groups(); }
+    IRandomSource& Random() { return session_.Random(); }
+    bool PrmUnsaved() const { return session_.PrmUnsaved(); }
     bool Running() const { return running_; }
-    QString LogFileName() const { return logFileName_; }
+    QString LogFileName() const { return FromLocalPath(session_.LogFileName()); }
     const MainWindowState& State() const { return state_; }
     // The list font: held in the statistics table's font; its Windows colour value.
     QFont ListFont() const;
@@ -127,15 +127,11 @@ private:
     MainWindowOptions options_;
     MainWindowState state_;
 
-    TMemberList members_;
-    TArticleList articles_;
-    TGroups groups_;
-    std::unique_ptr<IRandomSource> random_;
+    // The members, articles, groups, random source and the unsaved mark, with their flows.
+    TSession session_;
 
-    QString logFileName_;
     bool logAbortFlag_ = false;
     bool debugMode_ = false;
-    bool prmUnsaved_ = false;
     bool running_ = false;
     bool laidOut_ = false; // the splitters have their first sizes
     QString searchKey_;

@@ -1,0 +1,124 @@
+#include "app/Session.h"
+
+#include "warrior/ParamFile.h"
+#include "warrior/Params.h"
+
+#include <exception>
+
+namespace veldramor {
+
+InputKind InputKindOf(std::string_view path) {
+    return path.size() >= 4 && path.substr(path.size() - 4) == ".wrp" ? InputKind::ParamFile
+                                                                      : InputKind::ForumLog;
+}
+
+TSession::TSession(std::unique_ptr<IRandomSource> random, uint64_t seed)
+    : random_(random ? std::move(random) : std::make_unique<TSeededRandom>(seed)) {}
+
+TSession::~TSession() {
+    // Warriors refer to members: the groups go first.
+    ClearGroups();
+    ClearArticles(articles_);
+    ClearMembers(members_);
+}
+
+void TSession::SetRandom(std::unique_ptr<IRandomSource> random) {
+    if (random) {
+        random_ = std::move(random);
+    }
+}
+
+OpenResult TSession::Open(const std::string& path, const LogRunHooks& hooks, std::string* why) {
+    OpenResult result;
+    result.Kind = InputKindOf(path);
+    if (result.Kind == InputKind::ParamFile) {
+        result.Ok = LoadParams(path, why);
+    } else {
+        result.Run = RunLog(path, hooks, why);
+        result.Ok = result.Run == LogRunResult::Completed;
+    }
+    return result;
+}
+
+LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks, std::string* why) {
+    logFileName_ = path;
+    ClearGroups();
+    LogRunResult result = LogRunResult::Failed;
+    try {
+        result = veldramor::RunLog(path, members_, articles_, hooks, why);
+    } catch (const std::exception& e) {
+        if (why) {
+            *why = e.what();
+        }
+        result = LogRunResult::Failed;
+    }
+    if (result != LogRunResult::Completed) {
+        return result;
+    }
+    // Statistics counted from a log always allow the derivation.
+    WarriorPrmCalc(members_);
+    prmUnsaved_ = true;
+    return result;
+}
+
+bool TSession::LoadParams(const std::string& path, std::string* why) {
+    paramFileName_ = path;
+    ClearGroups();
+    try {
+        return LoadParamFile(path, members_, why);
+    } catch (const std::exception& e) {
+        if (why) {
+            *why = e.what();
+        }
+        return false;
+    }
+}
+
+bool TSession::SaveParams(const std::string& path, std::string* why) {
+    bool ok = false;
+    try {
+        ok = SaveParamFile(path, members_);
+    } catch (const std::exception& e) {
+        if (why) {
+            *why = e.what();
+        }
+        ok = false;
+    }
+    if (ok) {
+        prmUnsaved_ = false;
+    }
+    return ok;
+}
+
+void TSession::GroupAdd(int side, const std::vector<TWarriorRow>& rows) {
+    if (side == 1 || side == 2) {
+        veldramor::GroupAdd(groups_, side, members_, rows);
+    }
+}
+
+void TSession::GroupDel(int side, const std::vector<bool>& selected) {
+    if (side == 1 || side == 2) {
+        veldramor::GroupDel(groups_.BattleList[static_cast<size_t>(side)], selected);
+    }
+}
+
+void TSession::GroupClear(int side) {
+    if (side == 1 || side == 2) {
+        veldramor::GroupClear(groups_.BattleList[static_cast<size_t>(side)]);
+    }
+}
+
+bool TSession::RosterReady() const {
+    return veldramor::RosterReady(groups_);
+}
+
+void TSession::PrepareBattle() {
+    BattlePrepare(groups_);
+}
+
+void TSession::ClearGroups() {
+    GroupClear(1);
+    GroupClear(2);
+}
+
+} // namespace veldramor

@@ -1,0 +1,88 @@
+// One user's session, as the windows and the command-line companion share it: the members and
+// articles of the input last opened, the two groups, the random source and whether the
+// parameters on display have been saved, with the flows that change them.
+#pragma once
+
+#include "battle/BattleRandom.h"
+#include "battle/Roster.h"
+#include "log/LogRun.h"
+#include "log/Member.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veldramor {
+
+enum class InputKind { ParamFile, ForumLog };
+
+// A battle parameter file when the name ends in exactly ".wrp"; anything else is a forum log.
+InputKind InputKindOf(std::string_view path);
+
+struct OpenResult {
+    InputKind Kind = InputKind::ForumLog;
+    bool Ok = false;
+    // How the log run ended (forum logs only).
+    LogRunResult Run = LogRunResult::Failed;
+};
+
+class TSession {
+public:
+    // Without a random source the session seeds one from the given value.
+    explicit TSession(std::unique_ptr<IRandomSource> random = nullptr, uint64_t seed = 0);
+    ~TSession();
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    TMemberList& Members() { return members_; }
+    const TMemberList& Members() const { return members_; }
+    TArticleList& Articles() { return articles_; }
+    TGroups& Groups() { return groups_; }
+    const TGroups& Groups() const { return groups_; }
+    IRandomSource& Random() { return *random_; }
+    void SetRandom(std::unique_ptr<IRandomSource> random);
+
+    // The parameters on display came from a log run and have not been saved since.
+    bool PrmUnsaved() const { return prmUnsaved_; }
+    // The forum log of the last run (whatever its end) and the battle parameter file last
+    // loaded.
+    const std::string& LogFileName() const { return logFileName_; }
+    const std::string& ParamFileName() const { return paramFileName_; }
+
+    // Opens an input by its kind: loads a battle parameter file or runs a forum log.
+    OpenResult Open(const std::string& path, const LogRunHooks& hooks = {},
+                    std::string* why = nullptr);
+    // Runs a forum log, then derives the parameters. Both groups are emptied first; only a
+    // completed run replaces the members and articles, and it marks the parameters unsaved.
+    LogRunResult RunLog(const std::string& path, const LogRunHooks& hooks = {},
+                        std::string* why = nullptr);
+    // Loads a battle parameter file. Both groups are emptied first; on failure the members stay
+    // as they were. Loading does not change whether the parameters are unsaved.
+    bool LoadParams(const std::string& path, std::string* why = nullptr);
+    // Saves the members' statistics; a successful save clears the unsaved mark.
+    bool SaveParams(const std::string& path, std::string* why = nullptr);
+
+    // Group operations; side 1 is group A, side 2 group B.
+    void GroupAdd(int side, const std::vector<TWarriorRow>& rows);
+    void GroupDel(int side, const std::vector<bool>& selected);
+    void GroupClear(int side);
+    void SetGroupMode(bool on) { groups_.GroupMode = on; }
+    // Enough warriors for a battle of the current mode.
+    bool RosterReady() const;
+    // Sorts the groups and rebuilds each warrior's comment targets over the roster.
+    void PrepareBattle();
+
+private:
+    void ClearGroups();
+
+    TMemberList members_;
+    TArticleList articles_;
+    TGroups groups_;
+    std::unique_ptr<IRandomSource> random_;
+    bool prmUnsaved_ = false;
+    std::string logFileName_;
+    std::string paramFileName_;
+};
+
+} // namespace veldramor

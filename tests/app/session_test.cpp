@@ -1,0 +1,155 @@
+// The session's flows without a window: which inputs open as what, what a log run, a load and a
+// save do to the members, the groups and the unsaved mark.
+#include "SjisText.h"
+#include "app/Session.h"
+#include "warrior/Params.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace veldramor;
+
+namespace {
+
+std::vector<TWarriorRow> RowsOf(const TMemberList& members) {
+    std::vector<TWarriorRow> rows;
+    for (const auto& m : members) {
+        rows.push_back({m->ID,
+                        {std::to_string(m->LifeForce), FormatParameter(m->Armament),
+                         FormatParameter(m->DestructivePower), FormatParameter(m->RetaliationPower),
+                         FormatParameter(m->Defence)}});
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(Session, InputKindByExactExtension) {
+    const std::pair<const char*, InputKind> cases[] = {
+        {"a.wrp", InputKind::ParamFile},    {"/x/y/b.wrp", InputKind::ParamFile},
+        {".wrp", InputKind::ParamFile},     {"a.WRP", InputKind::ForumLog},
+        {"a.wrp.txt", InputKind::ForumLog}, {"wrp", InputKind::ForumLog},
+        {"a.wrpx", InputKind::ForumLog},    {"forum.log", InputKind::ForumLog},
+        {"", InputKind::ForumLog}};
+    for (const auto& [path, kind] : cases) {
+        EXPECT_EQ(InputKindOf(path), kind) << path;
+    }
+}
+
+// A log run derives the parameters and marks them unsaved; a save clears the mark; loading the
+// saved file keeps the mark as it is and gives the same parameters.
+TEST(Session, RunSaveAndLoadFlow) {
+    vdtest::TempDir dir;
+    const std::string log = dir.File("forum.log");
+    vdtest::WriteFile(log, vdtest::WorkedExampleLog());
+    TSession session;
+    const OpenResult opened = session.Open(log);
+    EXPECT_EQ(opened.Kind, InputKind::ForumLog);
+    ASSERT_TRUE(opened.Ok);
+    EXPECT_EQ(opened.Run, LogRunResult::Completed);
+    EXPECT_EQ(session.LogFileName(), log);
+    ASSERT_EQ(session.Members().size(), 3u);
+    EXPECT_EQ(session.Members()[0]->LifeForce, 218);
+    EXPECT_TRUE(session.PrmUnsaved());
+
+    const std::string wrp = dir.File("forum.wrp");
+    ASSERT_TRUE(session.SaveParams(wrp));
+    EXPECT_FALSE(session.PrmUnsaved());
+
+    ASSERT_TRUE(session.Open(log).Ok);
+    EXPECT_TRUE(session.PrmUnsaved());
+    const OpenResult loaded = session.Open(wrp);
+    EXPECT_EQ(loaded.Kind, InputKind::ParamFile);
+    ASSERT_TRUE(loaded.Ok);
+    EXPECT_EQ(session.ParamFileName(), wrp);
+    EXPECT_TRUE(session.PrmUnsaved()); // loading does not change the mark
+    EXPECT_EQ(session.Members()[0]->LifeForce, 218);
+}
+
+// Every rebuild of the members empties both groups first, also when it fails; a failed run or
+// load leaves the members as they were.
+TEST(Session, RebuildsEmptyTheGroupsAndFailuresKeepTheMembers) {
+    vdtest::TempDir dir;
+    const std::string log = dir.File("forum.log");
+    vdtest::WriteFile(log, vdtest::WorkedExampleLog());
+    const std::string bad = dir.File("bad.wrp");
+    vdtest::WriteFile(bad, "not a parameter file");
+
+    struct Step {
+        const char* name;
+        std::string path;
+        bool ok;
+    };
+    const Step steps[] = {{"missing log", dir.File("missing.log"), false},
+                          {"damaged parameter file", bad, false},
+                          {"log", log, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        TSession session;
+        ASSERT_TRUE(session.Open(log).Ok);
+        session.SetGroupMode(true);
+        const std::vector<TWarriorRow> rows = RowsOf(session.Members());
+        session.GroupAdd(1, {rows[0], rows[1]});
+        session.GroupAdd(2, {rows[2]});
+        ASSERT_TRUE(session.RosterReady());
+        const TMember* before = session.Members()[0].get();
+        EXPECT_EQ(session.Open(step.path).Ok, step.ok);
+        EXPECT_TRUE(session.Groups().A().empty());
+        EXPECT_TRUE(session.Groups().B().empty());
+        EXPECT_FALSE(session.RosterReady());
+        ASSERT_EQ(session.Members().size(), 3u);
+        if (!step.ok) {
+            EXPECT_EQ(session.Members()[0].get(), before);
+        }
+    }
+}
+
+// An aborted run keeps the members, the articles and the unsaved mark.
+TEST(Session, AbortedRunKeepsEverything) {
+    vdtest::TempDir dir;
+    const std::string log = dir.File("forum.log");
+    vdtest::WriteFile(log, vdtest::WorkedExampleLog());
+    TSession session;
+    ASSERT_TRUE(session.Open(log).Ok);
+    ASSERT_TRUE(session.SaveParams(dir.File("saved.wrp")));
+    bool abort = false;
+    LogRunHooks hooks;
+    int yields = 0;
+    hooks.yield = [&] { abort = ++yields == 3; };
+    hooks.abortFlag = &abort;
+    const TMember* before = session.Members()[0].get();
+    EXPECT_EQ(session.RunLog(log, hooks), LogRunResult::Aborted);
+    EXPECT_EQ(session.Members()[0].get(), before);
+    EXPECT_FALSE(session.PrmUnsaved());
+}
+
+// Group operations through the session: Add keeps ID order and skips members already in a
+// group, Del removes the selected entries, CLR empties; prepare rebuilds the comment targets.
+TEST(Session, GroupsAndBattlePreparation) {
+    vdtest::TempDir dir;
+    const std::string log = dir.File("forum.log");
+    vdtest::WriteFile(log, vdtest::WorkedExampleLog());
+    TSession session;
+    ASSERT_TRUE(session.Open(log).Ok);
+    const std::vector<TWarriorRow> rows = RowsOf(session.Members());
+    session.GroupAdd(1, {rows[2], rows[1]});
+    session.GroupAdd(2, {rows[1], rows[0]});
+    ASSERT_EQ(session.Groups().A().size(), 2u);
+    EXPECT_EQ(session.Groups().A()[0]->Member->ID, "BBB00002");
+    EXPECT_EQ(session.Groups().A()[1]->Member->ID, "CCC00003");
+    ASSERT_EQ(session.Groups().B().size(), 1u);
+    EXPECT_EQ(session.Groups().B()[0]->Member->ID, "AAA00001");
+    EXPECT_TRUE(session.RosterReady());
+    session.PrepareBattle();
+    // B commented on A and C; only C is in the roster of a free-for-all battle.
+    ASSERT_EQ(session.Groups().A()[0]->SayList.size(), 1u);
+    EXPECT_EQ(session.Groups().A()[0]->SayList[0].ID, "CCC00003");
+    session.GroupDel(1, {true, false});
+    ASSERT_EQ(session.Groups().A().size(), 1u);
+    EXPECT_FALSE(session.RosterReady());
+    session.GroupClear(2);
+    EXPECT_TRUE(session.Groups().B().empty());
+    session.GroupAdd(3, rows); // no such side: nothing happens
+    EXPECT_EQ(session.Groups().A().size(), 1u);
+}
