@@ -1,13 +1,9 @@
 // The analysis subcommands: stats, warriors, targets and save.
 #include "CliCommon.h"
 
-#include "log/LogRun.h"
-#include "log/PlainNumber.h"
-#include "warrior/ParamFile.h"
-#include "warrior/Params.h"
+#include "app/Tables.h"
 
-#include <cmath>
-#include <cstdio>
+#include <array>
 #include <iostream>
 
 namespace veldramor::cli {
@@ -35,12 +31,22 @@ bool ParseArgs(const std::vector<std::string>& args, size_t positional,
     return true;
 }
 
-std::string Dec(int32_t v) {
-    return std::to_string(v);
+// A table of the core: the captions, then one row per item, the ID and handle columns converted
+// from Shift-JIS as the output asks.
+template <size_t N> void Captions(const TextOut& t, const std::array<TableColumn, N>& columns) {
+    std::vector<std::string> cells;
+    for (const TableColumn& c : columns) {
+        cells.push_back(t.Sys(c.Caption));
+    }
+    t.Row(cells);
 }
 
-std::string Coef(float v) {
-    return FixedDecimal(static_cast<long double>(v) * 10000.0L, 2);
+template <size_t N> void Cells(const TextOut& t, const std::array<std::string, N>& row) {
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < N; ++i) {
+        cells.push_back(i < 2 ? t.Log(row[i]) : row[i]);
+    }
+    t.Row(cells);
 }
 
 } // namespace
@@ -57,13 +63,9 @@ int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     const TMemberList& members = session.Members();
     const TextOut t(out, sjis);
-    t.Row({t.Sys("ID"), t.Sys("ハンドル"), t.Sys("発言数"), t.Sys("発言量"), t.Sys("ルート発言数"),
-           t.Sys("ルート発言量"), t.Sys("被コメント数"), t.Sys("被コメント量"),
-           t.Sys("コメント先数")});
+    Captions(t, StatisticsColumns());
     for (const auto& m : members) {
-        t.Row({t.Log(m->ID), t.Log(m->Handle), Dec(m->SayCount), Dec(m->SayVolume),
-               Dec(m->RootSayCount), Dec(m->RootSayVolume), Dec(m->CommentedCount),
-               Dec(m->CommentedVolume), std::to_string(m->SayList.size())});
+        Cells(t, StatisticsRowCells(*m));
     }
     return out ? kExitOk : kExitError;
 }
@@ -80,12 +82,9 @@ int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     const TMemberList& members = session.Members();
     const TextOut t(out, sjis);
-    t.Row({t.Sys("ID"), t.Sys("ハンドル"), t.Sys("生命力"), t.Sys("武装"), t.Sys("破壊力"),
-           t.Sys("報復攻撃力"), t.Sys("防御性能")});
+    Captions(t, WarriorColumns());
     for (const auto& m : members) {
-        t.Row({t.Log(m->ID), t.Log(m->Handle), Dec(m->LifeForce), FormatParameter(m->Armament),
-               FormatParameter(m->DestructivePower), FormatParameter(m->RetaliationPower),
-               FormatParameter(m->Defence)});
+        Cells(t, WarriorRowCells(*m));
     }
     return out ? kExitOk : kExitError;
 }
@@ -107,13 +106,9 @@ int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kExitError;
     }
     const TextOut t(out, sjis);
-    t.Row({t.Sys("ID"), t.Sys("ハンドル"), t.Sys("係数１"), t.Sys("係数２")});
+    Captions(t, CoefColumns());
     for (const auto& s : members[static_cast<size_t>(index)]->SayList) {
-        int ti = 0;
-        const std::string handle = FindMember(members, s.ID, ti)
-                                       ? t.Log(members[static_cast<size_t>(ti)]->Handle)
-                                       : std::string("--");
-        t.Row({t.Log(s.ID), handle, Coef(s.Coef1), Coef(s.Coef2)});
+        Cells(t, CoefRowCells(s, members));
     }
     return out ? kExitOk : kExitError;
 }

@@ -2,9 +2,9 @@
 // printed as the battle window's message pane and tables would show it.
 #include "CliCommon.h"
 
+#include "app/Tables.h"
 #include "battle/BattleEngine.h"
 #include "battle/BattleTexts.h"
-#include "warrior/Params.h"
 
 #include <charconv>
 #include <chrono>
@@ -96,8 +96,7 @@ std::vector<std::string> SplitIds(const std::string& list) {
     return ids;
 }
 
-// The warrior-table rows of the members with these IDs: LifeForce in plain decimal, the other
-// parameters as the table writes them.
+// The warrior-table rows of the members with these IDs, as the table writes them.
 bool Rows(const std::vector<std::string>& ids, const TMemberList& members,
           std::vector<TWarriorRow>& rows, std::ostream& err) {
     for (const std::string& given : ids) {
@@ -107,11 +106,7 @@ bool Rows(const std::vector<std::string>& ids, const TMemberList& members,
             err << "veldramor-cli battle: unknown member ID " << given << "\n";
             return false;
         }
-        const TMember& m = *members[index];
-        rows.push_back({m.ID,
-                        {std::to_string(m.LifeForce), FormatParameter(m.Armament),
-                         FormatParameter(m.DestructivePower), FormatParameter(m.RetaliationPower),
-                         FormatParameter(m.Defence)}});
+        rows.push_back(WarriorRowOf(WarriorRowCells(*members[index])));
     }
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include "UiText.h"
 #include "battle/CellValue.h"
-#include "log/PlainNumber.h"
 #include "settings/Profile.h"
 
 #include <QGuiApplication>
@@ -26,18 +25,6 @@ char DecimalSeparator() {
     return '.';
 }
 
-// A share × 10000 with two decimals, in extended precision.
-QString CoefCell(float coef) {
-    // Written with "." whatever the process locale, then shown with the user's separator, which
-    // CoefCompare reads back.
-    QString text =
-        QString::fromStdString(FixedDecimal(static_cast<long double>(coef) * 10000.0L, 2));
-    const char separator = DecimalSeparator();
-    if (separator != '.')
-        text.replace(QLatin1Char('.'), QLatin1Char(separator));
-    return text;
-}
-
 QSize ScreenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize(1024, 768);
@@ -46,9 +33,9 @@ QSize ScreenSize() {
 } // namespace
 
 int TIndividualPrmDspDlg::CoefCompare(const QStringList& a, const QStringList& b, int column) {
-    if (column == 0 || column == 1)
+    if (column == CoefCol::ID || column == CoefCol::Handle)
         return LocaleCompare(a.value(column), b.value(column));
-    if (column == 2 || column == 3) {
+    if (column == CoefCol::Coef1 || column == CoefCol::Coef2) {
         const char separator = DecimalSeparator();
         const QByteArray first = a.value(column).toLatin1();
         const QByteArray second = b.value(column).toLatin1();
@@ -75,10 +62,7 @@ TIndividualPrmDspDlg::TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& 
 
     listView1_ = new ReportTable(this);
     listView1_->setObjectName(QStringLiteral("ListView1"));
-    listView1_->setColumns({{QStringLiteral("ID"), 50, Qt::AlignLeft},
-                            {QStringLiteral("ハンドル"), 120, Qt::AlignLeft},
-                            {QStringLiteral("係数１"), 64, Qt::AlignRight},
-                            {QStringLiteral("係数２"), 64, Qt::AlignRight}});
+    listView1_->setColumns(ReportColumns(CoefColumns(), CoefDialogSettings().Lv1ColWidth));
     listView1_->setCompare(&TIndividualPrmDspDlg::CoefCompare);
     listView1_->setFont(PixelFont(FaceMincho(), 16));
     layout->addWidget(listView1_, 1);
@@ -177,14 +161,9 @@ void TIndividualPrmDspDlg::FormShow() {
     ReportTableModel* model = listView1_->reportModel();
     model->clear();
     if (sayList_) {
-        for (const TIndividualSay& entry : *sayList_) {
-            int index = 0;
-            const QString target = FindMember(members_, entry.ID, index)
-                                       ? FromSjis(members_[static_cast<size_t>(index)]->Handle)
-                                       : QStringLiteral("--");
-            model->appendRow(
-                {FromSjis(entry.ID), target, CoefCell(entry.Coef1), CoefCell(entry.Coef2)});
-        }
+        const char separator = DecimalSeparator();
+        for (const TIndividualSay& entry : *sayList_)
+            model->appendRow(ReportCells(CoefRowCells(entry, members_, separator)));
     }
     listView1_->sortNow();
 }

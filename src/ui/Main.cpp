@@ -42,29 +42,6 @@ public:
     BusyCursorGuard& operator=(const BusyCursorGuard&) = delete;
 };
 
-QList<ReportColumn> StatisticsColumns() {
-    const auto l = Qt::AlignLeft;
-    const auto r = Qt::AlignRight;
-    return {{QStringLiteral("ID"), 50, l},
-            {QStringLiteral("ハンドル"), 120, l},
-            {QStringLiteral("発言数"), 120, r},
-            {QStringLiteral("発言量"), 120, r},
-            {QStringLiteral("ルート発言数"), 120, r},
-            {QStringLiteral("ルート発言量"), 120, r},
-            {QStringLiteral("被コメント数"), 120, r},
-            {QStringLiteral("被コメント量"), 120, r},
-            {QStringLiteral("コメント先数"), 110, r}};
-}
-
-QList<ReportColumn> WarriorColumns() {
-    const auto l = Qt::AlignLeft;
-    const auto r = Qt::AlignRight;
-    return {{QStringLiteral("ID"), 50, l},      {QStringLiteral("ハンドル"), 120, l},
-            {QStringLiteral("生命力"), 80, r},  {QStringLiteral("武装"), 80, r},
-            {QStringLiteral("破壊力"), 80, r},  {QStringLiteral("報復攻撃力"), 92, r},
-            {QStringLiteral("防御性能"), 80, r}};
-}
-
 constexpr int kMaxFontPoints = 500;
 constexpr int kMaxColumnWidth = 10000;
 
@@ -74,10 +51,6 @@ int Sign(qint64 v) {
 
 QByteArray IdTag(const std::string& id) {
     return QByteArray(id.data(), static_cast<qsizetype>(id.size()));
-}
-
-QString Text(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 } // namespace
@@ -203,7 +176,7 @@ void TVeldramorMainFm::buildCentral() {
 
     listView1_ = new ReportTable(splitter1_);
     listView1_->setObjectName(QStringLiteral("ListView1"));
-    listView1_->setColumns(StatisticsColumns());
+    listView1_->setColumns(ReportColumns(StatisticsColumns(), MainWindowState().Lv1ColWidth));
     listView1_->setCompare(&TVeldramorMainFm::StatisticsCompare);
     listView1_->setFont(PixelFont(FaceGothic(), 16));
 
@@ -214,7 +187,7 @@ void TVeldramorMainFm::buildCentral() {
 
     listView2_ = new ReportTable(splitter2_);
     listView2_->setObjectName(QStringLiteral("ListView2"));
-    listView2_->setColumns(WarriorColumns());
+    listView2_->setColumns(ReportColumns(WarriorColumns(), MainWindowState().Lv2ColWidth));
     listView2_->setCompare(&TVeldramorMainFm::WarriorCompareRows);
     connect(listView2_, &ReportTable::rightPressedOnOne, this, [this](int row) {
         const QByteArray id = listView2_->reportModel()->rowTag(row).toByteArray();
@@ -506,14 +479,8 @@ void TVeldramorMainFm::showStatistics() {
     ReportTableModel* model = listView1_->reportModel();
     model->clear();
     if (debugMode_) {
-        for (const auto& m : session_.Members()) {
-            model->appendRow({FromSjis(m->ID), FromSjis(m->Handle), QString::number(m->SayCount),
-                              QString::number(m->SayVolume), QString::number(m->RootSayCount),
-                              QString::number(m->RootSayVolume), QString::number(m->CommentedCount),
-                              QString::number(m->CommentedVolume),
-                              QString::number(m->SayList.size())},
-                             IdTag(m->ID));
-        }
+        for (const auto& m : session_.Members())
+            model->appendRow(ReportCells(StatisticsRowCells(*m)), IdTag(m->ID));
     }
     listView1_->setVisible(debugMode_);
     const int h = debugMode_ ? clientHeight() / 2 : 0;
@@ -525,13 +492,8 @@ void TVeldramorMainFm::showStatistics() {
 void TVeldramorMainFm::fillWarriorTable() {
     ReportTableModel* model = listView2_->reportModel();
     model->clear();
-    for (const auto& m : session_.Members()) {
-        model->appendRow(
-            {FromSjis(m->ID), FromSjis(m->Handle), QString::number(m->LifeForce),
-             Text(FormatParameter(m->Armament)), Text(FormatParameter(m->DestructivePower)),
-             Text(FormatParameter(m->RetaliationPower)), Text(FormatParameter(m->Defence))},
-            IdTag(m->ID));
-    }
+    for (const auto& m : session_.Members())
+        model->appendRow(ReportCells(WarriorRowCells(*m)), IdTag(m->ID));
     sortTables();
 }
 
@@ -546,17 +508,17 @@ void TVeldramorMainFm::DebugModeSet(bool value) {
 }
 
 int TVeldramorMainFm::StatisticsCompare(const QStringList& a, const QStringList& b, int column) {
-    if (column == 0 || column == 1)
+    if (column == StatCol::ID || column == StatCol::Handle)
         return LocaleCompare(a.value(column), b.value(column));
-    if (column >= 2 && column <= 8)
+    if (column >= StatCol::SayCount && column < StatCol::Count)
         return Sign(CellInteger(a.value(column)) - CellInteger(b.value(column)));
     return 0;
 }
 
 int TVeldramorMainFm::WarriorCompareRows(const QStringList& a, const QStringList& b, int column) {
-    if (column == 0 || column == 1)
+    if (column == WarriorCol::ID || column == WarriorCol::Handle)
         return LocaleCompare(a.value(column), b.value(column));
-    if (column >= 2 && column <= 6)
+    if (column >= WarriorCol::LifeForce && column < WarriorCol::Count)
         return Sign(CellInteger(b.value(column)) - CellInteger(a.value(column)));
     return 0;
 }
@@ -663,7 +625,8 @@ void TVeldramorMainFm::GroupAddClick(int side) {
         TWarriorRow row;
         row.ID = model->rowTag(r).toByteArray().toStdString();
         for (int c = 0; c < 5; ++c)
-            row.Cells[static_cast<size_t>(c)] = model->cell(r, c + 2).toStdString();
+            row.Cells[static_cast<size_t>(c)] =
+                model->cell(r, WarriorCol::LifeForce + c).toStdString();
         rows.push_back(std::move(row));
     }
     session_.GroupAdd(side, rows);

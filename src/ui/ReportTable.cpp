@@ -1,5 +1,7 @@
 #include "ReportTable.h"
 
+#include "UiText.h"
+
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -8,6 +10,14 @@
 #include <numeric>
 
 namespace veldramor::ui {
+
+QStringList ReportCells(const std::string* cells, size_t count) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(count));
+    for (size_t i = 0; i < count; ++i)
+        out.append(FromSjis(cells[i]));
+    return out;
+}
 
 ReportTableModel::ReportTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 

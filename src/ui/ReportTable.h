@@ -10,7 +10,11 @@
 #include <QTableView>
 #include <QVariant>
 
+#include "app/Tables.h"
+
+#include <array>
 #include <functional>
+#include <string>
 
 namespace veldramor::ui {
 
@@ -19,6 +23,26 @@ struct ReportColumn {
     int width = 64;
     Qt::Alignment alignment = Qt::AlignLeft;
 };
+
+// The columns of a table defined in the core, with their widths: text columns left-aligned,
+// number columns right-aligned.
+template <size_t N, typename Width>
+QList<ReportColumn> ReportColumns(const std::array<veldramor::TableColumn, N>& columns,
+                                  const std::array<Width, N>& widths) {
+    QList<ReportColumn> out;
+    for (size_t i = 0; i < N; ++i)
+        out.append(ReportColumn{
+            QString::fromUtf8(columns[i].Caption.data(),
+                              static_cast<qsizetype>(columns[i].Caption.size())),
+            static_cast<int>(widths[i]), columns[i].Number ? Qt::AlignRight : Qt::AlignLeft});
+    return out;
+}
+
+// Cells made in the core (Shift-JIS bytes, plain ASCII numbers) as the table shows them.
+QStringList ReportCells(const std::string* cells, size_t count);
+template <size_t N> QStringList ReportCells(const std::array<std::string, N>& cells) {
+    return ReportCells(cells.data(), N);
+}
 
 // Compares two rows by one column, before the direction is applied: negative puts a first.
 using RowCompare = std::function<int(const QStringList& a, const QStringList& b, int column)>;

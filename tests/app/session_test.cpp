@@ -2,7 +2,7 @@
 // save do to the members, the groups and the unsaved mark.
 #include "SjisText.h"
 #include "app/Session.h"
-#include "warrior/Params.h"
+#include "app/Tables.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,7 @@ namespace {
 std::vector<TWarriorRow> RowsOf(const TMemberList& members) {
     std::vector<TWarriorRow> rows;
     for (const auto& m : members) {
-        rows.push_back({m->ID,
-                        {std::to_string(m->LifeForce), FormatParameter(m->Armament),
-                         FormatParameter(m->DestructivePower), FormatParameter(m->RetaliationPower),
-                         FormatParameter(m->Defence)}});
+        rows.push_back(WarriorRowOf(WarriorRowCells(*m)));
     }
     return rows;
 }
