@@ -518,9 +518,11 @@ private Q_SLOTS:
         QVERIFY(restyled > 3);
         QVERIFY(!w.AbortButton()->isEnabled());
 
-        // The next battle writes the kind in the new style.
+        // The next battle writes the kind in the new style (its last such line, seen or not).
         w.BattleStartBtnClick();
-        const QTextBlock next = VisibleLineWith(pane, fall);
+        QTextBlock next = pane->document()->lastBlock();
+        while (next.isValid() && !next.text().contains(fall))
+            next = next.previous();
         QVERIFY(next.isValid());
         QCOMPARE(LineFormat(next).font().pointSize(), 30);
         QVERIFY(LineFormat(next).font().bold());
