@@ -6,7 +6,7 @@
 # TARGET is the name of a fuzz target (fuzz_forum_log, fuzz_param_file, ...); SECONDS defaults to
 # 60. Without --exe the target is built, when needed, in build-fuzz (clang 14, no GUI). The run
 # reads fuzz/corpus/TARGET and writes its new inputs to a scratch folder; afterwards the inputs
-# that reach something the kept corpus does not are merged into fuzz/corpus/TARGET (not with
+# that reach an edge the kept corpus does not are merged into fuzz/corpus/TARGET (not with
 # --no-merge, which leaves the source tree alone). At the end it prints the number of runs and the
 # covered edges (cov) and features (ft). An input that crashes the target is kept in the
 # artifacts folder next to the executable, and the script fails.
@@ -74,7 +74,10 @@ speed=$(sed -n 's/.* exec\/s: \([0-9]*\).*/\1/p' <<<"$last")
 kept_note=""
 if [[ $merge == 1 ]]; then
     before=$(find "$kept" -type f | wc -l)
-    if ! "$exe" "${options[@]}" -merge=1 "$kept" "$scratch/new" >"$scratch/merge.log" 2>&1; then
+    # Only inputs that reach a new edge are kept (not those that merely count differently or
+    # compare other bytes), so that the kept corpus stays small enough to commit.
+    if ! "$exe" "${options[@]}" -use_counters=0 -use_cmp=0 -merge=1 "$kept" "$scratch/new" \
+        >"$scratch/merge.log" 2>&1; then
         tail -n 30 "$scratch/merge.log"
         echo "$target: merging into $kept failed" >&2
         exit 1
