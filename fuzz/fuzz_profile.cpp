@@ -3,6 +3,8 @@
 #include "settings/Profile.h"
 #include "settings/WindowSettings.h"
 
+#include "SettingsTestSupport.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,40 +15,22 @@
 
 namespace {
 
+// Where the session's folder goes: in memory where there is such a file system, since each write
+// of the settings file flushes it to disk, which on a disk costs more than everything else a run
+// does.
+std::filesystem::path SessionBase() {
+    std::error_code error;
+    const std::filesystem::path memory("/dev/shm");
+    return std::filesystem::is_directory(memory, error) ? memory
+                                                        : std::filesystem::temp_directory_path();
+}
+
 // One folder for the whole fuzzing session, removed when it ends; each run overwrites the same
-// file in it. The folder lies in memory where there is such a file system: each write of the
-// settings file flushes it to disk, which on a disk costs more than everything else a run does.
-class SessionFolder {
-public:
-    SessionFolder() {
-        std::error_code error;
-        const std::filesystem::path memory("/dev/shm");
-        const std::filesystem::path base = std::filesystem::is_directory(memory, error)
-                                               ? memory
-                                               : std::filesystem::temp_directory_path();
-        std::string folder = (base / "vd-fuzz-profile-XXXXXX").string();
-        if (!::mkdtemp(folder.data())) {
-            std::abort();
-        }
-        folder_ = folder;
-        settings_ = folder_ / "fuzz.ini";
-    }
-    ~SessionFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(folder_, error);
-    }
-    SessionFolder(const SessionFolder&) = delete;
-    SessionFolder& operator=(const SessionFolder&) = delete;
-    const std::filesystem::path& SettingsPath() const { return settings_; }
-
-private:
-    std::filesystem::path folder_;
-    std::filesystem::path settings_;
-};
-
+// file in it.
 const std::filesystem::path& SettingsPath() {
-    static const SessionFolder session;
-    return session.SettingsPath();
+    static const veldramor::test::TempDir folder(SessionBase());
+    static const std::filesystem::path path = folder / "fuzz.ini";
+    return path;
 }
 
 } // namespace
