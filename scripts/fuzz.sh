@@ -37,7 +37,7 @@ if [[ -z $exe ]]; then
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
             -DVELDRAMOR_FUZZ=ON -DVELDRAMOR_GUI=OFF -DVELDRAMOR_BENCH=OFF -DVELDRAMOR_TESTS=OFF
     fi
-    cmake --build "$build" --target "$target" -j "${JOBS:-2}"
+    cmake --build "$build" --target "$target" -j "$(nproc)"
     exe=$build/fuzz/$target
 fi
 
