@@ -3,54 +3,71 @@
 #include "log/ForumLog.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
-std::string TempPath() {
-    static const std::string path = [] {
-        char tmpl[] = "/tmp/vd-fuzz-log-XXXXXX";
-        const int fd = mkstemp(tmpl);
-        if (fd < 0) {
+// The input lives in a memory file, which the readers open by its /proc path as they would any
+// log: the same code path as on disk, without a file system write per input.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(::memfd_create("vd-fuzz-log", MFD_CLOEXEC)) {
+        if (fd_ < 0) {
             std::abort();
         }
-        close(fd);
-        return std::string(tmpl);
-    }();
-    return path;
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+    const std::string& Path() const { return path_; }
+    void Assign(const uint8_t* data, size_t size) const {
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 ||
+            ::pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)) {
+            std::abort();
+        }
+    }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+// One article of a walk, in a form two walks can be compared by.
+void Append(std::string& walk, int32_t offset, const veldramor::ArticleFields& fields) {
+    walk += std::to_string(offset);
+    walk += fields.ID;
+    walk += fields.Handle;
+    walk += fields.CommentRef;
+    walk += ';';
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace veldramor;
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
     ArticleFields fields;
-    ExtractFields(bytes, fields);
+    ExtractFields(std::string_view(reinterpret_cast<const char*>(data), size), fields);
 
-    const std::string path = TempPath();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return 0;
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    static const MemoryFile file;
+    file.Assign(data, size);
+    const std::string& path = file.Path();
 
     std::string walk;
     for (int32_t off = ReadArticle(path, 0, fields); off > 0;
          off = ReadArticle(path, off, fields)) {
-        walk += std::to_string(off) + fields.ID + fields.Handle + fields.CommentRef + ";";
+        Append(walk, off, fields);
     }
-    // Tiny blocks take the byte-by-byte path at every block border; the default block takes the
-    // vector scan over whole windows.
-    for (const size_t blockSize : {size_t{3}, size_t{100}, size_t{128} << 10}) {
+    // Tiny blocks take the byte-by-byte path at every block border. A block larger than any input
+    // (scripts/fuzz.sh passes -max_len=4096) reads it in one go, as the default block does any log
+    // shorter than it, and takes the vector scan over whole windows; the default block itself
+    // would cost a fresh mapping per input under AddressSanitizer.
+    for (const size_t blockSize : {size_t{3}, size_t{100}, size_t{8} << 10}) {
         std::string sequential;
         ForumLogReader reader(path, blockSize);
         for (int32_t off = reader.Next(fields); off > 0; off = reader.Next(fields)) {
-            sequential += std::to_string(off) + fields.ID + fields.Handle + fields.CommentRef + ";";
+            Append(sequential, off, fields);
         }
         if (walk != sequential) {
             std::abort();
