@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -45,10 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         walk += std::to_string(off) + fields.ID + fields.Handle + fields.CommentRef + ";";
     }
     // Tiny blocks take the byte-by-byte path at every block border; the default block takes the
-    // vector scan over whole windows.
-    for (const size_t blockSize : {size_t{3}, size_t{100}, size_t{128} << 10}) {
+    // vector scan over whole windows; a small bound on the buffer sends long articles through
+    // the digest.
+    const std::pair<size_t, size_t> buffers[] = {{3, size_t{1} << 20},
+                                                 {100, size_t{1} << 20},
+                                                 {100, 200},
+                                                 {size_t{128} << 10, size_t{1} << 20}};
+    for (const auto& [blockSize, held] : buffers) {
         std::string sequential;
-        ForumLogReader reader(path, blockSize);
+        ForumLogReader reader(path, blockSize, held);
         for (int32_t off = reader.Next(fields); off > 0; off = reader.Next(fields)) {
             sequential += std::to_string(off) + fields.ID + fields.Handle + fields.CommentRef + ";";
         }
