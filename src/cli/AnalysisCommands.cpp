@@ -130,8 +130,9 @@ int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!LoadLog(v[0], members, err)) {
         return kExitError;
     }
-    if (!SaveParamFile(v[1], members)) {
-        err << "戦闘パラメータの保存が失敗しました。 (" << v[1] << ")\n";
+    std::string reason;
+    if (!SaveParamFile(v[1], members, &reason)) {
+        err << "戦闘パラメータの保存が失敗しました。 (" << v[1] << ": " << reason << ")\n";
         return kExitError;
     }
     return kExitOk;

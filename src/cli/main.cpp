@@ -1,6 +1,7 @@
 // veldramor-cli: the analysis and the battles without windows.
 #include "CliCommon.h"
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ const char* const kHelp =
 
 int main(int argc, char** argv) {
     using namespace veldramor::cli;
+    // A file size limit makes a write fail with EFBIG, so a save ends in its error message
+    // instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {

@@ -1,16 +1,12 @@
 #include "warrior/ParamFile.h"
 
+#include "io/FileSave.h"
 #include "warrior/Params.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace veldramor {
 
@@ -68,24 +64,9 @@ bool Fail(std::string* error, const std::string& why) {
     return false;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
-bool SaveParamFile(const std::string& path, const TMemberList& members) {
+bool SaveParamFile(const std::string& path, const TMemberList& members, std::string* error) {
     std::string out;
     PutInt(out, static_cast<int32_t>(members.size()));
     for (const auto& m : members) {
@@ -106,25 +87,10 @@ bool SaveParamFile(const std::string& path, const TMemberList& members) {
         }
     }
 
-    // Write beside the target and rename over it when complete: a save that fails part-way
-    // leaves the file that was there before.
-    std::string tmpl = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    const bool ok = WriteAll(fd, out) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!ok || !closed || std::rename(tmpl.c_str(), path.c_str()) != 0) {
-        std::remove(tmpl.c_str());
+    if (const int e = SaveFile(path, out); e != 0) {
+        if (error != nullptr) {
+            *error = std::strerror(e);
+        }
         return false;
     }
     return true;

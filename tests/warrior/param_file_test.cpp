@@ -1,9 +1,13 @@
 #include "SjisText.h"
+#include "io/FileSave.h"
 #include "log/LogRun.h"
 #include "warrior/ParamFile.h"
 #include "warrior/Params.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -150,16 +154,14 @@ TEST(ParamFile, FailedSaveKeepsThePreviousFile) {
     const TMemberList members = LoadExample(dir);
     const std::string path = dir.File("keep.wrp");
     vdtest::WriteFile(path, "previous");
-    // A folder that cannot be written: the temporary file cannot be made.
-    ::chmod(dir.Path().c_str(), 0500);
-    const bool saved = SaveParamFile(path, members);
-    ::chmod(dir.Path().c_str(), 0700);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(saved);
-    }
-    if (!saved) {
-        EXPECT_EQ(vdtest::ReadFile(path), "previous");
-    }
+    // A file the user may not write stays as it was, and the reason is given.
+    const WriteAccessCheck previous = SetWriteAccessCheck([](const std::string&) { return false; });
+    std::string reason;
+    const bool saved = SaveParamFile(path, members, &reason);
+    SetWriteAccessCheck(previous);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(reason, std::strerror(EACCES));
+    EXPECT_EQ(vdtest::ReadFile(path), "previous");
     // Saving into a missing folder fails without creating anything.
     EXPECT_FALSE(SaveParamFile(dir.File("no/such/folder.wrp"), members));
     ASSERT_TRUE(SaveParamFile(path, members));
