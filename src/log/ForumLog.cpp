@@ -142,23 +142,6 @@ size_t FindSjis(std::string_view text, std::string_view key, size_t from = 0,
     }
 }
 
-bool IsMemberId(std::string_view id) {
-    if (id.size() != 8) {
-        return false;
-    }
-    for (size_t i = 0; i < 3; ++i) {
-        if (id[i] < 'A' || id[i] > 'Z') {
-            return false;
-        }
-    }
-    for (size_t i = 3; i < 8; ++i) {
-        if (id[i] < '0' || id[i] > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The slashes of [from, end), whose length is a multiple of 64, as positions in out.
 size_t ScanSlashesPlain(const char* base, size_t from, size_t end, uint32_t* out) {
     size_t n = 0;

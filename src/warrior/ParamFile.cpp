@@ -124,6 +124,14 @@ bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* e
             !in.Int(m->CommentedCount) || !in.Int(m->CommentedVolume) || !in.Int(t)) {
             return Fail(error, "the file ends inside a member record");
         }
+        // No log gives a malformed ID or a negative count or volume; such a file is damaged.
+        if (!IsMemberId(m->ID)) {
+            return Fail(error, "a member ID is not three capital letters and five digits");
+        }
+        if (m->SayCount < 0 || m->SayVolume < 0 || m->RootSayCount < 0 || m->RootSayVolume < 0 ||
+            m->CommentedCount < 0 || m->CommentedVolume < 0) {
+            return Fail(error, "a member's count or volume is negative");
+        }
         if (t > 0 && static_cast<size_t>(t) > in.Left() / 16) {
             return Fail(error, "the file is shorter than a comment-target count announces");
         }
@@ -132,6 +140,12 @@ bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* e
             TIndividualSay s;
             if (!in.Bytes(8, s.ID) || !in.Int(s.SayCount) || !in.Int(s.SayVolume)) {
                 return Fail(error, "the file ends inside a comment-target entry");
+            }
+            if (!IsMemberId(s.ID)) {
+                return Fail(error, "a target ID is not three capital letters and five digits");
+            }
+            if (s.SayCount < 0 || s.SayVolume < 0) {
+                return Fail(error, "a comment-target count or volume is negative");
             }
             m->SayList.push_back(std::move(s));
         }
