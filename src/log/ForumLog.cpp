@@ -672,6 +672,17 @@ bool ForumLogReader::EndArticle(size_t lineStart, ArticleFieldViews& fields) {
     return accepted;
 }
 
+bool ForumLogReader::EndAt(size_t lineStart, ArticleFieldViews& fields) {
+    if (!EndArticle(lineStart, fields)) {
+        return false;
+    }
+    if (headerLf_ != kNoLine) {
+        return true;
+    }
+    Hold(fields);
+    return false;
+}
+
 void ForumLogReader::Hold(const ArticleFieldViews& fields) {
     pending_ = fields;
     char* at = pendingBytes_;
@@ -682,7 +693,9 @@ void ForumLogReader::Hold(const ArticleFieldViews& fields) {
     }
     awaiting_ = true;
     lfFrom_ = len_;
-    slashNext_ = slashEnd_ = 0; // the rest of the held line holds no line start
+    // The rest of what has been read belongs to the held line, which holds no line start; the
+    // next turn of Next() waits for its line feed.
+    slashNext_ = slashEnd_ = 0;
 }
 
 int32_t ForumLogReader::Next(ArticleFields& fields) {
@@ -726,16 +739,9 @@ int32_t ForumLogReader::Next(ArticleFieldViews& fields) {
                 break;
             }
             ++slashNext_;
-            if (probe == Probe::Header && EndArticle(lineStart, fields)) {
-                if (headerLf_ != kNoLine) {
-                    return static_cast<int32_t>(articleOffset_);
-                }
-                Hold(fields);
-                break;
+            if (probe == Probe::Header && EndAt(lineStart, fields)) {
+                return static_cast<int32_t>(articleOffset_);
             }
-        }
-        if (awaiting_) {
-            continue;
         }
         if (!needMore && len_ - scanIdx_ >= 64) {
             const size_t window = std::min(len_ - scanIdx_, kScanWindow) & ~size_t{63};
@@ -758,16 +764,9 @@ int32_t ForumLogReader::Next(ArticleFieldViews& fields) {
                 break;
             }
             scanIdx_ = p + 1;
-            if (probe == Probe::Header && EndArticle(lineStart, fields)) {
-                if (headerLf_ != kNoLine) {
-                    return static_cast<int32_t>(articleOffset_);
-                }
-                Hold(fields);
-                break;
+            if (probe == Probe::Header && EndAt(lineStart, fields)) {
+                return static_cast<int32_t>(articleOffset_);
             }
-        }
-        if (awaiting_) {
-            continue;
         }
         if (!Fill() && scanIdx_ >= len_) {
             return 0; // the text after the last header line is never delivered

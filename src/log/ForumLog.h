@@ -75,6 +75,9 @@ private:
     Probe ProbeSlash(size_t p, size_t& lineStart);
     // Ends the current article at the header line starting at lineStart; true when accepted.
     bool EndArticle(size_t lineStart, ArticleFieldViews& fields);
+    // EndArticle, and whether the article is to be delivered now: an accepted one whose header
+    // line has not ended yet is held instead.
+    bool EndAt(size_t lineStart, ArticleFieldViews& fields);
     // Keeps the fields of an accepted article until the line feed of the header line that ends
     // it has been read (a line without one at the end of the file is no header line).
     void Hold(const ArticleFieldViews& fields);

@@ -403,22 +403,16 @@ TEST(BattleEngine, TurnLimitStopsLongBattles) {
         SCOPED_TRACE(c.name);
         Roster roster(c.warriors);
         roster.Groups.GroupMode = c.warriors.back().Side == 2;
-        TSeededRandom random(3);
-        vdtest::ManualClock clock;
-        vdtest::ScriptedHost host(clock);
-        vdtest::RecordingDisplay display;
-        TBattleEngine engine(roster.Groups, display, random, clock, host);
-        host.Engine = &engine;
+        Battle battle(roster, std::vector<double>(4 * c.limit, 0.9));
+        TBattleEngine& engine = battle.Engine;
         engine.SetTurnLimit(c.limit);
-        BattlePrepare(roster.Groups);
-        engine.Show();
         engine.Start();
         EXPECT_EQ(engine.TurnLimitReached(), c.reached);
         EXPECT_EQ(engine.Turns() == c.limit, c.reached);
         EXPECT_LE(engine.Turns(), c.limit);
-        EXPECT_EQ(display.Lines.back(), "戦闘終了");
+        EXPECT_EQ(battle.Display.Lines.back(), "戦闘終了");
         if (c.reached) {
-            EXPECT_GT(display.Lines.size(), c.limit); // a message in every turn
+            EXPECT_GT(battle.Display.Lines.size(), c.limit); // a message in every turn
             EXPECT_EQ(roster.Groups.A()[0]->JudgeCell, "WIN");
         }
     }

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "SjisText.h"
 #include "io/FileSave.h"
 
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,29 +69,6 @@ private:
     WriteAccessCheck previous_;
 };
 
-// A limit on the size of written files, with SIGXFSZ as the program sets it (ignored) or at its
-// default.
-class FileSizeLimit {
-public:
-    FileSizeLimit(rlim_t bytes, void (*handler)(int)) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, handler);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 } // namespace
 
 // A save killed while it writes (here by SIGXFSZ at its default, inside the write) leaves the
@@ -102,7 +79,7 @@ TEST(SaveFile, KilledWhileWritingLeavesNothing) {
     vdtest::WriteFile(path, "old");
     const pid_t child = ::fork();
     if (child == 0) {
-        FileSizeLimit limit(4096, SIG_DFL);
+        vdtest::FileSizeLimit limit(4096, SIG_DFL);
         SaveFile(path, std::string(65536, 'x'));
         ::_exit(0);
     }
@@ -120,7 +97,7 @@ TEST(SaveFile, SizeLimitEndsInTheErrorWithItsReason) {
     const std::string path = dir.File("OUT.wrp");
     vdtest::WriteFile(path, "old");
     {
-        FileSizeLimit limit(4096, SIG_IGN);
+        vdtest::FileSizeLimit limit(4096);
         EXPECT_EQ(SaveFile(path, std::string(65536, 'x')), EFBIG);
     }
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"OUT.wrp"});
