@@ -687,7 +687,9 @@ void ForumLogReader::Hold(const ArticleFieldViews& fields) {
     pending_ = fields;
     char* at = pendingBytes_;
     for (std::string_view* v : {&pending_.ID, &pending_.Handle, &pending_.CommentRef}) {
-        std::memcpy(at, v->data(), v->size());
+        if (!v->empty()) {
+            std::memcpy(at, v->data(), v->size());
+        }
         *v = std::string_view(at, v->size());
         at += v->size();
     }
