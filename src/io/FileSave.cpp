@@ -139,14 +139,14 @@ void RemoveLeftovers(int dirFd) {
 
 // Writes the content to a new file in the folder and renames it over name.
 int WriteAndRename(int dirFd, const std::string& name, std::string_view content,
-                   const struct stat* old) {
+                   const struct stat* old, bool tryUnnamed = true) {
     // An unnamed file vanishes with the process that writes it; where the file system has none,
     // a named one, which the next save removes should this one be killed.
     std::string temp;
-    int raw = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int raw = tryUnnamed ? ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
     const bool unnamed = raw >= 0;
     if (!unnamed) {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        if (tryUnnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             return errno;
         }
         while (raw < 0) {
@@ -167,6 +167,8 @@ int WriteAndRename(int dirFd, const std::string& name, std::string_view content,
         error = errno;
     }
     if (error == 0 && unnamed) {
+        // Named through /proc, which needs no privilege; without /proc, the save is made again
+        // through a named file.
         const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
         for (;;) {
             temp = TempName(name);
@@ -178,6 +180,10 @@ int WriteAndRename(int dirFd, const std::string& name, std::string_view content,
                 temp.clear();
                 break;
             }
+        }
+        if (error == ENOENT) {
+            fd.Close();
+            return WriteAndRename(dirFd, name, content, old, false);
         }
     }
     if (!fd.Close() && error == 0) {
