@@ -1,6 +1,7 @@
 #include "settings/Profile.h"
 
-#include <atomic>
+#include "io/FileSave.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -216,79 +217,18 @@ ReadStatus ReadWholeFile(const fs::path& path, std::string& out) {
     return ReadStatus::Ok;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes content to a new file beside target, flushes it to disk and renames it over target.
-bool AtomicReplace(const fs::path& target, std::string_view content) {
-    static std::atomic<unsigned> counter{0};
-
-    fs::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
+// Replaces the file at path (through a symbolic link, its target) with content, making its folder
+// first when it is missing.
+bool Replace(const fs::path& path, std::string_view content) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        return false;
-    }
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    // A file that the user may not write stays as it is, even though the folder would let the
-    // rename replace it.
-    if (existed && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-        return false;
-    }
-
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                         std::to_string(counter.fetch_add(1)) + ".tmp");
-        // 0666 lets the umask decide the mode of a new file, as for any file the user creates.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
+    const fs::path folder = path.parent_path();
+    if (!folder.empty()) {
+        fs::create_directories(folder, ec);
+        if (ec) {
             return false;
         }
     }
-    if (fd < 0) {
-        return false;
-    }
-    if (existed) {
-        // Keeping the old permissions is best effort; the write itself does not depend on it.
-        (void)::fchmod(fd, old.st_mode & 07777);
-    }
-    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) {
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-    }
-    return ok;
-}
-
-fs::path WriteTarget(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        fs::path resolved = fs::canonical(path, ec);
-        if (!ec) {
-            return resolved;
-        }
-    }
-    return path;
+    return SaveFile(path.string(), content) == 0;
 }
 
 // A value with blanks around it, or enclosed in a pair of quotes, would not read back as it was
@@ -409,7 +349,7 @@ bool ProfileFile::WriteText(std::string_view section, std::string_view key,
     if (status == ReadStatus::Ok && out == data) {
         return true;
     }
-    return AtomicReplace(WriteTarget(path_), out);
+    return Replace(path_, out);
 }
 
 bool ProfileFile::WriteInt(std::string_view section, std::string_view key,
@@ -467,7 +407,7 @@ bool ProfileFile::DropSection(std::string_view section) const {
         return true;
     }
     out.append(data, copied);
-    return AtomicReplace(WriteTarget(path_), out);
+    return Replace(path_, out);
 }
 
 std::string ProfileFile::WriteErrorMessage() const {

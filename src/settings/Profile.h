@@ -13,13 +13,12 @@
 //   at most kMaxValueBytes bytes of the value are returned (never half a UTF-8 character when the
 //   value is valid UTF-8).
 // - Each read opens and parses the file anew; each write reads the file, changes the one line (or
-//   adds it) and replaces the whole file atomically: a temporary file in the same folder is
-//   written, flushed to disk and renamed over the old one, so a crash or a full disk leaves either
-//   the old or the new file, never a truncated one. Every other line (unknown sections and keys,
-//   comments, blank lines, CR LF line ends) is kept byte for byte; new lines take the line end
-//   that the file already uses. The file's permission bits are kept. A write that would not
-//   change the file does not touch it. A symbolic link at the path is followed: its target is
-//   replaced and the link stays.
+//   adds it) and replaces the whole file through SaveFile, so a crash, a kill or a full disk leaves
+//   either the old or the new file, never a truncated one nor a stray one. Every other line
+//   (unknown sections and keys, comments, blank lines, CR LF line ends) is kept byte for byte; new
+//   lines take the line end that the file already uses. The file's permission bits are kept. A
+//   write that would not change the file does not touch it. A symbolic link at the path is
+//   followed: its target is replaced and the link stays.
 //
 // Text is handled as bytes. The program writes UTF-8; a file made on Windows in Shift-JIS is read
 // without harm: its bytes are returned as they are (ASCII values such as numbers read normally),

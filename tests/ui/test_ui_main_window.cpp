@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "Main.h"
 #include "UiText.h"
+#include "io/FileSave.h"
 #include "settings/Profile.h"
 #include "warrior/ParamFile.h"
 
@@ -498,6 +499,19 @@ void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
     QVERIFY(w().PrmUnsaved());
     QCOMPARE(QString::fromStdString(w().State().WarriorPrmFolder),
              path("plainfile") + QLatin1Char('/'));
+
+    // An existing file that the user may not write stays as it was.
+    const QString readOnly = path("readonly.wrp");
+    QVERIFY(vdtest::WriteFile(readOnly, QByteArray("previous")));
+    const veldramor::WriteAccessCheck check =
+        veldramor::SetWriteAccessCheck([](const std::string&) { return false; });
+    dialogs_->saveNames.push_back(readOnly);
+    action("N2")->trigger();
+    veldramor::SetWriteAccessCheck(check);
+    QCOMPARE(dialogs_->shown.last(), QStringLiteral("error:") + texts::PrmSaveFailed());
+    QFile kept(readOnly);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("previous"));
 
     // A truncated parameter file: the message, the tables as they were, the groups emptied.
     const QString good = path("good.wrp");
