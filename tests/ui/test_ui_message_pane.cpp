@@ -8,27 +8,18 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include "UiTestSupport.h"
+
 #include <memory>
 
+using vdtest::LineFormat;
+using vdtest::Lines;
 using veldramor::MessageFontStyle;
 using veldramor::ui::TMessagePane;
 using veldramor::ui::ToSjis;
 using veldramor::ui::TPacedEvents;
 
 namespace {
-
-QStringList Lines(const TMessagePane& pane) {
-    QStringList out;
-    for (QTextBlock b = pane.document()->begin(); b.isValid(); b = b.next())
-        out.append(b.text());
-    if (out.size() == 1 && out.first().isEmpty())
-        out.clear();
-    return out;
-}
-
-QTextCharFormat LineFormat(const QTextBlock& block) {
-    return block.begin().fragment().charFormat();
-}
 
 int PointSizeOfLine(const TMessagePane& pane, int line) {
     return LineFormat(pane.document()->findBlockByNumber(line)).font().pointSize();
@@ -74,13 +65,13 @@ private Q_SLOTS:
         Add(pane(), kAttack, 1);
         Add(pane(), kFall, 6);
         QCOMPARE(pane().lineCount(), size_t{2});
-        QCOMPARE(Lines(pane()), QStringList());
+        QCOMPARE(Lines(&pane()), QStringList());
         pane().flush();
-        QCOMPARE(Lines(pane()), (QStringList{kAttack, kFall}));
+        QCOMPARE(Lines(&pane()), (QStringList{kAttack, kFall}));
         Add(pane(), kEnd, 10);
         pane().flush();
         pane().flush(); // nothing new: no edit block
-        QCOMPARE(Lines(pane()), (QStringList{kAttack, kFall, kEnd}));
+        QCOMPARE(Lines(&pane()), (QStringList{kAttack, kFall, kEnd}));
         QCOMPARE(pane().timings().flushes, uint64_t{2});
         QCOMPARE(pane().timings().lines, uint64_t{3});
         // The caret sits after the newest line.
@@ -89,7 +80,7 @@ private Q_SLOTS:
 
         pane().clearLines();
         QCOMPARE(pane().lineCount(), size_t{0});
-        QCOMPARE(Lines(pane()), QStringList());
+        QCOMPARE(Lines(&pane()), QStringList());
     }
 
     void eachLineInItsKindsStyle_data() {
