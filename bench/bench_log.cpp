@@ -3,6 +3,9 @@
 // memory of the run, which must grow with articles and members, not with the size of the log.
 // Then the same on a log whose first article is huge (one header line, then about 1 GiB of
 // text lines): the memory of the run must not grow with the longest article either.
+// Built with the windows, it also runs the log as the main window does, letting window events run
+// through the window's event pacer (a progress bar shown offscreen), timed against the bare run,
+// and measures how long an event (Abort) waits during such a run.
 //
 //   bench_log [MEGABYTES [HUGE_MEGABYTES]]   (defaults 256 and 1024, 0 leaves the huge case
 //   out; the logs are generated once into the build folder)
@@ -10,6 +13,15 @@
 #include "log/ForumLog.h"
 #include "log/LogRun.h"
 #include "warrior/Params.h"
+
+#ifdef VD_BENCH_PACED
+#include "EventPacing.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QTimer>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -130,6 +142,106 @@ void WriteHugeArticleLog(const std::string& path, long long bytes) {
         << "00003/00000 ABC00003  last            \nbody\n";
 }
 
+// One log run as the application makes it, with the parameters derived; seconds.
+double TimedRun(const std::string& path, veldramor::LogRunHooks hooks,
+                veldramor::LogRunResult expected = veldramor::LogRunResult::Completed) {
+    veldramor::TMemberList members;
+    veldramor::TArticleList articles;
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto result = veldramor::RunLog(path, members, articles, hooks);
+    if (result == veldramor::LogRunResult::Completed) {
+        veldramor::WarriorPrmCalc(members);
+    }
+    const double seconds = Seconds(std::chrono::steady_clock::now() - t0);
+    if (result != expected) {
+        std::cerr << "the log run did not end as expected\n";
+        std::exit(1);
+    }
+    return seconds;
+}
+
+#ifdef VD_BENCH_PACED
+// The log run with window events, as the main window makes it: the bare run as the yardstick,
+// the run whose events run through the window's pacer, the same with the main window's progress
+// bar (which repaints at every change of its value), and (once) events at every article as the
+// window used to run them. Then a paced run with a timer of 1 ms to find the longest time an
+// event waits, and one that Abort ends halfway, to find how long after the press the run ends.
+void PacedRuns(int argc, char** argv, const std::string& path, double bare) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QProgressBar bar;
+    bar.setRange(0, 1000);
+    bar.show();
+    QApplication::processEvents();
+    bool abort = false;
+    int lastProgress = -1;
+    veldramor::LogRunHooks hooks;
+    hooks.abortFlag = &abort;
+    hooks.progress = [&lastProgress](int p) { lastProgress = p; };
+
+    // In turns with the bare run, each first in every other round, so that both see the same
+    // machine; the best of each.
+    const auto barProgress = [&bar](int p) { bar.setValue(p); };
+    double paced = 1e9, pacedWithBar = 1e9;
+    for (int round = 0; round < 8; ++round) {
+        for (const bool withPacer : {round % 2 == 0, round % 2 != 0}) {
+            if (withPacer) {
+                hooks.yield = veldramor::ui::PacedEventYield();
+                paced = std::min(paced, TimedRun(path, hooks));
+            } else {
+                hooks.yield = [] {};
+                bare = std::min(bare, TimedRun(path, hooks));
+            }
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        hooks.progress = barProgress;
+        hooks.yield = veldramor::ui::PacedEventYield();
+        pacedWithBar = std::min(pacedWithBar, TimedRun(path, hooks));
+    }
+    hooks.yield = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    const double everyArticle = TimedRun(path, hooks);
+
+    // The longest wait of a 1 ms timer: how late any event, a click included, is seen.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestWait = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestWait = std::max(longestWait, now - last);
+        last = now;
+    });
+    hooks.yield = veldramor::ui::PacedEventYield();
+    clock.start();
+    ticker.start(1);
+    TimedRun(path, hooks);
+    ticker.stop();
+
+    // Abort pressed halfway through the bare run's time: from the press to the run's end.
+    const int pressAfterMs = std::max(1, static_cast<int>(bare * 500));
+    QTimer::singleShot(pressAfterMs, Qt::PreciseTimer, [&] { abort = true; });
+    hooks.yield = veldramor::ui::PacedEventYield();
+    const auto pressed = std::chrono::steady_clock::now() + std::chrono::milliseconds(pressAfterMs);
+    TimedRun(path, hooks, veldramor::LogRunResult::Aborted);
+    const double abortLatency = Seconds(std::chrono::steady_clock::now() - pressed);
+
+    std::printf("bare log run: %.3f s   with the window's event pacer: %.3f s   ratio (paced / "
+                "bare): %.2f  (goal <= 1.3)\n",
+                bare, paced, paced / bare);
+    std::printf("  paced, with the progress bar repainted at every change: %.3f s (%.2f x bare)\n",
+                pacedWithBar, pacedWithBar / bare);
+    std::printf("  events at every article, with the progress bar: %.3f s (%.2f x bare)\n",
+                everyArticle, everyArticle / bare);
+    std::printf("  longest wait of an event during a paced run: %.1f ms; Abort ended the run "
+                "%.1f ms after the press  (goal <= 20 ms)\n",
+                static_cast<double>(longestWait) / 1e6, abortLatency * 1e3);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +265,9 @@ int main(int argc, char** argv) {
                 static_cast<double>(fig.peakKiB) / 1024.0,
                 static_cast<double>(fig.peakKiB) * 1024.0 / static_cast<double>(fig.articles),
                 static_cast<double>(std::filesystem::file_size(path)) / 1048576.0);
+#ifdef VD_BENCH_PACED
+    PacedRuns(argc, argv, path, fig.run);
+#endif
 
     if (hugeMegabytes > 0) {
         const std::string hugePath = std::string(VD_BINARY_DIR) + "/bench-huge-article-" +

@@ -1,13 +1,14 @@
 // The battle window: the two battle tables, the message pane, the buttons and the speed bar. The
-// battle engine runs the battles and owns their state; this window shows what it reports, lets
-// window events run between turns, restyles message kinds and keeps its settings section.
+// battle engine runs the battles and owns their state; this window shows what it reports through
+// the tables (BattleTables.h) and the pane (MessagePane.h), lets window events run between turns,
+// and keeps its settings section.
 //
 // Pacing and responsiveness:
-// - The engine asks for events once per turn. The window runs them at most every
-//   eventInterval() milliseconds (10 by default; 0 runs them at every turn), always at the first
-//   turn of a battle, and at every turn while the battle is paused (waiting for the next event
-//   instead of spinning). Pause, Continue and Abort therefore act at the first turn after the
-//   click has been seen, within a few milliseconds.
+// - The engine asks for events once per turn. The window runs them at the pace of its event
+//   pacer (at most every eventInterval() milliseconds, 10 by default; 0 runs them at every
+//   turn), always at the first turn of a battle, and at every turn while the battle is paused
+//   (waiting for the next event instead of spinning). Pause, Continue and Abort therefore act at
+//   the first turn after the click has been seen, within a few milliseconds.
 // - The pause before a message (the speed bar, 0 to 1000 ms, read at every pause) is spent in a
 //   nested event loop that a timer ends, so the window repaints, and Abort and Close are seen,
 //   while it lasts; Abort ends it at once.
@@ -17,26 +18,22 @@
 //   column is not one that the battle changes (ID, handle, the five parameters).
 #pragma once
 
+#include "BattleTables.h"
 #include "Dialogs.h"
-#include "ReportTable.h"
+#include "EventPacing.h"
+#include "MessagePane.h"
 #include "battle/BattleEngine.h"
-#include "battle/MessageKinds.h"
 #include "settings/WindowSettings.h"
 
 #include <QDialog>
-#include <QStringDecoder>
 #include <QTextCharFormat>
 
-#include <array>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 class QAction;
 class QEventLoop;
-class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QSplitter;
@@ -95,17 +92,17 @@ public:
     // re-sort, and scrolls to the newest line when that was asked for.
     void flushDisplay();
 
-    const BattleWindowTimings& Timings() const { return timings_; }
-    void resetTimings() { timings_ = BattleWindowTimings(); }
+    BattleWindowTimings Timings() const;
+    void resetTimings();
 
-    int eventInterval() const { return eventIntervalMs_; }
-    void setEventInterval(int milliseconds) { eventIntervalMs_ = milliseconds; }
+    int eventInterval() const { return events_.Interval(); }
+    void setEventInterval(int milliseconds) { events_.SetInterval(milliseconds); }
 
     // State, for the main window, the start-up and tests.
     TBattleEngine& Engine() { return *engine_; }
-    ReportTable* UpperTable() const { return listView1_; }
-    ReportTable* LowerTable() const { return listView2_; }
-    QPlainTextEdit* MessagePane() const { return richEdit1_; }
+    ReportTable* UpperTable() const { return tables_->upper(); }
+    ReportTable* LowerTable() const { return tables_->lower(); }
+    TMessagePane* MessagePane() const { return pane_; }
     QSlider* SpeedBar() const { return btlSpeedTb_; }
     QPushButton* BattleStartButton() const { return battleStartBtn_; }
     QPushButton* PauseButton() const { return pauseBtn_; }
@@ -116,16 +113,16 @@ public:
     // Kind 1 to 10.
     const MessageFontStyle& MsgFont(int kind) const { return state_.MsgFont[kind - 1]; }
     int32_t MsgBackCol() const { return state_.MsgBackCol; }
-    int SortColumn() const { return state_.SortColumn1; }
-    int SortDirection() const { return state_.SortDir1; }
-    bool Restyling() const { return walking_; }
+    int SortColumn() const { return tables_->sortColumn(); }
+    int SortDirection() const { return tables_->sortDirection(); }
+    bool Restyling() const { return pane_->walking(); }
     // Inside the pause before a message (the speed bar's wait).
     bool SpeedPausing() const { return speedLoop_ != nullptr; }
     // The character format a kind's lines are written in.
-    QTextCharFormat KindFormat(int kind) const;
+    QTextCharFormat KindFormat(int kind) const { return pane_->kindFormat(kind); }
     // Search state (it outlives the showings).
     QString SearchKey() const { return searchKey_; }
-    bool SearchUpperFirst() const { return searchUpperFirst_; }
+    bool SearchUpperFirst() const { return tables_->searchUpperFirst(); }
 
 Q_SIGNALS:
     // A right press left exactly one row of a battle table selected: the coefficients dialog
@@ -140,17 +137,16 @@ public:
     void done(int result) override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     // IBattleDisplay
-    void TablesFilled() override;
-    void MessagesCleared() override;
-    void MessageAdded(std::string_view line, int kind) override;
-    void ScrollToEnd() override { scrollPending_ = true; }
-    void CellsChanged(int side, int index) override;
-    void ResortRequested() override { resortPending_ = true; }
+    void TablesFilled() override { tables_->fill(); }
+    void MessagesCleared() override { pane_->clearLines(); }
+    void MessageAdded(std::string_view line, int kind) override { pane_->addLine(line, kind); }
+    void ScrollToEnd() override { pane_->requestScroll(); }
+    void CellsChanged(int side, int index) override { tables_->cellsChanged(side, index); }
+    void ResortRequested() override { tables_->requestResort(); }
     void ButtonsChanged(TBattleButtons state) override;
     // IBattleHost
     void ProcessEvents() override;
@@ -162,15 +158,7 @@ private:
     void readSettings();
     void applyState();
     void collectState();
-    void applyBackground();
-    void rebuildFormats();
-    void fillTable(int side);
-    void applyCells();
-    void sortTables();
-    void rebuildRowMap(int side);
     void runEvents();
-    void tableRightPressed(int side, int row);
-    ReportTable* table(int side) const { return side == 1 ? listView1_ : listView2_; }
 
     Dialogs& dialogs_;
     TGroups& groups_;
@@ -181,56 +169,26 @@ private:
     // Settings-backed state: bounds, table height, widths, sort state, speed, background and the
     // ten message styles (index 0 holds kind 1).
     BattleWindowSettings state_;
-    bool applying_ = false;
     QFont listFont_;
     QColor listColor_;
     bool haveListFont_ = false;
 
-    // Message lines: the Shift-JIS bytes of every line of the pane (the restyling walk searches
-    // them), with their kinds; lines from flushed_ on are not in the pane yet.
-    std::vector<std::string> lineBytes_;
-    std::vector<int> lineKinds_;
-    size_t flushed_ = 0;
-    uint64_t paneGeneration_ = 0;
-    QStringDecoder decoder_;
-    std::array<QTextCharFormat, kMsgKindCount + 1> formats_; // 0: lines of no kind
-    bool scrollPending_ = false;
-
-    // Changed cells and rows: warrior index -> table row, per side.
-    std::vector<std::pair<int, int>> dirty_;
-    std::vector<char> dirtyFlag_[3];
-    std::vector<int> rowOf_[3];
-    bool resortPending_ = false;
-    bool forceSort_ = false;
-
-    BattleWindowTimings timings_;
-
-    // Event pacing.
-    int eventIntervalMs_ = 10;
-    unsigned eventCounter_ = 0;
-    bool firstTurn_ = false;
-    std::chrono::steady_clock::time_point lastEvents_;
+    // Event pacing of the battles, and what the window's own events cost.
+    TPacedEvents events_;
     QEventLoop* speedLoop_ = nullptr;
+    double eventSeconds_ = 0;
+    uint64_t eventRuns_ = 0;
+    uint64_t pauses_ = 0;
 
     // Closing requested while a battle or a restyling walk runs.
     bool closePending_ = false;
     int closeResult_ = 0;
 
-    // Restyling walk.
-    bool walking_ = false;
-    bool restyleAbort_ = false;
-
-    // Search state.
     QString searchKey_;
-    int searchPos1_ = 0;
-    int searchPos2_ = 0;
-    bool searchUpperFirst_ = true;
 
-    ReportTable* listView1_ = nullptr;
-    ReportTable* listView2_ = nullptr;
-    QWidget* tablesBox_ = nullptr;
+    TBattleTables* tables_ = nullptr;
     QSplitter* splitter1_ = nullptr;
-    QPlainTextEdit* richEdit1_ = nullptr;
+    TMessagePane* pane_ = nullptr;
     QWidget* panel1_ = nullptr;
     QPushButton* battleStartBtn_ = nullptr;
     QPushButton* pauseBtn_ = nullptr;
@@ -239,11 +197,6 @@ private:
     QSlider* btlSpeedTb_ = nullptr;
     QPushButton* closeBtn_ = nullptr;
     QAction* find1_ = nullptr;
-    bool positioned_ = false;
 };
-
-// The battle tables' comparison of two rows by a column: IDs and handles by the user's locale,
-// the number columns by CellValue (difference rounded to a float), any other column 0.
-int BattleRowCompare(const QStringList& a, const QStringList& b, int column);
 
 } // namespace veldramor::ui

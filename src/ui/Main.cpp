@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "AboutDlg.h"
+#include "EventPacing.h"
 #include "UiText.h"
 #include "warrior/Params.h"
 
@@ -463,7 +464,7 @@ bool TVeldramorMainFm::LoadLog(const QString& path) {
 
     logAbortFlag_ = false;
     LogRunHooks hooks;
-    hooks.yield = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    hooks.yield = PacedEventYield();
     hooks.progress = [this](int value) { progressBar1_->setValue(value); };
     hooks.abortFlag = &logAbortFlag_;
     // The run empties both groups first, derives the parameters and marks them unsaved.

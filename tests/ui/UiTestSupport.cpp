@@ -3,6 +3,8 @@
 #include "UiText.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 
 namespace vdtest {
 
@@ -109,6 +111,19 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+QStringList Lines(const QPlainTextEdit* pane) {
+    QStringList out;
+    for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next())
+        out.append(b.text());
+    if (out.size() == 1 && out.first().isEmpty())
+        out.clear();
+    return out;
+}
+
+QTextCharFormat LineFormat(const QTextBlock& block) {
+    return block.begin().fragment().charFormat();
 }
 
 } // namespace vdtest

@@ -6,11 +6,15 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTextCharFormat>
 
 #include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QPlainTextEdit;
+class QTextBlock;
 
 namespace vdtest {
 
@@ -55,5 +59,9 @@ struct Article {
 // for a comment, then body lines; a closing header line so that the last article is delivered.
 QByteArray MakeLog(const std::vector<Article>& articles);
 bool WriteFile(const QString& path, const QByteArray& bytes);
+
+// The lines of a text pane, none for an empty one; the format of a line's first character.
+QStringList Lines(const QPlainTextEdit* pane);
+QTextCharFormat LineFormat(const QTextBlock& block);
 
 } // namespace vdtest

@@ -32,6 +32,8 @@
 #include <random>
 
 using namespace veldramor;
+using vdtest::LineFormat;
+using vdtest::Lines;
 using veldramor::ui::FromSjis;
 using veldramor::ui::StyledFontChoice;
 using veldramor::ui::TBattleFieldFm;
@@ -145,19 +147,6 @@ QStringList Column(veldramor::ui::ReportTable* t, int column) {
     for (int r = 0; r < t->reportModel()->rowCount(); ++r)
         out.append(t->reportModel()->cell(r, column));
     return out;
-}
-
-QStringList Lines(QPlainTextEdit* pane) {
-    QStringList out;
-    for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next())
-        out.append(b.text());
-    if (out.size() == 1 && out.first().isEmpty())
-        out.clear();
-    return out;
-}
-
-QTextCharFormat LineFormat(const QTextBlock& block) {
-    return block.begin().fragment().charFormat();
 }
 
 bool IsPlacing(const QString& s) {

@@ -1,0 +1,237 @@
+#include "BattleTables.h"
+
+#include "Stopwatch.h"
+#include "UiText.h"
+#include "battle/CellValue.h"
+
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace veldramor::ui {
+
+namespace {
+
+QList<ReportColumn> BattleColumns() {
+    static const int widths[TBattleTables::kColumns] = {50, 120, 100, 44, 77, 70, 80, 80, 80, 80};
+    QList<ReportColumn> columns;
+    const auto& captions = BattleTableCaptions();
+    for (int i = 0; i < TBattleTables::kColumns; ++i) {
+        columns.append(ReportColumn{FromSjis(captions[static_cast<size_t>(i)]), widths[i],
+                                    i >= 2 ? Qt::AlignRight : Qt::AlignLeft});
+    }
+    return columns;
+}
+
+// A number cell read back without allocating: the cells the battle writes are ASCII.
+long double CellNumber(const QString& text) {
+    char buffer[64];
+    const qsizetype n = text.size();
+    if (n >= static_cast<qsizetype>(sizeof buffer))
+        return 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return 0; // no number holds other characters
+        buffer[i] = static_cast<char>(c);
+    }
+    return CellValue(std::string_view(buffer, static_cast<size_t>(n)));
+}
+
+// The columns whose cells the battle changes: EnergyLevel, 判定, 活動時間.
+bool BattleChangesColumn(int column) {
+    return column >= 2 && column <= 4;
+}
+
+} // namespace
+
+int BattleRowCompare(const QStringList& a, const QStringList& b, int column) {
+    if (column == 0 || column == 1)
+        return LocaleCompare(a.value(column), b.value(column));
+    if (column >= 2 && column <= 9) {
+        const float d =
+            static_cast<float>(CellNumber(a.value(column)) - CellNumber(b.value(column)));
+        return d < 0 ? -1 : (d > 0 ? 1 : 0);
+    }
+    return 0;
+}
+
+TBattleTables::TBattleTables(TGroups& groups, QWidget* parent) : QWidget(parent), groups_(groups) {
+    // Both tables with equal stretch, so in group mode they stay equally high.
+    setMinimumHeight(0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int side = 1; side <= 2; ++side) {
+        auto* t = new ReportTable(this);
+        t->setObjectName(side == 1 ? QStringLiteral("ListView1") : QStringLiteral("ListView2"));
+        t->setColumns(BattleColumns());
+        t->setCompare(&BattleRowCompare);
+        t->setFont(PixelFont(FaceMincho(), 16));
+        t->setMinimumHeight(0);
+        // One sort state serves both tables.
+        disconnect(t->horizontalHeader(), &QHeaderView::sectionClicked, t,
+                   &ReportTable::clickColumn);
+        connect(t->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                &TBattleTables::columnClick);
+        connect(t, &ReportTable::rightPressedOnOne, this,
+                [this, side](int row) { rightPressed(side, row); });
+        layout->addWidget(t, 1);
+        tables_[static_cast<size_t>(side - 1)] = t;
+    }
+    lower()->hide();
+}
+
+void TBattleTables::setColumnWidths(const std::array<int32_t, kColumns>& widths) {
+    constexpr int kMaxColumnWidth = 10000;
+    for (int i = 0; i < kColumns; ++i) {
+        const int width = std::clamp(widths[static_cast<size_t>(i)], 0, kMaxColumnWidth);
+        for (ReportTable* t : tables_)
+            t->setColumnWidth(i, width);
+    }
+}
+
+void TBattleTables::setListFont(const QFont& font, const QColor& color) {
+    for (ReportTable* t : tables_) {
+        t->setFont(font);
+        QPalette p = t->palette();
+        p.setColor(QPalette::Text, color);
+        t->setPalette(p);
+    }
+}
+
+void TBattleTables::setSortState(int column, int direction) {
+    sortColumn_ = column;
+    sortDirection_ = direction;
+    for (ReportTable* t : tables_)
+        t->setSortState(column, direction);
+}
+
+void TBattleTables::columnClick(int column) {
+    if (column == sortColumn_) {
+        sortDirection_ = sortDirection_ == 0 ? 1 : -sortDirection_;
+    } else {
+        sortColumn_ = column;
+        sortDirection_ = 1;
+    }
+    sort();
+}
+
+void TBattleTables::fill() {
+    fillTable(1);
+    if (groups_.GroupMode) {
+        fillTable(2);
+    } else {
+        // Group B takes no part: its table is hidden and empty.
+        lower()->reportModel()->clear();
+        rowOf_[2].clear();
+        dirtyFlag_[2].clear();
+    }
+    lower()->setVisible(groups_.GroupMode);
+    dirty_.clear();
+    resortPending_ = true;
+    forceSort_ = true;
+}
+
+void TBattleTables::fillTable(int side) {
+    ReportTableModel* model = table(side)->reportModel();
+    model->clear();
+    const TBattleList& list = groups_.BattleList[static_cast<size_t>(side)];
+    rowOf_[side].assign(list.size(), 0);
+    dirtyFlag_[side].assign(list.size(), 0);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::array<std::string, 10> cells = BattleRowCells(*list[i]);
+        QStringList row;
+        for (const std::string& c : cells)
+            row.append(FromSjis(c));
+        rowOf_[side][i] = model->appendRow(row, static_cast<int>(i));
+    }
+}
+
+void TBattleTables::cellsChanged(int side, int index) {
+    if (side < 1 || side > 2 || index < 0 ||
+        static_cast<size_t>(index) >= dirtyFlag_[side].size() || dirtyFlag_[side][index])
+        return;
+    dirtyFlag_[side][index] = 1;
+    dirty_.emplace_back(side, index);
+}
+
+void TBattleTables::flush() {
+    if (forceSort_ || (resortPending_ && BattleChangesColumn(sortColumn_))) {
+        sort();
+    } else {
+        applyCells();
+        timings_.sortsSkipped += resortPending_ ? 1 : 0;
+    }
+    resortPending_ = false;
+}
+
+void TBattleTables::applyCells() {
+    if (dirty_.empty())
+        return;
+    const Stopwatch watch(timings_.cellSeconds);
+    for (auto [side, index] : dirty_) {
+        dirtyFlag_[side][index] = 0;
+        const TWarrior& w =
+            *groups_.BattleList[static_cast<size_t>(side)][static_cast<size_t>(index)];
+        ReportTableModel* model = table(side)->reportModel();
+        const int row = rowOf_[side][static_cast<size_t>(index)];
+        model->setCell(row, 2, QString::fromLatin1(w.EnergyCell));
+        model->setCell(row, 3, QString::fromLatin1(w.JudgeCell));
+        model->setCell(row, 4, QString::fromLatin1(w.TimeCell));
+    }
+    dirty_.clear();
+}
+
+void TBattleTables::sort() {
+    applyCells();
+    {
+        const Stopwatch watch(timings_.sortSeconds);
+        const int sides = groups_.GroupMode ? 2 : 1;
+        for (int side = 1; side <= sides; ++side) {
+            ReportTable* t = table(side);
+            t->setSortState(sortColumn_, sortDirection_);
+            t->sortNow();
+            rebuildRowMap(side);
+        }
+    }
+    resortPending_ = false;
+    forceSort_ = false;
+    ++timings_.sorts;
+}
+
+void TBattleTables::rebuildRowMap(int side) {
+    ReportTableModel* model = table(side)->reportModel();
+    std::vector<int>& rows = rowOf_[side];
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const int index = model->rowTag(r).toInt();
+        if (index >= 0 && static_cast<size_t>(index) < rows.size())
+            rows[static_cast<size_t>(index)] = r;
+    }
+}
+
+void TBattleTables::rightPressed(int side, int row) {
+    const TBattleList& list = groups_.BattleList[static_cast<size_t>(side)];
+    const int index = table(side)->reportModel()->rowTag(row).toInt();
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
+        return;
+    const int found = WarriorFind(list, list[static_cast<size_t>(index)]->Member->ID);
+    if (found < 0)
+        return;
+    TWarrior& w = *list[static_cast<size_t>(found)];
+    Q_EMIT coefficientsRequested(w.Member, &w.SayList);
+}
+
+void TBattleTables::search(const QString& key) {
+    searchUpperFirst_ = !searchUpperFirst_;
+    if (searchUpperFirst_) {
+        if (!ListViewSearch(upper(), searchPos1_, key))
+            ListViewSearch(lower(), searchPos2_, key);
+    } else {
+        if (!ListViewSearch(lower(), searchPos2_, key))
+            ListViewSearch(upper(), searchPos1_, key);
+    }
+}
+
+} // namespace veldramor::ui

@@ -1,0 +1,43 @@
+// Window events for long runs on the user-interface thread (the log run, the battles, the
+// restyling walk), let run at an EventPacer's pace.
+#pragma once
+
+#include "app/EventPacer.h"
+
+#include <QEventLoop>
+
+#include <functional>
+
+namespace veldramor::ui {
+
+// The clock that paced events read: the steady clock unless set. Tests set a fake one to drive
+// the pace without waiting; setting an empty one restores the steady clock. Returns the former.
+EventPacer::Now SetPacedEventClock(EventPacer::Now now);
+EventPacer::Now PacedEventClock();
+
+class TPacedEvents {
+public:
+    explicit TPacedEvents(int intervalMs = EventPacer::kDefaultIntervalMs);
+
+    int Interval() const { return pacer_.Interval(); }
+    void SetInterval(int milliseconds) { pacer_.SetInterval(milliseconds); }
+    // A new run: its first step lets events run.
+    void Restart() { pacer_.Restart(); }
+    // One step of the run: whether events are due now (the caller then calls Run).
+    bool Due() { return pacer_.Step(); }
+    // Lets pending events run now, and starts the interval again.
+    void Run(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+    // Events ran in a wait of the caller's own: the interval starts again.
+    void Ran() { pacer_.Ran(); }
+    // Due, then Run. Returns whether events ran.
+    bool Step();
+
+private:
+    EventPacer pacer_;
+};
+
+// A yield hook for a run of the core (the log run): events through a pacer of its own, with the
+// default interval.
+std::function<void()> PacedEventYield();
+
+} // namespace veldramor::ui

@@ -1,0 +1,169 @@
+#include "MessagePane.h"
+
+#include "Stopwatch.h"
+#include "UiText.h"
+
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace veldramor::ui {
+
+QTextCharFormat MessageFormat(const MessageFontStyle& style) {
+    constexpr int kMaxPointSize = 1000;
+    QFont font(QString::fromStdString(style.FontName));
+    font.setPointSize(std::clamp(style.FontSize, 1, kMaxPointSize));
+    ApplyFontStyleBits(font, style.FontStyle & 0xFF);
+    QTextCharFormat format;
+    format.setFont(font);
+    format.setForeground(WinColorToQColor(style.FontColor));
+    return format;
+}
+
+TMessagePane::TMessagePane(QWidget* parent) : QPlainTextEdit(parent), decoder_("windows-31j") {
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setToolTip(QStringLiteral("右クリックでフォント/背景色設定"));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setStyles(DefaultMessageFonts());
+}
+
+void TMessagePane::setStyles(const std::array<MessageFontStyle, kMessageKindCount>& styles) {
+    formats_[0] = QTextCharFormat();
+    for (int kind = 1; kind <= kMessageKindCount; ++kind)
+        formats_[static_cast<size_t>(kind)] = MessageFormat(styles[static_cast<size_t>(kind - 1)]);
+}
+
+QTextCharFormat TMessagePane::kindFormat(int kind) const {
+    return kind >= 0 && kind <= kMessageKindCount ? formats_[static_cast<size_t>(kind)]
+                                                  : QTextCharFormat();
+}
+
+void TMessagePane::setBackground(int32_t winColor) {
+    QPalette p = palette();
+    p.setColor(QPalette::Base, WinColorToQColor(winColor));
+    setPalette(p);
+}
+
+void TMessagePane::clearLines() {
+    lineBytes_.clear();
+    lineKinds_.clear();
+    flushed_ = 0;
+    ++generation_;
+    scrollPending_ = false;
+    clear();
+}
+
+void TMessagePane::addLine(std::string_view bytes, int kind) {
+    lineBytes_.emplace_back(bytes);
+    lineKinds_.push_back(kind);
+}
+
+void TMessagePane::flush() {
+    if (flushed_ < lineBytes_.size()) {
+        const Stopwatch watch(timings_.textSeconds);
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        for (size_t i = flushed_; i < lineBytes_.size(); ++i) {
+            const std::string& bytes = lineBytes_[i];
+            decoder_.resetState();
+            const QString text =
+                decoder_.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            const int kind = lineKinds_[i];
+            const QTextCharFormat& format =
+                formats_[static_cast<size_t>(kind >= 0 && kind <= kMessageKindCount ? kind : 0)];
+            if (i == 0) {
+                cursor.setBlockCharFormat(format);
+            } else {
+                cursor.insertBlock(QTextBlockFormat(), format);
+            }
+            cursor.insertText(text, format);
+        }
+        cursor.endEditBlock();
+        timings_.lines += lineBytes_.size() - flushed_;
+        ++timings_.flushes;
+        flushed_ = lineBytes_.size();
+        // A new line collapses the selection to the end, where the next line goes.
+        setTextCursor(cursor);
+    }
+    if (scrollPending_) {
+        scrollPending_ = false;
+        ensureCursorVisible();
+    }
+}
+
+int TMessagePane::selectLineAt(const QPoint& viewportPos) {
+    if (lineBytes_.empty())
+        return -1;
+    int line = -1;
+    const QTextBlock block = cursorForPosition(viewportPos).block();
+    const QRectF rect = blockBoundingGeometry(block).translated(contentOffset());
+    const bool below = viewportPos.y() >= rect.bottom() && !block.next().isValid();
+    QTextCursor select(block);
+    select.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    if (below) {
+        select.movePosition(QTextCursor::End);
+    } else if (block.layout() && block.layout()->lineCount() > 0) {
+        const QTextLine textLine = block.layout()->lineAt(0);
+        const qreal x = viewportPos.x() - rect.left();
+        if (block.length() > 1 && x < textLine.x() + textLine.naturalTextWidth()) {
+            const int i = textLine.xToCursor(x, QTextLine::CursorOnCharacter);
+            if (i >= 0 && i < block.length() - 1)
+                line = block.blockNumber();
+        }
+    }
+    setTextCursor(select);
+    return line >= 0 && static_cast<size_t>(line) < lineBytes_.size() ? line : -1;
+}
+
+bool TMessagePane::restyleLines(std::string_view keyword, const QTextCharFormat& format,
+                                TPacedEvents& events) {
+    if (walking_)
+        return false;
+    stopWalk_ = false;
+    walking_ = true;
+    const uint64_t generation = generation_;
+    const size_t count = flushed_;
+    QTextDocument* doc = document();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    events.Restart();
+    for (size_t i = 0; i < count && !stopWalk_; ++i) {
+        if (generation != generation_)
+            break; // a new battle cleared the pane
+        if (lineBytes_[i].find(keyword) != std::string::npos) {
+            const QTextBlock block = doc->findBlockByNumber(static_cast<int>(i));
+            if (block.isValid()) {
+                cursor.setPosition(block.position());
+                cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+                cursor.setCharFormat(format);
+            }
+        }
+        if (events.Due()) {
+            cursor.endEditBlock();
+            events.Run();
+            cursor.beginEditBlock();
+        }
+    }
+    cursor.endEditBlock();
+    walking_ = false;
+    return !stopWalk_;
+}
+
+void TMessagePane::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        Q_EMIT rightReleased(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+} // namespace veldramor::ui

@@ -1,0 +1,96 @@
+// The battle window's message pane: one styled line per battle event.
+// - The pane keeps the Shift-JIS bytes and the kind of every line (the restyling walk searches
+//   them). Lines are collected and written in one edit block per flush, then the caret sits
+//   after the newest line; the pane scrolls to it when that was asked for.
+// - A right button released over the pane is reported (rightReleased); selectLineAt is the hit
+//   test that the window's right-click handler uses.
+// - The restyling walk gives every line holding a keyword a new format, letting window events
+//   run at a pacer's pace; stopWalk ends it early.
+#pragma once
+
+#include "EventPacing.h"
+#include "settings/MessageFonts.h"
+
+#include <QPlainTextEdit>
+#include <QStringDecoder>
+#include <QTextCharFormat>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veldramor::ui {
+
+// Where the pane's time goes, summed since the last reset (for benchmarks).
+struct MessagePaneTimings {
+    double textSeconds = 0; // writing collected lines into the pane, in edit blocks
+    uint64_t lines = 0;
+    uint64_t flushes = 0; // edit blocks written
+};
+
+// The character format of a kind's style. Sizes beyond 1000 points come only from an edited
+// settings file; they are shown at 1000.
+QTextCharFormat MessageFormat(const MessageFontStyle& style);
+
+class TMessagePane : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMessagePane(QWidget* parent = nullptr);
+
+    // The styles of the ten kinds (index 0 holds kind 1), for the lines written from now on.
+    void setStyles(const std::array<MessageFontStyle, kMessageKindCount>& styles);
+    // The format of a kind's lines: 1 to 10, 0 for lines of no kind.
+    QTextCharFormat kindFormat(int kind) const;
+    // The background, a Windows colour value.
+    void setBackground(int32_t winColor);
+
+    // Empties the pane and the store.
+    void clearLines();
+    // Stores a line; it goes into the pane at the next flush.
+    void addLine(std::string_view bytes, int kind);
+    size_t lineCount() const { return lineBytes_.size(); }
+    const std::string& lineBytes(size_t line) const { return lineBytes_[line]; }
+    // The next flush scrolls to the newest line.
+    void requestScroll() { scrollPending_ = true; }
+    // Writes the lines stored since the last flush, in one edit block.
+    void flush();
+
+    // Puts the caret at the character nearest to the point (in viewport coordinates) and
+    // selects its line whole. Returns the line's number when the point lies on the line's text,
+    // -1 beyond the end of a line, below the last line or on an empty pane.
+    int selectLineAt(const QPoint& viewportPos);
+
+    // Gives every written line that holds the keyword the format, the lines stored when the walk
+    // starts, first to last; after each line the window's events run when the pacer says so.
+    // The walk ends early when stopWalk is called or a new battle clears the pane. Returns
+    // false when it was stopped.
+    bool restyleLines(std::string_view keyword, const QTextCharFormat& format,
+                      TPacedEvents& events);
+    void stopWalk() { stopWalk_ = true; }
+    bool walking() const { return walking_; }
+
+    const MessagePaneTimings& timings() const { return timings_; }
+    void resetTimings() { timings_ = MessagePaneTimings(); }
+
+Q_SIGNALS:
+    void rightReleased(const QPoint& viewportPos);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<std::string> lineBytes_;
+    std::vector<int> lineKinds_;
+    size_t flushed_ = 0; // lines from here on are not in the pane yet
+    uint64_t generation_ = 0;
+    bool scrollPending_ = false;
+    QStringDecoder decoder_;
+    std::array<QTextCharFormat, kMessageKindCount + 1> formats_; // 0: lines of no kind
+    bool walking_ = false;
+    bool stopWalk_ = false;
+    MessagePaneTimings timings_;
+};
+
+} // namespace veldramor::ui
