@@ -1,10 +1,12 @@
 # One INTERFACE target carries the language level, warnings and sanitizer flags for every target.
 add_library(veldramor_options INTERFACE)
 target_compile_features(veldramor_options INTERFACE cxx_std_20)
-target_compile_options(veldramor_options INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor
-    -Woverloaded-virtual)
-if(VELDRAMOR_WERROR)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(veldramor_options INTERFACE
+        -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor
+        -Woverloaded-virtual)
+endif()
+if(VELDRAMOR_WERROR AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(veldramor_options INTERFACE -Werror)
 endif()
 if(VELDRAMOR_SANITIZE)

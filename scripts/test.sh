@@ -9,12 +9,12 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
+# Both builds come from CMakePresets.json, with warnings as errors.
+cmake --preset ci
+cmake --build --preset ci -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-CXX=clang++-14 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVELDRAMOR_SANITIZE=ON -DVELDRAMOR_FUZZ=ON -DVELDRAMOR_BENCH=OFF
-cmake --build build-sanitize -j "$jobs"
+cmake --preset ci-sanitize
+cmake --build --preset ci-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

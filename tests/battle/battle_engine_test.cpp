@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace veldramor;
 using vdtest::Battle;
 using vdtest::Roster;

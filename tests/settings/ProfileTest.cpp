@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sys/stat.h>
 
 namespace veldramor {
@@ -23,6 +24,10 @@ struct IntCase {
     const char* text;
     std::optional<std::int32_t> expected;
 };
+
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class ParseProfileIntTest : public ::testing::TestWithParam<IntCase> {};
 
@@ -53,6 +58,10 @@ struct ReadCase {
     std::string file;
     std::string expected; // "<default>" when the default comes back
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadTextTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -167,6 +176,10 @@ struct EditCase {
     std::function<bool(const ProfileFile&)> edit;
     std::optional<std::string> after; // nullopt: still no file
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProfileEditTest : public ::testing::TestWithParam<EditCase> {};
 

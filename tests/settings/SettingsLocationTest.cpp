@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace veldramor {
 namespace {
 
@@ -11,6 +13,10 @@ struct BesideCase {
     const char* executable;
     const char* settings;
 };
+
+void PrintTo(const BesideCase& c, std::ostream* os) {
+    *os << c.executable;
+}
 
 class SettingsBesideTest : public ::testing::TestWithParam<BesideCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -301,6 +303,10 @@ struct DialogBoundsCase {
     WindowBounds stored;
     bool applied;
 };
+
+void PrintTo(const DialogBoundsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DialogBoundsTest : public ::testing::TestWithParam<DialogBoundsCase> {};
 
