@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "EventPacing.h"
+#include "GroupPanel.h"
 #include "UiText.h"
 #include "warrior/Params.h"
 
@@ -99,178 +100,6 @@ TVeldramorMainFm::~TVeldramorMainFm() {
     saveSettings();
 }
 
-void TVeldramorMainFm::buildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
-    file->setObjectName(QStringLiteral("File1"));
-    auto item = [&](const QString& text, const char* name) {
-        QAction* a = file->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    l1_ = item(QStringLiteral("ＬＯＧ選択(&L)..."), "L1");
-    n2_ = item(QStringLiteral("戦闘パラメータ保存(&S)..."), "N2");
-    n3_ = item(QStringLiteral("戦闘パラメータ読み出し(&O)..."), "N3");
-    file->addSeparator()->setObjectName(QStringLiteral("N4"));
-    groupModeMnu_ = item(QStringLiteral("団体戦"), "GroupModeMnu");
-    groupModeMnu_->setCheckable(true);
-    file->addSeparator()->setObjectName(QStringLiteral("N1"));
-    n6_ = item(QStringLiteral("フォント設定..."), "N6");
-    file->addSeparator()->setObjectName(QStringLiteral("N5"));
-    exit1_ = item(QStringLiteral("終了(&X)"), "Exit1");
-
-    find1_ = bar->addAction(QStringLiteral("検索(CTRL+F)..."));
-    find1_->setObjectName(QStringLiteral("Find1"));
-    find1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    find1_->setShortcutContext(Qt::WindowShortcut);
-    addAction(find1_);
-    a1_ = bar->addAction(QStringLiteral("バージョン情報..."));
-    a1_->setObjectName(QStringLiteral("A1"));
-
-    connect(l1_, &QAction::triggered, this, [this] { logSelBtn_->click(); });
-    connect(n2_, &QAction::triggered, this, &TVeldramorMainFm::N2Click);
-    connect(n3_, &QAction::triggered, this, [this] { WarriorPrmSelect(); });
-    connect(groupModeMnu_, &QAction::triggered, this, [this] { GroupModeMnuClick(); });
-    connect(n6_, &QAction::triggered, this, &TVeldramorMainFm::N6Click);
-    connect(exit1_, &QAction::triggered, this, &QWidget::close);
-    connect(find1_, &QAction::triggered, this, &TVeldramorMainFm::Find1Click);
-    connect(a1_, &QAction::triggered, this, &TVeldramorMainFm::A1Click);
-}
-
-void TVeldramorMainFm::buildToolBar() {
-    QToolBar* bar = addToolBar(QStringLiteral("ToolBar1"));
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setContextMenuPolicy(Qt::PreventContextMenu);
-    auto button = [&](const QString& text, const char* name) {
-        auto* b = new QToolButton(bar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(text);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setFixedHeight(27);
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-        return b;
-    };
-    logSelBtn_ = button(QStringLiteral("&LogSel"), "LogSelBtn");
-    warriorPrmSelBtn_ = button(QStringLiteral("&PrmSel"), "WarriorPrmSelBtn");
-    abortBtn_ = button(QStringLiteral("&Abort"), "AbortBtn");
-    bar->addSeparator()->setObjectName(QStringLiteral("ToolButton1"));
-    battleStartBtn_ = button(QStringLiteral("戦闘開始"), "BattleStartBtn");
-
-    connect(logSelBtn_, &QToolButton::clicked, this, &TVeldramorMainFm::LogSelBtnClick);
-    connect(warriorPrmSelBtn_, &QToolButton::clicked, this,
-            &TVeldramorMainFm::WarriorPrmSelBtnClick);
-    connect(abortBtn_, &QToolButton::clicked, this, &TVeldramorMainFm::AbortBtnClick);
-    connect(battleStartBtn_, &QToolButton::clicked, this, &TVeldramorMainFm::BattleStartBtnClick);
-}
-
-void TVeldramorMainFm::buildCentral() {
-    auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("Central"));
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    splitter1_ = new QSplitter(Qt::Vertical, central);
-    splitter1_->setObjectName(QStringLiteral("Splitter1"));
-    splitter1_->setHandleWidth(3);
-    splitter1_->setChildrenCollapsible(false);
-
-    listView1_ = new ReportTable(splitter1_);
-    listView1_->setObjectName(QStringLiteral("ListView1"));
-    listView1_->setColumns(ReportColumns(StatisticsColumns(), MainWindowSettings().Lv1ColWidth));
-    listView1_->setCompare(&TVeldramorMainFm::StatisticsCompare);
-    listView1_->setFont(PixelFont(FaceGothic(), 16));
-
-    splitter2_ = new QSplitter(Qt::Horizontal, splitter1_);
-    splitter2_->setObjectName(QStringLiteral("Splitter2"));
-    splitter2_->setHandleWidth(3);
-    splitter2_->setChildrenCollapsible(false);
-
-    listView2_ = new ReportTable(splitter2_);
-    listView2_->setObjectName(QStringLiteral("ListView2"));
-    listView2_->setColumns(ReportColumns(WarriorColumns(), MainWindowSettings().Lv2ColWidth));
-    listView2_->setCompare(&TVeldramorMainFm::WarriorCompareRows);
-    connect(listView2_, &ReportTable::rightPressedOnOne, this, [this](int row) {
-        const QByteArray id = listView2_->reportModel()->rowTag(row).toByteArray();
-        int index = 0;
-        if (FindMember(session_.Members(),
-                       std::string_view(id.constData(), static_cast<size_t>(id.size())), index))
-            Q_EMIT coefficientsRequested(session_.Members()[static_cast<size_t>(index)].get());
-    });
-
-    auto groupPanel = [&](int side, const char* panelName, const char* topName,
-                          const char* listName, const char* addName, const char* delName,
-                          const char* clrName) {
-        auto* panel = new QFrame(splitter2_);
-        panel->setObjectName(QString::fromLatin1(panelName));
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setLineWidth(1);
-        auto* v = new QVBoxLayout(panel);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(0);
-        auto* top = new QWidget(panel);
-        top->setObjectName(QString::fromLatin1(topName));
-        auto* h = new QHBoxLayout(top);
-        h->setContentsMargins(2, 2, 2, 2);
-        h->setSpacing(2);
-        auto button = [&](const QString& text, const char* name) {
-            auto* b = new QPushButton(text, top);
-            b->setObjectName(QString::fromLatin1(name));
-            b->setMinimumWidth(0);
-            b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            b->setAutoDefault(false);
-            h->addWidget(b);
-            groupButtons_.append(b);
-            return b;
-        };
-        QPushButton* add = button(QStringLiteral("Add"), addName);
-        QPushButton* del = button(QStringLiteral("Del"), delName);
-        QPushButton* clr = button(QStringLiteral("CLR"), clrName);
-        auto* list = new QListWidget(panel);
-        list->setObjectName(QString::fromLatin1(listName));
-        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        list->setMinimumWidth(0);
-        v->addWidget(top);
-        v->addWidget(list, 1);
-        panel->setMinimumWidth(0);
-        connect(add, &QPushButton::clicked, this, [this, side] { GroupAddClick(side); });
-        connect(del, &QPushButton::clicked, this, [this, side] { GroupDelClick(side); });
-        connect(clr, &QPushButton::clicked, this, [this, side] { GroupClrClick(side); });
-        return std::pair{panel, list};
-    };
-    std::tie(panel1_, listBox1_) = groupPanel(1, "Panel1", "Panel3", "ListBox1", "GroupAAddBtn",
-                                              "GroupADelBtn", "GroupAClrBtn");
-    std::tie(panel2_, listBox2_) = groupPanel(2, "Panel2", "Panel4", "ListBox2", "GroupBAddBtn",
-                                              "GroupBDelBtn", "GroupBClrBtn");
-    splitter2_->setStretchFactor(0, 1);
-    splitter2_->setStretchFactor(1, 0);
-    splitter2_->setStretchFactor(2, 0);
-    // Only the splitter between the warrior table and the panels moves; the panels sit side by
-    // side.
-    splitter2_->handle(2)->setEnabled(false);
-    splitter2_->handle(2)->setCursor(Qt::ArrowCursor);
-    splitter2_->setSizes({969 - 140, 140, 0});
-    connect(splitter2_, &QSplitter::splitterMoved, this, &TVeldramorMainFm::splitter2Moved);
-
-    splitter1_->setStretchFactor(0, 0);
-    splitter1_->setStretchFactor(1, 1);
-
-    progressBar1_ = new QProgressBar(central);
-    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
-    progressBar1_->setRange(0, 1000);
-    progressBar1_->setTextVisible(false);
-    progressBar1_->setFixedHeight(10);
-    progressBar1_->hide();
-
-    layout->addWidget(splitter1_, 1);
-    layout->addWidget(progressBar1_);
-    setCentralWidget(central);
-}
-
 void TVeldramorMainFm::applyState() {
     const MainWindowSettings& s = state_;
     move(s.Bounds.Left, s.Bounds.Top);
@@ -355,8 +184,9 @@ void TVeldramorMainFm::setRunning(bool running) {
         a->setEnabled(!running);
     for (QToolButton* b : {logSelBtn_, warriorPrmSelBtn_, battleStartBtn_})
         b->setEnabled(!running);
-    for (QPushButton* b : groupButtons_)
-        b->setEnabled(!running);
+    for (const TGroupPanel* panel : {panel1_, panel2_})
+        for (QPushButton* b : panel->Buttons())
+            b->setEnabled(!running);
 }
 
 void TVeldramorMainFm::showEvent(QShowEvent* event) {
@@ -613,10 +443,7 @@ void TVeldramorMainFm::splitter2Moved(int, int) {
 }
 
 void TVeldramorMainFm::groupShow(int side) {
-    QListWidget* box = listBox(side);
-    box->clear();
-    for (const auto& w : session_.Groups().BattleList[static_cast<size_t>(side)])
-        box->addItem(FromSjis(w->Member->Handle));
+    groupPanel(side)->Show(session_.Groups().BattleList[static_cast<size_t>(side)]);
 }
 
 void TVeldramorMainFm::GroupAddClick(int side) {
@@ -639,11 +466,7 @@ void TVeldramorMainFm::GroupAddClick(int side) {
 void TVeldramorMainFm::GroupDelClick(int side) {
     if (running_)
         return;
-    QListWidget* box = listBox(side);
-    std::vector<bool> selected(static_cast<size_t>(box->count()));
-    for (int i = 0; i < box->count(); ++i)
-        selected[static_cast<size_t>(i)] = box->item(i)->isSelected();
-    session_.GroupDel(side, selected);
+    session_.GroupDel(side, groupPanel(side)->Selected());
     groupShow(side);
 }
 

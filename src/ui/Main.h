@@ -26,6 +26,7 @@ class QPushButton;
 namespace veldramor::ui {
 
 class TAboutBox;
+class TGroupPanel;
 
 struct MainWindowOptions {
     // The settings file; empty for none (nothing is read or written).
@@ -120,7 +121,7 @@ private:
     void sortTables();
     void groupShow(int side);
     void splitter2Moved(int pos, int index);
-    QListWidget* listBox(int side) const { return side == 1 ? listBox1_ : listBox2_; }
+    TGroupPanel* groupPanel(int side) const { return side == 1 ? panel1_ : panel2_; }
     int clientHeight() const;
 
     Dialogs& dialogs_;
@@ -154,11 +155,10 @@ private:
     QSplitter* splitter2_ = nullptr;
     ReportTable* listView1_ = nullptr;
     ReportTable* listView2_ = nullptr;
-    QFrame* panel1_ = nullptr;
-    QFrame* panel2_ = nullptr;
+    TGroupPanel* panel1_ = nullptr;
+    TGroupPanel* panel2_ = nullptr;
     QListWidget* listBox1_ = nullptr;
     QListWidget* listBox2_ = nullptr;
-    QList<QPushButton*> groupButtons_;
     QProgressBar* progressBar1_ = nullptr;
     TAboutBox* aboutBox_ = nullptr;
 };

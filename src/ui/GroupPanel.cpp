@@ -1,0 +1,59 @@
+#include "GroupPanel.h"
+
+#include "UiText.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace veldramor::ui {
+
+TGroupPanel::TGroupPanel(const Names& names, QWidget* parent) : QFrame(parent) {
+    setObjectName(QString::fromLatin1(names.panel));
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    setMinimumWidth(0);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    auto* top = new QWidget(this);
+    top->setObjectName(QString::fromLatin1(names.top));
+    auto* h = new QHBoxLayout(top);
+    h->setContentsMargins(2, 2, 2, 2);
+    h->setSpacing(2);
+    auto button = [&](const QString& text, const char* name, void (TGroupPanel::*clicked)()) {
+        auto* b = new QPushButton(text, top);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMinimumWidth(0);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        b->setAutoDefault(false);
+        h->addWidget(b);
+        buttons_.append(b);
+        connect(b, &QPushButton::clicked, this, clicked);
+    };
+    button(QStringLiteral("Add"), names.add, &TGroupPanel::addClicked);
+    button(QStringLiteral("Del"), names.del, &TGroupPanel::delClicked);
+    button(QStringLiteral("CLR"), names.clr, &TGroupPanel::clrClicked);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QString::fromLatin1(names.list));
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setMinimumWidth(0);
+    v->addWidget(top);
+    v->addWidget(list_, 1);
+}
+
+void TGroupPanel::Show(const TBattleList& group) {
+    list_->clear();
+    for (const auto& w : group)
+        list_->addItem(FromSjis(w->Member->Handle));
+}
+
+std::vector<bool> TGroupPanel::Selected() const {
+    std::vector<bool> selected(static_cast<size_t>(list_->count()));
+    for (int i = 0; i < list_->count(); ++i)
+        selected[static_cast<size_t>(i)] = list_->item(i)->isSelected();
+    return selected;
+}
+
+} // namespace veldramor::ui

@@ -1,0 +1,48 @@
+// One group's panel beside the warrior table: the Add, Del and CLR buttons over a list box of the
+// handles of the group's warriors, in the group's order.
+#pragma once
+
+#include "battle/Roster.h"
+
+#include <QFrame>
+#include <QList>
+
+#include <vector>
+
+class QListWidget;
+class QPushButton;
+
+namespace veldramor::ui {
+
+class TGroupPanel : public QFrame {
+    Q_OBJECT
+public:
+    // The object names of the panel and its parts, as the window's tests and settings know them.
+    struct Names {
+        const char* panel;
+        const char* top;
+        const char* list;
+        const char* add;
+        const char* del;
+        const char* clr;
+    };
+    TGroupPanel(const Names& names, QWidget* parent);
+
+    QListWidget* ListBox() const { return list_; }
+    const QList<QPushButton*>& Buttons() const { return buttons_; }
+    // Lists the handles of the group's warriors.
+    void Show(const TBattleList& group);
+    // Which entries of the list box are selected, entry by entry.
+    std::vector<bool> Selected() const;
+
+Q_SIGNALS:
+    void addClicked();
+    void delClicked();
+    void clrClicked();
+
+private:
+    QListWidget* list_ = nullptr;
+    QList<QPushButton*> buttons_;
+};
+
+} // namespace veldramor::ui
