@@ -84,9 +84,8 @@ TBattleTables::TBattleTables(TGroups& groups, QWidget* parent) : QWidget(parent)
 }
 
 void TBattleTables::setColumnWidths(const std::array<int32_t, kColumns>& widths) {
-    constexpr int kMaxColumnWidth = 10000;
     for (int i = 0; i < kColumns; ++i) {
-        const int width = std::clamp(widths[static_cast<size_t>(i)], 0, kMaxColumnWidth);
+        const int width = ColumnWidthWithin(widths[static_cast<size_t>(i)]);
         for (ReportTable* t : tables_)
             t->setColumnWidth(i, width);
     }

@@ -91,8 +91,8 @@ TIndividualPrmDspDlg::TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& 
     move(state_.Bounds.Left, state_.Bounds.Top);
     resize(WithinDesktop(state_.Bounds.Width, state_.Bounds.Height));
     for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()); ++i)
-        listView1_->setColumnWidth(i, std::clamp(state_.Lv1ColWidth[static_cast<size_t>(i)], 0,
-                                                 10000)); // an edited file may hold any width
+        listView1_->setColumnWidth(i,
+                                   ColumnWidthWithin(state_.Lv1ColWidth[static_cast<size_t>(i)]));
     listView1_->setSortState(state_.SortColumn1, state_.SortDir1);
 }
 

@@ -44,9 +44,6 @@ public:
     BusyCursorGuard& operator=(const BusyCursorGuard&) = delete;
 };
 
-constexpr int kMaxFontPoints = 500;
-constexpr int kMaxColumnWidth = 10000;
-
 QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -107,7 +104,7 @@ void TVeldramorMainFm::applyState() {
 
     // Sizes from a hand-edited file are kept within what the widgets can lay out.
     QFont font(QString::fromStdString(s.LvFontName));
-    font.setPointSize(std::clamp(s.LvFontSize, 1, kMaxFontPoints));
+    font.setPointSize(FontPointsWithin(s.LvFontSize));
     ApplyFontStyleBits(font, s.LvFontStyle);
     listView1_->setFont(font);
     ListFontApply();
@@ -115,12 +112,10 @@ void TVeldramorMainFm::applyState() {
     GroupModeSet(s.GroupMode);
 
     for (int i = 0; i < static_cast<int>(s.Lv1ColWidth.size()); ++i)
-        listView1_->setColumnWidth(
-            i, std::clamp(s.Lv1ColWidth[static_cast<size_t>(i)], 0, kMaxColumnWidth));
+        listView1_->setColumnWidth(i, ColumnWidthWithin(s.Lv1ColWidth[static_cast<size_t>(i)]));
     listView1_->setSortState(s.SortColumn1, s.SortDir1);
     for (int i = 0; i < static_cast<int>(s.Lv2ColWidth.size()); ++i)
-        listView2_->setColumnWidth(
-            i, std::clamp(s.Lv2ColWidth[static_cast<size_t>(i)], 0, kMaxColumnWidth));
+        listView2_->setColumnWidth(i, ColumnWidthWithin(s.Lv2ColWidth[static_cast<size_t>(i)]));
     listView2_->setSortState(s.SortColumn2, s.SortDir2);
 }
 

@@ -13,9 +13,8 @@
 namespace veldramor::ui {
 
 QTextCharFormat MessageFormat(const MessageFontStyle& style) {
-    constexpr int kMaxPointSize = 1000;
     QFont font(QString::fromStdString(style.FontName));
-    font.setPointSize(std::clamp(style.FontSize, 1, kMaxPointSize));
+    font.setPointSize(FontPointsWithin(style.FontSize));
     ApplyFontStyleBits(font, style.FontStyle & 0xFF);
     QTextCharFormat format;
     format.setFont(font);

@@ -167,6 +167,14 @@ QSize WithinDesktop(int width, int height) {
                  std::clamp(height, 1, std::max(1, desktop.height())));
 }
 
+int ColumnWidthWithin(int width) {
+    return std::clamp(width, 0, 10000);
+}
+
+int FontPointsWithin(int points) {
+    return std::clamp(points, 1, 1000);
+}
+
 QString FileNameOnly(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? path : path.mid(slash + 1);

@@ -47,6 +47,10 @@ QFont PixelFont(const QString& face, int pixelHeight);
 // A window size from the settings file kept within the desktop (at least 1 × 1): an edited file
 // could ask for billions of pixels, which would only cost memory.
 QSize WithinDesktop(int width, int height);
+// A column width (0 to 10000) and a font size in points (1 to 1000) from the settings file, kept
+// within what the widgets can lay out.
+int ColumnWidthWithin(int width);
+int FontPointsWithin(int points);
 
 // The stored face names.
 QString FaceGothic();  // ＭＳ ゴシック
