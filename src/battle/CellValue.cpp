@@ -80,10 +80,14 @@ long double CellValue(std::string_view text, char decimalSeparator) {
     return v;
 }
 
-int CellCompare(std::string_view first, std::string_view second, char decimalSeparator) {
-    const float d = static_cast<float>(CellValue(first, decimalSeparator) -
-                                       CellValue(second, decimalSeparator));
+int CellValueCompare(long double first, long double second) {
+    const float d = static_cast<float>(first - second);
     return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+int CellCompare(std::string_view first, std::string_view second, char decimalSeparator) {
+    return CellValueCompare(CellValue(first, decimalSeparator),
+                            CellValue(second, decimalSeparator));
 }
 
 } // namespace veldramor

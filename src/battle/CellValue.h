@@ -10,9 +10,11 @@ namespace veldramor {
 // text that is not such a number gives 0.
 long double CellValue(std::string_view text, char decimalSeparator = '.');
 
-// The battle tables' comparison of two number cells (columns EnergyLevel to 防御性能): the
-// difference of their values, rounded to a 32-bit float, gives -1, 1 or 0. The caller multiplies
-// by the sort direction.
+// The comparison of two cell values of the battle tables and the coefficients table: their
+// difference, computed in extended precision and rounded to a 32-bit float, gives -1, 1 or 0.
+// The caller multiplies by the sort direction.
+int CellValueCompare(long double first, long double second);
+// The same for two cells' texts (CellValue of each).
 int CellCompare(std::string_view first, std::string_view second, char decimalSeparator = '.');
 
 } // namespace veldramor

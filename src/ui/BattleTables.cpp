@@ -19,24 +19,10 @@ QList<ReportColumn> BattleColumns() {
     const auto& captions = BattleTableCaptions();
     for (int i = 0; i < TBattleTables::kColumns; ++i) {
         columns.append(ReportColumn{FromSjis(captions[static_cast<size_t>(i)]), widths[i],
-                                    i >= 2 ? Qt::AlignRight : Qt::AlignLeft});
+                                    i >= 2 ? Qt::AlignRight : Qt::AlignLeft,
+                                    i >= 2 ? ReportColumn::Key::Decimal : ReportColumn::Key::None});
     }
     return columns;
-}
-
-// A number cell read back without allocating: the cells the battle writes are ASCII.
-long double CellNumber(const QString& text) {
-    char buffer[64];
-    const qsizetype n = text.size();
-    if (n >= static_cast<qsizetype>(sizeof buffer))
-        return 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80)
-            return 0; // no number holds other characters
-        buffer[i] = static_cast<char>(c);
-    }
-    return CellValue(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
 // The columns whose cells the battle changes: EnergyLevel, 判定, 活動時間.
@@ -46,14 +32,11 @@ bool BattleChangesColumn(int column) {
 
 } // namespace
 
-int BattleRowCompare(const QStringList& a, const QStringList& b, int column) {
+int BattleRowCompare(const ReportRow& a, const ReportRow& b, int column) {
     if (column == 0 || column == 1)
-        return LocaleCompare(a.value(column), b.value(column));
-    if (column >= 2 && column <= 9) {
-        const float d =
-            static_cast<float>(CellNumber(a.value(column)) - CellNumber(b.value(column)));
-        return d < 0 ? -1 : (d > 0 ? 1 : 0);
-    }
+        return LocaleCompare(a.cells.value(column), b.cells.value(column));
+    if (column >= 2 && column <= 9)
+        return CellValueCompare(a.key(column), b.key(column));
     return 0;
 }
 

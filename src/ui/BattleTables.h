@@ -102,6 +102,6 @@ private:
 
 // The battle tables' comparison of two rows by a column: IDs and handles by the user's locale,
 // the number columns by CellValue (difference rounded to a float), any other column 0.
-int BattleRowCompare(const QStringList& a, const QStringList& b, int column);
+int BattleRowCompare(const ReportRow& a, const ReportRow& b, int column);
 
 } // namespace veldramor::ui

@@ -17,14 +17,6 @@ namespace veldramor::ui {
 
 namespace {
 
-// The user's decimal separator, when it is one ASCII character.
-char DecimalSeparator() {
-    const QString point = QLocale().decimalPoint();
-    if (point.size() == 1 && point[0].unicode() < 0x80)
-        return static_cast<char>(point[0].unicode());
-    return '.';
-}
-
 QSize ScreenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize(1024, 768);
@@ -32,20 +24,11 @@ QSize ScreenSize() {
 
 } // namespace
 
-int TIndividualPrmDspDlg::CoefCompare(const QStringList& a, const QStringList& b, int column) {
+int TIndividualPrmDspDlg::CoefCompare(const ReportRow& a, const ReportRow& b, int column) {
     if (column == CoefCol::ID || column == CoefCol::Handle)
-        return LocaleCompare(a.value(column), b.value(column));
-    if (column == CoefCol::Coef1 || column == CoefCol::Coef2) {
-        const char separator = DecimalSeparator();
-        const QByteArray first = a.value(column).toLatin1();
-        const QByteArray second = b.value(column).toLatin1();
-        const float d = static_cast<float>(
-            CellValue(std::string_view(second.constData(), static_cast<size_t>(second.size())),
-                      separator) -
-            CellValue(std::string_view(first.constData(), static_cast<size_t>(first.size())),
-                      separator));
-        return d < 0 ? -1 : (d > 0 ? 1 : 0);
-    }
+        return LocaleCompare(a.cells.value(column), b.cells.value(column));
+    if (column == CoefCol::Coef1 || column == CoefCol::Coef2)
+        return CellValueCompare(b.key(column), a.key(column));
     return 0;
 }
 
@@ -62,7 +45,10 @@ TIndividualPrmDspDlg::TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& 
 
     listView1_ = new ReportTable(this);
     listView1_->setObjectName(QStringLiteral("ListView1"));
-    listView1_->setColumns(ReportColumns(CoefColumns(), CoefDialogSettings().Lv1ColWidth));
+    // The shares are shown with the user's separator and read back with it.
+    QList<ReportColumn> columns = ReportColumns(CoefColumns(), CoefDialogSettings().Lv1ColWidth);
+    columns[CoefCol::Coef1].key = columns[CoefCol::Coef2].key = ReportColumn::Key::UserDecimal;
+    listView1_->setColumns(columns);
     listView1_->setCompare(&TIndividualPrmDspDlg::CoefCompare);
     listView1_->setFont(PixelFont(FaceMincho(), 16));
     layout->addWidget(listView1_, 1);
@@ -161,7 +147,7 @@ void TIndividualPrmDspDlg::FormShow() {
     ReportTableModel* model = listView1_->reportModel();
     model->clear();
     if (sayList_) {
-        const char separator = DecimalSeparator();
+        const char separator = UserDecimalSeparator();
         for (const TIndividualSay& entry : *sayList_)
             model->appendRow(ReportCells(CoefRowCells(entry, members_, separator)));
     }

@@ -43,7 +43,7 @@ public:
 
     // Row comparison: IDs and handles by the user's locale; 係数１ and 係数２ by the second row's
     // value minus the first's (so direction 1 puts the largest share first); other columns 0.
-    static int CoefCompare(const QStringList& a, const QStringList& b, int column);
+    static int CoefCompare(const ReportRow& a, const ReportRow& b, int column);
 
     void setVisible(bool visible) override;
     void reject() override;

@@ -48,7 +48,7 @@ QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-int Sign(qint64 v) {
+int Sign(long double v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
@@ -335,19 +335,19 @@ void TVeldramorMainFm::DebugModeSet(bool value) {
     showStatistics();
 }
 
-int TVeldramorMainFm::StatisticsCompare(const QStringList& a, const QStringList& b, int column) {
+int TVeldramorMainFm::StatisticsCompare(const ReportRow& a, const ReportRow& b, int column) {
     if (column == StatCol::ID || column == StatCol::Handle)
-        return LocaleCompare(a.value(column), b.value(column));
+        return LocaleCompare(a.cells.value(column), b.cells.value(column));
     if (column >= StatCol::SayCount && column < StatCol::Count)
-        return Sign(CellInteger(a.value(column)) - CellInteger(b.value(column)));
+        return Sign(a.key(column) - b.key(column));
     return 0;
 }
 
-int TVeldramorMainFm::WarriorCompareRows(const QStringList& a, const QStringList& b, int column) {
+int TVeldramorMainFm::WarriorCompareRows(const ReportRow& a, const ReportRow& b, int column) {
     if (column == WarriorCol::ID || column == WarriorCol::Handle)
-        return LocaleCompare(a.value(column), b.value(column));
+        return LocaleCompare(a.cells.value(column), b.cells.value(column));
     if (column >= WarriorCol::LifeForce && column < WarriorCol::Count)
-        return Sign(CellInteger(b.value(column)) - CellInteger(a.value(column)));
+        return Sign(b.key(column) - a.key(column));
     return 0;
 }
 

@@ -94,8 +94,8 @@ public:
     void setBattleWindowOpener(std::function<void()> opener) { battleOpener_ = std::move(opener); }
 
     // The table comparisons (also used by the battle window for the same column kinds).
-    static int StatisticsCompare(const QStringList& a, const QStringList& b, int column);
-    static int WarriorCompareRows(const QStringList& a, const QStringList& b, int column);
+    static int StatisticsCompare(const ReportRow& a, const ReportRow& b, int column);
+    static int WarriorCompareRows(const ReportRow& a, const ReportRow& b, int column);
 
 Q_SIGNALS:
     // A right press left exactly one row of the warrior table selected and its ID is a member:

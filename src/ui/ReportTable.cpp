@@ -1,12 +1,14 @@
 #include "ReportTable.h"
 
 #include "UiText.h"
+#include "battle/CellValue.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace veldramor::ui {
@@ -27,8 +29,45 @@ void ReportTableModel::setColumns(const QList<ReportColumn>& columns) {
     for (Row& row : rows_) {
         while (row.cells.size() < columns_.size())
             row.cells.append(QString());
+        readKeys(row, 0);
     }
     endResetModel();
+}
+
+long double ReportTableModel::readKey(int column, const QString& text) const {
+    ReportColumn::Key key =
+        column < columns_.size() ? columns_[column].key : ReportColumn::Key::None;
+    if (key == ReportColumn::Key::Auto)
+        key = (columns_[column].alignment & Qt::AlignRight) ? ReportColumn::Key::Integer
+                                                            : ReportColumn::Key::None;
+    switch (key) {
+    case ReportColumn::Key::Integer:
+        return static_cast<long double>(CellInteger(text));
+    case ReportColumn::Key::Decimal:
+    case ReportColumn::Key::UserDecimal: {
+        // The cells that hold numbers are ASCII; any other character makes no number.
+        char buffer[64];
+        const qsizetype n = text.size();
+        if (n >= static_cast<qsizetype>(sizeof buffer))
+            return 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= 0x80)
+                return 0;
+            buffer[i] = static_cast<char>(c);
+        }
+        const char separator = key == ReportColumn::Key::UserDecimal ? UserDecimalSeparator() : '.';
+        return CellValue(std::string_view(buffer, static_cast<size_t>(n)), separator);
+    }
+    default:
+        return std::numeric_limits<long double>::quiet_NaN();
+    }
+}
+
+void ReportTableModel::readKeys(Row& row, int from) const {
+    row.keys.resize(static_cast<size_t>(row.cells.size()));
+    for (int c = from; c < row.cells.size(); ++c)
+        row.keys[static_cast<size_t>(c)] = readKey(c, row.cells[c]);
 }
 
 void ReportTableModel::clear() {
@@ -42,9 +81,10 @@ void ReportTableModel::clear() {
 int ReportTableModel::appendRow(const QStringList& cells, const QVariant& tag) {
     const int row = static_cast<int>(rows_.size());
     beginInsertRows({}, row, row);
-    Row r{cells, tag};
+    Row r{cells, {}, tag};
     while (r.cells.size() < columns_.size())
         r.cells.append(QString());
+    readKeys(r, 0);
     rows_.append(std::move(r));
     endInsertRows();
     return row;
@@ -53,12 +93,17 @@ int ReportTableModel::appendRow(const QStringList& cells, const QVariant& tag) {
 void ReportTableModel::setCell(int row, int column, const QString& text) {
     if (row < 0 || row >= rows_.size() || column < 0)
         return;
-    QStringList& cells = rows_[row].cells;
+    Row& r = rows_[row];
+    QStringList& cells = r.cells;
+    const qsizetype before = cells.size();
     while (cells.size() <= column)
         cells.append(QString());
+    if (cells.size() != before)
+        readKeys(r, static_cast<int>(before));
     if (cells[column] == text)
         return;
     cells[column] = text;
+    r.keys[static_cast<size_t>(column)] = readKey(column, text);
     const QModelIndex i = index(row, column);
     Q_EMIT dataChanged(i, i, {Qt::DisplayRole});
 }
@@ -77,8 +122,7 @@ void ReportTableModel::sortRows(const RowCompare& compare, int column, int direc
     QList<int> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const long long r =
-            static_cast<long long>(compare(rows_[a].cells, rows_[b].cells, column)) * direction;
+        const long long r = static_cast<long long>(compare(rows_[a], rows_[b], column)) * direction;
         return r < 0;
     });
     bool moved = false;
@@ -256,6 +300,13 @@ int LocaleCompare(const QString& a, const QString& b) {
         collator.setIgnorePunctuation(false);
     }
     return collator.compare(a, b);
+}
+
+char UserDecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point[0].unicode() < 0x80)
+        return static_cast<char>(point[0].unicode());
+    return '.';
 }
 
 qint64 CellInteger(const QString& text) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace veldramor::ui {
 
@@ -22,6 +23,23 @@ struct ReportColumn {
     QString caption;
     int width = 64;
     Qt::Alignment alignment = Qt::AlignLeft;
+    // How a cell's sort key is read when the cell is set: Auto reads right-aligned columns as
+    // whole numbers and gives text columns none.
+    enum class Key { Auto, None, Integer, Decimal, UserDecimal };
+    Key key = Key::Auto;
+};
+
+// A row as the comparisons see it: the cells' texts and the sort key of every cell, read once
+// when the cell was set (0 for a cell that holds no number, NaN for a text column).
+struct ReportRow {
+    QStringList cells;
+    std::vector<long double> keys;
+    QVariant tag;
+    long double key(int column) const {
+        return column >= 0 && static_cast<size_t>(column) < keys.size()
+                   ? keys[static_cast<size_t>(column)]
+                   : 0.0L;
+    }
 };
 
 // The columns of a table defined in the core, with their widths: text columns left-aligned,
@@ -45,7 +63,7 @@ template <size_t N> QStringList ReportCells(const std::array<std::string, N>& ce
 }
 
 // Compares two rows by one column, before the direction is applied: negative puts a first.
-using RowCompare = std::function<int(const QStringList& a, const QStringList& b, int column)>;
+using RowCompare = std::function<int(const ReportRow& a, const ReportRow& b, int column)>;
 
 class ReportTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -75,10 +93,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    struct Row {
-        QStringList cells;
-        QVariant tag;
-    };
+    using Row = ReportRow;
+    void readKeys(Row& row, int from) const;
+    long double readKey(int column, const QString& text) const;
     QList<ReportColumn> columns_;
     QList<Row> rows_;
 };
@@ -131,6 +148,8 @@ private:
 int LocaleCompare(const QString& a, const QString& b);
 // A cell read back as a decimal whole number; 0 when it is not one.
 qint64 CellInteger(const QString& text);
+// The user's decimal separator, when it is one ASCII character; '.' otherwise.
+char UserDecimalSeparator();
 
 // Searches a table for the key: first a row after the first one whose ID (column 0) equals the key
 // regardless of case, then, from position on and wrapping once, a row whose handle (column 1)
