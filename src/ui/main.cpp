@@ -2,6 +2,7 @@
 // stored bounds, and the settings file lies beside the executable (or in the user's
 // configuration folder when the executable's folder cannot be written).
 #include "AppWindows.h"
+#include "Translations.h"
 #include "UiText.h"
 #include "settings/SettingsLocation.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veldramor"));
     QApplication::setDesktopFileName(QStringLiteral("veldramor"));
+    veldramor::ui::InstallQtTranslations(app);
     veldramor::ui::InstallFontSubstitutions();
 
     const QString exe = QCoreApplication::applicationFilePath();
