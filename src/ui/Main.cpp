@@ -1,7 +1,9 @@
 #include "Main.h"
 
 #include "AboutDlg.h"
+#include "ColumnFit.h"
 #include "UiText.h"
+#include "settings/WindowSettings.h"
 #include "warrior/Params.h"
 
 #include <QApplication>
@@ -79,6 +81,13 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
     else
         state_.WarriorPrmFolder = exeFolder;
     applyState();
+    // First look: the columns that the settings file does not size fit their contents.
+    new ColumnAutoFit(listView1_,
+                      StoredColumnWidths(options_.settingsFile, MainWindowSettings::kSection,
+                                         "Lv1ColWidth", listView1_->reportModel()->columnCount()));
+    new ColumnAutoFit(listView2_,
+                      StoredColumnWidths(options_.settingsFile, MainWindowSettings::kSection,
+                                         "Lv2ColWidth", listView2_->reportModel()->columnCount()));
     setAcceptDrops(true);
     qApp->installEventFilter(this);
     DebugModeSet(false);

@@ -1,0 +1,43 @@
+// The first look of a table: a column whose width the settings file does not give is widened to
+// its contents (the whole member ID, the widest handle up to a limit) each time rows arrive, until
+// the user sizes it by hand. A width from the settings file is left alone.
+#pragma once
+
+#include <QObject>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace veldramor::ui {
+
+class ReportTable;
+
+// For each of count columns: true when the settings file gives a width under keyWord followed by
+// the column number (a whole number; anything else reads as the default and so counts as unset).
+std::vector<bool> StoredColumnWidths(const std::filesystem::path& settingsFile,
+                                     const std::string& section, const std::string& keyWord,
+                                     int count);
+
+class ColumnAutoFit : public QObject {
+    Q_OBJECT
+public:
+    // Watches the table (and is owned by it). stored: the columns the settings file sizes.
+    ColumnAutoFit(ReportTable* table, std::vector<bool> stored);
+
+    // The widest a fitted column becomes: 16 full-width characters of the table's font.
+    int maxWidth() const;
+    // Fits every column that is still the program's to size; runs by itself after rows arrive.
+    void fitNow();
+
+private:
+    void scheduleFit();
+
+    ReportTable* table_;
+    std::vector<bool> fixed_;
+    std::vector<int> minimum_; // the design widths, which a fit never goes below
+    bool pending_ = false;
+    bool fitting_ = false;
+};
+
+} // namespace veldramor::ui
