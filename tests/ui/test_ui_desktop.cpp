@@ -1,8 +1,10 @@
-// The application on the desktop: the window chrome is in the desktop's font while the tables
-// keep the list font; columns without stored widths fit their contents.
+// The application on the desktop: a file named on the command line opens as if dropped, anything
+// else on the command line is refused with a message box; the window chrome is in the desktop's
+// font while the tables keep the list font; columns without stored widths fit their contents.
 #include "AppWindows.h"
 #include "ColumnFit.h"
 #include "Main.h"
+#include "StartupFile.h"
 #include "UiText.h"
 #include "warrior/ParamFile.h"
 
@@ -37,6 +39,13 @@ std::vector<Article> ThreeMembers() {
             {4, "CCC00003", QStringLiteral("さぶろう"), 1, 1}};
 }
 
+QStringList Ids(veldramor::ui::ReportTable* t) {
+    QStringList out;
+    for (int r = 0; r < t->reportModel()->rowCount(); ++r)
+        out.append(t->reportModel()->cell(r, 0));
+    return out;
+}
+
 } // namespace
 
 class TestDesktop : public QObject {
@@ -60,6 +69,9 @@ private Q_SLOTS:
         QVERIFY(dir_.isValid());
         QVERIFY(
             vdtest::WriteFile(path(QStringLiteral("forum.log")), vdtest::MakeLog(ThreeMembers())));
+        QVERIFY(
+            vdtest::WriteFile(path(QStringLiteral("-dash.log")), vdtest::MakeLog(ThreeMembers())));
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("folder.wrp")));
         veldramor::TMemberList members;
         for (const char* id : {"AAA00001", "BBB00002"}) {
             auto m = std::make_unique<veldramor::TMember>();
@@ -71,6 +83,87 @@ private Q_SLOTS:
             members.push_back(std::move(m));
         }
         QVERIFY(veldramor::SaveParamFile(path(QStringLiteral("long.wrp")).toStdString(), members));
+    }
+
+    void startupArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file"); // relative to the test folder
+        QTest::addColumn<QString>("error");
+        const QString log = path(QStringLiteral("forum.log"));
+        QTest::newRow("nothing") << QStringList{} << QString() << QString();
+        QTest::newRow("one log") << QStringList{log} << QStringLiteral("forum.log") << QString();
+        QTest::newRow("name starting with a dash after --")
+            << QStringList{QStringLiteral("--"), path(QStringLiteral("-dash.log"))}
+            << QStringLiteral("-dash.log") << QString();
+        QTest::newRow("two files")
+            << QStringList{log, log} << QString() << texts::StartupTooManyFiles();
+        QTest::newRow("two files, one after --") << QStringList{log, QStringLiteral("--"), log}
+                                                 << QString() << texts::StartupTooManyFiles();
+        QTest::newRow("missing file")
+            << QStringList{path(QStringLiteral("none.log"))} << QString()
+            << texts::StartupFileMissing(path(QStringLiteral("none.log")));
+        QTest::newRow("a folder") << QStringList{path(QStringLiteral("folder.wrp"))} << QString()
+                                  << texts::StartupFileUnreadable(
+                                         path(QStringLiteral("folder.wrp")));
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--frobnicate"), log} << QString()
+            << texts::StartupUnknownOption(QStringLiteral("--frobnicate"));
+    }
+    void startupArguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        const veldramor::ui::StartupRequest r = veldramor::ui::StartupFileFromArguments(arguments);
+        QCOMPARE(r.file, file.isEmpty() ? QString() : QFileInfo(path(file)).absoluteFilePath());
+        QCOMPARE(r.error, error);
+    }
+
+    // The file opens the way a dropped one does: the unsaved prompt first, ".wrp" a parameter
+    // file, anything else a forum log.
+    void startupFileOpensAsDropped() {
+        ScriptedDialogs dialogs;
+        auto window = makeWindow(dialogs);
+        veldramor::ui::OpenStartupFile(
+            *window, dialogs,
+            veldramor::ui::StartupFileFromArguments({path(QStringLiteral("forum.log"))}));
+        QCOMPARE(Ids(window->WarriorTable()),
+                 (QStringList{QStringLiteral("AAA00001"), QStringLiteral("BBB00002"),
+                              QStringLiteral("CCC00003")}));
+        QVERIFY(window->PrmUnsaved());
+        QVERIFY(dialogs.shown.isEmpty());
+
+        const QString wrp = path(QStringLiteral("saved.wrp"));
+        dialogs.saveNames.push_back(wrp);
+        QVERIFY(window->WarriorPrmSave());
+
+        ScriptedDialogs second;
+        auto other = makeWindow(second);
+        veldramor::ui::OpenStartupFile(*other, second,
+                                       veldramor::ui::StartupFileFromArguments({wrp}));
+        QCOMPARE(Ids(other->WarriorTable()), Ids(window->WarriorTable()));
+        QVERIFY(!other->PrmUnsaved()); // read as a parameter file, not as a log
+        QVERIFY(second.shown.isEmpty());
+
+        // Parameters on display that are unsaved: the question comes first, as for a drop.
+        other->LoadLog(path(QStringLiteral("forum.log")));
+        QVERIFY(other->PrmUnsaved());
+        const QString another = path(QStringLiteral("long.wrp"));
+        veldramor::ui::OpenStartupFile(*other, second,
+                                       veldramor::ui::StartupFileFromArguments({another}));
+        QCOMPARE(second.shown, QStringList{QStringLiteral("ask:") + texts::UnsavedPrompt()});
+        QCOMPARE(other->State().WarriorPrmFileName, another); // then the file was loaded
+        QCOMPARE(other->WarriorTable()->reportModel()->rowCount(), 2);
+    }
+
+    void startupErrorIsShownAndNothingLoads() {
+        ScriptedDialogs dialogs;
+        auto window = makeWindow(dialogs);
+        const QString log = path(QStringLiteral("forum.log"));
+        veldramor::ui::OpenStartupFile(*window, dialogs,
+                                       veldramor::ui::StartupFileFromArguments({log, log}));
+        QCOMPARE(dialogs.shown,
+                 QStringList{QStringLiteral("error:") + texts::StartupTooManyFiles()});
+        QCOMPARE(window->WarriorTable()->reportModel()->rowCount(), 0);
     }
 
     // Menu bar, tool bar, buttons and status bar in the application's (the desktop's) font; the
