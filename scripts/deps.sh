@@ -10,6 +10,7 @@ packages=(
     fonts-ipafont-gothic fonts-ipafont-mincho
     xvfb xauth
     locales
+    dpkg-dev appstream desktop-file-utils shared-mime-info man-db file
 )
 
 missing=()
