@@ -1,7 +1,10 @@
 #include "AppWindows.h"
 
 #include "ChromeFont.h"
+#include "ColumnFit.h"
+#include "ReportTable.h"
 #include "UiText.h"
+#include "settings/WindowSettings.h"
 
 #include <QIcon>
 
@@ -16,6 +19,16 @@ TApplicationWindows::TApplicationWindows(Dialogs& dialogs, const MainWindowOptio
     for (QWidget* window :
          std::initializer_list<QWidget*>{&mainWindow_, &battleWindow_, &coefficients_})
         UseDesktopFontForChrome(window);
+    // First look of the battle tables and the coefficients table, as of the main window's.
+    for (const char* name : {"ListView1", "ListView2"})
+        if (auto* table = battleWindow_.findChild<ReportTable*>(QString::fromLatin1(name)))
+            FitColumnsNotStored(
+                table, options.settingsFile,
+                {BattleWindowSettings::kSection, BattleWindowSettings::kLegacySection},
+                "Lv1ColWidth");
+    if (auto* table = coefficients_.findChild<ReportTable*>(QStringLiteral("ListView1")))
+        FitColumnsNotStored(table, options.settingsFile, {CoefDialogSettings::kSection},
+                            "Lv1ColWidth");
     // The icon in every size the program comes with, so that it stays crisp at any scale.
     QIcon icon;
     for (const int size : {48, 64, 128})

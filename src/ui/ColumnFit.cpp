@@ -26,22 +26,30 @@ std::vector<bool> StoredColumnWidths(const std::filesystem::path& settingsFile,
     return out;
 }
 
+void FitColumnsNotStored(ReportTable* table, const std::filesystem::path& settingsFile,
+                         std::initializer_list<const char*> sections, const std::string& keyWord) {
+    const int count = table->reportModel()->columnCount();
+    std::vector<bool> stored(static_cast<size_t>(count), false);
+    for (const char* section : sections) {
+        const std::vector<bool> in = StoredColumnWidths(settingsFile, section, keyWord, count);
+        for (size_t i = 0; i < stored.size(); ++i)
+            stored[i] = stored[i] || in[i];
+    }
+    new ColumnAutoFit(table, std::move(stored));
+}
+
 ColumnAutoFit::ColumnAutoFit(ReportTable* table, std::vector<bool> stored)
     : QObject(table), table_(table), fixed_(std::move(stored)) {
     const int columns = table_->reportModel()->columnCount();
     fixed_.resize(static_cast<size_t>(columns), false);
     for (const ReportColumn& c : table_->reportModel()->columns())
         minimum_.push_back(c.width);
+    for (int i = 0; i < columns; ++i)
+        given_.push_back(table_->columnWidth(i));
     connect(table_->reportModel(), &QAbstractItemModel::rowsInserted, this,
             &ColumnAutoFit::scheduleFit);
     connect(table_->reportModel(), &QAbstractItemModel::modelReset, this,
             &ColumnAutoFit::scheduleFit);
-    // A column the user drags is theirs from then on.
-    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int) {
-                if (!fitting_ && column >= 0 && column < static_cast<int>(fixed_.size()))
-                    fixed_[static_cast<size_t>(column)] = true;
-            });
 }
 
 int ColumnAutoFit::maxWidth() const {
@@ -62,20 +70,22 @@ void ColumnAutoFit::scheduleFit() {
 void ColumnAutoFit::fitNow() {
     if (table_->reportModel()->rowCount() == 0)
         return;
-    fitting_ = true;
     const int limit = maxWidth();
     for (size_t i = 0; i < fixed_.size(); ++i) {
+        const int column = static_cast<int>(i);
+        // A width that someone else has set since (the user's drag) is theirs from then on.
+        if (!fixed_[i] && table_->columnWidth(column) != given_[i])
+            fixed_[i] = true;
         if (fixed_[i])
             continue;
-        const int column = static_cast<int>(i);
         // The table's own measure of its cells (public through the base class).
         const auto* view = static_cast<const QAbstractItemView*>(table_);
         const int contents = std::max(view->sizeHintForColumn(column),
                                       table_->horizontalHeader()->sectionSizeHint(column));
         const int design = i < minimum_.size() ? minimum_[i] : 0;
-        table_->setColumnWidth(column, std::max(design, std::min(contents, limit)));
+        given_[i] = std::max(design, std::min(contents, limit));
+        table_->setColumnWidth(column, given_[i]);
     }
-    fitting_ = false;
 }
 
 } // namespace veldramor::ui

@@ -1,11 +1,13 @@
 // The first look of a table: a column whose width the settings file does not give is widened to
-// its contents (the whole member ID, the widest handle up to a limit) each time rows arrive, until
-// the user sizes it by hand. A width from the settings file is left alone.
+// its contents (the whole member ID, the widest handle up to a limit) each time rows arrive, as
+// long as its width is still the one the program gave it. A width from the settings file, or one
+// the user has dragged, is left alone.
 #pragma once
 
 #include <QObject>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,11 @@ class ReportTable;
 std::vector<bool> StoredColumnWidths(const std::filesystem::path& settingsFile,
                                      const std::string& section, const std::string& keyWord,
                                      int count);
+
+// Fits the columns of the table that the settings file does not size under keyWord in any of the
+// sections; the fitter belongs to the table.
+void FitColumnsNotStored(ReportTable* table, const std::filesystem::path& settingsFile,
+                         std::initializer_list<const char*> sections, const std::string& keyWord);
 
 class ColumnAutoFit : public QObject {
     Q_OBJECT
@@ -36,8 +43,8 @@ private:
     ReportTable* table_;
     std::vector<bool> fixed_;
     std::vector<int> minimum_; // the design widths, which a fit never goes below
+    std::vector<int> given_;   // the width each column had from the program
     bool pending_ = false;
-    bool fitting_ = false;
 };
 
 } // namespace veldramor::ui

@@ -82,12 +82,10 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
         state_.WarriorPrmFolder = exeFolder;
     applyState();
     // First look: the columns that the settings file does not size fit their contents.
-    new ColumnAutoFit(listView1_,
-                      StoredColumnWidths(options_.settingsFile, MainWindowSettings::kSection,
-                                         "Lv1ColWidth", listView1_->reportModel()->columnCount()));
-    new ColumnAutoFit(listView2_,
-                      StoredColumnWidths(options_.settingsFile, MainWindowSettings::kSection,
-                                         "Lv2ColWidth", listView2_->reportModel()->columnCount()));
+    FitColumnsNotStored(listView1_, options_.settingsFile, {MainWindowSettings::kSection},
+                        "Lv1ColWidth");
+    FitColumnsNotStored(listView2_, options_.settingsFile, {MainWindowSettings::kSection},
+                        "Lv2ColWidth");
     setAcceptDrops(true);
     qApp->installEventFilter(this);
     DebugModeSet(false);

@@ -227,6 +227,38 @@ private Q_SLOTS:
         QCOMPARE(table->columnWidth(1), 33);
     }
 
+    // The battle tables and the coefficients table fit the same way when rows arrive.
+    void otherTablesFit_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("battle, upper") << QStringLiteral("battle") << QStringLiteral("ListView1");
+        QTest::newRow("battle, lower") << QStringLiteral("battle") << QStringLiteral("ListView2");
+        QTest::newRow("coefficients") << QStringLiteral("coef") << QStringLiteral("ListView1");
+    }
+    void otherTablesFit() {
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        ScriptedDialogs dialogs;
+        veldramor::ui::MainWindowOptions options;
+        options.executablePath = QStringLiteral(VD_GUI_EXE);
+        veldramor::ui::TApplicationWindows windows(dialogs, options);
+        QWidget* owner = window == QStringLiteral("battle")
+                             ? static_cast<QWidget*>(&windows.BattleWindow())
+                             : static_cast<QWidget*>(&windows.CoefficientsDialog());
+        auto* t = owner->findChild<veldramor::ui::ReportTable*>(table);
+        QVERIFY(t != nullptr);
+        QStringList cells(t->reportModel()->columnCount(), QStringLiteral("1"));
+        cells[0] = QStringLiteral("WWW88888");
+        cells[1] = QStringLiteral("だいすけみどり");
+        t->reportModel()->appendRow(cells);
+        QCoreApplication::processEvents();
+        const QFontMetrics fm(t->font());
+        QVERIFY2(t->columnWidth(0) > fm.horizontalAdvance(cells[0]),
+                 qPrintable(QString::number(t->columnWidth(0))));
+        QVERIFY2(t->columnWidth(1) > fm.horizontalAdvance(cells[1]),
+                 qPrintable(QString::number(t->columnWidth(1))));
+    }
+
     void storedWidthsWin() {
         const QString ini = path(QStringLiteral("stored.ini"));
         QVERIFY(vdtest::WriteFile(ini, "[TVeldramorMainFm]\nLv2ColWidth0=40\nLv2ColWidth1=0\n"
