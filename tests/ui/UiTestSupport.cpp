@@ -111,4 +111,11 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     return f.write(bytes) == bytes.size();
 }
 
+QStringList Ids(veldramor::ui::ReportTable* table) {
+    QStringList out;
+    for (int r = 0; r < table->reportModel()->rowCount(); ++r)
+        out.append(table->reportModel()->cell(r, 0));
+    return out;
+}
+
 } // namespace vdtest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "ReportTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -55,5 +56,8 @@ struct Article {
 // for a comment, then body lines; a closing header line so that the last article is delivered.
 QByteArray MakeLog(const std::vector<Article>& articles);
 bool WriteFile(const QString& path, const QByteArray& bytes);
+
+// The IDs (column 0) of a table's rows, in display order.
+QStringList Ids(veldramor::ui::ReportTable* table);
 
 } // namespace vdtest

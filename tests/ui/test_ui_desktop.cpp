@@ -23,6 +23,7 @@
 #include <memory>
 
 using vdtest::Article;
+using vdtest::Ids;
 using vdtest::ScriptedDialogs;
 using veldramor::ui::TVeldramorMainFm;
 namespace texts = veldramor::ui::texts;
@@ -37,13 +38,6 @@ std::vector<Article> ThreeMembers() {
             {2, "BBB00002", QStringLiteral("じろう"), 1, 1},
             {3, "AAA00001", QStringLiteral("たろう"), 2, 2},
             {4, "CCC00003", QStringLiteral("さぶろう"), 1, 1}};
-}
-
-QStringList Ids(veldramor::ui::ReportTable* t) {
-    QStringList out;
-    for (int r = 0; r < t->reportModel()->rowCount(); ++r)
-        out.append(t->reportModel()->cell(r, 0));
-    return out;
 }
 
 } // namespace
