@@ -1,8 +1,11 @@
 // The log analysis on a generated forum log of about 256 MB, through the same code as the
 // application's log run, timed against `wc -l` on the same file in the same run; and the peak
 // memory of the run, which must grow with articles and members, not with the size of the log.
+// Then the same on a log whose first article is huge (one header line, then about 1 GiB of
+// text lines): the memory of the run must not grow with the longest article either.
 //
-//   bench_log [MEGABYTES]   (default 256; the log is generated once into the build folder)
+//   bench_log [MEGABYTES [HUGE_MEGABYTES]]   (defaults 256 and 1024, 0 leaves the huge case
+//   out; the logs are generated once into the build folder)
 #include "ForumGen.h"
 #include "log/ForumLog.h"
 #include "log/LogRun.h"
@@ -54,29 +57,16 @@ double TimeWc(const std::string& path) {
     return Seconds(std::chrono::steady_clock::now() - t0);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const long megabytes = argc > 1 ? std::atol(argv[1]) : 256;
-    const std::string path =
-        std::string(VD_BINARY_DIR) + "/bench-forum-" + std::to_string(megabytes) + "mb.log";
-    if (!std::filesystem::exists(path)) {
-        std::cout << "generating " << path << " ..." << std::endl;
-        veldramor::tools::ForumGenOptions o;
-        o.seed = 42;
-        o.members = 3000;
-        o.targetBytes = megabytes * 1024 * 1024;
-        o.averageBodyLines = 12;
-        std::ofstream out(path, std::ios::binary);
-        veldramor::tools::GenerateForumLog(o, out);
-    }
-    const auto size = std::filesystem::file_size(path);
-
+struct Figures {
     double wc = 1e9, run = 1e9, readOnly = 1e9;
-    size_t articleCount = 0, memberCount = 0;
-    long peakDelta = 0;
+    size_t articles = 0, members = 0;
+    long peakKiB = 0;
+};
+
+Figures Measure(const std::string& path) {
+    Figures fig;
     for (int round = 0; round < 3; ++round) {
-        wc = std::min(wc, TimeWc(path));
+        fig.wc = std::min(fig.wc, TimeWc(path));
         {
             // Where the time goes: the reader alone, without the counting passes.
             const auto t0 = std::chrono::steady_clock::now();
@@ -84,7 +74,7 @@ int main(int argc, char** argv) {
             veldramor::ArticleFieldViews f;
             while (reader.Next(f) > 0) {
             }
-            readOnly = std::min(readOnly, Seconds(std::chrono::steady_clock::now() - t0));
+            fig.readOnly = std::min(fig.readOnly, Seconds(std::chrono::steady_clock::now() - t0));
         }
         veldramor::TMemberList members;
         veldramor::TArticleList articles;
@@ -99,26 +89,83 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         const auto result = veldramor::RunLog(path, members, articles, hooks);
         veldramor::WarriorPrmCalc(members);
-        run = std::min(run, Seconds(std::chrono::steady_clock::now() - t0));
+        fig.run = std::min(fig.run, Seconds(std::chrono::steady_clock::now() - t0));
         if (result != veldramor::LogRunResult::Completed) {
             std::cerr << "the log run did not complete\n";
-            return 1;
+            std::exit(1);
         }
         if (round == 0) {
-            peakDelta = PeakKiB() - base;
+            fig.peakKiB = PeakKiB() - base;
         }
-        articleCount = articles.size();
-        memberCount = members.size();
+        fig.articles = articles.size();
+        fig.members = members.size();
     }
-    std::printf("log: %.1f MB, %zu articles, %zu members\n", static_cast<double>(size) / 1e6,
-                articleCount, memberCount);
+    return fig;
+}
+
+void Print(const Figures& fig, const std::string& path) {
+    const auto size = static_cast<double>(std::filesystem::file_size(path));
+    std::printf("log: %.1f MB, %zu articles, %zu members\n", size / 1e6, fig.articles, fig.members);
     std::printf("wc -l: %.3f s   log run: %.3f s   ratio (log run / wc -l): %.2f  (goal <= 2.0)\n",
-                wc, run, run / wc);
-    std::printf("of which reading and splitting into articles: %.3f s (%.2f x wc -l)\n", readOnly,
-                readOnly / wc);
+                fig.wc, fig.run, fig.run / fig.wc);
+    std::printf("of which reading and splitting into articles: %.3f s (%.2f x wc -l)\n",
+                fig.readOnly, fig.readOnly / fig.wc);
+}
+
+// One header line with a comment line, then text lines up to about `bytes`, then two more
+// articles, so that the huge one is delivered.
+void WriteHugeArticleLog(const std::string& path, long long bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << "00001/00000 ABC00001  huge            \n"
+        << "00002\x82\xd6\x82\xcc\x83\x52\x83\x81\x83\x93\x83\x67\n";
+    std::string chunk;
+    const std::string line = std::string(79, 'x') + "\n";
+    while (chunk.size() < (size_t{1} << 20)) {
+        chunk += line;
+    }
+    for (long long written = 0; written < bytes; written += static_cast<long long>(chunk.size())) {
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+    out << "00002/00000 ABC00002  after           \nbody\n"
+        << "00003/00000 ABC00003  last            \nbody\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long megabytes = argc > 1 ? std::atol(argv[1]) : 256;
+    const long hugeMegabytes = argc > 2 ? std::atol(argv[2]) : 1024;
+    const std::string path =
+        std::string(VD_BINARY_DIR) + "/bench-forum-" + std::to_string(megabytes) + "mb.log";
+    if (!std::filesystem::exists(path)) {
+        std::cout << "generating " << path << " ..." << std::endl;
+        veldramor::tools::ForumGenOptions o;
+        o.seed = 42;
+        o.members = 3000;
+        o.targetBytes = megabytes * 1024 * 1024;
+        o.averageBodyLines = 12;
+        std::ofstream out(path, std::ios::binary);
+        veldramor::tools::GenerateForumLog(o, out);
+    }
+    const Figures fig = Measure(path);
+    Print(fig, path);
     std::printf("peak memory of the run: %.1f MiB = %.1f bytes per article (log: %.0f MiB)\n",
-                static_cast<double>(peakDelta) / 1024.0,
-                static_cast<double>(peakDelta) * 1024.0 / static_cast<double>(articleCount),
-                static_cast<double>(size) / 1048576.0);
+                static_cast<double>(fig.peakKiB) / 1024.0,
+                static_cast<double>(fig.peakKiB) * 1024.0 / static_cast<double>(fig.articles),
+                static_cast<double>(std::filesystem::file_size(path)) / 1048576.0);
+
+    if (hugeMegabytes > 0) {
+        const std::string hugePath = std::string(VD_BINARY_DIR) + "/bench-huge-article-" +
+                                     std::to_string(hugeMegabytes) + "mb.log";
+        if (!std::filesystem::exists(hugePath)) {
+            std::cout << "generating " << hugePath << " ..." << std::endl;
+            WriteHugeArticleLog(hugePath, static_cast<long long>(hugeMegabytes) << 20);
+        }
+        std::printf("\none huge article:\n");
+        const Figures huge = Measure(hugePath);
+        Print(huge, hugePath);
+        std::printf("peak memory of the run: %.1f MiB (longest article: %.0f MiB)\n",
+                    static_cast<double>(huge.peakKiB) / 1024.0, static_cast<double>(hugeMegabytes));
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -62,10 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Tiny blocks take the byte-by-byte path at every block border. A block larger than any input
     // (scripts/fuzz.sh passes -max_len=4096) reads it in one go, as the default block does any log
     // shorter than it, and takes the vector scan over whole windows; the default block itself
-    // would cost a fresh mapping per input under AddressSanitizer.
-    for (const size_t blockSize : {size_t{3}, size_t{100}, size_t{8} << 10}) {
+    // would cost a fresh mapping per input under AddressSanitizer. A small bound on the buffer
+    // sends long articles through the digest.
+    const std::pair<size_t, size_t> buffers[] = {{3, size_t{1} << 20},
+                                                 {100, size_t{1} << 20},
+                                                 {100, 200},
+                                                 {size_t{8} << 10, size_t{1} << 20}};
+    for (const auto& [blockSize, held] : buffers) {
         std::string sequential;
-        ForumLogReader reader(path, blockSize);
+        ForumLogReader reader(path, blockSize, held);
         for (int32_t off = reader.Next(fields); off > 0; off = reader.Next(fields)) {
             Append(sequential, off, fields);
         }

@@ -77,7 +77,7 @@ bool TSession::LoadParams(const std::string& path, std::string* why) {
 bool TSession::SaveParams(const std::string& path, std::string* why) {
     bool ok = false;
     try {
-        ok = SaveParamFile(path, members_);
+        ok = SaveParamFile(path, members_, why);
     } catch (const std::exception& e) {
         if (why) {
             *why = e.what();

@@ -123,6 +123,7 @@ void TBattleEngine::Start() {
     running_ = true;
     startTime_ = clock_.TickCount();
     turns_ = 0;
+    turnLimitReached_ = false;
     if (groups_.GroupMode) {
         GroupBattle();
     } else {
@@ -393,6 +394,10 @@ void TBattleEngine::FreeBattle() {
         if (pauseFlag_) {
             continue;
         }
+        if (turns_ == turnLimit_) {
+            turnLimitReached_ = true;
+            break;
+        }
         ++turns_;
         const int i = AttackerSelect();
         const int t = TargetSelect(1, i).second;
@@ -451,6 +456,10 @@ void TBattleEngine::GroupBattle() {
         host_.ProcessEvents();
         if (pauseFlag_) {
             continue;
+        }
+        if (turns_ == turnLimit_) {
+            turnLimitReached_ = true;
+            break;
         }
         ++turns_;
         host_.SpeedPause();

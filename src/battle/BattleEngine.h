@@ -90,6 +90,13 @@ public:
     void Continue();
     void Abort() { abortFlag_ = true; }
 
+    // A bound on the turns of a battle, for runs without a window (the window has Abort and sets
+    // none): a battle that has taken this many turns without ending stops there, as if Abort had
+    // been pressed, and TurnLimitReached() tells so until the next Start().
+    static constexpr uint64_t kNoTurnLimit = UINT64_MAX;
+    void SetTurnLimit(uint64_t turns) { turnLimit_ = turns; }
+    bool TurnLimitReached() const { return turnLimitReached_; }
+
     bool Running() const { return running_; }
     bool AbortFlag() const { return abortFlag_; }
     // The restyling of message lines shares the abort flag with the battle.
@@ -142,6 +149,8 @@ private:
     int32_t activeCount_[3] = {0, 0, 0};
     uint32_t startTime_ = 0;
     uint64_t turns_ = 0;
+    uint64_t turnLimit_ = kNoTurnLimit;
+    bool turnLimitReached_ = false;
 
     // Built at the start of every battle from the groups, which do not change during it.
     std::vector<float> armamentSums_; // running sums of ArmamentRate over group A, then group B

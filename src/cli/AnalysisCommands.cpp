@@ -127,8 +127,9 @@ int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!LoadLog(v[0], session, err)) {
         return kExitError;
     }
-    if (!session.SaveParams(v[1])) {
-        err << "戦闘パラメータの保存が失敗しました。 (" << v[1] << ")\n";
+    std::string reason;
+    if (!session.SaveParams(v[1], &reason)) {
+        err << "戦闘パラメータの保存が失敗しました。 (" << v[1] << ": " << reason << ")\n";
         return kExitError;
     }
     return kExitOk;

@@ -24,13 +24,18 @@ namespace {
 // hundred thousand turns pass between two events.
 constexpr uint64_t kMaxQuietTurns = 100000000;
 
+// The bound on all the turns of a battle (--max-turns changes it): a battle that goes on writing
+// messages (huge life force against tiny damage) would otherwise never end. Ten times the turns
+// of a free-for-all battle of 1000 warriors.
+constexpr uint64_t kDefaultMaxTurns = 1000000000;
+
 const char* const kUsageLine =
     "veldramor-cli battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE] "
-    "[--sjis]";
+    "[--max-turns N] [--sjis]";
 
 struct BattleArgs {
     std::string File;
-    std::optional<std::string> A, B, Seed, Randoms;
+    std::optional<std::string> A, B, Seed, Randoms, MaxTurns;
     bool Sjis = false;
 };
 
@@ -52,6 +57,8 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
             slot = &a.Seed;
         } else if (arg == "--randoms") {
             slot = &a.Randoms;
+        } else if (arg == "--max-turns") {
+            slot = &a.MaxTurns;
         } else if (arg == "--sjis") {
             a.Sjis = true;
             continue;
@@ -182,6 +189,10 @@ std::string BattleUsage() {
         "  --randoms RFILE   replay the numbers of RFILE, one decimal number in [0, 1) per line:\n"
         "                    Random() is the next number u, RandomInt(n) = floor(u x n) (at most\n"
         "                    n - 1); when a draw finds no number left the command stops, exit code 3\n"
+        "  --max-turns N     stop the battle after N turns (1 to 18446744073709551615; default " +
+        std::to_string(kDefaultMaxTurns) + ")\n"
+        "                    if it has not ended by then: stderr says so, the tables are printed as\n"
+        "                    they stand, exit code 4\n"
         "  --sjis            write Shift-JIS bytes instead of UTF-8\n"
         "\n"
         "Without --seed or --randoms the generator is seeded from the time of day. Each group is\n"
@@ -206,6 +217,14 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     } else {
         seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    }
+    uint64_t maxTurns = kDefaultMaxTurns;
+    if (a.MaxTurns) {
+        const std::string& s = *a.MaxTurns;
+        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), maxTurns);
+        if (s.empty() || ec != std::errc() || ptr != s.data() + s.size() || maxTurns == 0) {
+            return Usage(err, "--max-turns takes a whole number from 1 to 18446744073709551615");
+        }
     }
     std::vector<double> numbers;
     if (a.Randoms) {
@@ -265,6 +284,7 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     TBattleEngine engine(groups, display, session.Random(), clock, host);
     host.Engine = &engine;
+    engine.SetTurnLimit(maxTurns);
 
     engine.Show();
     try {
@@ -273,17 +293,25 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
         out.flush();
         err << "veldramor-cli battle: the random numbers ran out after " << replay->Used()
             << " draws\n";
-        return 3;
+        return kExitRandomsExhausted;
     }
     if (host.Limited) {
         err << "veldramor-cli battle: stopped after " << kMaxQuietTurns
             << " turns in a row without an event, as if Abort had been pressed\n";
     }
+    if (engine.TurnLimitReached()) {
+        err << "veldramor-cli battle: stopped after " << maxTurns
+            << " turns without an end, as if Abort had been pressed (--max-turns N sets the "
+               "bound)\n";
+    }
     PrintTable(text, "A", groups.A());
     if (groups.GroupMode) {
         PrintTable(text, "B", groups.B());
     }
-    return out ? kExitOk : kExitError;
+    if (!out) {
+        return kExitError;
+    }
+    return engine.TurnLimitReached() ? kExitTurnLimit : kExitOk;
 }
 
 } // namespace veldramor::cli

@@ -15,6 +15,8 @@ namespace veldramor::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitRandomsExhausted = 3;
+constexpr int kExitTurnLimit = 4;
 
 // Shift-JIS (CP932) bytes to UTF-8. Bytes that do not decode become U+FFFD.
 std::string SjisToUtf8(std::string_view sjis);

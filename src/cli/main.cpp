@@ -1,6 +1,7 @@
 // veldramor-cli: the analysis and the battles without windows.
 #include "CliCommon.h"
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ const char* const kHelp =
     "  warriors FILE [--sjis]   the warrior table: the five battle parameters of every member\n"
     "  targets FILE ID [--sjis] the comment targets of one member with both coefficients x 10000\n"
     "  save LOG OUT             analyse the forum log LOG and write the battle parameter file OUT\n"
-    "  battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE] [--sjis]\n"
+    "  battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE]\n"
+    "         [--max-turns N] [--sjis]\n"
     "                           run one battle and print its message lines and battle tables\n"
     "\n"
     "Output is UTF-8 (Shift-JIS text decoded as CP932); with --sjis every text is written as\n"
@@ -27,13 +29,17 @@ const char* const kHelp =
     "When stderr is a terminal, the analysis of a forum log shows its progress there (0 to 1000).\n"
     "\n"
     "exit codes: 0 success, 1 error (message on stderr), 2 usage error,\n"
-    "            3 (battle --randoms) the random numbers ran out\n"
+    "            3 (battle --randoms) the random numbers ran out,\n"
+    "            4 (battle) the battle reached the bound on its turns (--max-turns)\n"
     "\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace veldramor::cli;
+    // A file size limit makes a write fail with EFBIG, so a save ends in its error message
+    // instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {

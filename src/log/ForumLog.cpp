@@ -108,7 +108,20 @@ size_t FindBytes(std::string_view text, std::string_view key, size_t from) {
     return std::string_view::npos;
 }
 
-size_t FindSjis(std::string_view text, std::string_view key) {
+// Whether the run of lead-range bytes that ends just before text[at] is of odd length;
+// leadRunOdd tells the same for the text that went before text[0].
+bool LeadRunOdd(std::string_view text, size_t at, bool leadRunOdd) {
+    size_t run = 0;
+    while (run < at && IsSjisLeadByte(static_cast<unsigned char>(text[at - run - 1]))) {
+        ++run;
+    }
+    return (run % 2 == 1) != (run == at && leadRunOdd);
+}
+
+// The first match of key at or after `from` that begins a character. The text may continue
+// earlier text, of which leadRunOdd tells the run of lead-range bytes at its end.
+size_t FindSjis(std::string_view text, std::string_view key, size_t from = 0,
+                bool leadRunOdd = false) {
     if (key.empty()) {
         return std::string_view::npos;
     }
@@ -117,38 +130,16 @@ size_t FindSjis(std::string_view text, std::string_view key) {
     // second byte), so a character starts right after it; from there on, a run of lead-range
     // bytes is read in pairs. The candidate starts a character when the run of lead-range bytes
     // just before it has even length; this is the same as walking the characters from the start.
-    for (size_t from = 0;;) {
+    for (;;) {
         const size_t candidate = FindBytes(text, key, from);
         if (candidate == std::string_view::npos) {
             return candidate;
         }
-        size_t run = 0;
-        while (run < candidate &&
-               IsSjisLeadByte(static_cast<unsigned char>(text[candidate - run - 1]))) {
-            ++run;
-        }
-        if (run % 2 == 0) {
+        if (!LeadRunOdd(text, candidate, leadRunOdd)) {
             return candidate;
         }
         from = candidate + 1;
     }
-}
-
-bool IsMemberId(std::string_view id) {
-    if (id.size() != 8) {
-        return false;
-    }
-    for (size_t i = 0; i < 3; ++i) {
-        if (id[i] < 'A' || id[i] > 'Z') {
-            return false;
-        }
-    }
-    for (size_t i = 3; i < 8; ++i) {
-        if (id[i] < '0' || id[i] > '9') {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The slashes of [from, end), whose length is a multiple of 64, as positions in out.
@@ -357,42 +348,64 @@ bool ParseNumberField(std::string_view field, int32_t& value) {
     return ParseLogInt(field, value);
 }
 
-// The fields of an article's text whose first line ends at lf1 (or at the end of the text).
-bool ExtractFieldViews(std::string_view text, size_t lf1, ArticleFieldViews& f) {
+// The columns the fields of the header line are taken from: the article number, the member ID
+// and the handle, which may run over the end of the line.
+constexpr size_t kHeadBytes = 38;
+
+// Sets every field but the comment reference from the article's first kHeadBytes bytes (fewer
+// when the article is shorter) and its size; returns whether the article is accepted.
+bool HeaderFieldViews(std::string_view head, int32_t size, ArticleFieldViews& f) {
     // Each field set on its own: assigning a whole cleared struct costs a stalled copy here.
     f.ID = {};
     f.Handle = {};
     f.CommentRef = {};
     f.CommentTo = 0;
-    f.Size = static_cast<int32_t>(text.size());
-    if (!ParseNumberField(text.substr(0, 5), f.Number)) {
+    f.Size = size;
+    if (!ParseNumberField(head.substr(0, 5), f.Number)) {
         f.Number = -1;
     }
-    if (text.size() >= 20 && IsMemberId(text.substr(12, 8))) {
-        f.ID = text.substr(12, 8);
+    if (head.size() >= 20 && IsMemberId(head.substr(12, 8))) {
+        f.ID = head.substr(12, 8);
     }
-    const size_t handleStart = (text.size() > 5 && text[5] == '/') ? 22 : 20;
-    if (text.size() > handleStart) {
-        f.Handle = TrimHandle(text.substr(handleStart, 16));
+    const size_t handleStart = (head.size() > 5 && head[5] == '/') ? 22 : 20;
+    if (head.size() > handleStart) {
+        f.Handle = TrimHandle(head.substr(handleStart, 16));
     }
+    return !f.ID.empty() && f.Number >= 0;
+}
+
+// The comment reference of line 2 (the piece from the first line feed on), once the first
+// marker that begins a character has been found at pos; false when it gives none.
+bool CommentRefAt(std::string_view piece, size_t pos, std::string_view& ref, int32_t& to) {
+    // The 1-based position must be above 5: five bytes stand before the marker.
+    if (pos + 1 <= 5) {
+        return false;
+    }
+    int32_t value = 0;
+    if (!ParseLogInt(piece.substr(pos - 5, 5), value) || value <= 0) {
+        return false;
+    }
+    ref = piece.substr(pos - 5, 5);
+    to = value;
+    return true;
+}
+
+// The fields of an article's text whose first line ends at lf1 (or at the end of the text).
+bool ExtractFieldViews(std::string_view text, size_t lf1, ArticleFieldViews& f) {
+    const bool accepted =
+        HeaderFieldViews(text.substr(0, kHeadBytes), static_cast<int32_t>(text.size()), f);
     if (lf1 != text.size()) {
         bool markerByte = false;
         const size_t lf2 = EndOfLine2(text.data(), lf1 + 1, text.size(), markerByte);
         if (lf2 != text.size() && markerByte) {
             const std::string_view piece = text.substr(lf1, lf2 - lf1);
             const size_t pos = FindSjis(piece, kCommentMarker);
-            // The 1-based position must be above 5: five bytes stand before the marker.
-            if (pos != std::string_view::npos && pos + 1 > 5) {
-                const std::string_view ref = piece.substr(pos - 5, 5);
-                int32_t value = 0;
-                if (ParseLogInt(ref, value) && value > 0) {
-                    f.CommentRef = ref;
-                    f.CommentTo = value;
-                }
+            if (pos != std::string_view::npos) {
+                CommentRefAt(piece, pos, f.CommentRef, f.CommentTo);
             }
         }
     }
-    return !f.ID.empty() && f.Number >= 0;
+    return accepted;
 }
 
 void CopyFields(const ArticleFieldViews& v, ArticleFields& f) {
@@ -426,8 +439,106 @@ int32_t ReadArticle(const std::string& path, int32_t offset, ArticleFields& fiel
     return 0;
 }
 
-ForumLogReader::ForumLogReader(const std::string& path, size_t blockSize)
-    : blockSize_(blockSize == 0 ? 1 : blockSize), slashes_(new uint32_t[kScanWindow + kScanSlack]) {
+// What the fields need of an article that outgrew the reader's buffer, taken from its bytes as
+// they go by: its first bytes, where its first line ends, and the first comment marker of its
+// second line with the five bytes before it. Line 2 is searched a piece at a time, carrying
+// its last bytes (a marker across the border, and the five bytes before a marker) and the run
+// of lead-range bytes at its end, so a line 2 of any length costs a fixed amount of memory.
+struct ForumLogReader::Digest {
+    static constexpr size_t kPiece = size_t{64} << 10;
+    static constexpr size_t kCarry = 16; // the marker's 12 bytes less one, and five before it
+
+    enum class Stage { Line1, Line2, Line2End, Done };
+    char head[kHeadBytes] = {};
+    size_t headLen = 0;
+    Stage stage = Stage::Line1;
+    std::string line2; // the end of line 2 (from the first line feed on) not yet searched through
+    size_t searchFrom = 0;
+    bool leadRunOdd = false;
+    bool marker = false; // the first marker is found; ref is the reference it gives, if any
+    char ref[5] = {};
+    size_t refLen = 0;
+    int32_t refTo = 0;
+
+    void Reset() {
+        headLen = 0;
+        stage = Stage::Line1;
+        line2.clear();
+        searchFrom = 0;
+        leadRunOdd = false;
+        marker = false;
+        refLen = 0;
+        refTo = 0;
+    }
+
+    // The next n bytes of the article's text.
+    void Feed(const char* data, size_t n) {
+        if (headLen < kHeadBytes) {
+            const size_t k = std::min(kHeadBytes - headLen, n);
+            std::memcpy(head + headLen, data, k);
+            headLen += k;
+        }
+        size_t at = 0;
+        while (at < n && stage != Stage::Done) {
+            const size_t lf = FindLineFeed(data, at, n);
+            if (stage == Stage::Line1) {
+                if (lf == n) {
+                    return;
+                }
+                stage = Stage::Line2;
+                line2.assign(1, '\n');
+                at = lf + 1;
+            } else if (stage == Stage::Line2) {
+                const size_t end = std::min(lf, at + kPiece);
+                line2.append(data + at, end - at);
+                at = end;
+                const bool ended = end < n && data[end] == '\n';
+                SearchLine2(ended);
+            } else { // Line2End: the marker is found, line 2 must still end inside the article
+                if (lf == n) {
+                    return;
+                }
+                stage = Stage::Done;
+            }
+        }
+    }
+
+    void SearchLine2(bool ended) {
+        const size_t pos = FindSjis(line2, kCommentMarker, searchFrom, leadRunOdd);
+        if (pos != std::string_view::npos) {
+            std::string_view r;
+            int32_t to = 0;
+            if (CommentRefAt(line2, pos, r, to)) {
+                std::memcpy(ref, r.data(), r.size());
+                refLen = r.size();
+                refTo = to;
+            }
+            marker = true;
+            stage = ended ? Stage::Done : Stage::Line2End;
+        } else if (ended) {
+            stage = Stage::Done;
+        } else if (line2.size() > kCarry) {
+            // Candidates up to size - 12 have been tried; keep what a later match may need.
+            const size_t cut = line2.size() - kCarry;
+            searchFrom = line2.size() - (kCommentMarker.size() - 1) - cut;
+            leadRunOdd = LeadRunOdd(line2, cut, leadRunOdd);
+            line2.erase(0, cut);
+        }
+    }
+
+    bool Finish(int32_t size, ArticleFieldViews& f) const {
+        const bool accepted = HeaderFieldViews(std::string_view(head, headLen), size, f);
+        if (stage == Stage::Done && marker && refLen > 0) {
+            f.CommentRef = std::string_view(ref, refLen);
+            f.CommentTo = refTo;
+        }
+        return accepted;
+    }
+};
+
+ForumLogReader::ForumLogReader(const std::string& path, size_t blockSize, size_t maxHeld)
+    : blockSize_(blockSize == 0 ? 1 : blockSize), maxHeld_(maxHeld),
+      digest_(std::make_unique<Digest>()), slashes_(new uint32_t[kScanWindow + kScanSlack]) {
     static const SlashScanner best = SlashScanners().front();
     scan_ = best;
     // Read straight into the buffer, without a library buffer in between.
@@ -456,22 +567,30 @@ bool ForumLogReader::Fill() {
     if (eof_) {
         return false;
     }
-    // Keep the current article (from its start on); drop what lies before it.
-    if (artIdx_ > 0) {
-        std::memmove(buf_.get(), buf_.get() + artIdx_, len_ - artIdx_);
-        len_ -= artIdx_;
-        scanIdx_ -= artIdx_;
-        if (lfLine_ != kNoLine && lfLine_ >= artIdx_) {
-            lfLine_ -= artIdx_;
-            lfFrom_ -= artIdx_;
-        } else {
-            lfLine_ = kNoLine;
+    // Drop what lies before the current article. An article that leaves no room for a block in
+    // a buffer of the full size goes to the digest, all but the bytes a probe still looks at (a
+    // "/" at scanIdx_ or later looks back six bytes at most).
+    size_t drop = artIdx_;
+    if (cap_ - (len_ - drop) < blockSize_ && cap_ >= maxHeld_ && scanIdx_ > artIdx_ + 8) {
+        const size_t keep = scanIdx_ - 8;
+        if (!spilled_) {
+            digest_->Reset();
+            spilled_ = true;
         }
+        digest_->Feed(buf_.get() + artIdx_, keep - artIdx_);
+        drop = keep;
+    }
+    if (drop > 0) {
+        std::memmove(buf_.get(), buf_.get() + drop, len_ - drop);
+        len_ -= drop;
+        scanIdx_ -= drop;
+        lfFrom_ = awaiting_ ? lfFrom_ - drop : 0;
+        bufOffset_ += static_cast<int64_t>(drop);
         artIdx_ = 0;
     }
-    // Grow only when one article outgrows the buffer.
     if (cap_ - len_ < blockSize_) {
-        const size_t cap = std::max(cap_ * 2, len_ + blockSize_);
+        const size_t cap =
+            std::max(std::min(cap_ * 2, std::max(maxHeld_, cap_)), len_ + blockSize_);
         std::unique_ptr<char[]> bigger(new char[cap]);
         if (len_ > 0) {
             std::memcpy(bigger.get(), buf_.get(), len_);
@@ -509,43 +628,76 @@ ForumLogReader::Probe ForumLogReader::ProbeSlash(size_t p, size_t& lineStart) {
         if (start <= artIdx_ || base[start - 1] != '\n') {
             continue;
         }
-        // More than 21 bytes before its line feed, and a line feed that has arrived.
+        // The columns of the form, in a line of more than 21 bytes before its line feed.
         if (len_ - start < 22) {
             if (eof_) {
                 continue;
             }
             return Probe::NeedMore;
         }
-        const size_t from = lfLine_ == start ? lfFrom_ : start;
-        const size_t lf = FindLineFeed(base, from, len_);
-        lfLine_ = kNoLine;
-        if (lf == len_) {
-            if (eof_) {
-                continue;
-            }
-            lfLine_ = start; // resume the search for this line's end after the next block
-            lfFrom_ = len_;
-            return Probe::NeedMore;
+        if (!IsHeaderLine(std::string_view(base + start, 22))) {
+            continue;
         }
-        if (IsHeaderLine(std::string_view(base + start, lf - start))) {
-            lineStart = start;
-            nextHeaderLf_ = lf - start;
-            return Probe::Header;
+        const size_t lf = FindLineFeed(base, start, len_);
+        if (lf - start < 22 || (lf == len_ && eof_)) {
+            continue;
         }
+        lineStart = start;
+        nextHeaderLf_ = lf == len_ ? kNoLine : lf - start;
+        return Probe::Header;
     }
     return Probe::No;
 }
 
 bool ForumLogReader::EndArticle(size_t lineStart, ArticleFieldViews& fields) {
-    const std::string_view text(buf_.get() + artIdx_, lineStart - artIdx_);
-    // The line feed of the article's header line is known from when that line was found; the
-    // text before the first header line has to be searched.
-    const size_t lf1 = headerLf_ == kNoLine ? FindLineFeed(text.data(), 0, text.size()) : headerLf_;
+    bool accepted = false;
+    int64_t size = 0;
+    if (spilled_) {
+        digest_->Feed(buf_.get() + artIdx_, lineStart - artIdx_);
+        size = bufOffset_ + static_cast<int64_t>(lineStart) - articleOffset_;
+        accepted = digest_->Finish(static_cast<int32_t>(size), fields);
+        spilled_ = false;
+    } else {
+        const std::string_view text(buf_.get() + artIdx_, lineStart - artIdx_);
+        // The line feed of the article's header line is known from when that line was found;
+        // the text before the first header line has to be searched.
+        const size_t lf1 =
+            headerLf_ == kNoLine ? FindLineFeed(text.data(), 0, text.size()) : headerLf_;
+        accepted = ExtractFieldViews(text, lf1, fields);
+        size = static_cast<int64_t>(text.size());
+    }
     headerLf_ = nextHeaderLf_;
-    const bool accepted = ExtractFieldViews(text, lf1, fields);
-    articleOffset_ += static_cast<int64_t>(text.size());
+    articleOffset_ += size;
     artIdx_ = lineStart;
     return accepted;
+}
+
+bool ForumLogReader::EndAt(size_t lineStart, ArticleFieldViews& fields) {
+    if (!EndArticle(lineStart, fields)) {
+        return false;
+    }
+    if (headerLf_ != kNoLine) {
+        return true;
+    }
+    Hold(fields);
+    return false;
+}
+
+void ForumLogReader::Hold(const ArticleFieldViews& fields) {
+    pending_ = fields;
+    char* at = pendingBytes_;
+    for (std::string_view* v : {&pending_.ID, &pending_.Handle, &pending_.CommentRef}) {
+        if (!v->empty()) {
+            std::memcpy(at, v->data(), v->size());
+        }
+        *v = std::string_view(at, v->size());
+        at += v->size();
+    }
+    awaiting_ = true;
+    lfFrom_ = len_;
+    // The rest of what has been read belongs to the held line, which holds no line start; the
+    // next turn of Next() waits for its line feed.
+    slashNext_ = slashEnd_ = 0;
 }
 
 int32_t ForumLogReader::Next(ArticleFields& fields) {
@@ -562,6 +714,20 @@ int32_t ForumLogReader::Next(ArticleFieldViews& fields) {
     // Shift-JIS character: only the lines around each "/" need a look. The slashes are listed a
     // window at a time with the widest vector instructions the processor has.
     for (;;) {
+        if (awaiting_) {
+            if (FindLineFeed(buf_.get(), lfFrom_, len_) < len_) {
+                awaiting_ = false;
+                fields = pending_;
+                return static_cast<int32_t>(articleOffset_);
+            }
+            // No line starts before the line feed: the scan may go on from there.
+            lfFrom_ = len_;
+            scanIdx_ = len_;
+            if (!Fill()) {
+                return 0;
+            }
+            continue;
+        }
         size_t lineStart = 0;
         bool needMore = false;
         while (slashNext_ < slashEnd_) {
@@ -575,7 +741,7 @@ int32_t ForumLogReader::Next(ArticleFieldViews& fields) {
                 break;
             }
             ++slashNext_;
-            if (probe == Probe::Header && EndArticle(lineStart, fields)) {
+            if (probe == Probe::Header && EndAt(lineStart, fields)) {
                 return static_cast<int32_t>(articleOffset_);
             }
         }
@@ -600,7 +766,7 @@ int32_t ForumLogReader::Next(ArticleFieldViews& fields) {
                 break;
             }
             scanIdx_ = p + 1;
-            if (probe == Probe::Header && EndArticle(lineStart, fields)) {
+            if (probe == Probe::Header && EndAt(lineStart, fields)) {
                 return static_cast<int32_t>(articleOffset_);
             }
         }

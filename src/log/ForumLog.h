@@ -45,11 +45,14 @@ using SlashScanner = size_t (*)(const char* base, size_t from, size_t end, uint3
 std::vector<SlashScanner> SlashScanners();
 
 // The same walk as repeated ReadArticle calls from offset 0, through one open file read in order.
-// Memory held: the current article plus a fixed buffer.
+// Memory held: a buffer of at most about maxHeld + blockSize bytes, whatever the articles' sizes.
+// An article that outgrows it is taken apart on the way: its first bytes, where its first line
+// ends and what its second line says are kept, the rest only counted.
 class ForumLogReader {
 public:
     // Throws LogIoError when the file cannot be opened or is 2 GiB or larger.
-    explicit ForumLogReader(const std::string& path, size_t blockSize = size_t{128} << 10);
+    explicit ForumLogReader(const std::string& path, size_t blockSize = size_t{128} << 10,
+                            size_t maxHeld = size_t{1} << 20);
     ~ForumLogReader();
     ForumLogReader(const ForumLogReader&) = delete;
     ForumLogReader& operator=(const ForumLogReader&) = delete;
@@ -62,31 +65,48 @@ public:
     int32_t Next(ArticleFieldViews& fields);
 
 private:
+    struct Digest;
     bool Fill(); // reads the next block; false at the end of the file
     enum class Probe { No, Header, NeedMore };
     // Whether the "/" at p lies in column 4 or 6 of a header line after the article's first
-    // line; NeedMore when that cannot be told before more of the file has been read.
+    // line; NeedMore when that cannot be told before more of the file has been read. A line
+    // whose columns match and that is more than 21 bytes long is a header line as soon as its
+    // line feed arrives; nextHeaderLf_ is kNoLine while it has not arrived yet.
     Probe ProbeSlash(size_t p, size_t& lineStart);
     // Ends the current article at the header line starting at lineStart; true when accepted.
     bool EndArticle(size_t lineStart, ArticleFieldViews& fields);
+    // EndArticle, and whether the article is to be delivered now: an accepted one whose header
+    // line has not ended yet is held instead.
+    bool EndAt(size_t lineStart, ArticleFieldViews& fields);
+    // Keeps the fields of an accepted article until the line feed of the header line that ends
+    // it has been read (a line without one at the end of the file is no header line).
+    void Hold(const ArticleFieldViews& fields);
 
     int fd_ = -1;
     int64_t size_ = 0;
     size_t blockSize_;
+    size_t maxHeld_;
     bool eof_ = false;
     std::unique_ptr<char[]> buf_; // the current article from its start, and the bytes after it
     size_t cap_ = 0;              // allocated size of buf_
     size_t len_ = 0;              // bytes held in buf_
-    size_t artIdx_ = 0;           // start of the current article in buf_
-    size_t scanIdx_ = 0;          // where the search for the next "/" resumes
+    int64_t bufOffset_ = 0;       // file offset of buf_[0]
+    // Start of the current article in buf_; when the article outgrew the buffer (spilled_), the
+    // first of its bytes not yet given to digest_.
+    size_t artIdx_ = 0;
+    bool spilled_ = false;
+    std::unique_ptr<Digest> digest_;
+    size_t scanIdx_ = 0; // where the search for the next "/" resumes
     static constexpr size_t kScanWindow = 4096;
     SlashScanner scan_ = nullptr;
     std::unique_ptr<uint32_t[]> slashes_; // the slashes found before scanIdx_ not looked at yet
     size_t slashNext_ = 0;
     size_t slashEnd_ = 0;
     static constexpr size_t kNoLine = ~size_t{0};
-    size_t lfLine_ = kNoLine; // a line whose end was searched up to lfFrom_ without a line feed
+    bool awaiting_ = false; // pending_ waits for a line feed, searched for up to lfFrom_
     size_t lfFrom_ = 0;
+    ArticleFieldViews pending_;
+    char pendingBytes_[32] = {};
     int64_t articleOffset_ = 0; // file offset of the current article
     size_t headerLf_ =
         kNoLine; // the line feed of the current article's header line, from its start

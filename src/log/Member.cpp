@@ -22,6 +22,23 @@ TMemberId TMemberId::From(std::string_view id) {
     return m;
 }
 
+bool IsMemberId(std::string_view id) {
+    if (id.size() != 8) {
+        return false;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (id[i] < 'A' || id[i] > 'Z') {
+            return false;
+        }
+    }
+    for (size_t i = 3; i < 8; ++i) {
+        if (id[i] < '0' || id[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 int CompareId(std::string_view a, std::string_view b) {
     if (a.size() == 8 && b.size() == 8) {
         const uint64_t x = KeyOf(a.data()), y = KeyOf(b.data());

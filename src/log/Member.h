@@ -61,6 +61,9 @@ struct TArticle {
 using TMemberList = std::vector<std::unique_ptr<TMember>>;
 using TArticleList = std::vector<TArticle>;
 
+// Whether the bytes are a member ID: three capital letters A-Z, then five digits 0-9.
+bool IsMemberId(std::string_view id);
+
 // Plain byte order: unsigned bytes, first difference decides, a prefix sorts first.
 int CompareId(std::string_view a, std::string_view b);
 

@@ -1,6 +1,7 @@
 #include "settings/Profile.h"
 
-#include <atomic>
+#include "io/FileSave.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -216,79 +217,18 @@ ReadStatus ReadWholeFile(const fs::path& path, std::string& out) {
     return ReadStatus::Ok;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes content to a new file beside target, flushes it to disk and renames it over target.
-bool AtomicReplace(const fs::path& target, std::string_view content) {
-    static std::atomic<unsigned> counter{0};
-
-    fs::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
+// Replaces the file at path (through a symbolic link, its target) with content, making its folder
+// first when it is missing.
+bool Replace(const fs::path& path, std::string_view content) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        return false;
-    }
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    // A file that the user may not write stays as it is, even though the folder would let the
-    // rename replace it.
-    if (existed && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
-        return false;
-    }
-
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                         std::to_string(counter.fetch_add(1)) + ".tmp");
-        // 0666 lets the umask decide the mode of a new file, as for any file the user creates.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
+    const fs::path folder = path.parent_path();
+    if (!folder.empty()) {
+        fs::create_directories(folder, ec);
+        if (ec) {
             return false;
         }
     }
-    if (fd < 0) {
-        return false;
-    }
-    if (existed) {
-        // Keeping the old permissions is best effort; the write itself does not depend on it.
-        (void)::fchmod(fd, old.st_mode & 07777);
-    }
-    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) {
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-    }
-    return ok;
-}
-
-fs::path WriteTarget(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        fs::path resolved = fs::canonical(path, ec);
-        if (!ec) {
-            return resolved;
-        }
-    }
-    return path;
+    return SaveFile(path.string(), content) == 0;
 }
 
 // A value with blanks around it, or enclosed in a pair of quotes, would not read back as it was
@@ -323,14 +263,21 @@ bool ValidKeyName(std::string_view name) {
 
 } // namespace
 
-ProfileFile::ProfileFile(fs::path path) : path_(std::move(path)) {}
+ProfileDocument ProfileDocument::Load(const fs::path& path) {
+    ProfileDocument doc;
+    doc.path_ = path;
+    const ReadStatus status = ReadWholeFile(path, doc.data_);
+    doc.missing_ = status == ReadStatus::Missing;
+    doc.unreadable_ = status == ReadStatus::Failed;
+    return doc;
+}
 
-std::string ProfileFile::ReadText(std::string_view section, std::string_view key,
-                                  std::string_view def) const {
-    std::string data;
-    if (ReadWholeFile(path_, data) != ReadStatus::Ok) {
+std::string ProfileDocument::ReadText(std::string_view section, std::string_view key,
+                                      std::string_view def) const {
+    if (unreadable_) {
         return std::string(def);
     }
+    const std::string& data = data_;
     const KeyPlace place = Locate(data, section, key);
     if (!place.keyLine) {
         return std::string(def);
@@ -341,8 +288,8 @@ std::string ProfileFile::ReadText(std::string_view section, std::string_view key
         value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
-    if (value.size() > kMaxValueBytes) {
-        std::size_t cut = kMaxValueBytes;
+    if (value.size() > ProfileFile::kMaxValueBytes) {
+        std::size_t cut = ProfileFile::kMaxValueBytes;
         if (IsValidUtf8(value)) {
             while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
                 --cut;
@@ -353,29 +300,25 @@ std::string ProfileFile::ReadText(std::string_view section, std::string_view key
     return std::string(value);
 }
 
-std::int32_t ProfileFile::ReadInt(std::string_view section, std::string_view key,
-                                  std::int32_t def) const {
+std::int32_t ProfileDocument::ReadInt(std::string_view section, std::string_view key,
+                                      std::int32_t def) const {
     const std::optional<std::int32_t> value = ParseProfileInt(ReadText(section, key, ""));
     return value ? *value : def;
 }
 
-bool ProfileFile::ReadFlag(std::string_view section, std::string_view key, bool def) const {
+bool ProfileDocument::ReadFlag(std::string_view section, std::string_view key, bool def) const {
     return ReadInt(section, key, def ? 1 : 0) != 0;
 }
 
-bool ProfileFile::WriteText(std::string_view section, std::string_view key,
-                            std::string_view value) const {
-    if (!ValidSectionName(section) || !ValidKeyName(key)) {
+bool ProfileDocument::WriteText(std::string_view section, std::string_view key,
+                                std::string_view value) {
+    if (unreadable_ || !ValidSectionName(section) || !ValidKeyName(key)) {
         return false;
     }
     value = value.substr(0, value.find_first_of(std::string_view("\r\n\0", 3)));
     const bool quote = NeedsQuotes(value);
 
-    std::string data;
-    const ReadStatus status = ReadWholeFile(path_, data);
-    if (status == ReadStatus::Failed) {
-        return false;
-    }
+    const std::string& data = data_;
     const KeyPlace place = Locate(data, section, key);
     const std::string_view eol = LineEndOf(data);
     std::string out;
@@ -406,30 +349,29 @@ bool ProfileFile::WriteText(std::string_view section, std::string_view key,
         AppendValue(out, value, quote);
         out.append(eol);
     }
-    if (status == ReadStatus::Ok && out == data) {
-        return true;
+    if (out != data_) {
+        data_ = std::move(out);
+        changed_ = true;
     }
-    return AtomicReplace(WriteTarget(path_), out);
+    return true;
 }
 
-bool ProfileFile::WriteInt(std::string_view section, std::string_view key,
-                           std::int32_t value) const {
+bool ProfileDocument::WriteInt(std::string_view section, std::string_view key, std::int32_t value) {
     return WriteText(section, key, std::to_string(value));
 }
 
-bool ProfileFile::WriteFlag(std::string_view section, std::string_view key, bool value) const {
+bool ProfileDocument::WriteFlag(std::string_view section, std::string_view key, bool value) {
     return WriteText(section, key, value ? "1" : "0");
 }
 
-bool ProfileFile::DropSection(std::string_view section) const {
-    std::string data;
-    const ReadStatus status = ReadWholeFile(path_, data);
-    if (status == ReadStatus::Missing) {
+bool ProfileDocument::DropSection(std::string_view section) {
+    if (missing_) {
         return true;
     }
-    if (status == ReadStatus::Failed) {
+    if (unreadable_) {
         return false;
     }
+    const std::string& data = data_;
     std::string out;
     out.reserve(data.size());
     std::size_t copied = 0;
@@ -467,7 +409,62 @@ bool ProfileFile::DropSection(std::string_view section) const {
         return true;
     }
     out.append(data, copied);
-    return AtomicReplace(WriteTarget(path_), out);
+    data_ = std::move(out);
+    changed_ = true;
+    return true;
+}
+
+bool ProfileDocument::Save() {
+    if (unreadable_) {
+        return false;
+    }
+    if (!changed_) {
+        return true;
+    }
+    if (!Replace(path_, data_)) {
+        return false;
+    }
+    changed_ = false;
+    missing_ = false;
+    return true;
+}
+
+ProfileFile::ProfileFile(fs::path path) : path_(std::move(path)) {}
+
+std::string ProfileFile::ReadText(std::string_view section, std::string_view key,
+                                  std::string_view def) const {
+    return ProfileDocument::Load(path_).ReadText(section, key, def);
+}
+
+std::int32_t ProfileFile::ReadInt(std::string_view section, std::string_view key,
+                                  std::int32_t def) const {
+    return ProfileDocument::Load(path_).ReadInt(section, key, def);
+}
+
+bool ProfileFile::ReadFlag(std::string_view section, std::string_view key, bool def) const {
+    return ProfileDocument::Load(path_).ReadFlag(section, key, def);
+}
+
+bool ProfileFile::WriteText(std::string_view section, std::string_view key,
+                            std::string_view value) const {
+    ProfileDocument doc = ProfileDocument::Load(path_);
+    return doc.WriteText(section, key, value) && doc.Save();
+}
+
+bool ProfileFile::WriteInt(std::string_view section, std::string_view key,
+                           std::int32_t value) const {
+    ProfileDocument doc = ProfileDocument::Load(path_);
+    return doc.WriteInt(section, key, value) && doc.Save();
+}
+
+bool ProfileFile::WriteFlag(std::string_view section, std::string_view key, bool value) const {
+    ProfileDocument doc = ProfileDocument::Load(path_);
+    return doc.WriteFlag(section, key, value) && doc.Save();
+}
+
+bool ProfileFile::DropSection(std::string_view section) const {
+    ProfileDocument doc = ProfileDocument::Load(path_);
+    return doc.DropSection(section) && doc.Save();
 }
 
 std::string ProfileFile::WriteErrorMessage() const {

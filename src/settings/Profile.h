@@ -12,14 +12,14 @@
 // - On reading, one pair of matching quotes (double or single) enclosing the value is dropped, and
 //   at most kMaxValueBytes bytes of the value are returned (never half a UTF-8 character when the
 //   value is valid UTF-8).
-// - Each read opens and parses the file anew; each write reads the file, changes the one line (or
-//   adds it) and replaces the whole file atomically: a temporary file in the same folder is
-//   written, flushed to disk and renamed over the old one, so a crash or a full disk leaves either
-//   the old or the new file, never a truncated one. Every other line (unknown sections and keys,
-//   comments, blank lines, CR LF line ends) is kept byte for byte; new lines take the line end
-//   that the file already uses. The file's permission bits are kept. A write that would not
-//   change the file does not touch it. A symbolic link at the path is followed: its target is
-//   replaced and the link stays.
+// - A ProfileDocument reads the file once and serves every read of it from memory; its writes
+//   change lines in memory, and Save replaces the whole file once through SaveFile, so a crash, a
+//   kill or a full disk leaves either the old or the new file, never a truncated one nor a stray
+//   one. ProfileFile's calls each load the file, and a write saves it at once. Every other line
+//   (unknown sections and keys, comments, blank lines, CR LF line ends) is kept byte for byte; new
+//   lines take the line end that the file already uses. The file's permission bits are kept. A
+//   write that would not change the file does not touch it. A symbolic link at the path is
+//   followed: its target is replaced and the link stays.
 //
 // Text is handled as bytes. The program writes UTF-8; a file made on Windows in Shift-JIS is read
 // without harm: its bytes are returned as they are (ASCII values such as numbers read normally),
@@ -38,6 +38,38 @@ namespace veldramor {
 
 // Receives the text of a failed settings write, for the window's error box.
 using SettingsErrorSink = std::function<void(const std::string& message)>;
+
+// The settings file held in memory: loaded once, read and changed key by key, saved once.
+class ProfileDocument {
+public:
+    // A missing file gives an empty document; a file that cannot be read (not a regular file,
+    // larger than ProfileFile::kMaxFileBytes, no permission) reads as missing and cannot be
+    // written.
+    static ProfileDocument Load(const std::filesystem::path& path);
+
+    // As ProfileFile's calls of the same names.
+    std::string ReadText(std::string_view section, std::string_view key,
+                         std::string_view def) const;
+    std::int32_t ReadInt(std::string_view section, std::string_view key, std::int32_t def) const;
+    bool ReadFlag(std::string_view section, std::string_view key, bool def) const;
+    // Change the document only; false for a name that could not be read back or an unreadable
+    // file.
+    bool WriteText(std::string_view section, std::string_view key, std::string_view value);
+    bool WriteInt(std::string_view section, std::string_view key, std::int32_t value);
+    bool WriteFlag(std::string_view section, std::string_view key, bool value);
+    bool DropSection(std::string_view section);
+
+    // Replaces the file when the document has changed (true at once when it has not).
+    bool Save();
+
+private:
+    ProfileDocument() = default;
+    std::filesystem::path path_;
+    std::string data_;
+    bool missing_ = false;
+    bool unreadable_ = false;
+    bool changed_ = false;
+};
 
 class ProfileFile {
 public:

@@ -13,19 +13,19 @@ std::string Numbered(std::string_view word, std::size_t n) {
 }
 
 // Text that has to be UTF-8: anything else counts as missing.
-std::string ReadUtf8(const ProfileFile& profile, std::string_view section, std::string_view key,
+std::string ReadUtf8(const ProfileDocument& profile, std::string_view section, std::string_view key,
                      const std::string& def) {
     std::string value = profile.ReadText(section, key, def);
     return IsValidUtf8(value) ? value : def;
 }
 
-std::int32_t ReadStyle(const ProfileFile& profile, std::string_view section, std::string_view key,
-                       std::int32_t def) {
+std::int32_t ReadStyle(const ProfileDocument& profile, std::string_view section,
+                       std::string_view key, std::int32_t def) {
     return profile.ReadInt(section, key, def) & 0xFF;
 }
 
 // Left, top, width and height, each defaulting to its current value.
-WindowBounds ReadBounds(const ProfileFile& profile, std::string_view section,
+WindowBounds ReadBounds(const ProfileDocument& profile, std::string_view section,
                         const WindowBounds& current) {
     WindowBounds bounds;
     bounds.Left = profile.ReadInt(section, "Left", current.Left);
@@ -36,27 +36,28 @@ WindowBounds ReadBounds(const ProfileFile& profile, std::string_view section,
 }
 
 template <std::size_t N>
-void ReadWidths(const ProfileFile& profile, std::string_view section, std::string_view word,
+void ReadWidths(const ProfileDocument& profile, std::string_view section, std::string_view word,
                 std::array<std::int32_t, N>& widths) {
     for (std::size_t i = 0; i < N; ++i) {
         widths[i] = profile.ReadInt(section, Numbered(word, i), widths[i]);
     }
 }
 
-// Writes one section key by key; after the first failure it writes nothing more.
+// Writes one section key by key into the loaded file, then replaces the file once; after the
+// first failure it writes nothing more, and a failure is reported once.
 class SectionWriter {
 public:
     SectionWriter(const ProfileFile& profile, std::string_view section)
-        : profile_(profile), section_(section) {}
+        : profile_(profile), doc_(ProfileDocument::Load(profile.Path())), section_(section) {}
 
     void Int(std::string_view key, std::int32_t value) {
-        ok_ = ok_ && profile_.WriteInt(section_, key, value);
+        ok_ = ok_ && doc_.WriteInt(section_, key, value);
     }
     void Flag(std::string_view key, bool value) {
-        ok_ = ok_ && profile_.WriteFlag(section_, key, value);
+        ok_ = ok_ && doc_.WriteFlag(section_, key, value);
     }
     void Text(std::string_view key, std::string_view value) {
-        ok_ = ok_ && profile_.WriteText(section_, key, value);
+        ok_ = ok_ && doc_.WriteText(section_, key, value);
     }
     void Bounds(const WindowBounds& bounds) {
         Int("Top", bounds.Top);
@@ -71,7 +72,8 @@ public:
         }
     }
 
-    bool Finish(const SettingsErrorSink& onError) const {
+    bool Finish(const SettingsErrorSink& onError) {
+        ok_ = ok_ && doc_.Save();
         if (!ok_ && onError) {
             onError(profile_.WriteErrorMessage());
         }
@@ -80,11 +82,12 @@ public:
 
 private:
     const ProfileFile& profile_;
+    ProfileDocument doc_;
     std::string_view section_;
     bool ok_ = true;
 };
 
-void ReadBattleSection(const ProfileFile& profile, std::string_view section,
+void ReadBattleSection(const ProfileDocument& profile, std::string_view section,
                        BattleWindowSettings& s) {
     s.Bounds = ReadBounds(profile, section, s.Bounds);
     s.Lv1Height = profile.ReadInt(section, "Lv1Height", s.Lv1Height);
@@ -106,7 +109,8 @@ void ReadBattleSection(const ProfileFile& profile, std::string_view section,
 
 } // namespace
 
-void MainWindowSettings::Read(const ProfileFile& profile, const std::string& executableFolder) {
+void MainWindowSettings::Read(const ProfileFile& file, const std::string& executableFolder) {
+    const ProfileDocument profile = ProfileDocument::Load(file.Path());
     const std::string_view s = kSection;
     Bounds = ReadBounds(profile, s, Bounds);
     LvFontName = ReadUtf8(profile, s, "LvFontName", LvFontName);
@@ -145,13 +149,14 @@ bool MainWindowSettings::Write(const ProfileFile& profile, const SettingsErrorSi
     return w.Finish(onError);
 }
 
-bool BattleWindowSettings::Read(const ProfileFile& profile, const SettingsErrorSink& onError) {
+bool BattleWindowSettings::Read(const ProfileFile& file, const SettingsErrorSink& onError) {
+    ProfileDocument profile = ProfileDocument::Load(file.Path());
     MsgFont = DefaultMessageFonts();
     ReadBattleSection(profile, kLegacySection, *this);
     ReadBattleSection(profile, kSection, *this);
-    if (!profile.DropSection(kLegacySection)) {
+    if (!profile.DropSection(kLegacySection) || !profile.Save()) {
         if (onError) {
-            onError(profile.WriteErrorMessage());
+            onError(file.WriteErrorMessage());
         }
         return false;
     }
@@ -178,8 +183,9 @@ bool BattleWindowSettings::Write(const ProfileFile& profile,
     return w.Finish(onError);
 }
 
-bool CoefDialogSettings::Read(const ProfileFile& profile, std::int32_t screenWidth,
+bool CoefDialogSettings::Read(const ProfileFile& file, std::int32_t screenWidth,
                               std::int32_t screenHeight) {
+    const ProfileDocument profile = ProfileDocument::Load(file.Path());
     const std::string_view s = kSection;
     const WindowBounds stored = ReadBounds(profile, s, Bounds);
     const bool apply = stored.Left >= 0 && stored.Top >= 0 && stored.Width < screenWidth &&

@@ -47,6 +47,10 @@ public:
 constexpr int kMaxFontPoints = 500;
 constexpr int kMaxColumnWidth = 10000;
 
+QString Utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
 int Sign(qint64 v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
@@ -77,9 +81,9 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
     const QString exeFolder =
         FolderWithSeparator(QFileInfo(options_.executablePath).absoluteFilePath());
     if (!options_.settingsFile.empty())
-        ReadMainWindowState(options_.settingsFile, state_, exeFolder);
+        state_.Read(ProfileFile(options_.settingsFile), exeFolder.toStdString());
     else
-        state_.WarriorPrmFolder = exeFolder;
+        state_.WarriorPrmFolder = exeFolder.toStdString();
     applyState();
     // First look: the columns that the settings file does not size fit their contents.
     FitColumnsNotStored(listView1_, options_.settingsFile, {MainWindowSettings::kSection},
@@ -183,7 +187,7 @@ void TVeldramorMainFm::buildCentral() {
 
     listView1_ = new ReportTable(splitter1_);
     listView1_->setObjectName(QStringLiteral("ListView1"));
-    listView1_->setColumns(ReportColumns(StatisticsColumns(), MainWindowState().Lv1ColWidth));
+    listView1_->setColumns(ReportColumns(StatisticsColumns(), MainWindowSettings().Lv1ColWidth));
     listView1_->setCompare(&TVeldramorMainFm::StatisticsCompare);
     listView1_->setFont(PixelFont(FaceGothic(), 16));
 
@@ -194,7 +198,7 @@ void TVeldramorMainFm::buildCentral() {
 
     listView2_ = new ReportTable(splitter2_);
     listView2_->setObjectName(QStringLiteral("ListView2"));
-    listView2_->setColumns(ReportColumns(WarriorColumns(), MainWindowState().Lv2ColWidth));
+    listView2_->setColumns(ReportColumns(WarriorColumns(), MainWindowSettings().Lv2ColWidth));
     listView2_->setCompare(&TVeldramorMainFm::WarriorCompareRows);
     connect(listView2_, &ReportTable::rightPressedOnOne, this, [this](int row) {
         const QByteArray id = listView2_->reportModel()->rowTag(row).toByteArray();
@@ -274,12 +278,12 @@ void TVeldramorMainFm::buildCentral() {
 }
 
 void TVeldramorMainFm::applyState() {
-    const MainWindowState& s = state_;
-    move(s.Left, s.Top);
-    resize(WithinDesktop(s.Width, s.Height));
+    const MainWindowSettings& s = state_;
+    move(s.Bounds.Left, s.Bounds.Top);
+    resize(WithinDesktop(s.Bounds.Width, s.Bounds.Height));
 
     // Sizes from a hand-edited file are kept within what the widgets can lay out.
-    QFont font(s.LvFontName);
+    QFont font(QString::fromStdString(s.LvFontName));
     font.setPointSize(std::clamp(s.LvFontSize, 1, kMaxFontPoints));
     ApplyFontStyleBits(font, s.LvFontStyle);
     listView1_->setFont(font);
@@ -298,14 +302,11 @@ void TVeldramorMainFm::applyState() {
 }
 
 void TVeldramorMainFm::collectState() {
-    MainWindowState& s = state_;
+    MainWindowSettings& s = state_;
     const QRect frame = geometry();
-    s.Left = pos().x();
-    s.Top = pos().y();
-    s.Width = frame.width();
-    s.Height = frame.height();
+    s.Bounds = {pos().x(), pos().y(), frame.width(), frame.height()};
     const QFont font = listView1_->font();
-    s.LvFontName = font.family();
+    s.LvFontName = font.family().toStdString();
     s.LvFontSize = font.pointSize() > 0 ? font.pointSize()
                                         : std::max(1, qRound(font.pixelSize() * 72.0 / 96.0));
     s.LvFontStyle = FontStyleBits(font);
@@ -326,8 +327,9 @@ void TVeldramorMainFm::saveSettings() {
     collectState();
     if (options_.settingsFile.empty())
         return;
-    WriteMainWindowState(options_.settingsFile, state_,
-                         [this](const QString& message) { dialogs_.error(this, message); });
+    state_.Write(ProfileFile(options_.settingsFile), [this](const std::string& message) {
+        dialogs_.error(this, QString::fromStdString(message));
+    });
 }
 
 QFont TVeldramorMainFm::ListFont() const {
@@ -444,10 +446,10 @@ void TVeldramorMainFm::LogSelBtnClick() {
         return;
     unsavedPrompt();
     const std::optional<QString> name =
-        dialogs_.openFileName(this, {QStringLiteral("開く"), QString(), state_.FileName});
+        dialogs_.openFileName(this, {QStringLiteral("開く"), QString(), Utf8(state_.FileName)});
     if (!name)
         return;
-    state_.FileName = *name;
+    state_.FileName = name->toStdString();
     LoadLog(*name);
 }
 
@@ -533,14 +535,14 @@ int TVeldramorMainFm::WarriorCompareRows(const QStringList& a, const QStringList
 // --- Battle parameter files ----------------------------------------------------------------------
 
 bool TVeldramorMainFm::WarriorPrmSave() {
-    const QString proposed = state_.WarriorPrmFolder +
+    const QString proposed = Utf8(state_.WarriorPrmFolder) +
                              ChangeFileExt(FileNameOnly(LogFileName()), QStringLiteral(".wrp"));
     const std::optional<QString> chosen = dialogs_.saveFileName(
         this, {QStringLiteral("名前を付けて保存"), texts::PrmFilter(), proposed});
     if (!chosen)
         return false;
     const QString path = ChangeFileExt(*chosen, QStringLiteral(".wrp"));
-    state_.WarriorPrmFolder = FolderWithSeparator(path);
+    state_.WarriorPrmFolder = FolderWithSeparator(path).toStdString();
     if (!session_.SaveParams(ToLocalPath(path))) {
         dialogs_.error(this, texts::PrmSaveFailed());
         return false;
@@ -563,7 +565,7 @@ bool TVeldramorMainFm::WarriorPrmSelect() {
 
 bool TVeldramorMainFm::WarriorPrmOpen() {
     const std::optional<QString> chosen = dialogs_.openFileName(
-        this, {QStringLiteral("開く"), texts::PrmFilter(), state_.WarriorPrmFileName});
+        this, {QStringLiteral("開く"), texts::PrmFilter(), Utf8(state_.WarriorPrmFileName)});
     if (!chosen)
         return false;
     return WarriorPrmLoad(*chosen);
@@ -572,8 +574,8 @@ bool TVeldramorMainFm::WarriorPrmOpen() {
 bool TVeldramorMainFm::WarriorPrmLoad(const QString& fileName) {
     if (running_)
         return false;
-    state_.WarriorPrmFileName = fileName;
-    state_.WarriorPrmFolder = FolderWithSeparator(fileName);
+    state_.WarriorPrmFileName = fileName.toStdString();
+    state_.WarriorPrmFolder = FolderWithSeparator(fileName).toStdString();
     // The load empties both groups first.
     const bool ok = session_.LoadParams(ToLocalPath(fileName));
     groupShow(1);

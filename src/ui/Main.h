@@ -4,10 +4,10 @@
 #pragma once
 
 #include "Dialogs.h"
-#include "MainSettings.h"
 #include "ReportTable.h"
 #include "UiText.h"
 #include "app/Session.h"
+#include "settings/WindowSettings.h"
 
 #include <QMainWindow>
 
@@ -80,7 +80,7 @@ public:
     bool PrmUnsaved() const { return session_.PrmUnsaved(); }
     bool Running() const { return running_; }
     QString LogFileName() const { return FromLocalPath(session_.LogFileName()); }
-    const MainWindowState& State() const { return state_; }
+    const MainWindowSettings& State() const { return state_; }
     // The list font: held in the statistics table's font; its Windows colour value.
     QFont ListFont() const;
     int32_t ListFontColor() const { return state_.LvFontColor; }
@@ -125,7 +125,7 @@ private:
 
     Dialogs& dialogs_;
     MainWindowOptions options_;
-    MainWindowState state_;
+    MainWindowSettings state_;
 
     // The members, articles, groups, random source and the unsaved mark, with their flows.
     TSession session_;

@@ -11,7 +11,12 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
+
 int main(int argc, char* argv[]) {
+    // A file size limit makes a write fail with EFBIG, so a save ends in its error message
+    // instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veldramor"));
     QApplication::setDesktopFileName(QStringLiteral("veldramor"));

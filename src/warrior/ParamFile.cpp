@@ -1,16 +1,12 @@
 #include "warrior/ParamFile.h"
 
+#include "io/FileSave.h"
 #include "warrior/Params.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace veldramor {
 
@@ -68,24 +64,9 @@ bool Fail(std::string* error, const std::string& why) {
     return false;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
-bool SaveParamFile(const std::string& path, const TMemberList& members) {
+bool SaveParamFile(const std::string& path, const TMemberList& members, std::string* error) {
     std::string out;
     PutInt(out, static_cast<int32_t>(members.size()));
     for (const auto& m : members) {
@@ -106,25 +87,10 @@ bool SaveParamFile(const std::string& path, const TMemberList& members) {
         }
     }
 
-    // Write beside the target and rename over it when complete: a save that fails part-way
-    // leaves the file that was there before.
-    std::string tmpl = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    const bool ok = WriteAll(fd, out) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!ok || !closed || std::rename(tmpl.c_str(), path.c_str()) != 0) {
-        std::remove(tmpl.c_str());
+    if (const int e = SaveFile(path, out); e != 0) {
+        if (error != nullptr) {
+            *error = std::strerror(e);
+        }
         return false;
     }
     return true;
@@ -158,6 +124,14 @@ bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* e
             !in.Int(m->CommentedCount) || !in.Int(m->CommentedVolume) || !in.Int(t)) {
             return Fail(error, "the file ends inside a member record");
         }
+        // No log gives a malformed ID or a negative count or volume; such a file is damaged.
+        if (!IsMemberId(m->ID)) {
+            return Fail(error, "a member ID is not three capital letters and five digits");
+        }
+        if (m->SayCount < 0 || m->SayVolume < 0 || m->RootSayCount < 0 || m->RootSayVolume < 0 ||
+            m->CommentedCount < 0 || m->CommentedVolume < 0) {
+            return Fail(error, "a member's count or volume is negative");
+        }
         if (t > 0 && static_cast<size_t>(t) > in.Left() / 16) {
             return Fail(error, "the file is shorter than a comment-target count announces");
         }
@@ -166,6 +140,12 @@ bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* e
             TIndividualSay s;
             if (!in.Bytes(8, s.ID) || !in.Int(s.SayCount) || !in.Int(s.SayVolume)) {
                 return Fail(error, "the file ends inside a comment-target entry");
+            }
+            if (!IsMemberId(s.ID)) {
+                return Fail(error, "a target ID is not three capital letters and five digits");
+            }
+            if (s.SayCount < 0 || s.SayVolume < 0) {
+                return Fail(error, "a comment-target count or volume is negative");
             }
             m->SayList.push_back(std::move(s));
         }

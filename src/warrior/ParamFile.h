@@ -8,9 +8,10 @@
 
 namespace veldramor {
 
-// Writes the whole list to a temporary file beside path and renames it over path when complete,
-// so a failed save never destroys the file that was there. Returns false on any failure.
-bool SaveParamFile(const std::string& path, const TMemberList& members);
+// Writes the whole list through SaveFile, so a failed or killed save never destroys the file that
+// was there. Returns false on any failure, with its reason in error.
+bool SaveParamFile(const std::string& path, const TMemberList& members,
+                   std::string* error = nullptr);
 
 // Reads a file into a list built aside and derives its parameters. Only when the whole file has
 // been read and derived does it replace members; on any failure members is left as it was.

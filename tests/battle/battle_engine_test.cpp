@@ -381,6 +381,43 @@ TEST(BattleEngine, NobodyCanDealDamageRunsUntilAbort) {
     EXPECT_EQ(roster.Groups.A()[1]->JudgeCell, "WIN");
 }
 
+// A bound on the turns stops a battle that would go on writing for a long time as Abort would;
+// a battle that ends by itself within the bound is not marked as stopped.
+TEST(BattleEngine, TurnLimitStopsLongBattles) {
+    struct Case {
+        const char* name;
+        std::vector<WarriorDef> warriors;
+        uint64_t limit;
+        bool reached;
+    };
+    // W1 deals a hundred-thousandth of W2's damage and W2 never attacks: W1 hits W2 every turn
+    // for a long time.
+    const std::vector<WarriorDef> slow = {{1, "W1", 100, 100, 1}, {1, "W2", 100, 0, 100000}};
+    const std::vector<WarriorDef> slowGroups = {{1, "W1", 100, 100, 1}, {2, "W2", 100, 0, 100000}};
+    const Case cases[] = {
+        {"free-for-all", slow, 50, true},
+        {"group battle", slowGroups, 50, true},
+        {"ends before the bound", {W1, {1, "W2", 1, 0, 0}}, 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Roster roster(c.warriors);
+        roster.Groups.GroupMode = c.warriors.back().Side == 2;
+        Battle battle(roster, std::vector<double>(4 * c.limit, 0.9));
+        TBattleEngine& engine = battle.Engine;
+        engine.SetTurnLimit(c.limit);
+        engine.Start();
+        EXPECT_EQ(engine.TurnLimitReached(), c.reached);
+        EXPECT_EQ(engine.Turns() == c.limit, c.reached);
+        EXPECT_LE(engine.Turns(), c.limit);
+        EXPECT_EQ(battle.Display.Lines.back(), "戦闘終了");
+        if (c.reached) {
+            EXPECT_GT(battle.Display.Lines.size(), c.limit); // a message in every turn
+            EXPECT_EQ(roster.Groups.A()[0]->JudgeCell, "WIN");
+        }
+    }
+}
+
 TEST(BattleEngine, ShowFillsFreshCellsAndRates) {
     Roster roster({W1, {1, "W2", 50, 0, 25, 0, 0}});
     Battle battle(roster, {});

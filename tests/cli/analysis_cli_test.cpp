@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace veldramor::cli;
 
@@ -102,4 +110,40 @@ TEST_F(AnalysisCli, Errors) {
     EXPECT_NE(
         Call(CmdStats, {dir_.File("bad.wrp")}).err.find("戦闘パラメータ読み出しが失敗しました。"),
         std::string::npos);
+}
+
+// The program itself under a file size limit: the save ends in its error with the reason, and
+// the program does not die of SIGXFSZ.
+TEST_F(AnalysisCli, SaveUnderASizeLimitGivesTheReason) {
+    const std::string wrp = dir_.File("out.wrp");
+    vdtest::WriteFile(wrp, "previous");
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeFds[1], 2);
+        ::close(pipeFds[0]);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        ::execl(VD_CLI_EXE, "veldramor-cli", "save", log_.c_str(), wrp.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string err;
+    char buf[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) {
+        err.append(buf, static_cast<size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), kExitError);
+    EXPECT_NE(err.find("戦闘パラメータの保存が失敗しました。"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
+    EXPECT_EQ(vdtest::ReadFile(wrp), "previous");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 2);
 }

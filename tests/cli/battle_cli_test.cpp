@@ -71,6 +71,10 @@ TEST_F(BattleCli, UsageErrors) {
         {log_, "--a", "AAA00001,BBB00002", "--seed", "1", "--randoms", "r"},
         {log_, "--a", "AAA00001,BBB00002", "--seed", "-1"},
         {log_, "--a", "AAA00001,BBB00002", "--seed", "18446744073709551616"},
+        {log_, "--a", "AAA00001,BBB00002", "--max-turns", "0"},
+        {log_, "--a", "AAA00001,BBB00002", "--max-turns", "-5"},
+        {log_, "--a", "AAA00001,BBB00002", "--max-turns", "1e6"},
+        {log_, "--a", "AAA00001,BBB00002", "--max-turns"},
     };
     for (const auto& args : cases) {
         const CliRun r = Battle(args);
@@ -115,6 +119,33 @@ TEST_F(BattleCli, ReplayRunsOutWithExitCode3AfterThePrintedLines) {
     ASSERT_LT(part.size(), lines.size());
     EXPECT_TRUE(std::equal(part.begin(), part.end(), lines.begin()));
     EXPECT_NE(cut.err.find("ran out"), std::string::npos);
+}
+
+// A battle that reaches the bound on its turns stops as Abort would: its lines so far, the end
+// line and the tables, a message on stderr and exit code 4; within the bound nothing changes.
+TEST_F(BattleCli, TurnBoundStopsWithExitCode4) {
+    const std::vector<std::string> args = {log_, "--a", "AAA00001,BBB00002,CCC00003", "--seed",
+                                           "7"};
+    const CliRun full = Battle(args);
+    ASSERT_EQ(full.rc, 0) << full.err;
+    EXPECT_TRUE(full.err.empty());
+
+    std::vector<std::string> bounded = args;
+    bounded.insert(bounded.end(), {"--max-turns", "2"});
+    const CliRun cut = Battle(bounded);
+    EXPECT_EQ(cut.rc, kExitTurnLimit);
+    EXPECT_NE(cut.err.find("stopped after 2 turns"), std::string::npos) << cut.err;
+    const std::vector<std::string> lines = Messages(cut.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "戦闘終了");
+    EXPECT_LT(lines.size(), Messages(full.out).size());
+    EXPECT_NE(cut.out.find("=== A"), std::string::npos);
+    EXPECT_NE(cut.out.find("\tWIN\t"), std::string::npos);
+
+    bounded.back() = "1000000";
+    const CliRun within = Battle(bounded);
+    EXPECT_EQ(within.rc, 0);
+    EXPECT_EQ(Messages(within.out), Messages(full.out));
 }
 
 TEST_F(BattleCli, SameSeedSameLinesAndTablesInBothEncodings) {

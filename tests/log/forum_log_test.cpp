@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -254,6 +257,8 @@ TEST_F(ReaderFile, MissingFileThrows) {
 // The sequential reader must walk exactly like repeated ReadArticle calls, whatever the lines.
 TEST_F(ReaderFile, SequentialReaderMatchesOffsetWalkOnGeneratedLogs) {
     std::mt19937 rng(20261214);
+    // The last lines are longer than the smaller buffers below, with a marker after runs of
+    // lead-range bytes of either parity.
     const std::vector<std::string> lines = {Header(1, "ABC00001", "a"),
                                             Header(2, "ZZZ00002", Sjis("じろう")),
                                             "00003/00000 abc00003  lower",
@@ -267,7 +272,12 @@ TEST_F(ReaderFile, SequentialReaderMatchesOffsetWalkOnGeneratedLogs) {
                                             std::string(300, 'y'),
                                             Sjis("本文です"),
                                             std::string(1, '\0') + "nul",
-                                            "-0001/00000 ABC00009  neg"};
+                                            "-0001/00000 ABC00009  neg",
+                                            Header(10, "ABC00010", "long") + std::string(700, 'h'),
+                                            std::string(900, 'z') + vdtest::CommentLine(3),
+                                            std::string(701, '\x88') + Sjis("へのコメント") +
+                                                vdtest::CommentLine(4),
+                                            std::string(700, '\x88') + vdtest::CommentLine(5)};
     for (int round = 0; round < 60; ++round) {
         std::string log = (round % 3 == 0) ? "preamble\n" : "";
         const int n = std::uniform_int_distribution<int>(0, 120)(rng);
@@ -284,9 +294,13 @@ TEST_F(ReaderFile, SequentialReaderMatchesOffsetWalkOnGeneratedLogs) {
             expected.emplace_back(off, f.ID + "|" + f.Handle + "|" + f.CommentRef + "|" +
                                            std::to_string(f.Number) + "|" + std::to_string(f.Size));
         }
-        for (size_t block : {size_t{1}, size_t{7}, size_t{256}, size_t{1} << 20}) {
-            SCOPED_TRACE(testing::Message() << "round " << round << " block " << block);
-            ForumLogReader reader(path_, block);
+        // Blocks, and bounds of the buffer that make long articles go through the digest.
+        const std::pair<size_t, size_t> buffers[] = {
+            {1, 1 << 20}, {7, 0}, {7, 100}, {256, 1 << 20}, {256, 300}, {1 << 20, 1 << 20}};
+        for (const auto& [block, held] : buffers) {
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round << " block " << block << " held " << held);
+            ForumLogReader reader(path_, block, held);
             std::vector<std::pair<int32_t, std::string>> got;
             for (int32_t off = reader.Next(f); off > 0; off = reader.Next(f)) {
                 got.emplace_back(off, f.ID + "|" + f.Handle + "|" + f.CommentRef + "|" +
@@ -294,5 +308,64 @@ TEST_F(ReaderFile, SequentialReaderMatchesOffsetWalkOnGeneratedLogs) {
             }
             EXPECT_EQ(got, expected);
         }
+    }
+}
+
+namespace {
+
+// The peak resident size of this process since the last ResetPeakKiB, in KiB.
+long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return -1;
+}
+void ResetPeakKiB() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+} // namespace
+
+// An article far larger than the reader's buffer is delivered with all its fields, and its text
+// is never held: a hole of 256 MiB in a sparse file stands for the text.
+TEST_F(ReaderFile, HugeArticleIsNotHeld) {
+    constexpr off_t kHole = off_t{256} << 20;
+    const std::string head = Header(1, "ABC00001", "a") + "\n";
+    const std::string tail = "\n" + Header(2, "ABC00002", "b") + "\n" + Header(3, "ABC00003", "c");
+    struct Case {
+        const char* name;
+        std::string before; // line 2 and what follows it up to the hole
+        std::string after;  // from the hole on to the tail
+        std::string commentRef;
+    };
+    const Case cases[] = {
+        {"long line 3", vdtest::CommentLine(7) + "\n", "", "00007"},
+        {"long line 2, marker at its end", "", vdtest::CommentLine(9), "00009"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vdtest::WriteFile(path_, head + c.before);
+        std::filesystem::resize_file(path_, head.size() + c.before.size() + kHole);
+        {
+            std::ofstream out(path_, std::ios::binary | std::ios::app);
+            out << c.after << tail;
+        }
+        ResetPeakKiB();
+        const long before = PeakKiB();
+        ForumLogReader reader(path_);
+        ArticleFields f;
+        const int32_t next = reader.Next(f);
+        const auto size =
+            static_cast<int32_t>(reader.FileSize()) - static_cast<int32_t>(tail.size()) + 1;
+        EXPECT_EQ(next, size);
+        EXPECT_EQ(f.Size, size);
+        EXPECT_EQ(f.ID, "ABC00001");
+        EXPECT_EQ(f.Handle, "a");
+        EXPECT_EQ(f.CommentRef, c.commentRef);
+        EXPECT_LT(PeakKiB() - before, 64 * 1024) << "the article's text was held";
     }
 }

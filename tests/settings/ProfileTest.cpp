@@ -351,5 +351,29 @@ TEST(Utf8, Validity) {
     EXPECT_FALSE(IsValidUtf8("\xE3\x81"));         // cut short
 }
 
+// A document reads the file once and serves every read from memory; its writes reach the file
+// only when it is saved, and a save without a change leaves the file alone.
+TEST(ProfileDocument, LoadsOnceAndSavesOnce) {
+    TempDir dir;
+    const auto path = dir / "v.ini";
+    WriteFile(path, "[S]\r\nA=1\r\n; kept\r\n");
+    ProfileDocument doc = ProfileDocument::Load(path);
+    std::filesystem::remove(path);
+    EXPECT_EQ(doc.ReadInt("s", "a", 0), 1);
+    EXPECT_TRUE(doc.WriteInt("S", "B", 2));
+    EXPECT_TRUE(doc.WriteText("T", "C", " x "));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(doc.Save());
+    EXPECT_EQ(ReadFile(path), "[S]\r\nA=1\r\nB=2\r\n; kept\r\n\r\n[T]\r\nC=\" x \"\r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    EXPECT_TRUE(doc.WriteInt("S", "B", 2)); // the same value: no change
+    ASSERT_TRUE(doc.Save());
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(ProfileFile(path).ReadText("T", "C", ""), " x ");
+}
+
 } // namespace
 } // namespace veldramor

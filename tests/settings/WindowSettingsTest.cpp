@@ -374,9 +374,13 @@ TEST(WindowSettings, FailedWriteReportsOnceAndWritesNothing) {
     EXPECT_EQ(ReadFile(dir / "plain-file"), "x");
 }
 
-TEST(WindowSettings, WriteStopsAtFirstFailure) {
+// A section is written as a whole: the file is replaced once with every key, or, when that
+// fails, it stays as it was and the failure is reported once.
+TEST(WindowSettings, SectionWriteIsWholeOrNothing) {
     TempDir dir;
     const auto path = dir / "v.ini";
+    const std::string old = "[Other]\nKey=1\n";
+    WriteFile(path, old);
     const ProfileFile profile(path);
     ErrorBox box;
     {
@@ -385,10 +389,13 @@ TEST(WindowSettings, WriteStopsAtFirstFailure) {
         EXPECT_FALSE(BattleWindowSettings{}.Write(profile, box.Sink()));
     }
     EXPECT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(ReadFile(path), old);
+
+    EXPECT_TRUE(BattleWindowSettings{}.Write(profile, box.Sink()));
     const auto written = KeysOf(ReadFile(path), "TBattleFieldFm");
-    ASSERT_FALSE(written.empty());
-    EXPECT_LT(written.size(), 59u);
+    ASSERT_EQ(written.size(), 59u);
     EXPECT_EQ(written.front(), "Top");
+    EXPECT_EQ(box.shown.size(), 1u);
 }
 
 TEST(WindowSettings, FailedLegacyEraseIsReportedAndValuesStillRead) {

@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "Main.h"
 #include "UiText.h"
+#include "io/FileSave.h"
 #include "settings/Profile.h"
 #include "warrior/ParamFile.h"
 
@@ -186,7 +187,7 @@ void TestMainWindow::startsEmptyWithTheDesignedLayout() {
     QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 0);
     QCOMPARE(w().ListFont().family(), QStringLiteral("ＭＳ ゴシック"));
     QCOMPARE(w().ListFont().pointSize(), 12);
-    QCOMPARE(w().State().WarriorPrmFolder,
+    QCOMPARE(QString::fromStdString(w().State().WarriorPrmFolder),
              QFileInfo(QStringLiteral(VD_GUI_EXE)).absolutePath() + QLatin1Char('/'));
 
     const QStringList menu = {QStringLiteral("ＬＯＧ選択(&L)..."),
@@ -226,7 +227,7 @@ void TestMainWindow::logRunFillsTheWarriorTable() {
     QVERIFY(w().PrmUnsaved());
     QCOMPARE(w().LogFileName(), logOne_);
     QVERIFY(!find<QProgressBar>("ProgressBar1")->isVisible());
-    QCOMPARE(w().State().FileName, logOne_);
+    QCOMPARE(QString::fromStdString(w().State().FileName), logOne_);
     // The statistics table stays empty outside debug mode.
     QCOMPARE(w().StatisticsTable()->reportModel()->rowCount(), 0);
 
@@ -424,7 +425,8 @@ void TestMainWindow::saveAndLoadParameters() {
     dialogs_->saveNames.push_back(chosen);
     dialogs_->openNames.push_back(written);
     click("WarriorPrmSelBtn");
-    const QString proposed = w().State().WarriorPrmFolder; // changed by the save and the load
+    const QString proposed =
+        QString::fromStdString(w().State().WarriorPrmFolder); // changed by the save and the load
     QCOMPARE(dialogs_->shown,
              (QStringList{kPrompt,
                           QStringLiteral("save:") +
@@ -437,7 +439,7 @@ void TestMainWindow::saveAndLoadParameters() {
     QVERIFY(!QFileInfo::exists(chosen));
     QVERIFY(!w().PrmUnsaved());
     QCOMPARE(proposed, saveDir.path() + QLatin1Char('/'));
-    QCOMPARE(w().State().WarriorPrmFileName, written);
+    QCOMPARE(QString::fromStdString(w().State().WarriorPrmFileName), written);
     QStringList rowsAfter;
     for (int r = 0; r < 3; ++r)
         rowsAfter.append(w().WarriorTable()->reportModel()->rowCells(r).join(QLatin1Char('|')));
@@ -489,7 +491,21 @@ void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
     action("N2")->trigger();
     QCOMPARE(dialogs_->shown.last(), QStringLiteral("error:") + texts::PrmSaveFailed());
     QVERIFY(w().PrmUnsaved());
-    QCOMPARE(w().State().WarriorPrmFolder, path("plainfile") + QLatin1Char('/'));
+    QCOMPARE(QString::fromStdString(w().State().WarriorPrmFolder),
+             path("plainfile") + QLatin1Char('/'));
+
+    // An existing file that the user may not write stays as it was.
+    const QString readOnly = path("readonly.wrp");
+    QVERIFY(vdtest::WriteFile(readOnly, QByteArray("previous")));
+    const veldramor::WriteAccessCheck check =
+        veldramor::SetWriteAccessCheck([](const std::string&) { return false; });
+    dialogs_->saveNames.push_back(readOnly);
+    action("N2")->trigger();
+    veldramor::SetWriteAccessCheck(check);
+    QCOMPARE(dialogs_->shown.last(), QStringLiteral("error:") + texts::PrmSaveFailed());
+    QFile kept(readOnly);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("previous"));
 
     // A truncated parameter file: the message, the tables as they were, the groups emptied.
     const QString good = path("good.wrp");
@@ -509,7 +525,7 @@ void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
     QCOMPARE(dialogs_->shown.last(), QStringLiteral("error:") + texts::PrmLoadFailed());
     QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
     QVERIFY(w().Groups().A().empty());
-    QCOMPARE(w().State().WarriorPrmFileName, cut);
+    QCOMPARE(QString::fromStdString(w().State().WarriorPrmFileName), cut);
 }
 
 void TestMainWindow::groupButtons() {

@@ -1,9 +1,13 @@
 #include "SjisText.h"
+#include "io/FileSave.h"
 #include "log/LogRun.h"
 #include "warrior/ParamFile.h"
 #include "warrior/Params.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -110,6 +114,23 @@ TEST(ParamFile, DamagedFilesFailAndKeepTheCurrentMembers) {
         {"repeated member", File(2, good + good)},
         {"repeated target",
          File(1, Record("ABC00001", "h", ok, {{"ABC00002", 1, 5}, {"ABC00002", 1, 5}}))},
+        // Values no log gives: negative counts and volumes, IDs of another shape.
+        {"negative post volume",
+         File(1, Record("ABC00001", "h", {1, -2147482474, 1, 100, 0, 0}, {}))},
+        {"negative root count", File(1, Record("ABC00001", "h", {1, 100, -1, 100, 0, 0}, {}))},
+        {"negative root volume", File(1, Record("ABC00001", "h", {1, 100, 1, -100, 0, 0}, {}))},
+        {"negative commented count", File(1, Record("ABC00001", "h", {1, 100, 1, 100, -1, 0}, {}))},
+        {"negative commented volume",
+         File(1, Record("ABC00001", "h", {1, 100, 1, 100, 1, -5}, {}))},
+        {"negative target count",
+         File(1, Record("ABC00001", "h", ok, {{"ABC00002", -1, 5}, {"ABC00003", 3, 5}}))},
+        {"negative target volume",
+         File(1, Record("ABC00001", "h", ok, {{"ABC00002", 1, -5}, {"ABC00003", 1, 50}}))},
+        {"ID of line feeds", File(1, Record(std::string(8, '\n'), "h", ok, {}))},
+        {"lower-case ID", File(1, Record("abc00001", "h", ok, {}))},
+        {"letter among the digits", File(1, Record("ABC0000X", "h", ok, {}))},
+        {"target ID with a NUL",
+         File(1, Record("ABC00001", "h", ok, {{std::string("ABC0000\0", 8), 1, 5}}))},
     };
     vdtest::TempDir dir;
     TMemberList members = LoadExample(dir);
@@ -143,6 +164,20 @@ TEST(ParamFile, OrderAndCountsOfForeignFiles) {
     EXPECT_FLOAT_EQ(members[1]->SayList[0].Coef1, 0.75f);
     EXPECT_TRUE(ParseParamFile(File(0, ""), members));
     EXPECT_TRUE(members.empty());
+
+    // Hand-edited values that no log gives but that do no harm still load.
+    const std::vector<std::array<int32_t, 6>> unusual = {
+        {1, 0, 5, 0, 0, 0},                   // more roots than posts, no volume
+        {2147483647, 2147483647, 0, 0, 0, 0}, // the largest counts
+        {3, 100, 0, 0, 0, 900},               // comment volume without comments
+    };
+    for (const auto& stats : unusual) {
+        EXPECT_TRUE(ParseParamFile(
+            File(2, Record("AAA00001", "a", stats, {{"BBB00002", 0, 7}, {"ZZZ99999", 1, 0}}) +
+                        Record("BBB00002", "b", ok, {{"AAA00001", 2, 5}})),
+            members))
+            << stats[0] << "," << stats[1] << "," << stats[2];
+    }
 }
 
 TEST(ParamFile, FailedSaveKeepsThePreviousFile) {
@@ -150,16 +185,14 @@ TEST(ParamFile, FailedSaveKeepsThePreviousFile) {
     const TMemberList members = LoadExample(dir);
     const std::string path = dir.File("keep.wrp");
     vdtest::WriteFile(path, "previous");
-    // A folder that cannot be written: the temporary file cannot be made.
-    ::chmod(dir.Path().c_str(), 0500);
-    const bool saved = SaveParamFile(path, members);
-    ::chmod(dir.Path().c_str(), 0700);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(saved);
-    }
-    if (!saved) {
-        EXPECT_EQ(vdtest::ReadFile(path), "previous");
-    }
+    // A file the user may not write stays as it was, and the reason is given.
+    const WriteAccessCheck previous = SetWriteAccessCheck([](const std::string&) { return false; });
+    std::string reason;
+    const bool saved = SaveParamFile(path, members, &reason);
+    SetWriteAccessCheck(previous);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(reason, std::strerror(EACCES));
+    EXPECT_EQ(vdtest::ReadFile(path), "previous");
     // Saving into a missing folder fails without creating anything.
     EXPECT_FALSE(SaveParamFile(dir.File("no/such/folder.wrp"), members));
     ASSERT_TRUE(SaveParamFile(path, members));
