@@ -3,7 +3,6 @@
 #include "AboutDlg.h"
 #include "ColumnFit.h"
 #include "UiText.h"
-#include "settings/WindowSettings.h"
 #include "warrior/Params.h"
 
 #include <QApplication>

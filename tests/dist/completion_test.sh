@@ -66,25 +66,23 @@ expect "battle forum.log --seed "        ""
 expect "battle missing.log --a "         ""
 expect "unknown "                        ""
 
-# A parameter file whose one member ID is a command substitution: shown by the program, but
-# never offered and never run.
-{
-    printf '\x01\x00\x00\x00'        # one member
-    printf '$(:>pwn)'                # its 8-byte ID
-    printf '\x01\x00\x00\x00x'       # handle "x"
-    for _ in 1 2 3 4 5 6; do printf '\x01\x00\x00\x00'; done
-    printf '\x00\x00\x00\x00'        # no comment targets
-} >evil.wrp
-if ! "$cli" warriors evil.wrp | grep -qF '$(:>pwn)'; then
-    echo "FAIL: the program does not read the crafted file, so this case proves nothing"
-    failures=$((failures + 1))
-fi
-expect "battle evil.wrp --a "            ""
-expect "targets evil.wrp "               ""
-if [[ -e pwn ]]; then
-    echo "FAIL: a member ID from the file was run as a command"
-    failures=$((failures + 1))
-fi
+# Whatever the program prints: only words of the ID form are offered, and none is run. (The
+# program itself refuses such IDs in its files; the completion does not count on that.) A stub
+# stands in for the program as typed on the line.
+cat >"$work/fake-cli" <<'STUB'
+#!/bin/sh
+printf 'ID\tハンドル\n$(:>pwn)\tx\n`:>pwn2`\ty\nAAA00001;:>pwn3\tz\nAAA00001\tw\n'
+STUB
+chmod +x "$work/fake-cli"
+prog=$work/fake-cli
+expect "battle forum.log --a "           "AAA00001"
+expect "targets forum.log "              "AAA00001"
+for f in pwn pwn2 pwn3; do
+    if [[ -e $f ]]; then
+        echo "FAIL: a word from the program's output was run as a command ($f)"
+        failures=$((failures + 1))
+    fi
+done
 
 ((failures == 0)) && echo "all completion cases pass"
 exit $((failures > 0))

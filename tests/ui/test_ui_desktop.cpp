@@ -145,7 +145,8 @@ private Q_SLOTS:
         veldramor::ui::OpenStartupFile(*other, second,
                                        veldramor::ui::StartupFileFromArguments({another}));
         QCOMPARE(second.shown, QStringList{QStringLiteral("ask:") + texts::UnsavedPrompt()});
-        QCOMPARE(other->State().WarriorPrmFileName, another); // then the file was loaded
+        // Then the file was loaded.
+        QCOMPARE(QString::fromStdString(other->State().WarriorPrmFileName), another);
         QCOMPARE(other->WarriorTable()->reportModel()->rowCount(), 2);
     }
 
