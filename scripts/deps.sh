@@ -6,10 +6,11 @@ packages=(
     build-essential cmake ninja-build pkg-config
     clang-14 libclang-rt-14-dev
     libgtest-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     fonts-ipafont-gothic fonts-ipafont-mincho
     xvfb xauth
     locales
+    dpkg-dev appstream desktop-file-utils shared-mime-info man-db file
 )
 
 missing=()
@@ -30,8 +31,11 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The tests check the number formats under a locale that writes decimals with a comma.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-    echo "Generating the de_DE.UTF-8 locale"
-    "${sudo_cmd[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
-fi
+# The tests check the number formats under a locale that writes decimals with a comma, and Qt's
+# own dialogs under a Japanese locale.
+for loc in de_DE ja_JP; do
+    if ! locale -a 2>/dev/null | grep -qi "^${loc}\.utf-\?8\$"; then
+        echo "Generating the ${loc}.UTF-8 locale"
+        "${sudo_cmd[@]}" localedef -i "$loc" -c -f UTF-8 "${loc}.UTF-8"
+    fi
+done

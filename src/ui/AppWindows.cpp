@@ -1,6 +1,12 @@
 #include "AppWindows.h"
 
+#include "ChromeFont.h"
+#include "ColumnFit.h"
+#include "ReportTable.h"
 #include "UiText.h"
+#include "settings/WindowSettings.h"
+
+#include <QIcon>
 
 namespace veldramor::ui {
 
@@ -9,6 +15,25 @@ TApplicationWindows::TApplicationWindows(Dialogs& dialogs, const MainWindowOptio
       battleWindow_(dialogs, mainWindow_.Groups(), mainWindow_.Random(),
                     {options.settingsFile, nullptr}, &mainWindow_),
       coefficients_(dialogs, mainWindow_.Members(), {options.settingsFile}, &mainWindow_) {
+    // Menus, tool bars, buttons and status bars look like the rest of the desktop.
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{&mainWindow_, &battleWindow_, &coefficients_})
+        UseDesktopFontForChrome(window);
+    // First look of the battle tables and the coefficients table, as of the main window's.
+    for (const char* name : {"ListView1", "ListView2"})
+        if (auto* table = battleWindow_.findChild<ReportTable*>(QString::fromLatin1(name)))
+            FitColumnsNotStored(
+                table, options.settingsFile,
+                {BattleWindowSettings::kSection, BattleWindowSettings::kLegacySection},
+                "Lv1ColWidth");
+    if (auto* table = coefficients_.findChild<ReportTable*>(QStringLiteral("ListView1")))
+        FitColumnsNotStored(table, options.settingsFile, {CoefDialogSettings::kSection},
+                            "Lv1ColWidth");
+    // The icon in every size the program comes with, so that it stays crisp at any scale.
+    QIcon icon;
+    for (const int size : {48, 64, 128})
+        icon.addFile(QStringLiteral(":/veldramor/veldramor-%1.png").arg(size), QSize(size, size));
+    mainWindow_.setWindowIcon(icon);
     // 戦闘開始 of the main window, once the roster is prepared: the battle window, modal, in
     // the list font of the moment.
     mainWindow_.setBattleWindowOpener([this] {

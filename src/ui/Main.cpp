@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "EventPacing.h"
 #include "GroupPanel.h"
+#include "ColumnFit.h"
 #include "UiText.h"
 #include "warrior/Params.h"
 
@@ -82,6 +83,11 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
     else
         state_.WarriorPrmFolder = exeFolder.toStdString();
     applyState();
+    // First look: the columns that the settings file does not size fit their contents.
+    FitColumnsNotStored(listView1_, options_.settingsFile, {MainWindowSettings::kSection},
+                        "Lv1ColWidth");
+    FitColumnsNotStored(listView2_, options_.settingsFile, {MainWindowSettings::kSection},
+                        "Lv2ColWidth");
     setAcceptDrops(true);
     qApp->installEventFilter(this);
     DebugModeSet(false);

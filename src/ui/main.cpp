@@ -1,11 +1,15 @@
 // Start of the application: the windows are created once, the main window is shown at its
 // stored bounds, and the settings file lies beside the executable (or in the user's
-// configuration folder when the executable's folder cannot be written).
+// configuration folder when the executable's folder cannot be written). A file named on the
+// command line is opened once the window is up, as if it had been dropped on it.
 #include "AppWindows.h"
+#include "StartupFile.h"
+#include "Translations.h"
 #include "UiText.h"
 #include "settings/SettingsLocation.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <csignal>
 
@@ -16,6 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veldramor"));
     QApplication::setDesktopFileName(QStringLiteral("veldramor"));
+    veldramor::ui::InstallQtTranslations(app);
     veldramor::ui::InstallFontSubstitutions();
 
     const QString exe = QCoreApplication::applicationFilePath();
@@ -26,5 +31,10 @@ int main(int argc, char* argv[]) {
     veldramor::ui::QtDialogs dialogs;
     veldramor::ui::TApplicationWindows windows(dialogs, options);
     windows.MainWindow().show();
+    const veldramor::ui::StartupRequest request =
+        veldramor::ui::StartupFileFromArguments(QCoreApplication::arguments().mid(1));
+    QTimer::singleShot(0, &windows.MainWindow(), [&] {
+        veldramor::ui::OpenStartupFile(windows.MainWindow(), dialogs, request);
+    });
     return QApplication::exec();
 }

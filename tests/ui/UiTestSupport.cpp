@@ -126,4 +126,11 @@ QTextCharFormat LineFormat(const QTextBlock& block) {
     return block.begin().fragment().charFormat();
 }
 
+QStringList Ids(veldramor::ui::ReportTable* table) {
+    QStringList out;
+    for (int r = 0; r < table->reportModel()->rowCount(); ++r)
+        out.append(table->reportModel()->cell(r, 0));
+    return out;
+}
+
 } // namespace vdtest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "ReportTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -63,5 +64,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes);
 // The lines of a text pane, none for an empty one; the format of a line's first character.
 QStringList Lines(const QPlainTextEdit* pane);
 QTextCharFormat LineFormat(const QTextBlock& block);
+// The IDs (column 0) of a table's rows, in display order.
+QStringList Ids(veldramor::ui::ReportTable* table);
 
 } // namespace vdtest

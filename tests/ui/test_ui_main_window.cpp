@@ -31,6 +31,7 @@
 #include <memory>
 
 using vdtest::Article;
+using vdtest::Ids;
 using vdtest::ScriptedDialogs;
 using veldramor::ui::TVeldramorMainFm;
 namespace texts = veldramor::ui::texts;
@@ -55,13 +56,6 @@ std::vector<Article> LogTwo() {
     return {{1, "XYZ00010", QStringLiteral("はなこ"), 0, 2},
             {2, "XYZ00020", QStringLiteral("ゆきこ"), 1, 1},
             {3, "XYZ00010", QStringLiteral("はなこ"), 2, 1}};
-}
-
-QStringList Ids(veldramor::ui::ReportTable* t) {
-    QStringList out;
-    for (int r = 0; r < t->reportModel()->rowCount(); ++r)
-        out.append(t->reportModel()->cell(r, 0));
-    return out;
 }
 
 QStringList Items(QListWidget* box) {

@@ -1,0 +1,117 @@
+# bash completion for veldramor-cli                                  -*- shell-script -*-
+#
+# Completes the commands, each command's options, file names, and member IDs (targets ID,
+# battle --a/--b ID,ID...) of the file already named on the line. The IDs come from
+# "veldramor-cli warriors FILE"; only words of the ID form (three capitals, five digits) are
+# offered, and nothing read from a file is ever evaluated.
+
+# Prints the IDs of the file $1 that start with $2, one a line. Quiet for a file that is missing,
+# unreadable or large (its analysis would keep the shell waiting).
+_veldramor_cli_ids() {
+    local program=$1 file=$2 prefix=$3 size id _
+    [[ -f $file && -r $file ]] || return 0
+    size=$(stat -c %s -- "$file" 2>/dev/null) || return 0
+    ((size <= 16 * 1024 * 1024)) || return 0
+    # A name starting with "-" must not read as an option.
+    [[ $file == /* ]] || file=./$file
+    while IFS=$'\t' read -r id _; do
+        if [[ $id =~ ^[A-Z]{3}[0-9]{5}$ && $id == "$prefix"* ]]; then
+            printf '%s\n' "$id"
+        fi
+    done < <("$program" warriors "$file" 2>/dev/null)
+}
+
+# A word as typed, with a leading ~/ and simple quoting undone (no expansion of anything else).
+_veldramor_cli_path() {
+    local word=$1
+    if [[ $word == \'*\' || $word == \"*\" ]]; then
+        word=${word:1:${#word}-2}
+    else
+        word=${word//\\/}
+    fi
+    [[ $word == "~/"* ]] && word=$HOME/${word#"~/"}
+    printf '%s' "$word"
+}
+
+_veldramor_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+
+    # The program as typed (a build's own copy), else the installed one.
+    local program
+    program=$(_veldramor_cli_path "${COMP_WORDS[0]}")
+    if [[ $program != */* ]] || [[ ! -x $program ]]; then
+        program=veldramor-cli
+    fi
+
+    if ((COMP_CWORD == 1)); then
+        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle help --help' -- "$cur")
+        return 0
+    fi
+
+    local command=${COMP_WORDS[1]} options
+    case $command in
+        stats | warriors) options='--sjis --help' ;;
+        targets) options='--sjis --help' ;;
+        save) options='--help' ;;
+        battle) options='--a --b --seed --randoms --max-turns --sjis --help' ;;
+        *) return 0 ;;
+    esac
+
+    # The words that are neither options nor option values: FILE, then ID (targets) or OUT (save).
+    local -a positional=()
+    local i word
+    for ((i = 2; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        case $word in
+            --a | --b | --seed | --randoms | --max-turns) ((i++)) ;;
+            -*) ;;
+            *) positional+=("$word") ;;
+        esac
+    done
+    local file=
+    ((${#positional[@]})) && file=$(_veldramor_cli_path "${positional[0]}")
+
+    if [[ $command == battle ]]; then
+        case $prev in
+            --a | --b)
+                # A comma-separated list: complete its last ID.
+                local head= tail=$cur
+                if [[ $cur == *,* ]]; then
+                    head=${cur%,*},
+                    tail=${cur##*,}
+                fi
+                local id
+                while IFS= read -r id; do
+                    COMPREPLY+=("$head$id")
+                done < <(_veldramor_cli_ids "$program" "$file" "$tail")
+                return 0
+                ;;
+            --randoms)
+                compopt -o filenames 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+                return 0
+                ;;
+            --seed | --max-turns) return 0 ;;
+        esac
+    fi
+
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+        return 0
+    fi
+
+    if [[ $command == targets && ${#positional[@]} -eq 1 ]]; then
+        mapfile -t COMPREPLY < <(_veldramor_cli_ids "$program" "$file" "$cur")
+        return 0
+    fi
+    local files=1
+    [[ $command == save ]] && files=2
+    if ((${#positional[@]} < files)); then
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    fi
+    return 0
+}
+
+complete -F _veldramor_cli veldramor-cli
