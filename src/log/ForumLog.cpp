@@ -1,5 +1,7 @@
 #include "log/ForumLog.h"
 
+#include "log/ByteScan.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,10 +14,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define VELDRAMOR_AVX2_SCAN 1
-#endif
 
 namespace veldramor {
 
@@ -27,32 +25,14 @@ constexpr std::string_view kCommentMarker = "\x82\xd6\x82\xcc\x83\x52\x83\x81\x8
 // Offsets of the format are 32-bit signed integers: a log of 2 GiB or more is refused.
 constexpr int64_t kMaxLogSize = int64_t{2147483647};
 
+void CheckLogSize(const std::string& path, int64_t size) {
+    if (size > kMaxLogSize) {
+        throw LogIoError(path + " is 2 GiB or larger, beyond the offsets of the log format");
+    }
+}
+
 // The block size of the offset-based reader.
 constexpr size_t kBlockSize = 256;
-
-// The next byte c in [from, end), or end. Inlined with SSE2 where the target has it: lines are
-// short, and a library call per line would cost more than the scan itself.
-inline size_t FindByte(const char* base, size_t from, size_t end, char c) {
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(c);
-    while (from + 16 <= end) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + from));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted));
-        if (mask != 0) {
-            return from + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        }
-        from += 16;
-    }
-#endif
-    while (from < end && base[from] != c) {
-        ++from;
-    }
-    return from;
-}
-
-inline size_t FindLineFeed(const char* base, size_t from, size_t end) {
-    return FindByte(base, from, end, '\n');
-}
 
 bool IsSjisLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc);
@@ -76,9 +56,7 @@ FilePtr OpenLog(const std::string& path, int64_t& size) {
         throw LogIoError("cannot take the size of " + path);
     }
     size = static_cast<int64_t>(end);
-    if (size > kMaxLogSize) {
-        throw LogIoError(path + " is 2 GiB or larger, beyond the offsets of the log format");
-    }
+    CheckLogSize(path, size);
     if (fseeko(f.get(), 0, SEEK_SET) != 0) {
         throw LogIoError("cannot position in " + path);
     }
@@ -142,99 +120,17 @@ size_t FindSjis(std::string_view text, std::string_view key, size_t from = 0,
     }
 }
 
-// The slashes of [from, end), whose length is a multiple of 64, as positions in out.
-size_t ScanSlashesPlain(const char* base, size_t from, size_t end, uint32_t* out) {
-    size_t n = 0;
-    for (size_t p = from; p < end; ++p) {
-        if (base[p] == '/') {
-            out[n++] = static_cast<uint32_t>(p);
-        }
-    }
-    return n;
-}
-
-inline size_t EmitMask(uint64_t mask, size_t block, uint32_t* out, size_t n) {
-    while (mask != 0) {
-        out[n++] = static_cast<uint32_t>(block + static_cast<size_t>(__builtin_ctzll(mask)));
-        mask &= mask - 1;
-    }
-    return n;
-}
-
-#if defined(__SSE2__)
-size_t ScanSlashesSse2(const char* base, size_t from, size_t end, uint32_t* out) {
-    const __m128i slash = _mm_set1_epi8('/');
-    size_t n = 0;
-    for (size_t block = from; block < end; block += 64) {
-        uint64_t mask = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i chunk =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + block + 16 * i));
-            mask |= static_cast<uint64_t>(
-                        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, slash))))
-                    << (16 * i);
-        }
-        n = EmitMask(mask, block, out, n);
-    }
-    return n;
-}
-#endif
-
-#if defined(VELDRAMOR_AVX2_SCAN)
-__attribute__((target("avx2,bmi,popcnt"))) size_t ScanSlashesAvx2(const char* base, size_t from,
-                                                                  size_t end, uint32_t* out) {
-    const __m256i slash = _mm256_set1_epi8('/');
-    size_t n = 0;
-    for (size_t block = from; block < end; block += 64) {
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + block));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + block + 32));
-        uint64_t mask =
-            static_cast<uint64_t>(
-                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, slash)))) |
-            (static_cast<uint64_t>(
-                 static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, slash))))
-             << 32);
-        // Most blocks hold no slash, a header's blocks one to three: three places are written
-        // whatever the count (the places past it are written over later), so that no branch
-        // depends on the text.
-        const auto count = static_cast<size_t>(_mm_popcnt_u64(mask));
-        for (size_t i = 0; i < 3; ++i) {
-            out[n + i] = static_cast<uint32_t>(block + _tzcnt_u64(mask));
-            mask = _blsr_u64(mask);
-        }
-        if (count > 3) {
-            n = EmitMask(mask, block, out, n + 3);
-        } else {
-            n += count;
-        }
-    }
-    return n;
-}
-#endif
-
 } // namespace
 
-std::vector<SlashScanner> SlashScanners() {
-    std::vector<SlashScanner> all;
-#if defined(VELDRAMOR_AVX2_SCAN)
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-        __builtin_cpu_supports("popcnt")) {
-        all.push_back(ScanSlashesAvx2);
-    }
-#endif
-#if defined(__SSE2__)
-    all.push_back(ScanSlashesSse2);
-#endif
-    all.push_back(ScanSlashesPlain);
-    return all;
-}
-
 bool IsHeaderLine(std::string_view line) {
-    if (line.size() <= 21) {
+    using namespace header;
+    if (line.size() < kMinLength) {
         return false;
     }
-    const bool formA = line[5] == '/' && line[11] == ' ' && line[20] == ' ' && line[21] == ' ';
-    const bool formB = line[3] == '/' && line[9] == ' ' && line[18] == ' ' && line[19] == ' ';
+    const bool formA = line[kSlashA] == '/' && line[kSpaceA] == ' ' && line[kGapA] == ' ' &&
+                       line[kGapA + 1] == ' ';
+    const bool formB = line[kSlashB] == '/' && line[kSpaceB] == ' ' && line[kGapB] == ' ' &&
+                       line[kGapB + 1] == ' ';
     return formA || formB;
 }
 
@@ -275,33 +171,6 @@ int32_t ReadArticleText(const std::string& path, int32_t offset, std::string& te
 }
 
 namespace {
-
-// The handle field without the bytes up to 0x20 at either end.
-std::string_view TrimHandle(std::string_view h) {
-#if defined(__SSE2__)
-    if (h.size() == 16) {
-        // Bytes above 0x20, compared as unsigned through a signed compare of bytes offset by 0x80.
-        const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-        const __m128i bytes =
-            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h.data())), bias);
-        const auto kept = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80)))));
-        if (kept == 0) {
-            return {};
-        }
-        const auto first = static_cast<size_t>(__builtin_ctz(kept));
-        const auto last = static_cast<size_t>(31 - __builtin_clz(kept));
-        return h.substr(first, last - first + 1);
-    }
-#endif
-    while (!h.empty() && static_cast<unsigned char>(h.front()) <= 0x20) {
-        h.remove_prefix(1);
-    }
-    while (!h.empty() && static_cast<unsigned char>(h.back()) <= 0x20) {
-        h.remove_suffix(1);
-    }
-    return h;
-}
 
 // The end of line 2 (a line feed in [from, end), or end), and whether the second byte of the
 // comment marker occurs before it: without one there is no marker to look for.
@@ -350,7 +219,7 @@ bool ParseNumberField(std::string_view field, int32_t& value) {
 
 // The columns the fields of the header line are taken from: the article number, the member ID
 // and the handle, which may run over the end of the line.
-constexpr size_t kHeadBytes = 38;
+constexpr size_t kHeadBytes = header::kHandleA + header::kHandleLength;
 
 // Sets every field but the comment reference from the article's first kHeadBytes bytes (fewer
 // when the article is shorter) and its size; returns whether the article is accepted.
@@ -361,15 +230,17 @@ bool HeaderFieldViews(std::string_view head, int32_t size, ArticleFieldViews& f)
     f.CommentRef = {};
     f.CommentTo = 0;
     f.Size = size;
-    if (!ParseNumberField(head.substr(0, 5), f.Number)) {
+    using namespace header;
+    if (!ParseNumberField(head.substr(kNumber, kNumberLength), f.Number)) {
         f.Number = -1;
     }
-    if (head.size() >= 20 && IsMemberId(head.substr(12, 8))) {
-        f.ID = head.substr(12, 8);
+    if (head.size() >= kId + kIdLength && IsMemberId(head.substr(kId, kIdLength))) {
+        f.ID = head.substr(kId, kIdLength);
     }
-    const size_t handleStart = (head.size() > 5 && head[5] == '/') ? 22 : 20;
+    const size_t handleStart =
+        (head.size() > kSlashA && head[kSlashA] == '/') ? kHandleA : kHandleB;
     if (head.size() > handleStart) {
-        f.Handle = TrimHandle(head.substr(handleStart, 16));
+        f.Handle = TrimHandle(head.substr(handleStart, kHandleLength));
     }
     return !f.ID.empty() && f.Number >= 0;
 }
@@ -553,9 +424,11 @@ ForumLogReader::ForumLogReader(const std::string& path, size_t blockSize, size_t
         throw LogIoError("cannot take the size of " + path + ": " + std::strerror(error));
     }
     size_ = static_cast<int64_t>(st.st_size);
-    if (size_ > kMaxLogSize) {
+    try {
+        CheckLogSize(path, size_);
+    } catch (...) {
         ::close(fd_);
-        throw LogIoError(path + " is 2 GiB or larger, beyond the offsets of the log format");
+        throw;
     }
 }
 
@@ -619,7 +492,7 @@ ForumLogReader::Probe ForumLogReader::ProbeSlash(size_t p, size_t& lineStart) {
     const char* base = buf_.get();
     // A header line has its "/" in column 6 (form A) or column 4 (form B); the earlier line
     // start is tried first.
-    for (const size_t column : {size_t{5}, size_t{3}}) {
+    for (const size_t column : {header::kSlashA, header::kSlashB}) {
         if (p <= column) {
             continue;
         }
@@ -629,17 +502,17 @@ ForumLogReader::Probe ForumLogReader::ProbeSlash(size_t p, size_t& lineStart) {
             continue;
         }
         // The columns of the form, in a line of more than 21 bytes before its line feed.
-        if (len_ - start < 22) {
+        if (len_ - start < header::kMinLength) {
             if (eof_) {
                 continue;
             }
             return Probe::NeedMore;
         }
-        if (!IsHeaderLine(std::string_view(base + start, 22))) {
+        if (!IsHeaderLine(std::string_view(base + start, header::kMinLength))) {
             continue;
         }
         const size_t lf = FindLineFeed(base, start, len_);
-        if (lf - start < 22 || (lf == len_ && eof_)) {
+        if (lf - start < header::kMinLength || (lf == len_ && eof_)) {
             continue;
         }
         lineStart = start;

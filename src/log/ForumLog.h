@@ -2,6 +2,7 @@
 // their header lines and takes the fields of each article.
 #pragma once
 
+#include "log/ByteScan.h"
 #include "log/Member.h"
 
 #include <cstdint>
@@ -21,6 +22,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The byte columns of a header line, counted from 0. Form A: "/" in column 5, spaces in columns
+// 11, 20 and 21, the handle from column 22; form B: "/" in column 3, spaces in 9, 18 and 19, the
+// handle from column 20. Both hold the article number in columns 0 to 4 and the member ID in 12
+// to 19; a header line is longer than 21 bytes.
+namespace header {
+inline constexpr size_t kMinLength = 22;
+inline constexpr size_t kSlashA = 5, kSpaceA = 11, kGapA = 20;
+inline constexpr size_t kSlashB = 3, kSpaceB = 9, kGapB = 18;
+inline constexpr size_t kNumber = 0, kNumberLength = 5;
+inline constexpr size_t kId = 12, kIdLength = 8;
+inline constexpr size_t kHandleA = 22, kHandleB = 20, kHandleLength = 16;
+} // namespace header
+
 // Whether a line (without its line feed) is a header line of form A or form B. Only the byte
 // tests of the layout decide; the caller has checked that it is not the first line read.
 bool IsHeaderLine(std::string_view line);
@@ -36,13 +50,6 @@ bool ExtractFields(std::string_view text, ArticleFields& fields);
 // Reads articles from the offset until one is accepted; returns the offset of the header line
 // that follows it (> 0), or 0 when there is none. Throws LogIoError.
 int32_t ReadArticle(const std::string& path, int32_t offset, ArticleFields& fields);
-
-// Lists the positions of the slashes in base[from, end), whose length is a multiple of 64, into
-// out (room for end - from + kScanSlack entries); returns how many there are.
-inline constexpr size_t kScanSlack = 3;
-using SlashScanner = size_t (*)(const char* base, size_t from, size_t end, uint32_t* out);
-// The ways of doing so that this processor can run, the fastest first.
-std::vector<SlashScanner> SlashScanners();
 
 // The same walk as repeated ReadArticle calls from offset 0, through one open file read in order.
 // Memory held: a buffer of at most about maxHeld + blockSize bytes, whatever the articles' sizes.

@@ -1,5 +1,7 @@
 #include "log/Member.h"
 
+#include "log/ReferencePasses.h"
+
 #include <algorithm>
 #include <cstring>
 

@@ -104,14 +104,6 @@ struct ArticleFieldViews {
 // else. Returns false when the text is not a number (or does not fit 32 bits).
 bool ParseLogInt(std::string_view text, int32_t& value);
 
-// Pass 1 for one accepted article.
-void CountPass1(TMemberList& members, TArticleList& articles, const ArticleFields& article);
-// Sort by article number (stable, so equal numbers keep file order).
-void SortArticles(TArticleList& articles);
-// Pass 2 and pass 3 for the article at one index of the sorted list.
-void CountPass2(TMemberList& members, const TArticleList& articles, size_t index);
-void CountPass3(TMemberList& members, const TArticleList& articles, size_t index);
-
 // The six statistics of a member, kept together while a run counts them.
 struct TMemberCounts {
     int32_t SayCount = 0;
@@ -125,8 +117,8 @@ struct TMemberCounts {
 // The counting passes of one log run with lookups kept fast: members are found through a hash
 // table of their keys in pass 1 and put in ID order once; the counting sort of the articles
 // also notes which copy of each number the bisection of FindArticleAuthor meets; pass 2 collects
-// each member's comments and Finish sums them per target. The results are those of CountPass1,
-// SortArticles, CountPass2 and CountPass3.
+// each member's comments and Finish sums them per target. The results are those of the plain
+// passes of log/ReferencePasses.h, which the tests hold it to.
 class TStatisticsBuilder {
 public:
     // Fills the two lists, which it empties first.

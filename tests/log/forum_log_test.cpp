@@ -146,30 +146,10 @@ TEST(ExtractFields, TableOfCases) {
     }
 }
 
-TEST(SlashScanners, EveryWayListsTheSameSlashes) {
-    std::mt19937 rng(11);
-    std::string bytes(64 * 40 + 7, '\0');
-    for (char& c : bytes) {
-        const auto r = rng() % 8;
-        c = r == 0 ? '/' : static_cast<char>(rng() % 256);
-    }
-    std::vector<uint32_t> expected;
-    for (size_t p = 3; p < 3 + 64 * 40; ++p) {
-        if (bytes[p] == '/') {
-            expected.push_back(static_cast<uint32_t>(p));
-        }
-    }
-    for (const SlashScanner scan : SlashScanners()) {
-        std::vector<uint32_t> got(64 * 40 + kScanSlack);
-        got.resize(scan(bytes.data(), 3, 3 + 64 * 40, got.data()));
-        EXPECT_EQ(got, expected);
-    }
-}
-
 TEST(HeaderLine, LengthAndForms) {
     const std::string a22 = "00001/00000 ABC00001  "; // 22 bytes
     EXPECT_TRUE(IsHeaderLine(a22));
-    EXPECT_FALSE(IsHeaderLine(a22.substr(0, 21)));
+    EXPECT_FALSE(IsHeaderLine(a22.substr(0, header::kMinLength - 1)));
     EXPECT_TRUE(IsHeaderLine("001/00000 ABC00001  xx"));
     EXPECT_FALSE(IsHeaderLine("00001-00000 ABC00001  x"));
 }

@@ -4,6 +4,7 @@
 #include "SjisText.h"
 #include "log/ForumLog.h"
 #include "log/LogRun.h"
+#include "log/ReferencePasses.h"
 
 #include <gtest/gtest.h>
 
