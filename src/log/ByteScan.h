@@ -46,6 +46,12 @@ size_t ScanSlashesPlain(const char* base, size_t from, size_t end, uint32_t* out
 // The ways of doing so that this processor can run, the fastest first (the plain one last).
 std::vector<SlashScanner> SlashScanners();
 
+// The end of the line that goes on at from (a line feed in [from, end), or end), and whether the
+// byte wanted occurs before it: 16 bytes at a time where the processor has SSE2, and its plain
+// twin.
+size_t LineEndSeeing(const char* base, size_t from, size_t end, char wanted, bool& seen);
+size_t LineEndSeeingPlain(const char* base, size_t from, size_t end, char wanted, bool& seen);
+
 // The handle field without the bytes up to 0x20 at either end: with one vector compare for a
 // 16-byte field where the processor has SSE2, and its plain twin.
 std::string_view TrimHandle(std::string_view handle);

@@ -11,10 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace veldramor {
 
 namespace {
@@ -175,29 +171,7 @@ namespace {
 // The end of line 2 (a line feed in [from, end), or end), and whether the second byte of the
 // comment marker occurs before it: without one there is no marker to look for.
 size_t EndOfLine2(const char* base, size_t from, size_t end, bool& markerByte) {
-    markerByte = false;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i second = _mm_set1_epi8(kCommentMarker[1]);
-    while (from + 16 <= end) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + from));
-        const auto lfMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
-        const auto secondMask =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, second)));
-        if (lfMask != 0) {
-            const unsigned before = (lfMask & (0u - lfMask)) - 1; // the bits below the line feed
-            markerByte = markerByte || (secondMask & before) != 0;
-            return from + static_cast<size_t>(__builtin_ctz(lfMask));
-        }
-        markerByte = markerByte || secondMask != 0;
-        from += 16;
-    }
-#endif
-    while (from < end && base[from] != '\n') {
-        markerByte = markerByte || base[from] == kCommentMarker[1];
-        ++from;
-    }
-    return from;
+    return LineEndSeeing(base, from, end, kCommentMarker[1], markerByte);
 }
 
 // The number field: five digits as the common case, anything else as the log's integer rules say.

@@ -58,3 +58,22 @@ TEST(FindByte, AgreesWithAPlainSearchAcrossVectorBorders) {
         ASSERT_EQ(FindLineFeed(text.data(), from, text.size()), expected) << i;
     }
 }
+
+TEST(LineEndSeeing, VectorKernelAgreesWithItsTwin) {
+    std::mt19937 rng(23);
+    const char wanted = '\xd6';
+    for (int i = 0; i < 4000; ++i) {
+        std::string text(rng() % 80, 'x');
+        for (char& c : text) {
+            const auto r = rng() % 16;
+            c = r == 0 ? '\n' : r == 1 ? wanted : static_cast<char>(rng() % 256);
+        }
+        const size_t from = text.empty() ? 0 : rng() % (text.size() + 1);
+        bool seen = true;
+        bool seenPlain = true;
+        const size_t end = LineEndSeeing(text.data(), from, text.size(), wanted, seen);
+        ASSERT_EQ(end, LineEndSeeingPlain(text.data(), from, text.size(), wanted, seenPlain)) << i;
+        ASSERT_EQ(seen, seenPlain) << i;
+        ASSERT_EQ(end, std::min(text.find('\n', from), text.size())) << i;
+    }
+}
