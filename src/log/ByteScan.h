@@ -49,8 +49,41 @@ std::vector<SlashScanner> SlashScanners();
 // The end of the line that goes on at from (a line feed in [from, end), or end), and whether the
 // byte wanted occurs before it: 16 bytes at a time where the processor has SSE2, and its plain
 // twin.
-size_t LineEndSeeing(const char* base, size_t from, size_t end, char wanted, bool& seen);
-size_t LineEndSeeingPlain(const char* base, size_t from, size_t end, char wanted, bool& seen);
+// Inlined: it runs once per article.
+inline size_t LineEndSeeingPlain(const char* base, size_t from, size_t end, char wanted,
+                                 bool& seen) {
+    seen = false;
+    while (from < end && base[from] != '\n') {
+        seen = seen || base[from] == wanted;
+        ++from;
+    }
+    return from;
+}
+
+inline size_t LineEndSeeing(const char* base, size_t from, size_t end, char wanted, bool& seen) {
+    seen = false;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i byte = _mm_set1_epi8(wanted);
+    while (from + 16 <= end) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + from));
+        const auto lfMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
+        const auto wantedMask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, byte)));
+        if (lfMask != 0) {
+            const unsigned before = (lfMask & (0u - lfMask)) - 1; // the bits below the line feed
+            seen = seen || (wantedMask & before) != 0;
+            return from + static_cast<size_t>(__builtin_ctz(lfMask));
+        }
+        seen = seen || wantedMask != 0;
+        from += 16;
+    }
+#endif
+    bool rest = false;
+    from = LineEndSeeingPlain(base, from, end, wanted, rest);
+    seen = seen || rest;
+    return from;
+}
 
 // The handle field without the bytes up to 0x20 at either end: with one vector compare for a
 // 16-byte field where the processor has SSE2, and its plain twin.
