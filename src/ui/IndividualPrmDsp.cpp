@@ -59,7 +59,7 @@ TIndividualPrmDspDlg::TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& 
     panel1_->setFixedHeight(32);
     auto* panelLayout = new QHBoxLayout(panel1_);
     panelLayout->setContentsMargins(0, 3, 0, 3);
-    okBtn_ = new QPushButton(QStringLiteral("OK"), panel1_);
+    okBtn_ = new QPushButton(tr("OK"), panel1_);
     okBtn_->setObjectName(QStringLiteral("OKBtn"));
     okBtn_->setDefault(true);
     okBtn_->setAutoDefault(true);
@@ -143,7 +143,7 @@ void TIndividualPrmDspDlg::showEvent(QShowEvent* event) {
 void TIndividualPrmDspDlg::FormShow() {
     const QString id = member_ ? FromSjis(member_->ID) : QString();
     const QString handle = member_ ? FromSjis(member_->Handle) : QString();
-    setWindowTitle(id + QStringLiteral(" : ") + handle + QStringLiteral("  個別戦闘能力補正係数"));
+    setWindowTitle(tr("%1 : %2  個別戦闘能力補正係数").arg(id, handle));
     ReportTableModel* model = listView1_->reportModel();
     model->clear();
     if (sayList_) {
