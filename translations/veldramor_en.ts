@@ -33,6 +33,13 @@
     </message>
 </context>
 <context>
+    <name>SettingsErrors</name>
+    <message>
+        <source>%1 に書き込めません</source>
+        <translation>Cannot write to %1.</translation>
+    </message>
+</context>
+<context>
     <name>StartupFile</name>
     <message>
         <source>開くファイルは1つだけ指定して下さい。</source>

@@ -1,5 +1,6 @@
 #include "BattleField.h"
 
+#include "Language.h"
 #include "Stopwatch.h"
 #include "UiText.h"
 #include "battle/MessageKinds.h"
@@ -203,7 +204,7 @@ void TBattleFieldFm::FormClose() {
         return;
     const ProfileFile profile(options_.settingsFile);
     state_.Write(profile, [this](const std::string& message) {
-        dialogs_.error(this, QString::fromStdString(message));
+        dialogs_.error(this, SettingsErrorText(message));
     });
 }
 
@@ -216,7 +217,7 @@ void TBattleFieldFm::readSettings() {
     } else {
         const ProfileFile profile(options_.settingsFile);
         state_.Read(profile, [this](const std::string& message) {
-            dialogs_.error(this, QString::fromStdString(message));
+            dialogs_.error(this, SettingsErrorText(message));
         });
     }
     applyState();

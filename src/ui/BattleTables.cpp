@@ -1,7 +1,6 @@
 #include "BattleTables.h"
 
 #include "Language.h"
-
 #include "Stopwatch.h"
 #include "UiText.h"
 #include "battle/CellValue.h"

@@ -1,5 +1,6 @@
 #include "IndividualPrmDsp.h"
 
+#include "Language.h"
 #include "UiText.h"
 #include "battle/CellValue.h"
 #include "settings/Profile.h"
@@ -92,7 +93,7 @@ bool TIndividualPrmDspDlg::FormDestroy() {
     written_ = true;
     collectState();
     return state_.Write(ProfileFile(options_.settingsFile), [this](const std::string& message) {
-        dialogs_.error(nullptr, QString::fromStdString(message));
+        dialogs_.error(nullptr, SettingsErrorText(message));
     });
 }
 

@@ -86,4 +86,14 @@ QString TableCaption(std::string_view utf8) {
     return TableCaption(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
+QString SettingsErrorText(const std::string& message) {
+    const std::string_view suffix = ProfileFile::kWriteErrorSuffix;
+    const QString text = QString::fromStdString(message);
+    if (message.size() <= suffix.size() ||
+        message.compare(message.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return text;
+    return QCoreApplication::translate("SettingsErrors", "%1 に書き込めません")
+        .arg(QString::fromStdString(message.substr(0, message.size() - suffix.size())));
+}
+
 } // namespace veldramor::ui

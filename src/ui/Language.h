@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 class QCoreApplication;
@@ -32,5 +33,9 @@ UiLanguage InterfaceLanguage();
 // A table caption that the core defines (in UTF-8 Japanese), in the language in use.
 QString TableCaption(const QString& caption);
 QString TableCaption(std::string_view utf8);
+
+// A message of the settings file's core ("<path> に書き込めません"), in the language in use;
+// any other message as it is.
+QString SettingsErrorText(const std::string& message);
 
 } // namespace veldramor::ui

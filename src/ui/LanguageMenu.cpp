@@ -41,7 +41,7 @@ void TVeldramorMainFm::buildLanguageMenu() {
             settings.Language = language;
             if (!settings.Write(ProfileFile(options_.settingsFile),
                                 [this](const std::string& message) {
-                                    dialogs_.error(this, QString::fromStdString(message));
+                                    dialogs_.error(this, SettingsErrorText(message));
                                 })) {
                 // The file still names the old language; so does the menu.
                 for (QAction* other : group->actions())

@@ -4,6 +4,7 @@
 #include "ColumnFit.h"
 #include "EventPacing.h"
 #include "GroupPanel.h"
+#include "Language.h"
 #include "UiText.h"
 #include "warrior/Params.h"
 
@@ -153,7 +154,7 @@ void TVeldramorMainFm::saveSettings() {
     if (options_.settingsFile.empty())
         return;
     state_.Write(ProfileFile(options_.settingsFile), [this](const std::string& message) {
-        dialogs_.error(this, QString::fromStdString(message));
+        dialogs_.error(this, SettingsErrorText(message));
     });
 }
 

@@ -168,25 +168,39 @@ private Q_SLOTS:
         QVERIFY(ReadAll(ini).contains("[Language]\nInterface=ja\n"));
     }
 
-    // A settings file that cannot be written: the error is shown, the file and the menu keep the
-    // language stored before.
+    // A settings file that cannot be written: the error is shown in the language in use, the file
+    // and the menu keep the language stored before.
+    void failedWriteKeepsTheStoredLanguage_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("Japanese to English")
+            << QByteArray("[Language]\nInterface=ja\n") << QStringLiteral("LanguageEnglish")
+            << QStringLiteral("LanguageJapanese") << QStringLiteral("error:%1 に書き込めません");
+        QTest::newRow("English to Japanese")
+            << QByteArray("[Language]\nInterface=en\n") << QStringLiteral("LanguageJapanese")
+            << QStringLiteral("LanguageEnglish") << QStringLiteral("error:Cannot write to %1.");
+    }
     void failedWriteKeepsTheStoredLanguage() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, chosen);
+        QFETCH(QString, kept);
+        QFETCH(QString, error);
         const QString ini = dir_.filePath(QStringLiteral("full.ini"));
-        const QByteArray old = "[Language]\nInterface=ja\n";
-        QVERIFY(vdtest::WriteFile(ini, old));
+        QVERIFY(vdtest::WriteFile(ini, stored));
         start(ini);
         TApplicationWindows w(dialogs_, options(ini));
         dialogs_.shown.clear();
         {
             // Not even room for a file of the same size.
-            vdtest::FileSizeLimit limit(static_cast<rlim_t>(old.size() - 1));
-            LanguageItem(w, "LanguageEnglish")->trigger();
+            vdtest::FileSizeLimit limit(static_cast<rlim_t>(stored.size() - 1));
+            w.MainWindow().findChild<QAction*>(chosen)->trigger();
         }
-        QCOMPARE(dialogs_.shown.size(), 1);
-        QVERIFY(dialogs_.shown.first().startsWith(QStringLiteral("error:")));
-        QCOMPARE(ReadAll(ini), old);
-        QVERIFY(LanguageItem(w, "LanguageJapanese")->isChecked());
-        QVERIFY(!LanguageItem(w, "LanguageEnglish")->isChecked());
+        QCOMPARE(dialogs_.shown, QStringList{error.arg(ini)});
+        QCOMPARE(ReadAll(ini), stored);
+        QVERIFY(w.MainWindow().findChild<QAction*>(kept)->isChecked());
+        QVERIFY(!w.MainWindow().findChild<QAction*>(chosen)->isChecked());
     }
 
     // A stored value other than "en" (or no section) leaves the windows Japanese.
