@@ -29,9 +29,9 @@ int main(int argc, char* argv[]) {
     options.settingsFile = veldramor::SettingsFilePath(veldramor::ui::ToLocalPath(exe));
     // The windows' language as chosen in the menu (Japanese unless English was chosen). Qt's own
     // dialogs follow the locale under Japanese, and stay English with the English windows.
-    const veldramor::UiLanguage language = veldramor::ui::StoredUiLanguage(options.settingsFile);
-    veldramor::ui::InstallInterfaceTranslation(app, language);
-    if (language == veldramor::UiLanguage::Japanese)
+    veldramor::ui::InstallInterfaceTranslation(
+        app, veldramor::ui::StoredUiLanguage(options.settingsFile));
+    if (veldramor::ui::InterfaceLanguage() == veldramor::UiLanguage::Japanese)
         veldramor::ui::InstallQtTranslations(app);
 
     veldramor::ui::QtDialogs dialogs;
