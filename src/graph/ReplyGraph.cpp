@@ -119,10 +119,15 @@ std::string WriteDot(const ReplyGraph& graph, const Utf8Converter& toUtf8) {
         // Straight edges and prism overlap removal keep a large drawing within seconds.
         out += "  graph [layout=sfdp, overlap=prism, splines=false, K=1.2";
     }
-    out += ", outputorder=edgesfirst, bgcolor=white, pad=0.2];\n"
-           "  node [shape=circle, fixedsize=shape, style=filled, fillcolor=\"#d7e6f5\", "
-           "color=\"#3b6ea5\", fontname=\"IPAGothic\", fontsize=9];\n"
-           "  edge [color=\"#5a5a5a99\", arrowsize=0.6];\n";
+    char styles[320];
+    std::snprintf(styles, sizeof styles,
+                  ", outputorder=edgesfirst, bgcolor=white, pad=0.2];\n"
+                  "  node [shape=circle, fixedsize=shape, style=filled, fillcolor=\"%s\", "
+                  "color=\"%s\", fontname=\"IPAGothic\", fontsize=9];\n"
+                  "  edge [color=\"%s%02x\", arrowsize=%.1f];\n",
+                  graph_style::kNodeFill, graph_style::kNodeLine, graph_style::kEdgeColour,
+                  graph_style::kEdgeAlpha, graph_style::kArrowSize);
+    out += styles;
     for (size_t i = 0; i < graph.Nodes.size(); ++i) {
         const TMember& m = *graph.Nodes[i].Member;
         const std::string handle = toUtf8(m.Handle);

@@ -40,6 +40,15 @@ struct ReplyGraph {
 // the members, which must outlive it.
 ReplyGraph BuildReplyGraph(const TMemberList& members, const GraphFilter& filter);
 
+// The colours of the drawing, shared by the DOT text and the window that draws its layout.
+namespace graph_style {
+inline constexpr char kNodeFill[] = "#d7e6f5";
+inline constexpr char kNodeLine[] = "#3b6ea5";
+inline constexpr char kEdgeColour[] = "#5a5a5a";
+inline constexpr int kEdgeAlpha = 0x99;
+inline constexpr double kArrowSize = 0.6; // times Graphviz's arrow length of 10 points
+} // namespace graph_style
+
 enum class GraphLayout { Hierarchical, ForceDirected };
 
 // Layered drawing for graphs small enough to read that way, force-directed otherwise.

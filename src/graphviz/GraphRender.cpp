@@ -3,6 +3,7 @@
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +45,59 @@ std::string Failure(const char* what) {
         text += ": " + detail;
     }
     return text;
+}
+
+double Number(void* object, const char* name, double otherwise) {
+    const char* text = agget(object, const_cast<char*>(name));
+    if (text == nullptr || *text == '\0') {
+        return otherwise;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    return end != text ? value : otherwise;
+}
+
+std::string Text(void* object, const char* name) {
+    const char* text = agget(object, const_cast<char*>(name));
+    return text != nullptr ? text : "";
+}
+
+// Reads the layout back from the graph's records.
+GraphDrawing Drawing(Agraph_t* g) {
+    GraphDrawing d;
+    const boxf bb = GD_bb(g);
+    d.Width = bb.UR.x - bb.LL.x;
+    d.Height = bb.UR.y - bb.LL.y;
+    const auto at = [&](pointf p) { return GraphDrawing::Point{p.x - bb.LL.x, bb.UR.y - p.y}; };
+    for (Agnode_t* n = agfstnode(g); n != nullptr; n = agnxtnode(g, n)) {
+        GraphDrawing::Node node;
+        node.Name = agnameof(n);
+        node.Label = Text(n, "label");
+        node.Centre = at(ND_coord(n));
+        node.Width = ND_width(n) * 72.0;
+        node.Height = ND_height(n) * 72.0;
+        node.FontSize = Number(n, "fontsize", 14.0);
+        d.Nodes.push_back(std::move(node));
+        for (Agedge_t* e = agfstout(g, n); e != nullptr; e = agnxtout(g, e)) {
+            GraphDrawing::Edge edge;
+            edge.Tail = agnameof(agtail(e));
+            edge.Head = agnameof(aghead(e));
+            edge.PenWidth = Number(e, "penwidth", 1.0);
+            // The reply graph has no compound edges: one Bezier chain per edge.
+            if (const splines* spl = ED_spl(e); spl != nullptr && spl->size > 0) {
+                const bezier& b = spl->list[0];
+                for (int k = 0; k < b.size; ++k) {
+                    edge.Points.push_back(at(b.list[k]));
+                }
+                if (b.eflag) {
+                    edge.Arrow = true;
+                    edge.ArrowTip = at(b.ep);
+                }
+            }
+            d.Edges.push_back(std::move(edge));
+        }
+    }
+    return d;
 }
 
 } // namespace
@@ -97,6 +151,9 @@ GraphRenderResult RenderGraph(const GraphRenderRequest& request) {
         }
         result.Outputs.emplace_back(data, length);
         gvFreeRenderData(data);
+    }
+    if (request.Drawing) {
+        result.Drawing = Drawing(graph.get());
     }
     gvFreeLayout(gvc.get(), graph.get());
     result.Ok = true;

@@ -8,17 +8,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
-#include <QGraphicsSvgItem>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QSvgRenderer>
+#include <QStyleOptionGraphicsItem>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace veldramor::ui {
 
@@ -50,13 +53,150 @@ SaveFormat FormatOf(const QString& path) {
 
 } // namespace
 
+// The layout as the window draws it: edges grouped by pen width (straight ones as lines, which
+// draw far faster than paths), all arrowheads in one path, and the nodes with their labels.
+struct PictureData {
+    struct Stroke {
+        double width = 1;
+        QList<QLineF> lines;
+        QPainterPath curves;
+    };
+    struct Shape {
+        QRectF rect;
+        QString label;
+        double fontSize = 9;
+    };
+    QRectF bounds;
+    std::vector<Stroke> strokes;
+    QPainterPath arrows;
+    std::vector<Shape> shapes;
+};
+
+namespace {
+
+QPointF At(const GraphDrawing::Point& p) {
+    return {p.X, p.Y};
+}
+
+bool Straight(const std::vector<GraphDrawing::Point>& points) {
+    if (points.size() != 4)
+        return false;
+    const QPointF a = At(points[0]), d = At(points[3]);
+    const QPointF ad = d - a;
+    const double length = std::hypot(ad.x(), ad.y());
+    for (size_t i = 1; i < 3; ++i) {
+        const QPointF ap = At(points[i]) - a;
+        if (std::abs(ad.x() * ap.y() - ad.y() * ap.x()) > 0.01 * std::max(length, 1.0))
+            return false;
+    }
+    return true;
+}
+
+// An arrowhead of Graphviz's "normal" shape from the edge's end to its tip.
+void AddArrow(QPainterPath& path, QPointF from, QPointF tip) {
+    const QPointF v = tip - from;
+    const double length = std::hypot(v.x(), v.y());
+    if (length <= 0)
+        return;
+    const QPointF across(-v.y() * 0.35, v.x() * 0.35);
+    path.moveTo(tip);
+    path.lineTo(from + across);
+    path.lineTo(from - across);
+    path.closeSubpath();
+}
+
+PictureData MakePicture(const GraphDrawing& d) {
+    PictureData p;
+    p.bounds = QRectF(0, 0, d.Width, d.Height);
+    std::unordered_map<int, size_t> strokeOf; // by pen width in quarter points
+    for (const GraphDrawing::Edge& e : d.Edges) {
+        if (e.Points.empty())
+            continue;
+        const int key = static_cast<int>(std::lround(e.PenWidth * 4));
+        auto [it, added] = strokeOf.try_emplace(key, p.strokes.size());
+        if (added)
+            p.strokes.push_back({key / 4.0, {}, {}});
+        PictureData::Stroke& stroke = p.strokes[it->second];
+        if (Straight(e.Points)) {
+            stroke.lines.append(QLineF(At(e.Points.front()), At(e.Points.back())));
+        } else {
+            stroke.curves.moveTo(At(e.Points[0]));
+            for (size_t i = 1; i + 2 < e.Points.size(); i += 3)
+                stroke.curves.cubicTo(At(e.Points[i]), At(e.Points[i + 1]), At(e.Points[i + 2]));
+        }
+        if (e.Arrow)
+            AddArrow(p.arrows, At(e.Points.back()), At(e.ArrowTip));
+    }
+    return p;
+}
+
+} // namespace
+
+class TReplyGraphFm::Picture : public QGraphicsItem {
+public:
+    explicit Picture(PictureData data) : data_(std::move(data)) {
+        for (const PictureData::Stroke& s : data_.strokes)
+            edgeCount_ += s.lines.size() + s.curves.elementCount() / 4;
+        // Panning and hovering then repaint from a cached image of what is in view.
+        setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    }
+    QRectF boundingRect() const override { return data_.bounds.adjusted(-4, -4, 4, 4); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const double scale =
+            QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+        // Edges are drawn in device pixels (a cosmetic pen), so that the many thin edges of a
+        // large graph take the raster engine's fast path; with thousands of them smoothing adds
+        // little to the picture and much to the time.
+        painter->setRenderHint(QPainter::Antialiasing, edgeCount_ < kSmoothEdgesUpTo);
+        QColor edge(QString::fromLatin1(graph_style::kEdgeColour));
+        edge.setAlpha(graph_style::kEdgeAlpha);
+        painter->setBrush(Qt::NoBrush);
+        for (const PictureData::Stroke& s : data_.strokes) {
+            // Whole pixels: a one-pixel pen has the fastest path of all.
+            const double width = std::max(1.0, std::round(s.width * scale));
+            QPen pen(edge, width, Qt::SolidLine, Qt::FlatCap);
+            pen.setCosmetic(true);
+            painter->setPen(pen);
+            if (!s.lines.isEmpty())
+                painter->drawLines(s.lines);
+            if (!s.curves.isEmpty())
+                painter->drawPath(s.curves);
+        }
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(edge);
+        painter->drawPath(data_.arrows);
+        painter->setRenderHint(QPainter::Antialiasing);
+
+        painter->setPen(QPen(QColor(QString::fromLatin1(graph_style::kNodeLine)), 1.0));
+        painter->setBrush(QColor(QString::fromLatin1(graph_style::kNodeFill)));
+        for (const PictureData::Shape& n : data_.shapes)
+            painter->drawEllipse(n.rect);
+        // Labels too small to read are left out.
+        painter->setPen(Qt::black);
+        QFont font = painter->font();
+        for (const PictureData::Shape& n : data_.shapes) {
+            if (n.fontSize * scale < 4)
+                continue;
+            font.setPixelSize(std::max(1, static_cast<int>(std::lround(n.fontSize))));
+            painter->setFont(font);
+            const QRectF room = n.rect.adjusted(-n.rect.width(), 0, n.rect.width(), 0);
+            painter->drawText(room, Qt::AlignCenter, n.label);
+        }
+    }
+    PictureData& data() { return data_; }
+
+private:
+    static constexpr qsizetype kSmoothEdgesUpTo = 3000;
+    PictureData data_;
+    qsizetype edgeCount_ = 0;
+};
+
 struct TReplyGraphFm::Outcome {
     bool ok = false;
     QString error;
-    // A layout: the drawing, where each node lies in it, and the graph with its positions.
-    std::unique_ptr<QSvgRenderer> renderer;
+    // A layout: the picture, where each node lies in it, and the graph with its positions.
+    PictureData picture;
     std::vector<QRectF> rects;
-    QByteArray svg;
     std::string dot;
 };
 
@@ -170,7 +310,7 @@ void TReplyGraphFm::setBusy(bool busy, const QString& stage) {
     busy_ = busy;
     stage_ = stage;
     drawBtn_->setEnabled(!busy);
-    saveBtn_->setEnabled(!busy && !nodes_.empty() && !svg_.isEmpty());
+    saveBtn_->setEnabled(!busy && !nodes_.empty() && !dot_.empty());
     abortBtn_->setEnabled(busy);
     progress_->setVisible(busy);
     if (busy) {
@@ -198,11 +338,7 @@ void TReplyGraphFm::startJob(const QString& stage, std::function<void(Outcome&)>
                              std::function<void(Outcome&)> done) {
     auto outcome = std::make_shared<Outcome>();
     const unsigned generation = ++generation_;
-    QThread* thread = QThread::create([work = std::move(work), outcome] {
-        work(*outcome);
-        if (outcome->renderer)
-            outcome->renderer->moveToThread(QCoreApplication::instance()->thread());
-    });
+    QThread* thread = QThread::create([work = std::move(work), outcome] { work(*outcome); });
     connect(thread, &QThread::finished, this,
             [this, thread, generation, outcome, done = std::move(done)] {
                 std::erase_if(threads_, [thread](const QPointer<QThread>& t) {
@@ -245,8 +381,6 @@ void TReplyGraphFm::Draw() {
     // The drawing shown so far goes; the members are copied, as the list may change later.
     delete item_;
     item_ = nullptr;
-    renderer_.reset();
-    svg_.clear();
     dot_.clear();
     nodes_.clear();
     nodes_.reserve(graph.Nodes.size());
@@ -271,35 +405,25 @@ void TReplyGraphFm::Draw() {
     startJob(
         stage,
         [dot = std::move(dot), count](Outcome& o) {
-            GraphRenderResult r = RenderGraph({dot, {"svg", "dot"}, false});
+            GraphRenderResult r = RenderGraph({dot, {"dot"}, false, true});
             if (!r.Ok) {
                 o.error = QString::fromStdString(r.Error);
                 return;
             }
-            o.svg = QByteArray::fromStdString(r.Outputs[0]);
-            o.dot = std::move(r.Outputs[1]);
-            auto renderer = std::make_unique<QSvgRenderer>(o.svg);
-            if (!renderer->isValid()) {
-                o.error = QStringLiteral("SVG");
-                return;
-            }
-            // Element bounds are in the drawing's view box; the item spans its default size.
-            const QRectF box = renderer->viewBoxF();
-            const QSizeF size = renderer->defaultSize();
-            QTransform toItem;
-            if (box.width() > 0 && box.height() > 0) {
-                toItem.scale(size.width() / box.width(), size.height() / box.height());
-                toItem.translate(-box.x(), -box.y());
-            }
+            o.dot = std::move(r.Outputs[0]);
+            o.picture = MakePicture(r.Drawing);
             o.rects.resize(count);
-            for (size_t k = 0; k < count; ++k) {
-                const QString id = QString::fromStdString(NodeElementId(k));
-                if (renderer->elementExists(id)) {
-                    const QRectF bounds = renderer->boundsOnElement(id);
-                    o.rects[k] = toItem.mapRect(renderer->transformForElement(id).mapRect(bounds));
-                }
+            for (const GraphDrawing::Node& n : r.Drawing.Nodes) {
+                // Nodes are named "n<index>".
+                const size_t k = std::strtoul(n.Name.c_str() + 1, nullptr, 10);
+                if (k >= count || n.Name != NodeElementId(k))
+                    continue;
+                // The nodes are circles; the layout widens a node's box to its label.
+                const double d = std::min(n.Width, n.Height);
+                const QRectF rect(n.Centre.X - d / 2, n.Centre.Y - d / 2, d, d);
+                o.rects[k] = rect;
+                o.picture.shapes.push_back({rect, QString::fromStdString(n.Label), n.FontSize});
             }
-            o.renderer = std::move(renderer);
             o.ok = true;
         },
         [this](Outcome& o) { showDrawing(o); });
@@ -314,25 +438,18 @@ void TReplyGraphFm::showDrawing(Outcome& o) {
     }
     for (size_t k = 0; k < nodes_.size() && k < o.rects.size(); ++k)
         nodes_[k].rect = o.rects[k];
-    renderer_ = std::move(o.renderer);
-    svg_ = std::move(o.svg);
     dot_ = std::move(o.dot);
-    item_ = new QGraphicsSvgItem;
-    item_->setSharedRenderer(renderer_.get());
-    // Panning then repaints from a cached picture, not from the thousands of elements.
-    item_->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    item_ = new Picture(std::move(o.picture));
     scene_->addItem(item_);
     scene_->setSceneRect(item_->boundingRect());
     ZoomToFit();
     setBusy(false);
-    showMessage(
-        tr("%1 "
-           "人を表示しています。ドラッグで移動、ホイールで拡大縮小、クリックで戦士表を選択します。")
-            .arg(nodes_.size()));
+    showMessage(tr("%1 人を表示中。ドラッグで移動、ホイールで拡大縮小、クリックで戦士を選択。")
+                    .arg(nodes_.size()));
 }
 
 void TReplyGraphFm::Save() {
-    if (busy_ || svg_.isEmpty())
+    if (busy_ || dot_.empty())
         return;
     const std::optional<QString> path = dialogs_.saveFileName(
         this, {tr("返信グラフの保存"),
@@ -343,21 +460,18 @@ void TReplyGraphFm::Save() {
 }
 
 void TReplyGraphFm::SaveAs(const QString& path) {
-    if (busy_ || svg_.isEmpty())
+    if (busy_ || dot_.empty())
         return;
     const SaveFormat format = FormatOf(path);
-    std::string content;
-    if (format == SaveFormat::Svg)
-        content = svg_.toStdString();
-    else
-        content = dot_;
     const std::string target = ToLocalPath(path);
     startJob(
         tr("保存中: %1").arg(path),
-        [format, content = std::move(content), target](Outcome& o) {
-            std::string bytes = content;
-            if (format == SaveFormat::Png) {
-                GraphRenderResult r = RenderGraph({content, {"png"}, true});
+        [format, dot = dot_, target](Outcome& o) {
+            std::string bytes = dot;
+            if (format != SaveFormat::Dot) {
+                // Graphviz draws the laid-out graph as it stands.
+                GraphRenderResult r =
+                    RenderGraph({dot, {format == SaveFormat::Png ? "png" : "svg"}, true});
                 if (!r.Ok) {
                     o.error = QString::fromStdString(r.Error);
                     return;

@@ -1,6 +1,6 @@
-// The reply graph window: who comments on whom, laid out and drawn by Graphviz off the window's
-// thread, with zoom, pan, a hover card per member, a click that selects the member in the warrior
-// table, filters, and saving as SVG, PNG or DOT.
+// The reply graph window: who comments on whom, laid out by Graphviz off the window's thread and
+// drawn from that layout, with zoom, pan, a hover card per member, a click that selects the member
+// in the warrior table, filters, and saving as SVG, PNG or DOT (rendered by Graphviz).
 #pragma once
 
 #include "Dialogs.h"
@@ -17,13 +17,11 @@
 
 class QElapsedTimer;
 class QGraphicsScene;
-class QGraphicsSvgItem;
 class QGraphicsView;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QSvgRenderer;
 class QThread;
 class QTimer;
 
@@ -83,6 +81,7 @@ private:
         QRectF rect; // in scene coordinates, once drawn
     };
     struct Outcome;
+    class Picture;
 
     // Runs work on a thread of its own; done gets its outcome on the window's thread unless the
     // job was given up (Abort, or another job) in between.
@@ -99,7 +98,6 @@ private:
     MemberSource members_;
     std::vector<Node> nodes_;
     std::string dot_;         // the graph as drawn: DOT with the layout's positions
-    QByteArray svg_;          // and as SVG
     unsigned generation_ = 0; // the job whose outcome is awaited
     std::vector<QPointer<QThread>> threads_;
     bool busy_ = false;
@@ -117,8 +115,7 @@ private:
     QTimer* ticker_ = nullptr;
     QGraphicsView* view_ = nullptr;
     QGraphicsScene* scene_ = nullptr;
-    QGraphicsSvgItem* item_ = nullptr;
-    std::unique_ptr<QSvgRenderer> renderer_;
+    Picture* item_ = nullptr;
 };
 
 } // namespace veldramor::ui

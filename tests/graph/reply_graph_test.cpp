@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,43 @@ TEST(GraphRender, LayoutThenDrawAgainFromPositions) {
         RenderGraph({WriteDot(BuildReplyGraph(TMemberList{}, {}), Identity), {"svg"}, false});
     ASSERT_TRUE(empty.Ok) << empty.Error;
     EXPECT_NE(empty.Outputs[0].find("<svg"), std::string::npos);
+}
+
+TEST(GraphRender, DrawingOfTheLayout) {
+    const TMemberList members = Fixture();
+    for (const char* layout : {"dot", "sfdp"}) {
+        std::string dot = WriteDot(BuildReplyGraph(members, {}), Identity);
+        const size_t at = dot.find("layout=") + 7;
+        dot.replace(at, dot.find(',', at) - at, layout);
+        const GraphRenderResult r = RenderGraph({dot, {}, false, true});
+        ASSERT_TRUE(r.Ok) << r.Error;
+        const GraphDrawing& d = r.Drawing;
+        ASSERT_EQ(d.Nodes.size(), 5u) << layout;
+        ASSERT_EQ(d.Edges.size(), 6u) << layout;
+        EXPECT_GT(d.Width, 0);
+        EXPECT_GT(d.Height, 0);
+        const auto inside = [&](const GraphDrawing::Point& p) {
+            return p.X >= -1 && p.X <= d.Width + 1 && p.Y >= -1 && p.Y <= d.Height + 1;
+        };
+        for (const GraphDrawing::Node& n : d.Nodes) {
+            EXPECT_TRUE(inside(n.Centre)) << n.Name;
+            EXPECT_GT(n.Height, 20) << n.Name; // at least 0.3 inch
+            EXPECT_EQ(n.FontSize, 9);
+        }
+        EXPECT_EQ(d.Nodes[2].Label, "hCCC00003");
+        for (const GraphDrawing::Edge& e : d.Edges) {
+            EXPECT_GE(e.Points.size(), 4u) << e.Tail << e.Head;
+            EXPECT_EQ(e.Points.size() % 3, 1u);
+            EXPECT_TRUE(e.Arrow) << layout << " " << e.Tail << "->" << e.Head;
+            EXPECT_TRUE(inside(e.ArrowTip));
+        }
+        // The widest edge is the busiest comment (CCC00003 on DDD00004, 4 times).
+        const auto widest =
+            std::max_element(d.Edges.begin(), d.Edges.end(),
+                             [](const auto& a, const auto& b) { return a.PenWidth < b.PenWidth; });
+        EXPECT_EQ(widest->Tail + widest->Head, "n2n3");
+        EXPECT_DOUBLE_EQ(widest->PenWidth, 6.0);
+    }
 }
 
 TEST(GraphRender, FailuresAreReportedNotThrown) {
