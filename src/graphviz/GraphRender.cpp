@@ -28,9 +28,13 @@ int CollectError(char* message) {
     return 0;
 }
 
-struct ContextDeleter {
-    void operator()(GVC_t* gvc) const { gvFreeContext(gvc); }
-};
+// One context for the life of the process: its text layout keeps the names of the fonts it has
+// seen in the context, and caches pointers to them beyond it, so a second context would read
+// freed memory. Loading the plugins once also saves every later call the time.
+GVC_t* Context() {
+    static GVC_t* const gvc = gvContext();
+    return gvc;
+}
 struct GraphDeleter {
     void operator()(Agraph_t* g) const { agclose(g); }
 };
@@ -118,8 +122,8 @@ GraphRenderResult RenderGraph(const GraphRenderRequest& request) {
     agreseterrors();
 
     GraphRenderResult result;
-    const std::unique_ptr<GVC_t, ContextDeleter> gvc(gvContext());
-    if (!gvc) {
+    GVC_t* const gvc = Context();
+    if (gvc == nullptr) {
         result.Error = Failure("Graphviz could not start");
         return result;
     }
@@ -134,17 +138,17 @@ GraphRenderResult RenderGraph(const GraphRenderRequest& request) {
         const char* layout = agget(graph.get(), const_cast<char*>("layout"));
         engine = layout != nullptr && *layout != '\0' ? layout : "dot";
     }
-    if (gvLayout(gvc.get(), graph.get(), engine.c_str()) != 0) {
+    if (gvLayout(gvc, graph.get(), engine.c_str()) != 0) {
         result.Error = Failure(("the layout engine " + engine + " failed").c_str());
         return result;
     }
     for (const std::string& format : request.Formats) {
         char* data = nullptr;
         unsigned int length = 0;
-        if (gvRenderData(gvc.get(), graph.get(), format.c_str(), &data, &length) != 0 ||
+        if (gvRenderData(gvc, graph.get(), format.c_str(), &data, &length) != 0 ||
             data == nullptr) {
             gvFreeRenderData(data);
-            gvFreeLayout(gvc.get(), graph.get());
+            gvFreeLayout(gvc, graph.get());
             result.Error = Failure(("the " + format + " output failed").c_str());
             result.Outputs.clear();
             return result;
@@ -155,7 +159,7 @@ GraphRenderResult RenderGraph(const GraphRenderRequest& request) {
     if (request.Drawing) {
         result.Drawing = Drawing(graph.get());
     }
-    gvFreeLayout(gvc.get(), graph.get());
+    gvFreeLayout(gvc, graph.get());
     result.Ok = true;
     return result;
 }
