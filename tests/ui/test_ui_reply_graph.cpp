@@ -30,17 +30,6 @@ namespace {
 // A layout runs on a loaded machine: wait for it however long it takes within reason.
 constexpr int kLayoutWait = 120000;
 
-// AAA00001 writes most and comments on BBB00002 twice; BBB00002 and CCC00003 once each.
-std::vector<Article> Log() {
-    return {{1, "AAA00001", QStringLiteral("たろう"), 0, 3},
-            {2, "BBB00002", QStringLiteral("じろう"), 1, 1},
-            {3, "AAA00001", QStringLiteral("たろう"), 2, 2},
-            {4, "CCC00003", QStringLiteral("さぶろう"), 0, 1},
-            {5, "BBB00002", QStringLiteral("じろう"), 4, 1},
-            {6, "AAA00001", QStringLiteral("たろう"), 5, 1},
-            {7, "CCC00003", QStringLiteral("さぶろう"), 1, 1}};
-}
-
 QByteArray Contents(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -57,7 +46,7 @@ private:
 
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
     void load() {
-        QVERIFY(vdtest::WriteFile(path("forum.log"), vdtest::MakeLog(Log())));
+        QVERIFY(vdtest::WriteFile(path("forum.log"), vdtest::MakeLog(vdtest::ThreeMembersLog())));
         QVERIFY(window_->LoadLog(path("forum.log")));
     }
     // Opens the window through the menu and waits for its drawing.
