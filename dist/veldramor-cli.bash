@@ -45,7 +45,7 @@ _veldramor_cli() {
     fi
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle help --help' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle graph help --help' -- "$cur")
         return 0
     fi
 
@@ -55,6 +55,7 @@ _veldramor_cli() {
         targets) options='--sjis --help' ;;
         save) options='--help' ;;
         battle) options='--a --b --seed --randoms --max-turns --sjis --help' ;;
+        graph) options='--min-comments --top --format -o --help' ;;
         *) return 0 ;;
     esac
 
@@ -64,7 +65,9 @@ _veldramor_cli() {
     for ((i = 2; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --a | --b | --seed | --randoms | --max-turns) ((i++)) ;;
+            --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o)
+                ((i++))
+                ;;
             -*) ;;
             *) positional+=("$word") ;;
         esac
@@ -93,6 +96,21 @@ _veldramor_cli() {
                 return 0
                 ;;
             --seed | --max-turns) return 0 ;;
+        esac
+    fi
+
+    if [[ $command == graph ]]; then
+        case $prev in
+            --format)
+                mapfile -t COMPREPLY < <(compgen -W 'dot svg png' -- "$cur")
+                return 0
+                ;;
+            -o)
+                compopt -o filenames 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+                return 0
+                ;;
+            --min-comments | --top) return 0 ;;
         esac
     fi
 

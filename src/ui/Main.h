@@ -22,12 +22,14 @@ class QProgressBar;
 class QSplitter;
 class QToolButton;
 class QFrame;
+class QMenu;
 class QPushButton;
 
 namespace veldramor::ui {
 
 class TAboutBox;
 class TGroupPanel;
+class TReplyGraphFm;
 
 struct MainWindowOptions {
     // The settings file; empty for none (nothing is read or written).
@@ -53,6 +55,8 @@ public:
     void Find1Click();
     void A1Click();
     void GroupModeMnuClick() { GroupModeSet(!session_.Groups().GroupMode); }
+    // Opens the reply graph window and draws the current members.
+    void ReplyGraphClick();
 
     // The log run; true when it completed.
     bool LoadLog(const QString& path);
@@ -89,6 +93,11 @@ public:
     ReportTable* StatisticsTable() const { return listView1_; }
     ReportTable* WarriorTable() const { return listView2_; }
     TAboutBox* AboutBox() const { return aboutBox_; }
+    TReplyGraphFm* ReplyGraphWindow() const { return replyGraph_; }
+    // Selects the warrior table's row of that member ID alone and shows it; false without one.
+    bool SelectWarrior(const QString& id);
+    // The 分析 menu, created on the first call.
+    QMenu* analysisMenu();
 
     // The battle window plugs in here: called by 戦闘開始 once the roster is prepared; the main
     // window restores the pointer and focuses the warrior table when it returns.
@@ -163,6 +172,8 @@ private:
     QListWidget* listBox2_ = nullptr;
     QProgressBar* progressBar1_ = nullptr;
     TAboutBox* aboutBox_ = nullptr;
+    QMenu* analysisMenu_ = nullptr;
+    TReplyGraphFm* replyGraph_ = nullptr;
 };
 
 // The fixed texts of the main window.

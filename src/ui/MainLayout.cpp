@@ -69,6 +69,18 @@ void TVeldramorMainFm::buildMenus() {
     connect(exit1_, &QAction::triggered, this, &QWidget::close);
     connect(find1_, &QAction::triggered, this, &TVeldramorMainFm::Find1Click);
     connect(a1_, &QAction::triggered, this, &TVeldramorMainFm::A1Click);
+
+    QAction* replyGraph = analysisMenu()->addAction(tr("返信グラフ(&G)..."));
+    replyGraph->setObjectName(QStringLiteral("ReplyGraph1"));
+    connect(replyGraph, &QAction::triggered, this, &TVeldramorMainFm::ReplyGraphClick);
+}
+
+QMenu* TVeldramorMainFm::analysisMenu() {
+    if (analysisMenu_ == nullptr) {
+        analysisMenu_ = menuBar()->addMenu(tr("分析(&A)"));
+        analysisMenu_->setObjectName(QStringLiteral("Analysis1"));
+    }
+    return analysisMenu_;
 }
 
 void TVeldramorMainFm::buildToolBar() {
