@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 
 #include "UiTestSupport.h"
 
@@ -86,11 +87,14 @@ private Q_SLOTS:
         dialogs_.reset();
     }
 
-    void menuComesLastAndAnEmptyListDrawsNothing() {
+    void menuFollowsTheAboutItemAndAnEmptyListDrawsNothing() {
         QMenuBar* bar = window_->menuBar();
         const QList<QAction*> items = bar->actions();
-        QVERIFY(!items.isEmpty());
-        QMenu* analysis = items.last()->menu();
+        const auto about = std::find_if(items.begin(), items.end(), [](const QAction* a) {
+            return a->objectName() == QStringLiteral("A1");
+        });
+        QVERIFY(about != items.end() && about + 1 != items.end());
+        QMenu* analysis = (*(about + 1))->menu();
         QVERIFY(analysis != nullptr);
         QCOMPARE(analysis->objectName(), QStringLiteral("Analysis1"));
         QCOMPARE(analysis->title(), QStringLiteral("分析(&A)"));
