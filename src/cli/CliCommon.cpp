@@ -104,17 +104,29 @@ private:
     int value_ = -1;
 };
 
-void LogFailed(const std::string& why, std::ostream& err) {
-    err << "veldramor-cli: cannot read the forum log: " << why << "\n";
+std::optional<InputFormat> inputFormat;
+
+void LogFailed(const TSession& session, const std::string& why, std::ostream& err) {
+    if (session.LastInputFormat() == InputFormat::Log) {
+        err << "veldramor-cli: cannot read the forum log: " << why << "\n";
+    } else {
+        err << "veldramor-cli: cannot import the " << InputFormatName(session.LastInputFormat())
+            << " file " << why << "\n";
+    }
 }
 
 } // namespace
+
+void SetInputFormatOverride(std::optional<InputFormat> format) {
+    inputFormat = format;
+}
 
 bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
     std::string why;
     OpenResult result;
     {
         ProgressLine progress(err);
+        session.SetInputFormat(inputFormat);
         result = session.Open(file, progress.Hooks(), &why);
     }
     if (result.Ok) {
@@ -123,7 +135,7 @@ bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
     if (result.Kind == InputKind::ParamFile) {
         err << "戦闘パラメータ読み出しが失敗しました。 (" << why << ")\n";
     } else {
-        LogFailed(why, err);
+        LogFailed(session, why, err);
     }
     return false;
 }
@@ -133,10 +145,11 @@ bool LoadLog(const std::string& file, TSession& session, std::ostream& err) {
     LogRunResult result = LogRunResult::Failed;
     {
         ProgressLine progress(err);
+        session.SetInputFormat(inputFormat);
         result = session.RunLog(file, progress.Hooks(), &why);
     }
     if (result != LogRunResult::Completed) {
-        LogFailed(why, err);
+        LogFailed(session, why, err);
         return false;
     }
     return true;
