@@ -3,6 +3,7 @@
 #include "import/ImportSink.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace veldramor::import {
 
@@ -108,20 +109,23 @@ std::string_view Trim(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
-// The number of the first ">>N" anchor, or 0.
-uint32_t FirstAnchor(std::string_view text) {
+// The post number of the first ">>N" anchor without leading zeros ("0" for none in the thread),
+// or nothing when the text has no anchor.
+std::optional<std::string> FirstAnchor(std::string_view text) {
     for (size_t p = text.find(">>"); p != std::string_view::npos; p = text.find(">>", p + 1)) {
         size_t q = p + 2;
-        uint64_t n = 0;
-        while (q < text.size() && text[q] >= '0' && text[q] <= '9' && n < 1000000000) {
-            n = n * 10 + static_cast<uint64_t>(text[q] - '0');
+        while (q < text.size() && text[q] >= '0' && text[q] <= '9') {
             ++q;
         }
         if (q > p + 2) {
-            return n <= UINT32_MAX ? static_cast<uint32_t>(n) : 0;
+            std::string_view digits = text.substr(p + 2, q - p - 2);
+            while (digits.size() > 1 && digits.front() == '0') {
+                digits.remove_prefix(1);
+            }
+            return std::string(digits.size() > 10 ? "0" : digits);
         }
     }
-    return 0;
+    return std::nullopt;
 }
 
 } // namespace
@@ -178,14 +182,15 @@ void ReadDat(MappedFile& file, MessageSink& sink) {
             identity = std::string(Trim(name));
         }
         const std::string key = std::to_string(number);
-        const uint32_t anchor = FirstAnchor(body);
-        const std::string parent = std::to_string(anchor);
+        const std::optional<std::string> anchor = FirstAnchor(body);
         Message m;
         m.Key = key;
         m.Author = identity;
         m.Handle = Trim(name);
-        m.HasParent = anchor > 0;
-        m.Parent = parent;
+        m.HasParent = anchor.has_value();
+        if (anchor) {
+            m.Parent = *anchor;
+        }
         m.Size = body.size();
         sink.Add(m, where);
         pos = end + 1;

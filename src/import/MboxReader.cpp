@@ -112,6 +112,13 @@ void TakeMessage(std::string_view raw, size_t index, MessageSink& sink, std::str
     if ((headerEnd == std::string_view::npos ? raw.size() : headerEnd) > kMaxHeader) {
         throw ImportError(where + ": its header is larger than 1 MiB");
     }
+    // The blank line before the next "From " line belongs to the archive, not the message.
+    if (!raw.empty() && raw.back() == '\n') {
+        raw.remove_suffix(1);
+        if (!raw.empty() && raw.back() == '\r') {
+            raw.remove_suffix(1);
+        }
+    }
     Unquote(raw, buf);
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(buf.data(), buf.size()));
     GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
