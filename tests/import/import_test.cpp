@@ -306,6 +306,25 @@ TEST(ImportMbox, EncodedNamesQuotingAndDecodedBodies) {
              "Content-Type: multipart/mixed; boundary=\"b\"\n",
              "--b\nContent-Type: text/plain\n\nabc\n--b\nContent-Type: application/octet-stream\n"
              "Content-Disposition: attachment; filename=a.bin\n\nxxxxxxxxxxxxxxxxxxxx\n--b--\n");
+    // The same text in each transfer encoding and as the part of a multipart message.
+    const std::string text = "Grüße, 日本\n>From here\n";
+    const std::string parts = "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n";
+    const std::string encodings =
+        Mail("e1@x.org", "e1", "Content-Type: text/plain; charset=utf-8\n", text) + "\n" +
+        Mail("e2@x.org", "e2", "Content-Transfer-Encoding: base64\n",
+             "R3LDvMOfZSwg5pel5pysCkZyb20gaGVyZQo=\n") +
+        "\n" +
+        Mail("e3@x.org", "e3", "Content-Transfer-Encoding: quoted-printable\n",
+             "Gr=C3=BC=C3=9Fe, =E6=97=A5=E6=9C=AC\n>From here\n") +
+        "\n" +
+        Mail("e4@x.org", "e4", parts,
+             "--b\nContent-Type: text/plain; charset=utf-8\n\n" + text + "\n--b--\n");
+    const Imported e = Import(encodings, InputFormat::Mbox);
+    ASSERT_EQ(e.result, LogRunResult::Completed) << e.error;
+    for (const char* who : {"e1@x.org", "e2@x.org", "e3@x.org", "e4@x.org"}) {
+        EXPECT_EQ(e.byIdentity.at(who).volume, 26) << who;
+    }
+
     const Imported r = Import(mbox, InputFormat::Mbox);
     ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
     ASSERT_EQ(r.byIdentity.size(), 3u);
