@@ -14,6 +14,8 @@
 #include <iostream>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 
 double Seconds(const std::chrono::steady_clock::duration d) {
@@ -37,14 +39,32 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double TimeWc(const std::string& path) {
+// Processor time (user and system) of this process or of its waited-for children, seconds. On a
+// shared machine it tells what the work costs where the wall clock also counts the waiting.
+double CpuSeconds(int who) {
+    rusage u{};
+    ::getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Time {
+    double wall = 1e9, cpu = 1e9;
+    void Keep(double w, double c) {
+        wall = std::min(wall, w);
+        cpu = std::min(cpu, c);
+    }
+};
+
+void TimeWc(const std::string& path, Time& time) {
     const std::string cmd = "wc -l '" + path + "' > /dev/null";
+    const double c0 = CpuSeconds(RUSAGE_CHILDREN);
     const auto t0 = std::chrono::steady_clock::now();
     if (std::system(cmd.c_str()) != 0) {
         std::cerr << "wc -l failed\n";
         std::exit(1);
     }
-    return Seconds(std::chrono::steady_clock::now() - t0);
+    time.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_CHILDREN) - c0);
 }
 
 std::string Generate(veldramor::tools::ImportGenFormat format, const char* name, long megabytes) {
@@ -65,20 +85,21 @@ std::string Generate(veldramor::tools::ImportGenFormat format, const char* name,
 }
 
 void Measure(const char* label, const std::string& path, veldramor::InputFormat format) {
-    double wc = 1e9, run = 1e9;
+    Time wc, run;
     size_t messages = 0, members = 0;
     long peakKiB = 0;
     for (int round = 0; round < 3; ++round) {
-        wc = std::min(wc, TimeWc(path));
+        TimeWc(path, wc);
         veldramor::TMemberList m;
         veldramor::TArticleList a;
         std::vector<veldramor::ImportIdentity> ids;
         std::string error;
         ResetPeak();
         const long before = PeakKiB();
+        const double c0 = CpuSeconds(RUSAGE_SELF);
         const auto t0 = std::chrono::steady_clock::now();
         const auto result = veldramor::RunImport(path, format, m, a, ids, {}, &error);
-        run = std::min(run, Seconds(std::chrono::steady_clock::now() - t0));
+        run.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
         peakKiB = std::max(peakKiB, PeakKiB() - before);
         if (result != veldramor::LogRunResult::Completed) {
             std::cerr << label << ": " << error << "\n";
@@ -90,8 +111,10 @@ void Measure(const char* label, const std::string& path, veldramor::InputFormat 
     const double allowanceMB = 64.0 + 100.0 * static_cast<double>(messages) / 1e6;
     const double mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     std::printf("%-5s %.0f MB, %zu messages, %zu members\n", label, mb, messages, members);
-    std::printf("      wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 4)\n", wc, run,
-                run / wc);
+    std::printf("      wall: wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 4)\n", wc.wall,
+                run.wall, run.wall / wc.wall);
+    std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l\n", wc.cpu, run.cpu,
+                run.cpu / wc.cpu);
     std::printf("      peak memory %.1f MB of an allowance of %.1f MB (%.2f of it)\n",
                 static_cast<double>(peakKiB) / 1024.0 * 1.048576, allowanceMB,
                 static_cast<double>(peakKiB) * 1.024 / 1000.0 / allowanceMB);

@@ -107,79 +107,76 @@ std::string Where(size_t item) {
 }
 
 // A value that names something: a string, or a number written as it stands.
-std::string_view Name(simdjson::ondemand::value v) {
-    if (v.type() == simdjson::ondemand::json_type::string) {
-        return v.get_string();
+std::string Name(simdjson::dom::element v) {
+    switch (v.type()) {
+    case simdjson::dom::element_type::STRING:
+        return std::string(std::string_view(v));
+    case simdjson::dom::element_type::INT64:
+        return std::to_string(int64_t(v));
+    case simdjson::dom::element_type::UINT64:
+        return std::to_string(uint64_t(v));
+    default:
+        return {};
     }
-    if (v.type() == simdjson::ondemand::json_type::number) {
-        std::string_view raw = v.raw_json_token();
-        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' ||
-                                raw.back() == '\t')) {
-            raw.remove_suffix(1);
-        }
-        return raw;
-    }
-    return {};
 }
 
-void TakeItem(simdjson::ondemand::parser& parser, std::vector<char>& buf, std::string_view item,
+std::string_view Text(simdjson::dom::element v) {
+    return v.type() == simdjson::dom::element_type::STRING ? std::string_view(v)
+                                                           : std::string_view();
+}
+
+// Parses one message object; the parser picks the fastest implementation the processor runs.
+void TakeItem(simdjson::dom::parser& parser, std::vector<char>& buf, std::string_view item,
               size_t index, MessageSink& sink) {
     const std::string where = Where(index);
     if (buf.size() < item.size() + simdjson::SIMDJSON_PADDING) {
         buf.resize(item.size() + simdjson::SIMDJSON_PADDING);
     }
     std::memcpy(buf.data(), item.data(), item.size());
-    Message m;
-    std::string author, handle, name;
-    bool hasId = false, hasAuthor = false;
-    try {
-        simdjson::ondemand::document doc = parser.iterate(buf.data(), item.size(), buf.size());
-        for (auto field : doc.get_object()) {
-            const std::string_view key = field.unescaped_key();
-            simdjson::ondemand::value value = field.value();
-            if (key == "id") {
-                m.Key = Name(value);
-                hasId = !m.Key.empty();
-            } else if (key == "content") {
-                if (value.type() == simdjson::ondemand::json_type::string) {
-                    m.Size = std::string_view(value.get_string()).size();
-                }
-            } else if (key == "author" && value.type() == simdjson::ondemand::json_type::object) {
-                for (auto a : value.get_object()) {
-                    const std::string_view akey = a.unescaped_key();
-                    simdjson::ondemand::value av = a.value();
-                    if (akey == "id") {
-                        author = Name(av);
-                        hasAuthor = !author.empty();
-                    } else if (akey == "nickname" &&
-                               av.type() == simdjson::ondemand::json_type::string) {
-                        handle = std::string_view(av.get_string());
-                    } else if (akey == "name" &&
-                               av.type() == simdjson::ondemand::json_type::string) {
-                        name = std::string_view(av.get_string());
-                    }
-                }
-            } else if (key == "reference" &&
-                       value.type() == simdjson::ondemand::json_type::object) {
-                for (auto r : value.get_object()) {
-                    if (std::string_view(r.unescaped_key()) == "messageId") {
-                        m.Parent = Name(r.value());
-                        m.HasParent = !m.Parent.empty();
-                    }
-                }
-            }
-        }
-    } catch (const simdjson::simdjson_error& e) {
-        throw ImportError(where + ": " + e.what());
+    simdjson::dom::element doc;
+    if (const auto error = parser.parse(buf.data(), item.size(), false).get(doc)) {
+        throw ImportError(where + ": " + simdjson::error_message(error));
     }
-    if (!hasId) {
+    simdjson::dom::object message;
+    if (doc.get(message)) {
+        throw ImportError(where + ": not an object");
+    }
+    Message m;
+    std::string key, author, parent;
+    std::string_view handle, name;
+    simdjson::dom::element value;
+    if (!message["id"].get(value)) {
+        key = Name(value);
+    }
+    if (!message["content"].get(value)) {
+        m.Size = Text(value).size();
+    }
+    simdjson::dom::object object;
+    if (!message["author"].get(object)) {
+        if (!object["id"].get(value)) {
+            author = Name(value);
+        }
+        if (!object["nickname"].get(value)) {
+            handle = Text(value);
+        }
+        if (!object["name"].get(value)) {
+            name = Text(value);
+        }
+    }
+    if (!message["reference"].get(object) && !object["messageId"].get(value)) {
+        parent = Name(value);
+    }
+    if (key.empty()) {
         throw ImportError(where + ": the message has no id");
     }
-    if (!hasAuthor) {
+    if (author.empty()) {
         throw ImportError(where + ": the message has no author id");
     }
+    m.Key = key;
     m.Author = author;
-    m.Handle = handle.empty() ? std::string_view(name) : std::string_view(handle);
+    m.Handle = handle.empty() ? name : handle;
+    m.HasParent = !parent.empty();
+    m.Parent = parent;
     sink.Add(m, where);
 }
 
@@ -212,7 +209,7 @@ void ReadChat(MappedFile& file, MessageSink& sink) {
         ++s.pos;
     }
     s.Expect('[', "the \"messages\" array");
-    simdjson::ondemand::parser parser;
+    simdjson::dom::parser parser;
     std::vector<char> buf;
     size_t index = 0;
     s.SkipSpace();
