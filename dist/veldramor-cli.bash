@@ -45,16 +45,17 @@ _veldramor_cli() {
     fi
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle help --help' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle ids help --help' -- "$cur")
         return 0
     fi
 
     local command=${COMP_WORDS[1]} options
     case $command in
-        stats | warriors) options='--sjis --help' ;;
-        targets) options='--sjis --help' ;;
-        save) options='--help' ;;
-        battle) options='--a --b --seed --randoms --max-turns --sjis --help' ;;
+        stats | warriors) options='--sjis --input-format --help' ;;
+        targets) options='--sjis --input-format --help' ;;
+        save) options='--input-format --help' ;;
+        battle) options='--a --b --seed --randoms --max-turns --sjis --input-format --help' ;;
+        ids) options='--sjis --format --input-format --help' ;;
         *) return 0 ;;
     esac
 
@@ -64,13 +65,24 @@ _veldramor_cli() {
     for ((i = 2; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --a | --b | --seed | --randoms | --max-turns) ((i++)) ;;
+            --a | --b | --seed | --randoms | --max-turns | --format | --input-format) ((i++)) ;;
             -*) ;;
             *) positional+=("$word") ;;
         esac
     done
     local file=
     ((${#positional[@]})) && file=$(_veldramor_cli_path "${positional[0]}")
+
+    case $prev in
+        --input-format)
+            mapfile -t COMPREPLY < <(compgen -W 'log mbox chat dat csv' -- "$cur")
+            return 0
+            ;;
+        --format)
+            mapfile -t COMPREPLY < <(compgen -W 'tsv csv json' -- "$cur")
+            return 0
+            ;;
+    esac
 
     if [[ $command == battle ]]; then
         case $prev in
