@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/Session.h"
+#include "import/Import.h"
 #include "log/Member.h"
 
 #include <iosfwd>

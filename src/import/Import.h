@@ -50,6 +50,11 @@ std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& 
 // boundary.
 std::string HandleToSjis(std::string_view utf8);
 
+// Text in one character set converted to another through iconv; a byte that does not convert
+// becomes the replacement, and the text comes back as it was when the conversion is unknown.
+std::string ConvertCharset(std::string_view in, const char* to, const char* from,
+                           std::string_view replacement);
+
 // Runs an import of one file in a format other than the forum log into lists built aside, with
 // the hooks of the log run: pass 1 reads the file, pass 2 counts. Only a completed run replaces
 // members, articles and identities (in member ID order). error receives a reason on failure.

@@ -1,6 +1,7 @@
 // The command line on imports: the ids mapping, every command on an imported file, the format
 // override and the messages of a damaged file.
 #include "CliCommon.h"
+#include "CliTestSupport.h"
 #include "SjisText.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,9 @@ using namespace veldramor::cli;
 
 namespace {
 
-struct Result {
-    int rc;
-    std::string out, err;
-};
-
-using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
-
-Result Call(Command command, std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int rc = command(args, out, err);
-    return {rc, out.str(), err.str()};
-}
+using vdtest::Call;
+using vdtest::Command;
+using vdtest::Result;
 
 class ImportCli : public ::testing::Test {
 protected:
