@@ -29,7 +29,7 @@ public:
     char Peek() const { return text_[pos]; }
 
     // Past the string that starts at pos (on its quote); returns its raw content.
-    std::string_view String(const std::string& where) {
+    std::string_view String(const Place& where) {
         const size_t start = ++pos;
         while (true) {
             const void* q = std::memchr(text_.data() + pos, '"', text_.size() - pos);
@@ -49,7 +49,7 @@ public:
     }
 
     // Past the value that starts at pos, whatever its kind; depth counts the levels around it.
-    void SkipValue(int depth, const std::string& where) {
+    void SkipValue(int depth, const Place& where) {
         int level = 0;
         do {
             SkipSpace();
@@ -89,7 +89,7 @@ public:
         } while (level > 0);
     }
 
-    void Expect(char c, const std::string& where) {
+    void Expect(char c, const Place& where) {
         SkipSpace();
         if (AtEnd() || Peek() != c) {
             throw ImportError(where + ": '" + std::string(1, c) + "' expected" +
@@ -102,8 +102,8 @@ private:
     std::string_view text_;
 };
 
-std::string Where(size_t item) {
-    return "message " + std::to_string(item);
+Place Where(size_t item) {
+    return Place{"message", item};
 }
 
 // A value that names something: a string, or a number written as it stands.
@@ -128,7 +128,7 @@ std::string_view Text(simdjson::dom::element v) {
 // Parses one message object; the parser picks the fastest implementation the processor runs.
 void TakeItem(simdjson::dom::parser& parser, std::vector<char>& buf, std::string_view item,
               size_t index, MessageSink& sink) {
-    const std::string where = Where(index);
+    const Place where = Where(index);
     if (buf.size() < item.size() + simdjson::SIMDJSON_PADDING) {
         buf.resize(item.size() + simdjson::SIMDJSON_PADDING);
     }
@@ -187,7 +187,7 @@ void ReadChat(MappedFile& file, MessageSink& sink) {
     const std::string_view text = SkipBom(all);
     const size_t bom = all.size() - text.size();
     Scanner s(text);
-    const std::string top = "the top-level object";
+    const Place top{"the top-level object"};
     s.Expect('{', top);
     // Find the "messages" member of the top-level object, skipping the others.
     while (true) {
@@ -208,7 +208,7 @@ void ReadChat(MappedFile& file, MessageSink& sink) {
         }
         ++s.pos;
     }
-    s.Expect('[', "the \"messages\" array");
+    s.Expect('[', Place{"the \"messages\" array"});
     simdjson::dom::parser parser;
     std::vector<char> buf;
     size_t index = 0;
@@ -218,7 +218,7 @@ void ReadChat(MappedFile& file, MessageSink& sink) {
     }
     while (true) {
         ++index;
-        const std::string where = Where(index);
+        const Place where = Where(index);
         s.SkipSpace();
         if (s.AtEnd() || s.Peek() != '{') {
             throw ImportError(where +

@@ -176,7 +176,7 @@ void ReadCsv(MappedFile& file, MessageSink& sink) {
             throw ImportError(At(rowLine) +
                               ": the size is not a whole number from 0 to 2147483647");
         }
-        sink.Add(m, At(rowLine));
+        sink.Add(m, Place{"line", rowLine});
         file.Release(bom + pos);
         if (!sink.Continue(bom + pos)) {
             return;

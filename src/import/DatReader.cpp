@@ -146,7 +146,7 @@ void ReadDat(MappedFile& file, MessageSink& sink) {
             raw.remove_suffix(1);
         }
         ++number;
-        const std::string where = "line " + std::to_string(number);
+        const Place where{"line", number};
         const std::string line = utf8 ? std::string(raw) : SjisToUtf8(raw);
         std::vector<std::string_view> fields;
         size_t f = 0;

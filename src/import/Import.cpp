@@ -368,37 +368,42 @@ int32_t MessageSink::FindKey(std::string_view key) const {
         return -1;
     }
     const size_t mask = table_.size() - 1;
-    for (size_t slot = std::hash<std::string_view>()(key) & mask;; slot = (slot + 1) & mask) {
-        const int32_t index = table_[slot];
-        if (index < 0) {
+    const size_t hash = std::hash<std::string_view>()(key);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot& s = table_[slot];
+        if (s.index < 0) {
             return -1;
         }
-        const Record& r = records_[static_cast<size_t>(index)];
-        if (At(r.keyOff, r.keyLen) == key) {
-            return index;
+        if (s.tag == tag) {
+            const Record& r = records_[static_cast<size_t>(s.index)];
+            if (At(r.keyOff, r.keyLen) == key) {
+                return s.index;
+            }
         }
     }
 }
 
 void MessageSink::InsertKey(int32_t index) {
     if ((keys_ + 1) * 2 > table_.size()) {
-        std::vector<int32_t> old;
+        std::vector<Slot> old;
         old.swap(table_);
-        table_.assign(std::max<size_t>(1024, old.size() * 2), -1);
+        table_.assign(std::max<size_t>(1024, old.size() * 2), Slot{-1, 0});
         keys_ = 0;
-        for (const int32_t i : old) {
-            if (i >= 0) {
-                InsertKey(i);
+        for (const Slot& s : old) {
+            if (s.index >= 0) {
+                InsertKey(s.index);
             }
         }
     }
     const Record& r = records_[static_cast<size_t>(index)];
     const size_t mask = table_.size() - 1;
-    size_t slot = std::hash<std::string_view>()(At(r.keyOff, r.keyLen)) & mask;
-    while (table_[slot] >= 0) {
+    const size_t hash = std::hash<std::string_view>()(At(r.keyOff, r.keyLen));
+    size_t slot = hash & mask;
+    while (table_[slot].index >= 0) {
         slot = (slot + 1) & mask;
     }
-    table_[slot] = index;
+    table_[slot] = Slot{index, static_cast<uint32_t>(hash >> 32)};
     ++keys_;
 }
 
@@ -406,7 +411,7 @@ bool MessageSink::HasKey(std::string_view key) const {
     return FindKey(key) >= 0;
 }
 
-void MessageSink::Add(const Message& m, const std::string& where) {
+void MessageSink::Add(const Message& m, const Place& where) {
     if (records_.size() >= INT32_MAX) {
         throw ImportError(where + ": more than 2147483647 messages");
     }
@@ -415,7 +420,7 @@ void MessageSink::Add(const Message& m, const std::string& where) {
         throw ImportError(where + ": the messages' sizes add up to more than 2147483647 bytes, "
                                   "more than the statistics can count");
     }
-    auto found = authorOf_.find(std::string(m.Author));
+    const auto found = authorOf_.find(m.Author);
     int32_t author = 0;
     if (found == authorOf_.end()) {
         author = static_cast<int32_t>(authors_.size());
@@ -491,7 +496,7 @@ LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
         stats.Pass1(f);
     }
     std::string().swap(arena_);
-    std::vector<int32_t>().swap(table_);
+    std::vector<Slot>().swap(table_);
     std::vector<Record>().swap(records_);
     if (Aborted()) {
         return LogRunResult::Aborted;

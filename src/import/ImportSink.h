@@ -30,6 +30,19 @@ private:
     size_t released_ = 0;
 };
 
+// Where in the file a reader is, for its errors ("message 3", "line 12"); the text is made only
+// when an error needs it.
+struct Place {
+    const char* unit;
+    size_t number = 0;
+    std::string Text() const {
+        return number == 0 ? std::string(unit) : std::string(unit) + " " + std::to_string(number);
+    }
+};
+inline std::string operator+(const Place& place, std::string_view text) {
+    return place.Text().append(text);
+}
+
 // One message as a reader found it. Views are valid during Add only.
 struct Message {
     std::string_view Key;    // the message's own ID; empty when it has none
@@ -47,7 +60,7 @@ public:
     MessageSink(const LogRunHooks& hooks, size_t fileSize) : hooks_(hooks), fileSize_(fileSize) {}
     // Takes one message; where tells a reader's position for errors. Throws ImportError when the
     // totals would not fit 32 bits.
-    void Add(const Message& m, const std::string& where);
+    void Add(const Message& m, const Place& where);
     // Progress of pass 1 and the abort flag; false once aborted.
     bool Continue(size_t offset);
     bool Aborted() const { return hooks_.abortFlag != nullptr && *hooks_.abortFlag; }
@@ -79,10 +92,22 @@ private:
     int shown_ = -1;
     std::string arena_;
     std::vector<Record> records_;
-    std::vector<int32_t> table_; // open addressing: message index, or -1
+    // Open addressing: message index (-1 for an empty slot) and the high bits of the key's hash,
+    // compared before the key itself.
+    struct Slot {
+        int32_t index;
+        uint32_t tag;
+    };
+    std::vector<Slot> table_;
     size_t keys_ = 0;
     uint64_t totalSize_ = 0;
-    std::unordered_map<std::string, int32_t> authorOf_;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> authorOf_;
     std::vector<std::string> authors_; // source identities in order of appearance
     std::vector<std::string> handles_; // their first handles, UTF-8
 };

@@ -269,7 +269,7 @@ private:
 };
 
 // The size of the decoded plain-text parts of a whole message, through GMime.
-uint64_t DecodedBodySize(std::string_view raw, std::string& buf, const std::string& where) {
+uint64_t DecodedBodySize(std::string_view raw, std::string& buf, const Place& where) {
     Unquote(raw, buf);
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(buf.data(), buf.size()));
     GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
@@ -306,7 +306,7 @@ struct Reader {
     std::string author, handle;
 
     void Take(std::string_view raw, size_t index, MessageSink& sink) {
-        const std::string where = "message " + std::to_string(index);
+        const Place where{"message", index};
         if (raw.size() > kMaxMessage) {
             throw ImportError(where + ": larger than 32 MiB");
         }
@@ -328,7 +328,10 @@ struct Reader {
             const size_t blank = raw[headerEnd + 1] == '\r' ? 3 : 2;
             body = raw.substr(headerEnd + blank);
         }
-        fields = Fields{};
+        for (std::string* f : {&fields.from, &fields.messageId, &fields.inReplyTo,
+                               &fields.references, &fields.contentType, &fields.encoding}) {
+            f->clear();
+        }
         ReadFields(raw.substr(0, headerEnd), fields);
         if (!senders.Find(fields.from, author, handle)) {
             throw ImportError(where + ": no From address");
