@@ -62,7 +62,8 @@ LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks,
                 identities_.clear();
             }
         } else {
-            result = RunImport(path, format, members_, articles_, identities_, hooks, why);
+            result = RunImport(path, format, members_, articles_, identities_, hooks, why,
+                               importOptions_);
         }
     } catch (const std::exception& e) {
         if (why) {

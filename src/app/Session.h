@@ -62,6 +62,8 @@ public:
                         std::string* why = nullptr);
     // The format every later run reads its input in; none lets the content decide.
     void SetInputFormat(std::optional<InputFormat> format) { inputFormat_ = format; }
+    // Options of every later import (the CSV column override).
+    void SetImportOptions(ImportOptions options) { importOptions_ = std::move(options); }
     // The format of the input of the last run, whatever its end.
     InputFormat LastInputFormat() const { return lastFormat_; }
     // The source identities of the last completed import and their members, in member ID
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<IRandomSource> random_;
     std::vector<ImportIdentity> identities_;
     std::optional<InputFormat> inputFormat_;
+    ImportOptions importOptions_;
     InputFormat lastFormat_ = InputFormat::Log;
     bool prmUnsaved_ = false;
     std::string logFileName_;

@@ -67,6 +67,7 @@ private:
 };
 
 std::optional<InputFormat> inputFormat;
+ImportOptions importOptions;
 
 void LogFailed(const TSession& session, const std::string& why, std::ostream& err) {
     if (session.LastInputFormat() == InputFormat::Log) {
@@ -83,12 +84,17 @@ void SetInputFormatOverride(std::optional<InputFormat> format) {
     inputFormat = format;
 }
 
+void SetImportOptions(const ImportOptions& options) {
+    importOptions = options;
+}
+
 bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
     std::string why;
     OpenResult result;
     {
         ProgressLine progress(err);
         session.SetInputFormat(inputFormat);
+        session.SetImportOptions(importOptions);
         result = session.Open(file, progress.Hooks(), &why);
     }
     if (result.Ok) {
@@ -108,6 +114,7 @@ bool LoadLog(const std::string& file, TSession& session, std::ostream& err) {
     {
         ProgressLine progress(err);
         session.SetInputFormat(inputFormat);
+        session.SetImportOptions(importOptions);
         result = session.RunLog(file, progress.Hooks(), &why);
     }
     if (result != LogRunResult::Completed) {

@@ -52,6 +52,8 @@ bool LoadInput(const std::string& file, TSession& session, std::ostream& err);
 // The format every later run of LoadInput and LoadLog reads its input in (--input-format); none
 // lets the content decide.
 void SetInputFormatOverride(std::optional<InputFormat> format);
+// The CSV column override of every later import (--csv-columns).
+void SetImportOptions(const ImportOptions& options);
 
 // Runs a forum log or an import (whatever its name) in the session.
 bool LoadLog(const std::string& file, TSession& session, std::ostream& err);

@@ -50,9 +50,18 @@ const char* const kHelp =
     "        or UTF-8). Author: the ID: token, else the trip (◆...), else the name; parent: the\n"
     "        first >>N of the body; posts are numbered from 1.\n"
     "          名無しさん<>sage<>2024/01/01(月) 00:00:00.00 ID:AbC123<> &gt;&gt;1 同意 <>\n"
-    "  csv   UTF-8 CSV with a header row: id, author, optional handle and parent, body or size.\n"
+    "  csv   UTF-8 CSV with a header row, separated by \",\", \";\" or TAB. The roles of the "
+    "columns\n"
+    "        come from their names (case and punctuation do not count; other columns are\n"
+    "        ignored): id (message_id, post_id, 番号), author (user, user_id, OwnerUserId, "
+    "投稿者),\n"
+    "        handle (name, username, OwnerDisplayName, 名前), parent (reply_to, in_reply_to_id,\n"
+    "        ParentId, 返信先), body (text, content, message, 本文) or size (length). Rows\n"
+    "        without an author count as one identity, \"(no author)\".\n"
     "          id,author,handle,parent,body\n"
     "          2,u7,ケイ,1,\"yes, indeed\"\n"
+    "  --csv-columns id=COL,author=COL,handle=COL,parent=COL,body=COL\n"
+    "        gives the roles of columns whose names do not tell them\n"
     "A message naming itself as its parent is a comment with no target; a message ID used twice\n"
     "keeps its first message as the one replies go to (in CSV files it is an error).\n"
     "\n"
@@ -81,6 +90,17 @@ int main(int argc, char** argv) {
     const std::string command = args.front();
     args.erase(args.begin());
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--csv-columns") {
+            if (i + 1 >= args.size()) {
+                std::cerr << "veldramor-cli: --csv-columns takes id=COL,author=COL,...\n";
+                return kExitUsage;
+            }
+            SetImportOptions({args[i + 1]});
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            --i;
+            continue;
+        }
         if (args[i] != "--input-format") {
             continue;
         }
@@ -93,7 +113,7 @@ int main(int argc, char** argv) {
         SetInputFormatOverride(format);
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                    args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-        break;
+        --i;
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {

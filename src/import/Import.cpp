@@ -67,39 +67,6 @@ bool ReadsAsForumLog(std::string_view head) {
     return false;
 }
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
-
-// A CSV header line names an id, an author and a body or a size column.
-bool LooksLikeCsvHeader(std::string_view line) {
-    bool id = false, author = false, text = false;
-    size_t pos = 0;
-    while (pos <= line.size()) {
-        size_t end = line.find(',', pos);
-        if (end == std::string_view::npos) {
-            end = line.size();
-        }
-        std::string_view cell = line.substr(pos, end - pos);
-        while (!cell.empty() && (cell.front() == ' ' || cell.front() == '"')) {
-            cell.remove_prefix(1);
-        }
-        while (!cell.empty() && (cell.back() == ' ' || cell.back() == '"' || cell.back() == '\r')) {
-            cell.remove_suffix(1);
-        }
-        const std::string name = Lower(cell);
-        id = id || name == "id";
-        author = author || name == "author";
-        text = text || name == "body" || name == "size";
-        pos = end + 1;
-    }
-    return id && author && text;
-}
-
 size_t Count(std::string_view text, std::string_view what) {
     size_t n = 0;
     for (size_t p = text.find(what); p != std::string_view::npos; p = text.find(what, p + 1)) {
@@ -139,7 +106,7 @@ InputFormat DetectInputFormatOf(std::string_view head) {
     if (Count(line, "<>") >= 4) {
         return InputFormat::Dat;
     }
-    if (LooksLikeCsvHeader(line)) {
+    if (import::CsvHeaderHasRoles(line)) {
         return InputFormat::Csv;
     }
     return InputFormat::Log;
@@ -266,7 +233,7 @@ std::string ConvertCharset(std::string_view in, const char* to, const char* from
 
 LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList& members,
                        TArticleList& articles, std::vector<ImportIdentity>& identities,
-                       const LogRunHooks& hooks, std::string* error) {
+                       const LogRunHooks& hooks, std::string* error, const ImportOptions& options) {
     TMemberList newMembers;
     TArticleList newArticles;
     std::vector<ImportIdentity> newIdentities;
@@ -285,7 +252,7 @@ LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList&
             import::ReadDat(file, sink);
             break;
         case InputFormat::Csv:
-            import::ReadCsv(file, sink);
+            import::ReadCsv(file, sink, options.CsvColumns);
             break;
         case InputFormat::Log:
             throw ImportError("a forum log is not imported");

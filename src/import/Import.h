@@ -55,11 +55,18 @@ std::string HandleToSjis(std::string_view utf8);
 std::string ConvertCharset(std::string_view in, const char* to, const char* from,
                            std::string_view replacement);
 
+struct ImportOptions {
+    // Which CSV column has which role, "id=COL,author=COL,handle=COL,parent=COL,body=COL" (or
+    // size=COL), for the roles the column names do not tell; empty to go by the names alone.
+    std::string CsvColumns;
+};
+
 // Runs an import of one file in a format other than the forum log into lists built aside, with
 // the hooks of the log run: pass 1 reads the file, pass 2 counts. Only a completed run replaces
 // members, articles and identities (in member ID order). error receives a reason on failure.
 LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList& members,
                        TArticleList& articles, std::vector<ImportIdentity>& identities,
-                       const LogRunHooks& hooks, std::string* error = nullptr);
+                       const LogRunHooks& hooks, std::string* error = nullptr,
+                       const ImportOptions& options = {});
 
 } // namespace veldramor

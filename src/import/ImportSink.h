@@ -117,7 +117,10 @@ private:
 void ReadMbox(MappedFile& file, MessageSink& sink);
 void ReadChat(MappedFile& file, MessageSink& sink);
 void ReadDat(MappedFile& file, MessageSink& sink);
-void ReadCsv(MappedFile& file, MessageSink& sink);
+// columns: the --csv-columns override ("id=COL,author=COL,..."), or empty.
+void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns);
+// Whether the first line of a text is a CSV header whose columns give every needed role.
+bool CsvHeaderHasRoles(std::string_view text);
 
 // Text helpers shared by the readers.
 bool IsValidUtf8(std::string_view text);

@@ -35,13 +35,14 @@ struct Imported {
     std::vector<ImportIdentity> identities;
 };
 
-Imported Import(std::string_view content, InputFormat format, const LogRunHooks& hooks = {}) {
+Imported Import(std::string_view content, InputFormat format, const LogRunHooks& hooks = {},
+                const ImportOptions& options = {}) {
     vdtest::TempDir dir;
     const std::string path = dir.File("input");
     vdtest::WriteFile(path, content);
     Imported r;
     TArticleList articles;
-    r.result = RunImport(path, format, r.members, articles, r.identities, hooks, &r.error);
+    r.result = RunImport(path, format, r.members, articles, r.identities, hooks, &r.error, options);
     std::map<std::string, std::string> identityOf;
     for (const auto& i : r.identities) {
         identityOf[i.ID] = i.Source;
@@ -237,7 +238,8 @@ TEST_P(ImportErrors, FailWithAReason) {
 
 const ErrorCase kErrors[] = {
     {InputFormat::Csv, "", "empty"},
-    {InputFormat::Csv, "id,handle,body\n1,a,b\n", "line 1: the header row needs"},
+    {InputFormat::Csv, "id,handle,body\n1,a,b\n",
+     "line 1: cannot tell which column is which (missing: author)"},
     {InputFormat::Csv, "id,author,body\n1,a,b\n2,a\n", "line 3: 2 fields"},
     {InputFormat::Csv, "id,author,body\n1,a,\"open\n2,a,b\n", "line 2: a quoted field"},
     {InputFormat::Csv, "id,author,body\n1,a,b\n1,c,d\n", "line 3: the id 1 was used before"},
@@ -378,4 +380,82 @@ TEST(ImportRun, AbortLeavesTheListsAsTheyWere) {
     EXPECT_EQ(r.result, LogRunResult::Aborted);
     EXPECT_TRUE(r.members.empty());
     EXPECT_TRUE(r.identities.empty());
+}
+
+// CSV files as people have them: the roles of the columns come from their names, whatever else
+// the file holds, with ",", ";" or TAB between the fields.
+TEST(ImportCsvColumns, CommonHeadersAndSeparators) {
+    const std::string stackExchange =
+        "Id,PostTypeId,AcceptedAnswerId,ParentId,CreationDate,Score,ViewCount,Body,OwnerUserId,"
+        "OwnerDisplayName,LastEditorUserId,LastEditorDisplayName,LastEditDate,LastActivityDate,"
+        "Title,Tags,AnswerCount,CommentCount,FavoriteCount,ClosedDate,CommunityOwnedDate,"
+        "ContentLicense\n"
+        "1,1,,,2024-01-01,5,10,hello,alice,Alice,9,Ed,,,Q,<t>,1,0,0,,,CC BY-SA 4.0\n"
+        "2,2,,1,2024-01-01,1,,yes,bob,Bob,,,,,,,,,,,,CC BY-SA 4.0\n"
+        "3,2,,2,2024-01-01,0,,okay,alice,Alice,,,,,,,,,,,,CC BY-SA 4.0\n"
+        "4,2,,zz,2024-01-01,0,,xyz,carol,,,,,,,,,,,,,CC BY-SA 4.0\n";
+    const std::string cases[] = {
+        stackExchange,
+        "message_id,user,reply_to,text\n1,alice,,hello\n2,bob,1,yes\n3,alice,2,okay\n"
+        "4,carol,zz,xyz\n",
+        "番号,投稿者,名前,返信先,本文\n1,alice,Alice,,hello\n2,bob,Bob,1,yes\n3,alice,A,2,okay\n"
+        "4,carol,,zz,xyz\n",
+        "Message ID;User;Username;In-Reply-To ID;Text\n1;alice;Alice;;hello\n2;bob;Bob;1;yes\n"
+        "3;alice;Alice;2;okay\n4;carol;;zz;xyz\n",
+        "post_id\tuser_id\tname\tparent_"
+        "id\tcontent\n1\talice\tAlice\t\thello\n2\tbob\tBob\t1\tyes\n"
+        "3\talice\tAlice\t2\tokay\n4\tcarol\t\tzz\txyz\n",
+    };
+    const auto withoutHandles = [](std::map<std::string, Stats> m) {
+        for (auto& [id, s] : m) {
+            s.handle.clear();
+        }
+        return m;
+    };
+    for (const std::string& csv : cases) {
+        SCOPED_TRACE(csv.substr(0, csv.find('\n')));
+        EXPECT_EQ(DetectInputFormatOf(csv), InputFormat::Csv);
+        const Imported r = Import(csv, InputFormat::Csv);
+        ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+        EXPECT_EQ(withoutHandles(r.byIdentity), withoutHandles(kDiscussion));
+    }
+    EXPECT_EQ(Import(cases[0], InputFormat::Csv).byIdentity.at("alice").handle, "Alice");
+}
+
+// Where the names do not tell, the error lists the columns and how to name them; the override
+// names them.
+TEST(ImportCsvColumns, AmbiguousMissingAndOverride) {
+    const std::string twoIds = "id,message_id,author,text\n1,m1,a,hello\n2,m2,b,yes\n";
+    const Imported ambiguous = Import(twoIds, InputFormat::Csv);
+    EXPECT_EQ(ambiguous.result, LogRunResult::Failed);
+    for (const char* part :
+         {"which is id (id or message_id)", "The columns are: id, message_id, author, text",
+          "--csv-columns id=COL,author=COL"}) {
+        EXPECT_NE(ambiguous.error.find(part), std::string::npos) << ambiguous.error;
+    }
+    const Imported chosen = Import(twoIds, InputFormat::Csv, {}, {"id=message_id"});
+    ASSERT_EQ(chosen.result, LogRunResult::Completed) << chosen.error;
+    EXPECT_EQ(chosen.byIdentity.size(), 2u);
+
+    const std::string odd = "post,who,words,re\np1,a,hello,\np2,b,yes,p1\n";
+    EXPECT_NE(Import(odd, InputFormat::Csv).error.find("missing: id, author, body or size"),
+              std::string::npos);
+    const Imported named =
+        Import(odd, InputFormat::Csv, {}, {"id=post,author=who,body=words,parent=re"});
+    ASSERT_EQ(named.result, LogRunResult::Completed) << named.error;
+    EXPECT_EQ(named.byIdentity.at("b").targets.at("a").first, 1);
+    EXPECT_NE(Import(odd, InputFormat::Csv, {}, {"id=nothing"}).error.find("no column nothing"),
+              std::string::npos);
+    EXPECT_NE(Import(odd, InputFormat::Csv, {}, {"who=post"}).error.find("ROLE=COLUMN"),
+              std::string::npos);
+}
+
+// Rows of deleted accounts are one identity, so replies to them still count.
+TEST(ImportCsvColumns, RowsWithoutAnAuthor) {
+    const Imported r = Import("id,author,body\n1,,gone\n2,b,yes\n3,,also\n", InputFormat::Csv);
+    ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+    EXPECT_EQ(r.byIdentity.at("(no author)").say, 2);
+    const Imported replies =
+        Import("id,author,parent,body\n1,,,gone\n2,b,1,yes\n", InputFormat::Csv);
+    EXPECT_EQ(replies.byIdentity.at("b").targets.at("(no author)").first, 1);
 }
