@@ -51,11 +51,11 @@ _veldramor_cli() {
 
     local command=${COMP_WORDS[1]} options
     case $command in
-        stats | warriors) options='--sjis --input-format --help' ;;
-        targets) options='--sjis --input-format --help' ;;
-        save) options='--input-format --help' ;;
-        battle) options='--a --b --seed --randoms --max-turns --sjis --input-format --help' ;;
-        ids) options='--sjis --format --input-format --help' ;;
+        stats | warriors) options='--sjis --input-format --csv-columns --help' ;;
+        targets) options='--sjis --input-format --csv-columns --help' ;;
+        save) options='--input-format --csv-columns --help' ;;
+        battle) options='--a --b --seed --randoms --max-turns --sjis --input-format --csv-columns --help' ;;
+        ids) options='--sjis --format --input-format --csv-columns --help' ;;
         *) return 0 ;;
     esac
 
@@ -65,7 +65,7 @@ _veldramor_cli() {
     for ((i = 2; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --a | --b | --seed | --randoms | --max-turns | --format | --input-format) ((i++)) ;;
+            --a | --b | --seed | --randoms | --max-turns | --format | --input-format | --csv-columns) ((i++)) ;;
             -*) ;;
             *) positional+=("$word") ;;
         esac

@@ -61,7 +61,7 @@ const char* const kHelp =
     "          id,author,handle,parent,body\n"
     "          2,u7,ケイ,1,\"yes, indeed\"\n"
     "  --csv-columns id=COL,author=COL,handle=COL,parent=COL,body=COL\n"
-    "        gives the roles of columns whose names do not tell them\n"
+    "        gives the roles of columns whose names do not tell them (FILE is then read as CSV)\n"
     "A message naming itself as its parent is a comment with no target; a message ID used twice\n"
     "keeps its first message as the one replies go to (in CSV files it is an error).\n"
     "\n"
@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
     }
     const std::string command = args.front();
     args.erase(args.begin());
+    bool columns = false;
+    bool format = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--csv-columns") {
             if (i + 1 >= args.size()) {
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
                 return kExitUsage;
             }
             SetImportOptions({args[i + 1]});
+            columns = true;
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                        args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
             --i;
@@ -104,16 +107,21 @@ int main(int argc, char** argv) {
         if (args[i] != "--input-format") {
             continue;
         }
-        const auto format =
+        const auto inputFormat =
             i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
-        if (!format) {
+        if (!inputFormat) {
             std::cerr << "veldramor-cli: --input-format takes log, mbox, chat, dat or csv\n";
             return kExitUsage;
         }
-        SetInputFormatOverride(format);
+        SetInputFormatOverride(inputFormat);
+        format = true;
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                    args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         --i;
+    }
+    if (columns && !format) {
+        // Column roles are given for a CSV file.
+        SetInputFormatOverride(veldramor::InputFormat::Csv);
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {

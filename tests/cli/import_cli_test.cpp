@@ -100,7 +100,7 @@ TEST_F(ImportCli, ErrorsAndTheOverride) {
     EXPECT_NE(forced.err.find("line 1: not a post line"), std::string::npos) << forced.err;
 }
 
-TEST_F(ImportCli, TheProgramTakesTheInputFormatOption) {
+TEST_F(ImportCli, TheProgramTakesTheFormatAndColumnOptions) {
     const std::string exe = VD_CLI_EXE;
     const auto run = [&](const std::string& args) {
         const int status = std::system((exe + " " + args + " >/dev/null 2>&1").c_str());
@@ -110,4 +110,9 @@ TEST_F(ImportCli, TheProgramTakesTheInputFormatOption) {
     EXPECT_EQ(run("ids --input-format dat " + csv_), kExitError);
     EXPECT_EQ(run("stats " + csv_ + " --input-format json"), kExitUsage);
     EXPECT_EQ(run("stats " + csv_ + " --input-format"), kExitUsage);
+    const std::string odd = dir_.File("odd.csv");
+    vdtest::WriteFile(odd, "post,who,words\np1,a,hello\n");
+    EXPECT_EQ(run("stats --input-format csv " + odd), kExitError);
+    EXPECT_EQ(run("stats --csv-columns id=post,author=who,body=words " + odd), kExitOk);
+    EXPECT_EQ(run("stats " + odd + " --csv-columns"), kExitUsage);
 }

@@ -49,7 +49,7 @@ second=$(sed -n 2p <<<"$ids")
 # line                                   expected completions
 expect ""                                "$(printf '%s\n' --help battle help ids save stats targets warriors | sort)"
 expect "ta"                              "targets"
-expect "warriors --"                     "$(printf '%s\n' --help --input-format --sjis | sort)"
+expect "warriors --"                     "$(printf '%s\n' --csv-columns --help --input-format --sjis | sort)"
 expect "stats --input-format c"          "$(printf '%s\n' chat csv)"
 expect "ids forum.log --format j"        "json"
 expect "stats --input-format csv logs/"  "$(printf '%s\n' logs/a.log logs/b.wrp)"
