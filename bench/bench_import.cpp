@@ -4,6 +4,7 @@
 //
 //   bench_import [MEGABYTES]   (default 256; the files are generated once into the build folder)
 #include "ImportGen.h"
+#include "ProcessMemory.h"
 #include "import/Import.h"
 
 #include <chrono>
@@ -20,23 +21,6 @@ namespace {
 
 double Seconds(const std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-// The peak resident memory of this process ("VmHWM:"), KiB.
-long PeakKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
-        }
-    }
-    return -1;
-}
-
-// Resets the peak to the current figure.
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Processor time (user and system) of this process or of its waited-for children, seconds. On a
