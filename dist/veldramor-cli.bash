@@ -45,17 +45,18 @@ _veldramor_cli() {
     fi
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle graph help --help' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle graph ids help --help' -- "$cur")
         return 0
     fi
 
     local command=${COMP_WORDS[1]} options
     case $command in
-        stats | warriors) options='--sjis --help' ;;
-        targets) options='--sjis --help' ;;
-        save) options='--help' ;;
-        battle) options='--a --b --seed --randoms --max-turns --sjis --help' ;;
-        graph) options='--min-comments --top --format -o --help' ;;
+        stats | warriors) options='--sjis --input-format --csv-columns --help' ;;
+        targets) options='--sjis --input-format --csv-columns --help' ;;
+        save) options='--input-format --csv-columns --help' ;;
+        battle) options='--a --b --seed --randoms --max-turns --sjis --input-format --csv-columns --help' ;;
+        ids) options='--sjis --format --input-format --csv-columns --help' ;;
+        graph) options='--min-comments --top --format -o --input-format --csv-columns --help' ;;
         *) return 0 ;;
     esac
 
@@ -65,7 +66,8 @@ _veldramor_cli() {
     for ((i = 2; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o)
+            --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o | \
+                --input-format | --csv-columns)
                 ((i++))
                 ;;
             -*) ;;
@@ -74,6 +76,20 @@ _veldramor_cli() {
     done
     local file=
     ((${#positional[@]})) && file=$(_veldramor_cli_path "${positional[0]}")
+
+    case $prev in
+        --input-format)
+            mapfile -t COMPREPLY < <(compgen -W 'log mbox chat dat csv' -- "$cur")
+            return 0
+            ;;
+        --format)
+            # The graph's own formats come below.
+            if [[ $command != graph ]]; then
+                mapfile -t COMPREPLY < <(compgen -W 'tsv csv json' -- "$cur")
+                return 0
+            fi
+            ;;
+    esac
 
     if [[ $command == battle ]]; then
         case $prev in

@@ -47,9 +47,12 @@ second=$(sed -n 2p <<<"$ids")
 [[ $(wc -l <<<"$ids") -gt 2 ]] || { echo "FAIL: the sample has too few members"; exit 1; }
 
 # line                                   expected completions
-expect ""                                "$(printf '%s\n' --help battle graph help save stats targets warriors | sort)"
+expect ""                                "$(printf '%s\n' --help battle graph help ids save stats targets warriors | sort)"
 expect "ta"                              "targets"
-expect "warriors --"                     "$(printf '%s\n' --help --sjis | sort)"
+expect "warriors --"                     "$(printf '%s\n' --csv-columns --help --input-format --sjis | sort)"
+expect "stats --input-format c"          "$(printf '%s\n' chat csv)"
+expect "ids forum.log --format j"        "json"
+expect "stats --input-format csv logs/"  "$(printf '%s\n' logs/a.log logs/b.wrp)"
 expect "battle forum.log --m"            "--max-turns"
 expect "battle forum.log --s"            "$(printf '%s\n' --seed --sjis | sort)"
 expect "stats logs/"                     "$(printf '%s\n' logs/a.log logs/b.wrp)"
