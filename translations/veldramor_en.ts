@@ -440,5 +440,11 @@ Articles %3  Commented %4  Targets %5</translation>
         <source>分析(&amp;A)</source>
         <translation>&amp;Analysis</translation>
     </message>
+    <message>
+        <source>%1 を読み込めませんでした（形式: %2）。
+%3</source>
+        <translation>%1 could not be read (format: %2).
+%3</translation>
+    </message>
 </context>
 </TS>
