@@ -8,6 +8,7 @@
 // left, most turns pick a stopped attacker or target and pass), so that case runs one battle.
 //
 //   bench_battle [SECONDS_PER_CASE [CASE...]]   (default 1 second; cases 10 100 1000 500v500)
+#include "BenchRoster.h"
 #include "battle/BattleEngine.h"
 #include "battle/Roster.h"
 #include "warrior/Params.h"
@@ -28,55 +29,6 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// n members with parameters and comment-target lists of up to 12 entries each, like a busy
-// forum's.
-TMemberList Members(int n, uint64_t seed) {
-    std::mt19937_64 g(seed);
-    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
-    TMemberList members;
-    char id[16];
-    for (int i = 0; i < n; ++i) {
-        auto m = std::make_unique<TMember>();
-        std::snprintf(id, sizeof id, "AAA%05d", i);
-        m->ID = id;
-        m->Handle = "member" + std::to_string(i);
-        m->LifeForce = uniform(50, 400);
-        m->Armament = static_cast<float>(uniform(20, 300));
-        m->DestructivePower = static_cast<float>(uniform(20, 400));
-        m->RetaliationPower = static_cast<float>(uniform(50, 600));
-        m->Defence = static_cast<float>(uniform(1, 250));
-        members.push_back(std::move(m));
-    }
-    for (auto& m : members) {
-        const int targets = uniform(0, 12);
-        for (int k = 0; k < targets; ++k) {
-            TIndividualSay s;
-            s.ID = members[uniform(0, n - 1)]->ID;
-            int at = 0;
-            if (FindIndividualSay(m->SayList, s.ID, at)) {
-                continue;
-            }
-            s.SayCount = uniform(1, 20);
-            s.SayVolume = s.SayCount * uniform(100, 2000);
-            m->SayList.insert(m->SayList.begin() + at, s);
-        }
-        SayRateCalc(m->SayList);
-    }
-    return members;
-}
-
-std::vector<TWarriorRow> Rows(const TMemberList& members, int from, int to) {
-    std::vector<TWarriorRow> rows;
-    for (int i = from; i < to; ++i) {
-        const TMember& m = *members[i];
-        rows.push_back({m.ID,
-                        {std::to_string(m.LifeForce), FormatParameter(m.Armament),
-                         FormatParameter(m.DestructivePower), FormatParameter(m.RetaliationPower),
-                         FormatParameter(m.Defence)}});
-    }
-    return rows;
-}
-
 struct NoHost final : IBattleHost {
     void ProcessEvents() override {}
     void SpeedPause() override {}
@@ -92,16 +44,8 @@ struct CountingDisplay final : TQuietDisplay {
 };
 
 Figures RunBattles(int n, bool group, double budget, int maxBattles) {
-    TMemberList members = Members(n, 1234 + static_cast<uint64_t>(n));
-    TGroups groups;
-    groups.GroupMode = group;
-    if (group) {
-        GroupAdd(groups, 1, members, Rows(members, 0, n / 2));
-        GroupAdd(groups, 2, members, Rows(members, n / 2, n));
-    } else {
-        GroupAdd(groups, 1, members, Rows(members, 0, n));
-    }
-    BattlePrepare(groups);
+    TMemberList members = bench::Members(n, 1234 + static_cast<uint64_t>(n));
+    TGroups groups = bench::GeneratedGroups(members, n, group);
     CountingDisplay display;
     TSeededRandom random(99);
     TSteadyClock clock;

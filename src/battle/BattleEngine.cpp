@@ -309,7 +309,9 @@ float TBattleEngine::EnergyChange(int side, int index, float amount, std::string
         level = 0;
     }
     w.EnergyLevel = static_cast<float>(level);
-    w.EnergyCell = FormatEnergy(w.EnergyLevel);
+    if (lines_) {
+        w.EnergyCell = FormatEnergy(w.EnergyLevel);
+    }
     display_.CellsChanged(side, index);
     Write(texts::kEnergyFmt, w.Member->Handle, note, amount > 0 ? texts::kFall : texts::kRise,
           static_cast<long double>(w.EnergyLevel) * kEnergyScale);

@@ -32,8 +32,9 @@ public:
     virtual void ResortRequested() = 0;
     virtual void ButtonsChanged(TBattleButtons state) = 0;
     // Whether the display shows message lines. A display that says no (one that only reads the
-    // outcome) gets no MessageAdded() calls, and the engine skips composing them; the draws and
-    // the outcome stay the same. Asked once at the start of every battle.
+    // outcome) gets no MessageAdded() calls, and the engine skips composing them and the
+    // warriors' EnergyCell texts during the battle (EnergyLevel, Placing and the 判定 and 活動時間
+    // cells are kept); the draws and the outcome stay the same. Asked at the start of a battle.
     virtual bool WantsLines() const { return true; }
 };
 

@@ -96,8 +96,8 @@ private:
     std::shared_ptr<const TGroups> groups_;
     std::atomic<uint64_t> next_{0};
     std::atomic<uint64_t> done_{0};
-    std::atomic<bool> cancel_{false};
-    std::atomic<unsigned> running_{0};
+    alignas(64) std::atomic<bool> cancel_{false}; // read every turn: away from the counters
+    alignas(64) std::atomic<unsigned> running_{0};
     std::mutex mutex_; // guards tally_ while the workers add to it
     TTournamentTally tally_;
     std::vector<std::jthread> workers_;
