@@ -4,7 +4,9 @@
 #include "app/Session.h"
 #include "log/Member.h"
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,14 +52,38 @@ bool LoadInput(const std::string& file, TSession& session, std::ostream& err);
 // Runs a forum log (whatever its name) in the session.
 bool LoadLog(const std::string& file, TSession& session, std::ostream& err);
 
+// The arguments of a subcommand: options with a value, flags, and one FILE. Returns why they do
+// not parse (an unknown option, one given twice or without its value, a second FILE), or "".
+struct ValueOption {
+    std::string_view Name;
+    std::optional<std::string>* Value;
+};
+struct FlagOption {
+    std::string_view Name;
+    bool* Set;
+};
+std::string ParseArgs(const std::vector<std::string>& args, const std::vector<ValueOption>& values,
+                      const std::vector<FlagOption>& flags, std::string& file);
+
+// A decimal whole number from min to max, nothing else.
+bool ParseWhole(const std::string& text, uint64_t min, uint64_t max, uint64_t& value);
+
+// Forms the groups of a battle from comma-separated member IDs: idsA into group A, and when idsB
+// is given, idsB into group B in group mode; then prepares the battle. On an unknown ID, an ID in
+// both groups or too few warriors writes why (naming the command) and returns false.
+bool SetUpGroups(TSession& session, const std::string& idsA, const std::optional<std::string>& idsB,
+                 std::string_view command, std::ostream& err);
+
 // Each subcommand takes its arguments after the subcommand's name.
 int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Usage text of one subcommand, for --help and usage errors.
 std::string BattleUsage();
+std::string TournamentUsage();
 
 } // namespace veldramor::cli
