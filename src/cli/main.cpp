@@ -23,6 +23,9 @@ const char* const kHelp =
     "  battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE]\n"
     "         [--max-turns N] [--sjis]\n"
     "                           run one battle and print its message lines and battle tables\n"
+    "  tournament FILE --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
+    "         [--max-turns N] [--format tsv|csv|json] [--sjis]\n"
+    "                           run N battles on worker threads and print the win rates\n"
     "\n"
     "Output is UTF-8 (Shift-JIS text decoded as CP932); with --sjis every text is written as\n"
     "Shift-JIS bytes. Columns are separated by one TAB, lines end with LF, numbers use \".\".\n"
@@ -30,7 +33,7 @@ const char* const kHelp =
     "\n"
     "exit codes: 0 success, 1 error (message on stderr), 2 usage error,\n"
     "            3 (battle --randoms) the random numbers ran out,\n"
-    "            4 (battle) the battle reached the bound on its turns (--max-turns)\n"
+    "            4 (battle, tournament) a battle reached the bound on its turns (--max-turns)\n"
     "\n";
 
 } // namespace
@@ -50,13 +53,13 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
-            std::cout << kHelp << BattleUsage();
+            std::cout << kHelp << BattleUsage() << '\n' << TournamentUsage();
             return kExitOk;
         }
     }
     int rc = kExitUsage;
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kHelp << BattleUsage();
+        std::cout << kHelp << BattleUsage() << '\n' << TournamentUsage();
         return kExitOk;
     }
     if (command == "stats") {
@@ -69,6 +72,8 @@ int main(int argc, char** argv) {
         rc = CmdSave(args, std::cout, std::cerr);
     } else if (command == "battle") {
         rc = CmdBattle(args, std::cout, std::cerr);
+    } else if (command == "tournament") {
+        rc = CmdTournament(args, std::cout, std::cerr);
     } else {
         std::cerr << "veldramor-cli: unknown command " << command << "\n" << kHelp;
         return kExitUsage;
