@@ -121,7 +121,7 @@ struct TournamentDialogSettings {
     std::string Seed;
     std::int32_t Threads = 0; // 0: one per core; kept within 0..kMaxThreads
     std::int32_t ChartHeight = 240;
-    std::array<std::int32_t, 11> Lv1ColWidth{44, 80, 110, 60, 64, 64, 64, 64, 64, 84, 84};
+    std::array<std::int32_t, 11> Lv1ColWidth{64, 80, 110, 60, 64, 64, 64, 64, 72, 96, 96};
     std::int32_t SortColumn1 = 0;
     std::int32_t SortDir1 = 1;
 

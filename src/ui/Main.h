@@ -16,6 +16,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QListWidget;
 class QProgressBar;
 class QSplitter;
@@ -52,6 +53,11 @@ public:
     void Find1Click();
     void A1Click();
     void GroupModeMnuClick() { GroupModeSet(!session_.Groups().GroupMode); }
+    // 分析 → トーナメント: the tournament dialog for the current groups.
+    void TournamentClick();
+
+    // The 分析 menu after the described ones, made on the first call.
+    QMenu* analysisMenu();
 
     // The log run; true when it completed.
     bool LoadLog(const QString& path);
@@ -147,6 +153,8 @@ private:
     QAction* exit1_ = nullptr;
     QAction* find1_ = nullptr;
     QAction* a1_ = nullptr;
+    QMenu* analysisMenu_ = nullptr;
+    QAction* tournament1_ = nullptr;
     QToolButton* logSelBtn_ = nullptr;
     QToolButton* warriorPrmSelBtn_ = nullptr;
     QToolButton* abortBtn_ = nullptr;

@@ -69,6 +69,18 @@ void TVeldramorMainFm::buildMenus() {
     connect(exit1_, &QAction::triggered, this, &QWidget::close);
     connect(find1_, &QAction::triggered, this, &TVeldramorMainFm::Find1Click);
     connect(a1_, &QAction::triggered, this, &TVeldramorMainFm::A1Click);
+
+    tournament1_ = analysisMenu()->addAction(tr("トーナメント(&T)..."));
+    tournament1_->setObjectName(QStringLiteral("Tournament1"));
+    connect(tournament1_, &QAction::triggered, this, &TVeldramorMainFm::TournamentClick);
+}
+
+QMenu* TVeldramorMainFm::analysisMenu() {
+    if (!analysisMenu_) {
+        analysisMenu_ = menuBar()->addMenu(tr("分析(&A)"));
+        analysisMenu_->setObjectName(QStringLiteral("Analysis1"));
+    }
+    return analysisMenu_;
 }
 
 void TVeldramorMainFm::buildToolBar() {
