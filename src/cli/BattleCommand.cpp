@@ -6,7 +6,6 @@
 #include "battle/BattleEngine.h"
 #include "battle/BattleTexts.h"
 
-#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -50,15 +49,9 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
                                        {"--seed", &a.Seed},
                                        {"--randoms", &a.Randoms},
                                        {"--max-turns", &a.MaxTurns}},
-                                      {{"--sjis", &a.Sjis}}, a.File);
+                                      {{"--sjis", &a.Sjis}}, a.File, {"--a"});
     if (!why.empty()) {
         return Usage(err, why);
-    }
-    if (a.File.empty()) {
-        return Usage(err, "FILE missing");
-    }
-    if (!a.A) {
-        return Usage(err, "--a missing");
     }
     if (a.Seed && a.Randoms) {
         return Usage(err, "--seed and --randoms exclude each other");
@@ -157,12 +150,8 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return rc;
     }
     uint64_t seed = 0;
-    if (a.Seed) {
-        if (!ParseWhole(*a.Seed, 0, UINT64_MAX, seed)) {
-            return Usage(err, "--seed takes a whole number from 0 to 18446744073709551615");
-        }
-    } else {
-        seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    if (!ParseSeed(a.Seed, seed)) {
+        return Usage(err, std::string(kSeedRange));
     }
     uint64_t maxTurns = kDefaultMaxTurns;
     if (a.MaxTurns && !ParseWhole(*a.MaxTurns, 1, UINT64_MAX, maxTurns)) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <iconv.h>
 #include <iostream>
 #include <unistd.h>
@@ -148,7 +149,8 @@ bool LoadLog(const std::string& file, TSession& session, std::ostream& err) {
 }
 
 std::string ParseArgs(const std::vector<std::string>& args, const std::vector<ValueOption>& values,
-                      const std::vector<FlagOption>& flags, std::string& file) {
+                      const std::vector<FlagOption>& flags, std::string& file,
+                      const std::vector<std::string_view>& required) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto flag = std::find_if(flags.begin(), flags.end(),
@@ -177,6 +179,16 @@ std::string ParseArgs(const std::vector<std::string>& args, const std::vector<Va
         }
         *option->Value = args[++i];
     }
+    if (file.empty()) {
+        return "FILE missing";
+    }
+    for (const std::string_view name : required) {
+        const auto option = std::find_if(values.begin(), values.end(),
+                                         [&](const ValueOption& v) { return v.Name == name; });
+        if (option != values.end() && !option->Value->has_value()) {
+            return std::string(name) + " missing";
+        }
+    }
     return {};
 }
 
@@ -189,6 +201,14 @@ bool ParseWhole(const std::string& text, uint64_t min, uint64_t max, uint64_t& v
     }
     value = v;
     return true;
+}
+
+bool ParseSeed(const std::optional<std::string>& text, uint64_t& seed) {
+    if (!text) {
+        seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+        return true;
+    }
+    return ParseWhole(*text, 0, UINT64_MAX, seed);
 }
 
 namespace {

@@ -94,31 +94,17 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
                                        {"--threads", &a.Threads},
                                        {"--max-turns", &a.MaxTurns},
                                        {"--format", &a.Format}},
-                                      {{"--sjis", &a.Sjis}}, a.File);
+                                      {{"--sjis", &a.Sjis}}, a.File, {"--a", "--battles"});
     if (!why.empty()) {
         return Usage(err, why);
-    }
-    if (a.File.empty()) {
-        return Usage(err, "FILE missing");
-    }
-    if (!a.A) {
-        return Usage(err, "--a missing");
-    }
-    if (!a.Battles) {
-        return Usage(err, "--battles missing");
     }
     TTournamentOptions options;
     if (!ParseWhole(*a.Battles, 1, kTournamentMaxBattles, options.Battles)) {
         return Usage(err, "--battles takes a whole number from 1 to " +
                               std::to_string(kTournamentMaxBattles));
     }
-    if (a.Seed) {
-        if (!ParseWhole(*a.Seed, 0, UINT64_MAX, options.Seed)) {
-            return Usage(err, "--seed takes a whole number from 0 to 18446744073709551615");
-        }
-    } else {
-        options.Seed =
-            static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    if (!ParseSeed(a.Seed, options.Seed)) {
+        return Usage(err, std::string(kSeedRange));
     }
     uint64_t threads = 0;
     if (a.Threads && !ParseWhole(*a.Threads, 1, kMaxThreads, threads)) {
