@@ -1,17 +1,49 @@
-// Generated rosters for the benchmarks: members with parameters and comment-target lists like a
-// busy forum's, and the warrior-table rows that add them to a group.
+// Shared pieces of the benchmarks: generated rosters (members with parameters and comment-target
+// lists like a busy forum's, and the warrior-table rows that add them to a group), a host without
+// a window, and the yardstick of one random draw.
 #pragma once
 
+#include "battle/BattleEngine.h"
+#include "battle/BattleRandom.h"
 #include "battle/Roster.h"
 #include "log/Member.h"
 #include "warrior/Params.h"
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace veldramor::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// No window: no events, no pauses.
+struct NoHost final : IBattleHost {
+    void ProcessEvents() override {}
+    void SpeedPause() override {}
+};
+
+// Nanoseconds per Random() draw of the seeded generator.
+inline double DrawNs() {
+    TSeededRandom r(7);
+    double sink = 0;
+    const int count = 20000000;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        sink += r.Random();
+    }
+    const double ns = Seconds(Clock::now() - start) * 1e9 / count;
+    if (sink < 0) {
+        std::puts("");
+    }
+    return ns;
+}
 
 // n members with parameters and comment-target lists of up to 12 entries each, like a busy
 // forum's.

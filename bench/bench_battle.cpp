@@ -8,7 +8,7 @@
 // left, most turns pick a stopped attacker or target and pass), so that case runs one battle.
 //
 //   bench_battle [SECONDS_PER_CASE [CASE...]]   (default 1 second; cases 10 100 1000 500v500)
-#include "BenchRoster.h"
+#include "BenchSupport.h"
 #include "battle/BattleEngine.h"
 #include "battle/Roster.h"
 #include "warrior/Params.h"
@@ -23,16 +23,10 @@ using namespace veldramor;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-struct NoHost final : IBattleHost {
-    void ProcessEvents() override {}
-    void SpeedPause() override {}
-};
+using bench::Clock;
+using bench::DrawNs;
+using bench::NoHost;
+using bench::Seconds;
 
 struct Figures {
     double battles = 0, turns = 0, seconds = 0, lines = 0;
@@ -62,22 +56,6 @@ Figures RunBattles(int n, bool group, double budget, int maxBattles) {
     } while (f.seconds < budget && f.battles < maxBattles);
     f.lines = static_cast<double>(display.Lines);
     return f;
-}
-
-// Nanoseconds per Random() draw.
-double DrawNs() {
-    TSeededRandom r(7);
-    double sink = 0;
-    const int count = 20000000;
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-        sink += r.Random();
-    }
-    const double ns = Seconds(Clock::now() - start) * 1e9 / count;
-    if (sink < 0) {
-        std::puts("");
-    }
-    return ns;
 }
 
 // Nanoseconds for one walk accumulating n float rates in extended precision.

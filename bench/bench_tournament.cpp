@@ -5,7 +5,7 @@
 // at least 1.8 times the battles per second on 2 threads (on a machine with 2 free cores).
 //
 //   bench_tournament [SECONDS_PER_CASE]   (default 1 second)
-#include "BenchRoster.h"
+#include "BenchSupport.h"
 #include "battle/BattleEngine.h"
 #include "tournament/Tournament.h"
 
@@ -18,16 +18,10 @@ using namespace veldramor;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-struct NoHost final : IBattleHost {
-    void ProcessEvents() override {}
-    void SpeedPause() override {}
-};
+using bench::Clock;
+using bench::DrawNs;
+using bench::NoHost;
+using bench::Seconds;
 
 struct Display final : TQuietDisplay {
     explicit Display(bool lines) : lines_(lines) {}
@@ -61,21 +55,6 @@ double NsPerTurn(TGroups& groups, bool lines, double budget) {
         seconds = Seconds(Clock::now() - start);
     }
     return seconds * 1e9 / turns;
-}
-
-double DrawNs() {
-    TSeededRandom r(7);
-    double sink = 0;
-    const int count = 20000000;
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-        sink += r.Random();
-    }
-    const double ns = Seconds(Clock::now() - start) * 1e9 / count;
-    if (sink < 0) {
-        std::puts("");
-    }
-    return ns;
 }
 
 // Seconds for a tournament of the battles on the threads.
