@@ -1,7 +1,7 @@
 # bash completion for veldramor-cli                                  -*- shell-script -*-
 #
 # Completes the commands, each command's options, file names, and member IDs (targets ID,
-# battle --a/--b ID,ID...) of the file already named on the line. The IDs come from
+# battle and tournament --a/--b ID,ID...) of the file already named on the line. The IDs come from
 # "veldramor-cli warriors FILE"; only words of the ID form (three capitals, five digits) are
 # offered, and nothing read from a file is ever evaluated.
 
@@ -45,7 +45,7 @@ _veldramor_cli() {
     fi
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle help --help' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle tournament help --help' -- "$cur")
         return 0
     fi
 
@@ -55,6 +55,9 @@ _veldramor_cli() {
         targets) options='--sjis --help' ;;
         save) options='--help' ;;
         battle) options='--a --b --seed --randoms --max-turns --sjis --help' ;;
+        tournament)
+            options='--a --b --battles --seed --threads --max-turns --format --sjis --help'
+            ;;
         *) return 0 ;;
     esac
 
@@ -64,7 +67,7 @@ _veldramor_cli() {
     for ((i = 2; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --a | --b | --seed | --randoms | --max-turns) ((i++)) ;;
+            --a | --b | --seed | --randoms | --max-turns | --battles | --threads | --format) ((i++)) ;;
             -*) ;;
             *) positional+=("$word") ;;
         esac
@@ -72,7 +75,7 @@ _veldramor_cli() {
     local file=
     ((${#positional[@]})) && file=$(_veldramor_cli_path "${positional[0]}")
 
-    if [[ $command == battle ]]; then
+    if [[ $command == battle || $command == tournament ]]; then
         case $prev in
             --a | --b)
                 # A comma-separated list: complete its last ID.
@@ -92,7 +95,11 @@ _veldramor_cli() {
                 mapfile -t COMPREPLY < <(compgen -f -- "$cur")
                 return 0
                 ;;
-            --seed | --max-turns) return 0 ;;
+            --format)
+                mapfile -t COMPREPLY < <(compgen -W 'tsv csv json' -- "$cur")
+                return 0
+                ;;
+            --seed | --max-turns | --battles | --threads) return 0 ;;
         esac
     fi
 

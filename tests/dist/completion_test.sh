@@ -47,7 +47,7 @@ second=$(sed -n 2p <<<"$ids")
 [[ $(wc -l <<<"$ids") -gt 2 ]] || { echo "FAIL: the sample has too few members"; exit 1; }
 
 # line                                   expected completions
-expect ""                                "$(printf '%s\n' --help battle help save stats targets warriors | sort)"
+expect ""                                "$(printf '%s\n' --help battle help save stats targets tournament warriors | sort)"
 expect "ta"                              "targets"
 expect "warriors --"                     "$(printf '%s\n' --help --sjis | sort)"
 expect "battle forum.log --m"            "--max-turns"
@@ -64,6 +64,10 @@ expect "battle forum.log --seed 3 --b $first,${second:0:4}" \
 expect "battle forum.log --randoms rand" "randoms.txt"
 expect "battle forum.log --seed "        ""
 expect "battle missing.log --a "         ""
+expect "tournament forum.log --b "       "$ids"
+expect "tournament forum.log --format "  "$(printf '%s\n' csv json tsv)"
+expect "tournament forum.log --battles " ""
+expect "tournament forum.log --t"        "--threads"
 expect "unknown "                        ""
 
 # Whatever the program prints: only words of the ID form are offered, and none is run. (The
