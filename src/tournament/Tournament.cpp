@@ -155,11 +155,8 @@ void TTournamentTally::Add(const TTournamentTally& other) {
         TWarriorTally& mine = Warriors[i];
         const TWarriorTally& theirs = other.Warriors[i];
         mine.Wins += theirs.Wins;
-        if (mine.Placings.size() < theirs.Placings.size()) {
-            mine.Placings.resize(theirs.Placings.size());
-        }
-        for (size_t p = 0; p < theirs.Placings.size(); ++p) {
-            mine.Placings[p] += theirs.Placings[p];
+        for (const auto& [placing, count] : theirs.Placings) {
+            mine.Placings[placing] += count;
         }
         mine.Energy += theirs.Energy;
         mine.Turns += theirs.Turns;
@@ -214,9 +211,6 @@ void TTournament::Work() {
     engine.Show();
 
     TTournamentTally mine(tally_.Warriors.size());
-    for (auto& w : mine.Warriors) {
-        w.Placings.assign(total + 1, 0);
-    }
     bool stop = false;
     while (!stop) {
         const uint64_t first = next_.fetch_add(kBatch, std::memory_order_relaxed);
@@ -262,7 +256,7 @@ void TTournament::Work() {
                         ++t.Wins;
                         ++t.Placings[1];
                     } else if (w.Placing > 0 && static_cast<size_t>(w.Placing) <= total) {
-                        ++t.Placings[static_cast<size_t>(w.Placing)];
+                        ++t.Placings[w.Placing];
                     }
                 }
             }
@@ -299,10 +293,10 @@ TInterval WilsonInterval(uint64_t successes, uint64_t n) {
             successes == n ? 1.0 : std::min(1.0, centre + half)};
 }
 
-double MedianOfCounts(const std::vector<uint64_t>& counts) {
+double MedianOfCounts(const TPlacingCounts& counts) {
     uint64_t n = 0;
-    for (uint64_t c : counts) {
-        n += c;
+    for (const auto& [value, count] : counts) {
+        n += count;
     }
     if (n == 0) {
         return kNaN;
@@ -314,14 +308,14 @@ double MedianOfCounts(const std::vector<uint64_t>& counts) {
     double high = 0;
     uint64_t seen = 0;
     bool lowFound = false;
-    for (size_t v = 0; v < counts.size(); ++v) {
-        seen += counts[v];
+    for (const auto& [value, count] : counts) {
+        seen += count;
         if (!lowFound && seen > lowPos) {
-            low = static_cast<double>(v);
+            low = value;
             lowFound = true;
         }
         if (seen > highPos) {
-            high = static_cast<double>(v);
+            high = value;
             break;
         }
     }
@@ -353,9 +347,9 @@ std::vector<TOutcomeRow> TournamentRows(const TGroups& groups, const TTournament
             row.Warrior = w.get();
             TWideSum placingSum = 0;
             uint64_t placed = 0;
-            for (size_t p = 0; p < t.Placings.size(); ++p) {
-                placingSum += static_cast<TWideSum>(t.Placings[p]) * p;
-                placed += t.Placings[p];
+            for (const auto& [placing, count] : t.Placings) {
+                placingSum += static_cast<TWideSum>(count) * static_cast<uint32_t>(placing);
+                placed += count;
             }
             row.MeanPlacing = Ratio(placingSum, placed);
             row.MedianPlacing = MedianOfCounts(t.Placings);

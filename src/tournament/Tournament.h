@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,9 @@
 namespace veldramor {
 
 __extension__ typedef unsigned __int128 TWideSum;
+
+// How often each value occurred.
+using TPlacingCounts = std::map<int32_t, uint64_t>;
 
 // The most battles one tournament runs.
 inline constexpr uint64_t kTournamentMaxBattles = 1000000000;
@@ -43,9 +47,10 @@ unsigned TournamentThreads(unsigned requested, uint64_t battles);
 // workers' sums are added does not change them.
 struct TWarriorTally {
     uint64_t Wins = 0;
-    // Ended battles by the warrior's placing (index 1 = a win); a warrior that neither stopped
-    // nor won (it started without energy) has no placing.
-    std::vector<uint64_t> Placings;
+    // Ended battles by the warrior's placing (1 = a win); a warrior that neither stopped nor won
+    // (it started without energy) has no placing. Only the placings met are kept, so a large
+    // roster costs memory by what its battles give, not by its size squared.
+    TPlacingCounts Placings;
     TWideSum Energy = 0; // energy left at the end, in units of 2^-32
     TWideSum Turns = 0;  // turns survived: up to its stop, or the whole battle
 };
@@ -133,7 +138,7 @@ struct TOutcomeRow {
 // two groups; then ties and unended battles.
 std::vector<TOutcomeRow> TournamentRows(const TGroups& groups, const TTournamentTally& tally);
 
-// The median of counts by value (index = value); NaN when they are all 0.
-double MedianOfCounts(const std::vector<uint64_t>& counts);
+// The median of values given by how often each occurred; NaN when there is none.
+double MedianOfCounts(const TPlacingCounts& counts);
 
 } // namespace veldramor

@@ -211,16 +211,20 @@ TEST(Tournament, EveryEndedBattleGivesEveryPlacingOnce) {
     const TTournamentTally tally = RunTournament(r.Groups, 200, 5, 2);
     const size_t n = tally.Warriors.size();
     uint64_t wins = 0;
-    for (size_t p = 1; p <= n; ++p) {
+    auto count = [](const TPlacingCounts& c, int32_t p) {
+        const auto it = c.find(p);
+        return it == c.end() ? uint64_t{0} : it->second;
+    };
+    for (int32_t p = 1; p <= static_cast<int32_t>(n); ++p) {
         uint64_t atP = 0;
         for (const auto& w : tally.Warriors) {
-            atP += w.Placings[p];
+            atP += count(w.Placings, p);
         }
         EXPECT_EQ(atP, tally.Battles) << "placing " << p;
     }
     for (const auto& w : tally.Warriors) {
         wins += w.Wins;
-        EXPECT_EQ(w.Placings[1], w.Wins);
+        EXPECT_EQ(count(w.Placings, 1), w.Wins);
     }
     EXPECT_EQ(wins, tally.Battles);
 
@@ -311,16 +315,17 @@ TEST(Tournament, WilsonIntervals) {
 
 TEST(Tournament, MedianOfCounts) {
     struct Case {
-        std::vector<uint64_t> counts;
+        TPlacingCounts counts;
         double median;
     } const cases[] = {
-        {{0, 1, 1}, 1.5},       {{0, 3, 0, 1}, 1.0}, {{0, 0, 0, 2}, 3.0},
-        {{0, 1, 0, 0, 1}, 2.5}, {{0, 2, 1, 2}, 2.0},
+        {{{1, 1}, {2, 1}}, 1.5}, {{{1, 3}, {3, 1}}, 1.0},         {{{3, 2}}, 3.0},
+        {{{1, 1}, {4, 1}}, 2.5}, {{{1, 2}, {2, 1}, {3, 2}}, 2.0}, {{{2, 0}, {7, 1}}, 7.0},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(MedianOfCounts(c.counts), c.median);
     }
-    EXPECT_TRUE(std::isnan(MedianOfCounts({0, 0})));
+    EXPECT_TRUE(std::isnan(MedianOfCounts({})));
+    EXPECT_TRUE(std::isnan(MedianOfCounts({{1, 0}})));
 }
 
 TEST(Tournament, TableCells) {
@@ -329,7 +334,7 @@ TEST(Tournament, TableCells) {
     tally.Battles = 8;
     tally.Ties = 2;
     tally.Warriors[0].Wins = 6;
-    tally.Warriors[0].Placings = {0, 6, 0, 0, 0, 2};
+    tally.Warriors[0].Placings = {{1, 6}, {5, 2}};
     tally.Warriors[0].Energy = TWideSum(8) << 31; // 0.5 in every battle
     tally.Warriors[0].Turns = 100;
     const auto rows = TournamentRows(r.Groups, tally);
