@@ -5,6 +5,7 @@
 #include "ColumnFit.h"
 #include "EventPacing.h"
 #include "GroupPanel.h"
+#include "Language.h"
 #include "TournamentDlg.h"
 #include "UiText.h"
 #include "warrior/Params.h"
@@ -70,6 +71,7 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
     setFont(PixelFont(FaceMincho(), 16));
 
     buildMenus();
+    buildLanguageMenu();
     buildToolBar();
     buildCentral();
     QStatusBar* status = statusBar();
@@ -154,7 +156,7 @@ void TVeldramorMainFm::saveSettings() {
     if (options_.settingsFile.empty())
         return;
     state_.Write(ProfileFile(options_.settingsFile), [this](const std::string& message) {
-        dialogs_.error(this, QString::fromStdString(message));
+        dialogs_.error(this, SettingsErrorText(message));
     });
 }
 
@@ -273,7 +275,7 @@ void TVeldramorMainFm::LogSelBtnClick() {
         return;
     unsavedPrompt();
     const std::optional<QString> name =
-        dialogs_.openFileName(this, {QStringLiteral("開く"), QString(), Utf8(state_.FileName)});
+        dialogs_.openFileName(this, {tr("開く"), QString(), Utf8(state_.FileName)});
     if (!name)
         return;
     state_.FileName = name->toStdString();
@@ -364,8 +366,8 @@ int TVeldramorMainFm::WarriorCompareRows(const ReportRow& a, const ReportRow& b,
 bool TVeldramorMainFm::WarriorPrmSave() {
     const QString proposed = Utf8(state_.WarriorPrmFolder) +
                              ChangeFileExt(FileNameOnly(LogFileName()), QStringLiteral(".wrp"));
-    const std::optional<QString> chosen = dialogs_.saveFileName(
-        this, {QStringLiteral("名前を付けて保存"), texts::PrmFilter(), proposed});
+    const std::optional<QString> chosen =
+        dialogs_.saveFileName(this, {tr("名前を付けて保存"), texts::PrmFilter(), proposed});
     if (!chosen)
         return false;
     const QString path = ChangeFileExt(*chosen, QStringLiteral(".wrp"));
@@ -392,7 +394,7 @@ bool TVeldramorMainFm::WarriorPrmSelect() {
 
 bool TVeldramorMainFm::WarriorPrmOpen() {
     const std::optional<QString> chosen = dialogs_.openFileName(
-        this, {QStringLiteral("開く"), texts::PrmFilter(), Utf8(state_.WarriorPrmFileName)});
+        this, {tr("開く"), texts::PrmFilter(), Utf8(state_.WarriorPrmFileName)});
     if (!chosen)
         return false;
     return WarriorPrmLoad(*chosen);

@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "settings/WindowSettings.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
 #include <filesystem>
@@ -117,6 +118,7 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildCentral();
+    void buildLanguageMenu();
     void applyState();
     void collectState();
     void saveSettings();
@@ -174,28 +176,30 @@ private:
 // The fixed texts of the main window.
 namespace texts {
 inline QString UnsavedPrompt() {
-    return QStringLiteral("表示中のパラメータは未保存です。\r\n保存しますか？");
+    return QCoreApplication::translate("TVeldramorMainFm",
+                                       "表示中のパラメータは未保存です。\r\n保存しますか？");
 }
 inline QString PrmSaved() {
-    return QStringLiteral("戦闘パラメータを保存しました。");
+    return QCoreApplication::translate("TVeldramorMainFm", "戦闘パラメータを保存しました。");
 }
 inline QString PrmSaveFailed() {
-    return QStringLiteral("戦闘パラメータの保存が失敗しました。");
+    return QCoreApplication::translate("TVeldramorMainFm", "戦闘パラメータの保存が失敗しました。");
 }
 inline QString PrmLoadFailed() {
-    return QStringLiteral("戦闘パラメータ読み出しが失敗しました。");
+    return QCoreApplication::translate("TVeldramorMainFm",
+                                       "戦闘パラメータ読み出しが失敗しました。");
 }
 inline QString SelectWarriors() {
-    return QStringLiteral("戦士を選択して下さい。");
+    return QCoreApplication::translate("TVeldramorMainFm", "戦士を選択して下さい。");
 }
 inline QString PrmFilter() {
-    return QStringLiteral("戦闘パラメータ (*.wrp)|*.wrp");
+    return QCoreApplication::translate("TVeldramorMainFm", "戦闘パラメータ (*.wrp)|*.wrp");
 }
 inline QString SearchCaption() {
-    return QStringLiteral("検索");
+    return QCoreApplication::translate("TVeldramorMainFm", "検索");
 }
 inline QString SearchPrompt() {
-    return QStringLiteral("検索キーを入力して下さい。");
+    return QCoreApplication::translate("TVeldramorMainFm", "検索キーを入力して下さい。");
 }
 } // namespace texts
 

@@ -230,8 +230,7 @@ void TTournamentDlg::StartClick() {
         bool ok = false;
         options.Seed = seedText.toULongLong(&ok, 10);
         if (!ok || !seedText.front().isDigit()) {
-            dialogs_.error(this, tr("シードには 0 から 18446744073709551615 までの整数を入力して"
-                                    "下さい。"));
+            dialogs_.error(this, tr("シードは 0 から 18446744073709551615 までの整数です。"));
             seedEdit_->setFocus(Qt::OtherFocusReason);
             return;
         }

@@ -125,7 +125,7 @@ private Q_SLOTS:
             d.StartClick();
             QVERIFY2(!d.Running(), seed);
             QCOMPARE(dialogs_.shown.size(), 1);
-            QVERIFY(dialogs_.shown[0].startsWith(QStringLiteral("error:シードには")));
+            QVERIFY(dialogs_.shown[0].startsWith(QStringLiteral("error:シードは")));
         }
     }
 
@@ -208,11 +208,13 @@ private Q_SLOTS:
     void analysisMenuComesLast() {
         ui::MainWindowOptions options;
         ui::TVeldramorMainFm w(dialogs_, options);
-        const QList<QAction*> items = w.menuBar()->actions();
-        QVERIFY(items.size() >= 4);
-        QCOMPARE(items.last()->menu(), w.analysisMenu());
+        // After the described items: ファイル, 検索, バージョン情報.
+        QStringList names;
+        for (const QAction* item : w.menuBar()->actions())
+            names.append(item->menu() ? item->menu()->objectName() : item->objectName());
         QCOMPARE(w.analysisMenu()->objectName(), QStringLiteral("Analysis1"));
-        QCOMPARE(items[items.size() - 2]->objectName(), QStringLiteral("A1"));
+        QCOMPARE(names.mid(0, 4), QStringList({QStringLiteral("File1"), QStringLiteral("Find1"),
+                                               QStringLiteral("A1"), QStringLiteral("Analysis1")}));
         QAction* tournament = w.analysisMenu()->findChild<QAction*>(QStringLiteral("Tournament1"));
         QVERIFY(tournament);
         QVERIFY(w.analysisMenu()->actions().contains(tournament));
