@@ -72,6 +72,7 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
 
     buildMenus();
     buildLanguageMenu();
+    buildAnalysisMenu();
     buildToolBar();
     buildCentral();
     QStatusBar* status = statusBar();

@@ -116,6 +116,7 @@ protected:
 
 private:
     void buildMenus();
+    void buildAnalysisMenu();
     void buildToolBar();
     void buildCentral();
     void buildLanguageMenu();

@@ -69,7 +69,9 @@ void TVeldramorMainFm::buildMenus() {
     connect(exit1_, &QAction::triggered, this, &QWidget::close);
     connect(find1_, &QAction::triggered, this, &TVeldramorMainFm::Find1Click);
     connect(a1_, &QAction::triggered, this, &TVeldramorMainFm::A1Click);
+}
 
+void TVeldramorMainFm::buildAnalysisMenu() {
     tournament1_ = analysisMenu()->addAction(tr("トーナメント(&T)..."));
     tournament1_->setObjectName(QStringLiteral("Tournament1"));
     connect(tournament1_, &QAction::triggered, this, &TVeldramorMainFm::TournamentClick);

@@ -109,10 +109,10 @@ private Q_SLOTS:
             QVERIFY(
                 ReadAll(ini).startsWith(QByteArray(other + "\r\n[Language]\r\nInterface=en\r\n")));
         }
-        QCOMPARE(
-            japanese.mid(0, 4),
-            (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("検索(CTRL+F)..."),
-                         QStringLiteral("バージョン情報..."), QStringLiteral("言語 (&Language)")}));
+        QCOMPARE(japanese.mid(0, 5),
+                 (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("検索(CTRL+F)..."),
+                              QStringLiteral("バージョン情報..."),
+                              QStringLiteral("言語 (&Language)"), QStringLiteral("分析(&A)")}));
         QVERIFY(japanese.contains(QStringLiteral("生命力")));
         QVERIFY(japanese.contains(QStringLiteral("迎撃能力")));
         QVERIFY(japanese.contains(QStringLiteral("係数１")));
@@ -130,10 +130,10 @@ private Q_SLOTS:
                          QStringLiteral("info:The interface language changes at the next start.")});
         }
         QCOMPARE(english.size(), japanese.size());
-        QCOMPARE(english.mid(0, 6),
+        QCOMPARE(english.mid(0, 7),
                  (QStringList{QStringLiteral("&File"), QStringLiteral("Find (Ctrl+F)..."),
                               QStringLiteral("About..."), QStringLiteral("&Language (言語)"),
-                              QStringLiteral("Select &Log..."),
+                              QStringLiteral("&Analysis"), QStringLiteral("Select &Log..."),
                               QStringLiteral("&Save Battle Parameters...")}));
         QVERIFY(english.contains(QStringLiteral("Start Battle")));
         QVERIFY(english.contains(QStringLiteral("Vitality")));

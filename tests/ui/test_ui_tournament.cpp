@@ -208,13 +208,15 @@ private Q_SLOTS:
     void analysisMenuComesLast() {
         ui::MainWindowOptions options;
         ui::TVeldramorMainFm w(dialogs_, options);
-        // After the described items: ファイル, 検索, バージョン情報.
+        // After the described items (ファイル, 検索, バージョン情報), which keep their order.
         QStringList names;
         for (const QAction* item : w.menuBar()->actions())
             names.append(item->menu() ? item->menu()->objectName() : item->objectName());
         QCOMPARE(w.analysisMenu()->objectName(), QStringLiteral("Analysis1"));
-        QCOMPARE(names.mid(0, 4), QStringList({QStringLiteral("File1"), QStringLiteral("Find1"),
-                                               QStringLiteral("A1"), QStringLiteral("Analysis1")}));
+        QCOMPARE(names.mid(0, 3), QStringList({QStringLiteral("File1"), QStringLiteral("Find1"),
+                                               QStringLiteral("A1")}));
+        QCOMPARE(names.count(QStringLiteral("Analysis1")), 1);
+        QCOMPARE(names.last(), QStringLiteral("Analysis1"));
         QAction* tournament = w.analysisMenu()->findChild<QAction*>(QStringLiteral("Tournament1"));
         QVERIFY(tournament);
         QVERIFY(w.analysisMenu()->actions().contains(tournament));
