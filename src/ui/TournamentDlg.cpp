@@ -264,7 +264,7 @@ void TTournamentDlg::finishRun() {
     timer_->stop();
     tournament_->Wait();
     const std::unique_ptr<TTournament> run = std::move(tournament_);
-    showResults(run->Tally(), run->Cancelled());
+    showResults(run->Tally());
     const TTournamentTally& tally = run->Tally();
     QString status = tr("%1 戦 (シード %2、スレッド %3): 引き分け %4、未決着 %5")
                          .arg(tally.Battles)
@@ -280,7 +280,7 @@ void TTournamentDlg::finishRun() {
     setRunning(false);
 }
 
-void TTournamentDlg::showResults(const TTournamentTally& tally, bool) {
+void TTournamentDlg::showResults(const TTournamentTally& tally) {
     shown_ = tally.Battles;
     const std::vector<TOutcomeRow> rows = TournamentRows(groups_, tally);
     ReportTableModel* model = listView1_->reportModel();

@@ -56,7 +56,7 @@ public Q_SLOTS:
 private:
     void poll();
     void finishRun();
-    void showResults(const TTournamentTally& tally, bool cancelled);
+    void showResults(const TTournamentTally& tally);
     void setRunning(bool running);
     void saveSettings();
     bool saveBytes(const QString& path, const QByteArray& bytes);
