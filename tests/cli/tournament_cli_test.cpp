@@ -1,5 +1,6 @@
 #include "CliCommon.h"
 #include "SjisText.h"
+#include "TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,7 @@ protected:
     std::string log_ = dir_.File("forum.log");
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using vdtest::Lines;
 
 } // namespace
 
