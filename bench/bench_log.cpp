@@ -10,6 +10,7 @@
 //   bench_log [MEGABYTES [HUGE_MEGABYTES]]   (defaults 256 and 1024, 0 leaves the huge case
 //   out; the logs are generated once into the build folder)
 #include "ForumGen.h"
+#include "ProcessMemory.h"
 #include "log/ForumLog.h"
 #include "log/LogRun.h"
 #include "warrior/Params.h"
@@ -35,28 +36,6 @@ namespace {
 
 double Seconds(const std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-// A memory figure of this process from /proc/self/status ("VmHWM:" peak, "VmRSS:" current), KiB.
-long StatusKiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::atol(line.c_str() + field.size());
-        }
-    }
-    return -1;
-}
-long PeakKiB() {
-    return StatusKiB("VmHWM:");
-}
-long CurrentKiB() {
-    return StatusKiB("VmRSS:");
-}
-// Resets the peak to the current figure.
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 double TimeWc(const std::string& path) {

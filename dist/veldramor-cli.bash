@@ -45,18 +45,21 @@ _veldramor_cli() {
     fi
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle tournament help --help' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle graph ids tournament help --help' -- "$cur")
         return 0
     fi
 
     local command=${COMP_WORDS[1]} options
     case $command in
-        stats | warriors) options='--sjis --help' ;;
-        targets) options='--sjis --help' ;;
-        save) options='--help' ;;
-        battle) options='--a --b --seed --randoms --max-turns --sjis --help' ;;
+        stats | warriors) options='--sjis --input-format --csv-columns --help' ;;
+        targets) options='--sjis --input-format --csv-columns --help' ;;
+        save) options='--input-format --csv-columns --help' ;;
+        battle) options='--a --b --seed --randoms --max-turns --sjis --input-format --csv-columns --help' ;;
+        ids) options='--sjis --format --input-format --csv-columns --help' ;;
+        graph) options='--min-comments --top --format -o --input-format --csv-columns --help' ;;
         tournament)
-            options='--a --b --battles --seed --threads --max-turns --format --sjis --help'
+            options='--a --b --battles --seed --threads --max-turns --format --sjis --input-format'
+            options+=' --csv-columns --help'
             ;;
         *) return 0 ;;
     esac
@@ -67,13 +70,30 @@ _veldramor_cli() {
     for ((i = 2; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --a | --b | --seed | --randoms | --max-turns | --battles | --threads | --format) ((i++)) ;;
+            --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o | \
+                --input-format | --csv-columns | --battles | --threads)
+                ((i++))
+                ;;
             -*) ;;
             *) positional+=("$word") ;;
         esac
     done
     local file=
     ((${#positional[@]})) && file=$(_veldramor_cli_path "${positional[0]}")
+
+    case $prev in
+        --input-format)
+            mapfile -t COMPREPLY < <(compgen -W 'log mbox chat dat csv' -- "$cur")
+            return 0
+            ;;
+        --format)
+            # The graph's own formats come below.
+            if [[ $command != graph ]]; then
+                mapfile -t COMPREPLY < <(compgen -W 'tsv csv json' -- "$cur")
+                return 0
+            fi
+            ;;
+    esac
 
     if [[ $command == battle || $command == tournament ]]; then
         case $prev in
@@ -100,6 +120,21 @@ _veldramor_cli() {
                 return 0
                 ;;
             --seed | --max-turns | --battles | --threads) return 0 ;;
+        esac
+    fi
+
+    if [[ $command == graph ]]; then
+        case $prev in
+            --format)
+                mapfile -t COMPREPLY < <(compgen -W 'dot svg png' -- "$cur")
+                return 0
+                ;;
+            -o)
+                compopt -o filenames 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+                return 0
+                ;;
+            --min-comments | --top) return 0 ;;
         esac
     fi
 

@@ -1,5 +1,6 @@
 // The forum log reader on arbitrary bytes: the sequential reader and the offset-based walk must
 // agree and never fail other than by reporting an input error.
+#include "MemoryFile.h"
 #include "log/ForumLog.h"
 
 #include <cstdint>
@@ -11,29 +12,6 @@
 #include <utility>
 
 namespace {
-
-// The input lives in a memory file, which the readers open by its /proc path as they would any
-// log: the same code path as on disk, without a file system write per input.
-class MemoryFile {
-public:
-    MemoryFile() : fd_(::memfd_create("vd-fuzz-log", MFD_CLOEXEC)) {
-        if (fd_ < 0) {
-            std::abort();
-        }
-        path_ = "/proc/self/fd/" + std::to_string(fd_);
-    }
-    const std::string& Path() const { return path_; }
-    void Assign(const uint8_t* data, size_t size) const {
-        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 ||
-            ::pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)) {
-            std::abort();
-        }
-    }
-
-private:
-    int fd_;
-    std::string path_;
-};
 
 // One article of a walk, in a form two walks can be compared by.
 void Append(std::string& walk, int32_t offset, const veldramor::ArticleFields& fields) {

@@ -258,6 +258,111 @@ Save them?</translation>
     </message>
 </context>
 <context>
+    <name>veldramor::ui::TReplyGraphFm</name>
+    <message>
+        <source>返信グラフ</source>
+        <translation>Reply Graph</translation>
+    </message>
+    <message>
+        <source>これより少ないコメントの矢印は描きません。</source>
+        <translation>Arrows of fewer comments than this are not drawn.</translation>
+    </message>
+    <message>
+        <source>最小コメント数(&amp;M):</source>
+        <translation>&amp;Minimum comments:</translation>
+    </message>
+    <message>
+        <source>全員</source>
+        <translation>Everyone</translation>
+    </message>
+    <message>
+        <source>発言数の多い順にこの人数だけ描きます。</source>
+        <translation>Draws only this many members, those with the most articles first.</translation>
+    </message>
+    <message>
+        <source>上位(&amp;T):</source>
+        <translation>&amp;Top:</translation>
+    </message>
+    <message>
+        <source>表示(&amp;D)</source>
+        <translation>&amp;Draw</translation>
+    </message>
+    <message>
+        <source>中止(&amp;A)</source>
+        <translation>&amp;Abort</translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)...</source>
+        <translation>&amp;Save...</translation>
+    </message>
+    <message>
+        <source>拡大</source>
+        <translation>Zoom In</translation>
+    </message>
+    <message>
+        <source>縮小</source>
+        <translation>Zoom Out</translation>
+    </message>
+    <message>
+        <source>全体</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>%1 (%2 秒)</source>
+        <translation>%1 (%2 s)</translation>
+    </message>
+    <message>
+        <source>中止しました。</source>
+        <translation>Aborted.</translation>
+    </message>
+    <message>
+        <source>ログの読み込み中は描画できません。</source>
+        <translation>Cannot draw while a log is being read.</translation>
+    </message>
+    <message>
+        <source>表示するメンバーがいません。</source>
+        <translation>There are no members to show.</translation>
+    </message>
+    <message>
+        <source>レイアウト中: %1 人、%2 本の矢印</source>
+        <translation>Laying out: %1 members, %2 arrows</translation>
+    </message>
+    <message>
+        <source>グラフを描けませんでした。</source>
+        <translation>The graph could not be drawn.</translation>
+    </message>
+    <message>
+        <source>%1 人を表示中。ドラッグで移動、ホイールで拡大縮小、クリックで戦士を選択。</source>
+        <translation>Showing %1 members. Drag to move, wheel to zoom, click to select the warrior.</translation>
+    </message>
+    <message>
+        <source>返信グラフの保存</source>
+        <translation>Save Reply Graph</translation>
+    </message>
+    <message>
+        <source>保存中: %1</source>
+        <translation>Saving: %1</translation>
+    </message>
+    <message>
+        <source>保存できませんでした。</source>
+        <translation>Could not save.</translation>
+    </message>
+    <message>
+        <source>返信グラフの保存が失敗しました。</source>
+        <translation>Saving the reply graph failed.</translation>
+    </message>
+    <message>
+        <source>保存しました: %1</source>
+        <translation>Saved: %1</translation>
+    </message>
+    <message>
+        <source>%1 %2
+発言数 %3&#x3000;被コメント数 %4&#x3000;コメント先数 %5</source>
+        <translation>%1 %2
+Articles %3  Commented %4  Targets %5</translation>
+    </message>
+</context>
+<context>
     <name>veldramor::ui::TTournamentDlg</name>
     <message>
         <source>団体B</source>
@@ -479,12 +584,21 @@ Save them?</translation>
         <translation>Start Battle</translation>
     </message>
     <message>
-        <source>トーナメント(&amp;T)...</source>
-        <translation>&amp;Tournament...</translation>
+        <source>返信グラフ(&amp;G)...</source>
+        <translation>Reply &amp;Graph...</translation>
     </message>
     <message>
         <source>分析(&amp;A)</source>
         <translation>&amp;Analysis</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めませんでした（形式: %2）。
+%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>トーナメント(&amp;T)...</source>
+        <translation>&amp;Tournament...</translation>
     </message>
 </context>
 </TS>

@@ -45,7 +45,26 @@ LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks,
     ClearGroups();
     LogRunResult result = LogRunResult::Failed;
     try {
-        result = veldramor::RunLog(path, members_, articles_, hooks, why);
+        InputFormat format = InputFormat::Log;
+        if (inputFormat_) {
+            format = *inputFormat_;
+        } else {
+            try {
+                format = DetectInputFormat(path);
+            } catch (const ImportError&) {
+                format = InputFormat::Log; // the log run tells why the file cannot be read
+            }
+        }
+        lastFormat_ = format;
+        if (format == InputFormat::Log) {
+            result = veldramor::RunLog(path, members_, articles_, hooks, why);
+            if (result == LogRunResult::Completed) {
+                identities_.clear();
+            }
+        } else {
+            result = RunImport(path, format, members_, articles_, identities_, hooks, why,
+                               importOptions_);
+        }
     } catch (const std::exception& e) {
         if (why) {
             *why = e.what();
@@ -65,7 +84,11 @@ bool TSession::LoadParams(const std::string& path, std::string* why) {
     paramFileName_ = path;
     ClearGroups();
     try {
-        return LoadParamFile(path, members_, why);
+        const bool ok = LoadParamFile(path, members_, why);
+        if (ok) {
+            identities_.clear();
+        }
+        return ok;
     } catch (const std::exception& e) {
         if (why) {
             *why = e.what();

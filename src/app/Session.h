@@ -5,10 +5,12 @@
 
 #include "battle/BattleRandom.h"
 #include "battle/Roster.h"
+#include "import/Import.h"
 #include "log/LogRun.h"
 #include "log/Member.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +55,20 @@ public:
     // Opens an input by its kind: loads a battle parameter file or runs a forum log.
     OpenResult Open(const std::string& path, const LogRunHooks& hooks = {},
                     std::string* why = nullptr);
-    // Runs a forum log, then derives the parameters. Both groups are emptied first; only a
-    // completed run replaces the members and articles, and it marks the parameters unsaved.
+    // Runs a forum log or imports another format (its content decides, unless an input format
+    // is set), then derives the parameters. Both groups are emptied first; only a completed run
+    // replaces the members and articles, and it marks the parameters unsaved.
     LogRunResult RunLog(const std::string& path, const LogRunHooks& hooks = {},
                         std::string* why = nullptr);
+    // The format every later run reads its input in; none lets the content decide.
+    void SetInputFormat(std::optional<InputFormat> format) { inputFormat_ = format; }
+    // Options of every later import (the CSV column override).
+    void SetImportOptions(ImportOptions options) { importOptions_ = std::move(options); }
+    // The format of the input of the last run, whatever its end.
+    InputFormat LastInputFormat() const { return lastFormat_; }
+    // The source identities of the last completed import and their members, in member ID
+    // order; empty after a forum log run or a loaded parameter file.
+    const std::vector<ImportIdentity>& Identities() const { return identities_; }
     // Loads a battle parameter file. Both groups are emptied first; on failure the members stay
     // as they were. Loading does not change whether the parameters are unsaved.
     bool LoadParams(const std::string& path, std::string* why = nullptr);
@@ -80,6 +92,10 @@ private:
     TArticleList articles_;
     TGroups groups_;
     std::unique_ptr<IRandomSource> random_;
+    std::vector<ImportIdentity> identities_;
+    std::optional<InputFormat> inputFormat_;
+    ImportOptions importOptions_;
+    InputFormat lastFormat_ = InputFormat::Log;
     bool prmUnsaved_ = false;
     std::string logFileName_;
     std::string paramFileName_;

@@ -13,49 +13,12 @@
 
 namespace veldramor::cli {
 
-namespace {
-
-// One conversion through iconv; undecodable input becomes the replacement character (or "?"
-// when writing Shift-JIS).
-std::string Convert(std::string_view in, const char* to, const char* from,
-                    std::string_view replacement) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return std::string(in);
-    }
-    std::string out;
-    out.reserve(in.size() * 3 / 2 + 4);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char buf[4096];
-    while (srcLeft > 0) {
-        char* dst = buf;
-        size_t dstLeft = sizeof buf;
-        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buf, static_cast<size_t>(dst - buf));
-        if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) {
-                continue;
-            }
-            // An invalid or incomplete sequence: replace one byte and go on.
-            out += replacement;
-            ++src;
-            --srcLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
-
-} // namespace
-
 std::string SjisToUtf8(std::string_view sjis) {
-    return Convert(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD");
+    return ConvertCharset(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD");
 }
 
 std::string Utf8ToSjis(std::string_view utf8) {
-    return Convert(utf8, "CP932", "UTF-8", "?");
+    return ConvertCharset(utf8, "CP932", "UTF-8", "?");
 }
 
 std::string TextOut::Log(std::string_view sjis) const {
@@ -110,17 +73,35 @@ private:
     int value_ = -1;
 };
 
-void LogFailed(const std::string& why, std::ostream& err) {
-    err << "veldramor-cli: cannot read the forum log: " << why << "\n";
+std::optional<InputFormat> inputFormat;
+ImportOptions importOptions;
+
+void LogFailed(const TSession& session, const std::string& why, std::ostream& err) {
+    if (session.LastInputFormat() == InputFormat::Log) {
+        err << "veldramor-cli: cannot read the forum log: " << why << "\n";
+    } else {
+        err << "veldramor-cli: cannot import the " << InputFormatName(session.LastInputFormat())
+            << " file " << why << "\n";
+    }
 }
 
 } // namespace
+
+void SetInputFormatOverride(std::optional<InputFormat> format) {
+    inputFormat = format;
+}
+
+void SetImportOptions(const ImportOptions& options) {
+    importOptions = options;
+}
 
 bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
     std::string why;
     OpenResult result;
     {
         ProgressLine progress(err);
+        session.SetInputFormat(inputFormat);
+        session.SetImportOptions(importOptions);
         result = session.Open(file, progress.Hooks(), &why);
     }
     if (result.Ok) {
@@ -129,7 +110,7 @@ bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
     if (result.Kind == InputKind::ParamFile) {
         err << "戦闘パラメータ読み出しが失敗しました。 (" << why << ")\n";
     } else {
-        LogFailed(why, err);
+        LogFailed(session, why, err);
     }
     return false;
 }
@@ -139,10 +120,12 @@ bool LoadLog(const std::string& file, TSession& session, std::ostream& err) {
     LogRunResult result = LogRunResult::Failed;
     {
         ProgressLine progress(err);
+        session.SetInputFormat(inputFormat);
+        session.SetImportOptions(importOptions);
         result = session.RunLog(file, progress.Hooks(), &why);
     }
     if (result != LogRunResult::Completed) {
-        LogFailed(why, err);
+        LogFailed(session, why, err);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/Session.h"
+#include "import/Import.h"
 #include "log/Member.h"
 
 #include <cstdint>
@@ -49,7 +50,13 @@ private:
 // to err and returns false. Shows the progress of a log run on stderr when it is a terminal.
 bool LoadInput(const std::string& file, TSession& session, std::ostream& err);
 
-// Runs a forum log (whatever its name) in the session.
+// The format every later run of LoadInput and LoadLog reads its input in (--input-format); none
+// lets the content decide.
+void SetInputFormatOverride(std::optional<InputFormat> format);
+// The CSV column override of every later import (--csv-columns).
+void SetImportOptions(const ImportOptions& options);
+
+// Runs a forum log or an import (whatever its name) in the session.
 bool LoadLog(const std::string& file, TSession& session, std::ostream& err);
 
 // The arguments of a subcommand: options with a value, flags, and one FILE. Returns why they do
@@ -87,11 +94,14 @@ int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Usage text of one subcommand, for --help and usage errors.
 std::string BattleUsage();
+std::string GraphUsageText();
 std::string TournamentUsage();
 
 } // namespace veldramor::cli

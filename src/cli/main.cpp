@@ -12,8 +12,9 @@ const char* const kHelp =
     "usage: veldramor-cli COMMAND ARGS...\n"
     "\n"
     "Analyses a forum log (Shift-JIS text) or reads a battle parameter file and prints what the\n"
-    "application shows. FILE is a battle parameter file when its name ends in exactly \".wrp\",\n"
-    "otherwise a forum log.\n"
+    "application shows. FILE is a battle parameter file when its name ends in exactly \".wrp\";\n"
+    "otherwise its content decides: a mail archive, a chat export, a thread file, a CSV file, or\n"
+    "else a forum log (see \"inputs\" below).\n"
     "\n"
     "commands:\n"
     "  stats FILE [--sjis]      the statistics table: one row per member in ascending ID order\n"
@@ -23,9 +24,51 @@ const char* const kHelp =
     "  battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE]\n"
     "         [--max-turns N] [--sjis]\n"
     "                           run one battle and print its message lines and battle tables\n"
+    "  graph FILE [--min-comments N] [--top N] [--format dot|svg|png] [-o OUT]\n"
+    "                           the reply graph of the members as DOT, SVG or PNG\n"
+    "  ids FILE [--sjis] [--format tsv|csv|json]\n"
+    "                           for an imported FILE: source identity, member ID and handle of\n"
+    "                           every member, in member ID order\n"
     "  tournament FILE --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
     "         [--max-turns N] [--format tsv|csv|json] [--sjis]\n"
     "                           run N battles on worker threads and print the win rates\n"
+    "\n"
+    "  --input-format log|mbox|chat|dat|csv   read FILE in that format whatever its content\n"
+    "\n"
+    "inputs (other than forum logs): every message becomes an article of its author; a message\n"
+    "that answers another is a comment on it, one whose parent is not in the file a comment with\n"
+    "no target. Authors get member IDs made from their identity (the same on every run; see\n"
+    "ids) and their first handle in Shift-JIS (characters it lacks as \"？\", at most 16 bytes).\n"
+    "Sizes are bytes of UTF-8 text.\n"
+    "  mbox  mail archive, \"From \" separated (mboxo or mboxrd). Author: the From address;\n"
+    "        handle: its display name; parent: In-Reply-To, else the last References entry;\n"
+    "        size: the decoded plain-text parts.\n"
+    "          From a@example.org Mon Jan  1 00:00:00 2024\n"
+    "          From: =?UTF-8?B?5L2Q6Jek?= <a@example.org>\n"
+    "          Message-ID: <2@example.org>\n"
+    "          In-Reply-To: <1@example.org>\n"
+    "  chat  JSON export: {\"messages\": [{\"id\", \"content\", \"author\": {\"id\", \"name\",\n"
+    "        \"nickname\"}, \"reference\": {\"messageId\"}}, ...]}; handle: nickname, else name.\n"
+    "          {\"messages\":[{\"id\":\"2\",\"content\":\"hi\",\"author\":{\"id\":\"7\",\n"
+    "           \"name\":\"kei\"},\"reference\":{\"messageId\":\"1\"}}]}\n"
+    "  dat   thread file, one post per line: name<>mail<>date ID:xxxx<>body<>title (Shift-JIS\n"
+    "        or UTF-8). Author: the ID: token, else the trip (◆...), else the name; parent: the\n"
+    "        first >>N of the body; posts are numbered from 1.\n"
+    "          名無しさん<>sage<>2024/01/01(月) 00:00:00.00 ID:AbC123<> &gt;&gt;1 同意 <>\n"
+    "  csv   UTF-8 CSV with a header row, separated by \",\", \";\" or TAB. The roles of the "
+    "columns\n"
+    "        come from their names (case and punctuation do not count; other columns are\n"
+    "        ignored): id (message_id, post_id, 番号), author (user, user_id, OwnerUserId, "
+    "投稿者),\n"
+    "        handle (name, username, OwnerDisplayName, 名前), parent (reply_to, in_reply_to_id,\n"
+    "        ParentId, 返信先), body (text, content, message, 本文) or size (length). Rows\n"
+    "        without an author count as one identity, \"(no author)\".\n"
+    "          id,author,handle,parent,body\n"
+    "          2,u7,ケイ,1,\"yes, indeed\"\n"
+    "  --csv-columns id=COL,author=COL,handle=COL,parent=COL,body=COL\n"
+    "        gives the roles of columns whose names do not tell them (FILE is then read as CSV)\n"
+    "A message naming itself as its parent is a comment with no target; a message ID used twice\n"
+    "keeps its first message as the one replies go to (in CSV files it is an error).\n"
     "\n"
     "Output is UTF-8 (Shift-JIS text decoded as CP932); with --sjis every text is written as\n"
     "Shift-JIS bytes. Columns are separated by one TAB, lines end with LF, numbers use \".\".\n"
@@ -51,15 +94,49 @@ int main(int argc, char** argv) {
     }
     const std::string command = args.front();
     args.erase(args.begin());
+    bool columns = false;
+    bool format = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--csv-columns") {
+            if (i + 1 >= args.size()) {
+                std::cerr << "veldramor-cli: --csv-columns takes id=COL,author=COL,...\n";
+                return kExitUsage;
+            }
+            SetImportOptions({args[i + 1]});
+            columns = true;
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            --i;
+            continue;
+        }
+        if (args[i] != "--input-format") {
+            continue;
+        }
+        const auto inputFormat =
+            i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
+        if (!inputFormat) {
+            std::cerr << "veldramor-cli: --input-format takes log, mbox, chat, dat or csv\n";
+            return kExitUsage;
+        }
+        SetInputFormatOverride(inputFormat);
+        format = true;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    if (columns && !format) {
+        // Column roles are given for a CSV file.
+        SetInputFormatOverride(veldramor::InputFormat::Csv);
+    }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
-            std::cout << kHelp << BattleUsage() << '\n' << TournamentUsage();
+            std::cout << kHelp << BattleUsage() << GraphUsageText() << '\n' << TournamentUsage();
             return kExitOk;
         }
     }
     int rc = kExitUsage;
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kHelp << BattleUsage() << '\n' << TournamentUsage();
+        std::cout << kHelp << BattleUsage() << GraphUsageText() << '\n' << TournamentUsage();
         return kExitOk;
     }
     if (command == "stats") {
@@ -70,10 +147,14 @@ int main(int argc, char** argv) {
         rc = CmdTargets(args, std::cout, std::cerr);
     } else if (command == "save") {
         rc = CmdSave(args, std::cout, std::cerr);
+    } else if (command == "ids") {
+        rc = CmdIds(args, std::cout, std::cerr);
     } else if (command == "battle") {
         rc = CmdBattle(args, std::cout, std::cerr);
     } else if (command == "tournament") {
         rc = CmdTournament(args, std::cout, std::cerr);
+    } else if (command == "graph") {
+        rc = CmdGraph(args, std::cout, std::cerr);
     } else {
         std::cerr << "veldramor-cli: unknown command " << command << "\n" << kHelp;
         return kExitUsage;

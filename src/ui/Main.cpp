@@ -72,7 +72,6 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
 
     buildMenus();
     buildLanguageMenu();
-    buildAnalysisMenu();
     buildToolBar();
     buildCentral();
     QStatusBar* status = statusBar();
@@ -304,9 +303,18 @@ bool TVeldramorMainFm::LoadLog(const QString& path) {
     hooks.progress = [this](int value) { progressBar1_->setValue(value); };
     hooks.abortFlag = &logAbortFlag_;
     // The run empties both groups first, derives the parameters and marks them unsaved.
-    const LogRunResult result = session_.RunLog(ToLocalPath(path), hooks);
+    std::string why;
+    const LogRunResult result = session_.RunLog(ToLocalPath(path), hooks, &why);
     groupShow(1);
     groupShow(2);
+    // A forum log run ends silently; a failed import says which file and what was wrong.
+    if (result == LogRunResult::Failed && session_.LastInputFormat() != InputFormat::Log) {
+        dialogs_.error(this,
+                       tr("%1 を読み込めませんでした（形式: %2）。\n%3")
+                           .arg(QFileInfo(path).fileName(),
+                                QString::fromUtf8(InputFormatName(session_.LastInputFormat())),
+                                QString::fromStdString(why)));
+    }
     if (result != LogRunResult::Completed)
         return false;
     showStatistics();

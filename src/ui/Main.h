@@ -29,6 +29,7 @@ namespace veldramor::ui {
 
 class TAboutBox;
 class TGroupPanel;
+class TReplyGraphFm;
 
 struct MainWindowOptions {
     // The settings file; empty for none (nothing is read or written).
@@ -54,11 +55,10 @@ public:
     void Find1Click();
     void A1Click();
     void GroupModeMnuClick() { GroupModeSet(!session_.Groups().GroupMode); }
+    // Opens the reply graph window and draws the current members.
+    void ReplyGraphClick();
     // 分析 → トーナメント: the tournament dialog for the current groups.
     void TournamentClick();
-
-    // The 分析 menu after the described ones, made on the first call.
-    QMenu* analysisMenu();
 
     // The log run; true when it completed.
     bool LoadLog(const QString& path);
@@ -95,6 +95,11 @@ public:
     ReportTable* StatisticsTable() const { return listView1_; }
     ReportTable* WarriorTable() const { return listView2_; }
     TAboutBox* AboutBox() const { return aboutBox_; }
+    TReplyGraphFm* ReplyGraphWindow() const { return replyGraph_; }
+    // Selects the warrior table's row of that member ID alone and shows it; false without one.
+    bool SelectWarrior(const QString& id);
+    // The 分析 menu, created on the first call.
+    QMenu* analysisMenu();
 
     // The battle window plugs in here: called by 戦闘開始 once the roster is prepared; the main
     // window restores the pointer and focuses the warrior table when it returns.
@@ -116,7 +121,6 @@ protected:
 
 private:
     void buildMenus();
-    void buildAnalysisMenu();
     void buildToolBar();
     void buildCentral();
     void buildLanguageMenu();
@@ -156,7 +160,6 @@ private:
     QAction* exit1_ = nullptr;
     QAction* find1_ = nullptr;
     QAction* a1_ = nullptr;
-    QMenu* analysisMenu_ = nullptr;
     QAction* tournament1_ = nullptr;
     QToolButton* logSelBtn_ = nullptr;
     QToolButton* warriorPrmSelBtn_ = nullptr;
@@ -172,6 +175,8 @@ private:
     QListWidget* listBox2_ = nullptr;
     QProgressBar* progressBar1_ = nullptr;
     TAboutBox* aboutBox_ = nullptr;
+    QMenu* analysisMenu_ = nullptr;
+    TReplyGraphFm* replyGraph_ = nullptr;
 };
 
 // The fixed texts of the main window.

@@ -69,16 +69,17 @@ void TVeldramorMainFm::buildMenus() {
     connect(exit1_, &QAction::triggered, this, &QWidget::close);
     connect(find1_, &QAction::triggered, this, &TVeldramorMainFm::Find1Click);
     connect(a1_, &QAction::triggered, this, &TVeldramorMainFm::A1Click);
-}
 
-void TVeldramorMainFm::buildAnalysisMenu() {
+    QAction* replyGraph = analysisMenu()->addAction(tr("返信グラフ(&G)..."));
+    replyGraph->setObjectName(QStringLiteral("ReplyGraph1"));
+    connect(replyGraph, &QAction::triggered, this, &TVeldramorMainFm::ReplyGraphClick);
     tournament1_ = analysisMenu()->addAction(tr("トーナメント(&T)..."));
     tournament1_->setObjectName(QStringLiteral("Tournament1"));
     connect(tournament1_, &QAction::triggered, this, &TVeldramorMainFm::TournamentClick);
 }
 
 QMenu* TVeldramorMainFm::analysisMenu() {
-    if (!analysisMenu_) {
+    if (analysisMenu_ == nullptr) {
         analysisMenu_ = menuBar()->addMenu(tr("分析(&A)"));
         analysisMenu_->setObjectName(QStringLiteral("Analysis1"));
     }

@@ -150,3 +150,47 @@ TEST(Session, GroupsAndBattlePreparation) {
     session.GroupAdd(3, rows); // no such side: nothing happens
     EXPECT_EQ(session.Groups().A().size(), 1u);
 }
+
+// An input of another format opens by its content whatever its name, derives the parameters and
+// keeps its identities; its saved parameter file loads back to the same warrior table; a damaged
+// import keeps everything; a forum log run forgets the identities.
+TEST(Session, ImportsOpenByContentAndSaveLikeALog) {
+    vdtest::TempDir dir;
+    const std::string csv = dir.File("talk.log");
+    vdtest::WriteFile(csv, "id,author,handle,parent,body\n1,u1,佐藤,,hello there\n2,u2,Kei,1,yes\n"
+                           "3,u1,佐藤,2,no\n4,u3,Ann,1,indeed\n");
+    TSession session;
+    ASSERT_TRUE(session.Open(csv).Ok);
+    EXPECT_EQ(session.LastInputFormat(), InputFormat::Csv);
+    ASSERT_EQ(session.Members().size(), 3u);
+    ASSERT_EQ(session.Identities().size(), 3u);
+    EXPECT_TRUE(session.PrmUnsaved());
+    std::vector<std::array<std::string, WarriorCol::Count>> table;
+    for (const auto& m : session.Members()) {
+        table.push_back(WarriorRowCells(*m));
+    }
+
+    const std::string wrp = dir.File("talk.wrp");
+    ASSERT_TRUE(session.SaveParams(wrp));
+    TSession loaded;
+    ASSERT_TRUE(loaded.Open(wrp).Ok);
+    std::vector<std::array<std::string, WarriorCol::Count>> again;
+    for (const auto& m : loaded.Members()) {
+        again.push_back(WarriorRowCells(*m));
+    }
+    EXPECT_EQ(again, table);
+
+    const std::string bad = dir.File("bad.csv");
+    vdtest::WriteFile(bad, "id,author,body\n1,u1,x\n1,u2,y\n");
+    std::string why;
+    EXPECT_FALSE(session.Open(bad, {}, &why).Ok);
+    EXPECT_NE(why.find("line 3"), std::string::npos) << why;
+    EXPECT_EQ(session.Members().size(), 3u);
+    EXPECT_EQ(session.Identities().size(), 3u);
+
+    // Forced to read the CSV as a forum log, it holds no article.
+    session.SetInputFormat(InputFormat::Log);
+    ASSERT_TRUE(session.Open(csv).Ok);
+    EXPECT_TRUE(session.Members().empty());
+    EXPECT_TRUE(session.Identities().empty());
+}

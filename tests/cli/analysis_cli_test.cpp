@@ -1,4 +1,5 @@
 #include "CliCommon.h"
+#include "CliTestSupport.h"
 #include "SjisText.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,9 @@ using namespace veldramor::cli;
 
 namespace {
 
-struct Result {
-    int rc;
-    std::string out, err;
-};
-
-using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
-
-Result Call(Command command, std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int rc = command(args, out, err);
-    return {rc, out.str(), err.str()};
-}
+using vdtest::Call;
+using vdtest::Command;
+using vdtest::Result;
 
 class AnalysisCli : public ::testing::Test {
 protected:

@@ -111,8 +111,8 @@ private Q_SLOTS:
         }
         QCOMPARE(japanese.mid(0, 5),
                  (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("検索(CTRL+F)..."),
-                              QStringLiteral("バージョン情報..."),
-                              QStringLiteral("言語 (&Language)"), QStringLiteral("分析(&A)")}));
+                              QStringLiteral("バージョン情報..."), QStringLiteral("分析(&A)"),
+                              QStringLiteral("言語 (&Language)")}));
         QVERIFY(japanese.contains(QStringLiteral("生命力")));
         QVERIFY(japanese.contains(QStringLiteral("迎撃能力")));
         QVERIFY(japanese.contains(QStringLiteral("係数１")));
@@ -132,8 +132,8 @@ private Q_SLOTS:
         QCOMPARE(english.size(), japanese.size());
         QCOMPARE(english.mid(0, 7),
                  (QStringList{QStringLiteral("&File"), QStringLiteral("Find (Ctrl+F)..."),
-                              QStringLiteral("About..."), QStringLiteral("&Language (言語)"),
-                              QStringLiteral("&Analysis"), QStringLiteral("Select &Log..."),
+                              QStringLiteral("About..."), QStringLiteral("&Analysis"),
+                              QStringLiteral("&Language (言語)"), QStringLiteral("Select &Log..."),
                               QStringLiteral("&Save Battle Parameters...")}));
         QVERIFY(english.contains(QStringLiteral("Start Battle")));
         QVERIFY(english.contains(QStringLiteral("Vitality")));

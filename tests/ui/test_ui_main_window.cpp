@@ -42,13 +42,7 @@ const QString kPrompt = QStringLiteral("ask:表示中のパラメータは未保
 
 // Three members; AAA00001 writes most, CCC00003 is commented on most.
 std::vector<Article> LogOne() {
-    return {{1, "AAA00001", QStringLiteral("たろう"), 0, 3},
-            {2, "BBB00002", QStringLiteral("じろう"), 1, 1},
-            {3, "AAA00001", QStringLiteral("たろう"), 2, 2},
-            {4, "CCC00003", QStringLiteral("さぶろう"), 0, 1},
-            {5, "BBB00002", QStringLiteral("じろう"), 4, 1},
-            {6, "AAA00001", QStringLiteral("たろう"), 5, 1},
-            {7, "CCC00003", QStringLiteral("さぶろう"), 1, 1}};
+    return vdtest::ThreeMembersLog();
 }
 
 // Two other members.
@@ -171,6 +165,7 @@ private Q_SLOTS:
     void settingsWriteFailureIsReported();
     void absurdSettingsStillGiveAWorkingWindow();
     void hugeStoredSizeStaysWithinTheDesktop();
+    void importsOpenByContentAndBadOnesSayWhy();
 };
 
 void TestMainWindow::startsEmptyWithTheDesignedLayout() {
@@ -898,6 +893,32 @@ void TestMainWindow::absurdSettingsStillGiveAWorkingWindow() {
     const QStringList sorted = Ids(w().WarriorTable());
     w().WarriorTable()->clickColumn(2);
     QCOMPARE(Ids(w().WarriorTable()), sorted);
+}
+
+// A chat export dropped or a CSV file chosen opens like a log, whatever its name; a damaged one
+// shows one message naming the file and the fault, and keeps the tables.
+void TestMainWindow::importsOpenByContentAndBadOnesSayWhy() {
+    loadThroughButton(logOne_);
+    const QString chat = path("export.log");
+    QVERIFY(vdtest::WriteFile(
+        chat, QByteArray(R"({"messages":[{"id":"1","content":"hello","author":{"id":"7",)"
+                         R"("name":"Kei"}},{"id":"2","content":"yes","author":{"id":"8",)"
+                         R"("name":"Ann"},"reference":{"messageId":"1"}}]})")));
+    dialogs_->shown.clear();
+    drop({QUrl::fromLocalFile(chat)}, w().WarriorTable()->viewport());
+    QCOMPARE(dialogs_->shown, QStringList{kPrompt});
+    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 2);
+    QVERIFY(w().PrmUnsaved());
+
+    const QString bad = path("damaged.csv");
+    QVERIFY(vdtest::WriteFile(bad, QByteArray("id,author,body\n1,a,x\n2,b\n")));
+    dialogs_->shown.clear();
+    loadThroughButton(bad);
+    QCOMPARE(dialogs_->shown.size(), 3);
+    const QString message = dialogs_->shown.at(2);
+    QVERIFY2(message.startsWith(QStringLiteral("error:damaged.csv ")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("line 3")), qPrintable(message));
+    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 2);
 }
 
 QTEST_MAIN(TestMainWindow)

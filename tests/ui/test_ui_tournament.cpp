@@ -213,10 +213,9 @@ private Q_SLOTS:
         for (const QAction* item : w.menuBar()->actions())
             names.append(item->menu() ? item->menu()->objectName() : item->objectName());
         QCOMPARE(w.analysisMenu()->objectName(), QStringLiteral("Analysis1"));
-        QCOMPARE(names.mid(0, 3), QStringList({QStringLiteral("File1"), QStringLiteral("Find1"),
-                                               QStringLiteral("A1")}));
+        QCOMPARE(names.mid(0, 4), QStringList({QStringLiteral("File1"), QStringLiteral("Find1"),
+                                               QStringLiteral("A1"), QStringLiteral("Analysis1")}));
         QCOMPARE(names.count(QStringLiteral("Analysis1")), 1);
-        QCOMPARE(names.last(), QStringLiteral("Analysis1"));
         QAction* tournament = w.analysisMenu()->findChild<QAction*>(QStringLiteral("Tournament1"));
         QVERIFY(tournament);
         QVERIFY(w.analysisMenu()->actions().contains(tournament));

@@ -1,0 +1,120 @@
+// Imports of a generated mail archive and chat export of about 256 MB each, through the same code
+// as the application's import run, timed against `wc -l` on the same file in the same run; and
+// the peak memory of each run against its allowance of 64 MB plus 100 bytes per message.
+//
+//   bench_import [MEGABYTES]   (default 256; the files are generated once into the build folder)
+#include "ImportGen.h"
+#include "ProcessMemory.h"
+#include "import/Import.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include <sys/resource.h>
+
+namespace {
+
+double Seconds(const std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Processor time (user and system) of this process or of its waited-for children, seconds. On a
+// shared machine it tells what the work costs where the wall clock also counts the waiting.
+double CpuSeconds(int who) {
+    rusage u{};
+    ::getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Time {
+    double wall = 1e9, cpu = 1e9;
+    void Keep(double w, double c) {
+        wall = std::min(wall, w);
+        cpu = std::min(cpu, c);
+    }
+};
+
+void TimeWc(const std::string& path, Time& time) {
+    const std::string cmd = "wc -l '" + path + "' > /dev/null";
+    const double c0 = CpuSeconds(RUSAGE_CHILDREN);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0) {
+        std::cerr << "wc -l failed\n";
+        std::exit(1);
+    }
+    time.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_CHILDREN) - c0);
+}
+
+std::string Generate(veldramor::tools::ImportGenFormat format, const char* name, long megabytes) {
+    const std::string path =
+        std::string(VD_BINARY_DIR) + "/bench_import_" + std::to_string(megabytes) + "." + name;
+    if (!std::filesystem::exists(path)) {
+        std::cerr << "generating " << path << "\n";
+        veldramor::tools::ImportGenOptions o;
+        o.seed = 42;
+        o.members = 400;
+        o.targetBytes = int64_t{megabytes} << 20;
+        std::ofstream out(path + ".tmp", std::ios::binary | std::ios::trunc);
+        veldramor::tools::GenerateImport(format, o, out);
+        out.close();
+        std::filesystem::rename(path + ".tmp", path);
+    }
+    return path;
+}
+
+void Measure(const char* label, const std::string& path, veldramor::InputFormat format) {
+    Time wc, run;
+    size_t messages = 0, members = 0;
+    long peakKiB = 0;
+    for (int round = 0; round < 3; ++round) {
+        TimeWc(path, wc);
+        veldramor::TMemberList m;
+        veldramor::TArticleList a;
+        std::vector<veldramor::ImportIdentity> ids;
+        std::string error;
+        ResetPeak();
+        const long before = PeakKiB();
+        const double c0 = CpuSeconds(RUSAGE_SELF);
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto result = veldramor::RunImport(path, format, m, a, ids, {}, &error);
+        run.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
+        peakKiB = std::max(peakKiB, PeakKiB() - before);
+        if (result != veldramor::LogRunResult::Completed) {
+            std::cerr << label << ": " << error << "\n";
+            std::exit(1);
+        }
+        messages = a.size();
+        members = m.size();
+    }
+    const double allowanceMB = 64.0 + 100.0 * static_cast<double>(messages) / 1e6;
+    const double mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    std::printf("%-5s %.0f MB, %zu messages, %zu members\n", label, mb, messages, members);
+    std::printf("      wall: wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 4)\n", wc.wall,
+                run.wall, run.wall / wc.wall);
+    std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l\n", wc.cpu, run.cpu,
+                run.cpu / wc.cpu);
+    std::printf("      peak memory %.1f MB of an allowance of %.1f MB (%.2f of it)\n",
+                static_cast<double>(peakKiB) / 1024.0 * 1.048576, allowanceMB,
+                static_cast<double>(peakKiB) * 1.024 / 1000.0 / allowanceMB);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long megabytes = argc > 1 ? std::atol(argv[1]) : 256;
+    if (megabytes <= 0) {
+        std::cerr << "usage: bench_import [MEGABYTES]\n";
+        return 2;
+    }
+    const std::string mbox = Generate(veldramor::tools::ImportGenFormat::Mbox, "mbox", megabytes);
+    const std::string chat = Generate(veldramor::tools::ImportGenFormat::Chat, "json", megabytes);
+    Measure("mbox", mbox, veldramor::InputFormat::Mbox);
+    Measure("chat", chat, veldramor::InputFormat::Chat);
+    return 0;
+}

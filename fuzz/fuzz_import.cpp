@@ -1,0 +1,46 @@
+// One import format on arbitrary bytes (the format comes from VD_FUZZ_FORMAT): the import either
+// fails with a reason or gives consistent statistics, never anything else.
+#include "MemoryFile.h"
+#include "import/Import.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace veldramor;
+    static const MemoryFile file;
+    file.Assign(data, size);
+    TMemberList members;
+    TArticleList articles;
+    std::vector<ImportIdentity> identities;
+    std::string error;
+    const LogRunResult result =
+        RunImport(file.Path(), VD_FUZZ_FORMAT, members, articles, identities, {}, &error);
+    if (result != LogRunResult::Completed) {
+        if (result != LogRunResult::Failed || error.empty() || !members.empty()) {
+            std::abort();
+        }
+        return 0;
+    }
+    // One identity per member, in the same order; comments given equal comments received.
+    if (identities.size() != members.size()) {
+        std::abort();
+    }
+    int64_t given = 0;
+    int64_t received = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const TMember& m = *members[i];
+        if (!IsMemberId(m.ID) || m.ID != identities[i].ID || m.Handle.size() > 16 ||
+            (i > 0 && CompareId(members[i - 1]->ID, m.ID) >= 0)) {
+            std::abort();
+        }
+        received += m.CommentedCount;
+        for (const auto& s : m.SayList) {
+            given += s.SayCount;
+        }
+    }
+    if (given != received) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+// The ids subcommand: which member each source identity of an import became.
+#include "CliCommon.h"
+#include "TableOutput.h"
+
+#include <iostream>
+
+namespace veldramor::cli {
+
+int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    static const char* const kUsage = "veldramor-cli ids FILE [--sjis] [--format tsv|csv|json]";
+    std::string file;
+    bool sjis = false;
+    TableFormat format = TableFormat::Tsv;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--sjis") {
+            sjis = true;
+        } else if (a == "--format" && i + 1 < args.size()) {
+            if (!ParseTableFormat(args[++i], format)) {
+                err << "veldramor-cli: --format takes tsv, csv or json\nusage: " << kUsage << "\n";
+                return kExitUsage;
+            }
+        } else if ((a.size() > 1 && a[0] == '-' && a != "-") || !file.empty()) {
+            err << "usage: " << kUsage << "\n";
+            return kExitUsage;
+        } else {
+            file = a;
+        }
+    }
+    if (file.empty() || (sjis && format == TableFormat::Json)) {
+        err << "usage: " << kUsage << "\n";
+        return kExitUsage;
+    }
+    TSession session;
+    if (!LoadLog(file, session, err)) {
+        return kExitError;
+    }
+    if (session.LastInputFormat() == InputFormat::Log) {
+        err << "veldramor-cli: " << file
+            << " is a forum log: its member IDs are its own, there is nothing to map\n";
+        return kExitError;
+    }
+    const TextOut t(out, sjis);
+    TableWriter table(t, format);
+    if (format != TableFormat::Tsv) {
+        // Plain TSV is the mapping alone, one line per member.
+        table.Header({{t.Sys("identity")}, {t.Sys("ID")}, {t.Sys("handle")}});
+    }
+    for (const ImportIdentity& i : session.Identities()) {
+        table.Row({sjis ? Utf8ToSjis(i.Source) : i.Source, i.ID, t.Log(i.Handle)});
+    }
+    table.Finish();
+    return out ? kExitOk : kExitError;
+}
+
+} // namespace veldramor::cli

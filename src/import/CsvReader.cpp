@@ -1,0 +1,334 @@
+// CSV with a header row (RFC 4180 quoting, UTF-8 with or without a byte order mark): columns id,
+// author, optional handle and parent, and body or size; other columns are ignored.
+#include "import/ImportSink.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+namespace veldramor::import {
+
+namespace {
+
+constexpr std::string_view kNoAuthor = "(no author)";
+
+std::string At(size_t line) {
+    return "line " + std::to_string(line);
+}
+
+// Reads one record from pos; fields receive its cells. line counts the line feeds passed.
+// Returns false at the end of the text.
+bool NextRecord(std::string_view text, char separator, size_t& pos, size_t& line,
+                std::vector<std::string>& fields) {
+    fields.clear();
+    if (pos >= text.size()) {
+        return false;
+    }
+    const size_t startLine = line;
+    std::string cell;
+    while (true) {
+        cell.clear();
+        if (pos < text.size() && text[pos] == '"') {
+            ++pos;
+            while (true) {
+                const size_t quote = text.find('"', pos);
+                if (quote == std::string_view::npos) {
+                    throw ImportError(At(startLine) + ": a quoted field is not closed");
+                }
+                const std::string_view piece = text.substr(pos, quote - pos);
+                line += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
+                cell += piece;
+                pos = quote + 1;
+                if (pos < text.size() && text[pos] == '"') {
+                    cell += '"';
+                    ++pos;
+                } else {
+                    break;
+                }
+            }
+            if (pos < text.size() && text[pos] != separator && text[pos] != '\n' &&
+                text[pos] != '\r') {
+                throw ImportError(At(line) + ": text after a quoted field");
+            }
+        } else {
+            const char stops[] = {separator, '\n', '\0'};
+            const size_t end = text.find_first_of(stops, pos);
+            const size_t stop = end == std::string_view::npos ? text.size() : end;
+            std::string_view piece = text.substr(pos, stop - pos);
+            if (!piece.empty() && piece.back() == '\r' &&
+                (end == std::string_view::npos || text[end] == '\n')) {
+                piece.remove_suffix(1);
+            }
+            if (piece.find('"') != std::string_view::npos) {
+                throw ImportError(At(line) + ": a quote inside an unquoted field");
+            }
+            cell = piece;
+            pos = stop;
+        }
+        fields.push_back(cell);
+        if (pos < text.size() && text[pos] == '\r') {
+            ++pos;
+        }
+        if (pos >= text.size()) {
+            return true;
+        }
+        if (text[pos] == separator) {
+            ++pos;
+            continue;
+        }
+        // A line feed ends the record.
+        ++pos;
+        ++line;
+        return true;
+    }
+}
+
+enum Role { kId, kAuthor, kHandle, kParent, kBody, kSize, kRoles };
+constexpr std::string_view kRoleNames[kRoles] = {"id",     "author", "handle",
+                                                 "parent", "body",   "size"};
+
+// The column names each role goes by, as Normalize gives them.
+const std::vector<std::string_view> kSynonyms[kRoles] = {
+    {"id", "messageid", "postid", "msgid", "commentid", "番号"},
+    {"author", "user", "userid", "authorid", "owneruserid", "投稿者"},
+    {"handle", "name", "username", "displayname", "ownerdisplayname", "authorname", "nickname",
+     "名前"},
+    {"parent", "parentid", "replyto", "replytoid", "inreplyto", "inreplytoid", "返信先"},
+    {"body", "text", "content", "message", "本文"},
+    {"size", "length", "bytes"},
+};
+
+// A column name without case, spaces and punctuation: "In-Reply-To ID" and "in_reply_to_id" are
+// the same name. Bytes outside ASCII (Japanese names) are kept.
+std::string Normalize(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) {
+            out += c;
+        } else if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+std::optional<Role> RoleOf(std::string_view column) {
+    const std::string name = Normalize(column);
+    for (int r = 0; r < kRoles; ++r) {
+        for (const std::string_view synonym : kSynonyms[r]) {
+            if (name == synonym) {
+                return static_cast<Role>(r);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The separator of a header line: the most frequent of ",", ";" and TAB outside quotes.
+char SeparatorOf(std::string_view line) {
+    size_t counts[3] = {};
+    const char candidates[3] = {',', ';', '\t'};
+    bool quoted = false;
+    for (const char c : line.substr(0, line.find('\n'))) {
+        if (c == '"') {
+            quoted = !quoted;
+        }
+        for (size_t k = 0; k < 3 && !quoted; ++k) {
+            counts[k] += c == candidates[k] ? 1 : 0;
+        }
+    }
+    size_t best = 0;
+    for (size_t k = 1; k < 3; ++k) {
+        if (counts[k] > counts[best]) {
+            best = k;
+        }
+    }
+    return candidates[best];
+}
+
+struct Columns {
+    std::optional<size_t> of[kRoles];
+};
+
+std::string ColumnList(const std::vector<std::string>& header) {
+    std::string list;
+    for (const auto& h : header) {
+        list += (list.empty() ? "" : ", ") + h;
+    }
+    return list;
+}
+
+// The role of each column: by the override where it names one, else by the names of the table.
+// Throws with the columns found and how to name them when a needed role is missing or claimed
+// by more than one column.
+Columns MapColumns(const std::vector<std::string>& header, std::string_view overrides) {
+    Columns c;
+    std::vector<bool> taken(header.size(), false);
+    size_t pos = 0;
+    while (pos < overrides.size()) {
+        size_t end = overrides.find(',', pos);
+        end = end == std::string_view::npos ? overrides.size() : end;
+        const std::string_view item = overrides.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t eq = item.find('=');
+        int role = kRoles;
+        for (int r = 0; r < kRoles && eq != std::string_view::npos; ++r) {
+            role = item.substr(0, eq) == kRoleNames[r] ? r : role;
+        }
+        if (role == kRoles) {
+            throw ImportError("--csv-columns takes ROLE=COLUMN items, ROLE one of id, author, "
+                              "handle, parent, body, size: not " +
+                              std::string(item));
+        }
+        const std::string_view name = item.substr(eq + 1);
+        size_t found = header.size();
+        for (size_t i = 0; i < header.size(); ++i) {
+            if (header[i] == name ||
+                (found == header.size() && Normalize(header[i]) == Normalize(name))) {
+                found = i;
+            }
+        }
+        if (found == header.size()) {
+            throw ImportError("line 1: no column " + std::string(name) +
+                              " (the columns are: " + ColumnList(header) + ")");
+        }
+        c.of[role] = found;
+        taken[found] = true;
+    }
+    std::vector<std::string> ambiguous;
+    bool given[kRoles];
+    for (int r = 0; r < kRoles; ++r) {
+        given[r] = c.of[r].has_value();
+    }
+    for (size_t i = 0; i < header.size(); ++i) {
+        const auto role = RoleOf(header[i]);
+        if (!role || given[*role] || taken[i]) {
+            continue;
+        }
+        if (c.of[*role]) {
+            ambiguous.push_back(std::string(kRoleNames[*role]) + " (" + header[*c.of[*role]] +
+                                " or " + header[i] + ")");
+        } else {
+            c.of[*role] = i;
+        }
+    }
+    std::string missing;
+    for (const Role r : {kId, kAuthor}) {
+        if (!c.of[r]) {
+            missing += (missing.empty() ? "" : ", ") + std::string(kRoleNames[r]);
+        }
+    }
+    if (!c.of[kBody] && !c.of[kSize]) {
+        missing += (missing.empty() ? "" : ", ") + std::string("body or size");
+    }
+    if (!missing.empty() || !ambiguous.empty()) {
+        std::string why = "line 1: cannot tell which column is which (";
+        why += missing.empty() ? "" : "missing: " + missing;
+        for (const auto& a : ambiguous) {
+            why += (why.back() == '(' ? "" : "; ") + std::string("which is ") + a;
+        }
+        throw ImportError(why + "). The columns are: " + ColumnList(header) +
+                          ". Name them with --csv-columns "
+                          "id=COL,author=COL,handle=COL,parent=COL,body=COL");
+    }
+    return c;
+}
+
+bool ParseSize(std::string_view text, uint64_t& value) {
+    if (text.empty() || text.size() > 10) {
+        return false;
+    }
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value <= INT32_MAX;
+}
+
+} // namespace
+
+bool CsvHeaderHasRoles(std::string_view text) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    std::vector<std::string> header;
+    size_t pos = 0, number = 1;
+    try {
+        NextRecord(line, SeparatorOf(line), pos, number, header);
+        MapColumns(header, {});
+        return true;
+    } catch (const ImportError&) {
+        return false;
+    }
+}
+
+void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
+    const std::string_view all = file.Text();
+    const std::string_view text = SkipBom(all);
+    const size_t bom = all.size() - text.size();
+    if (!IsValidUtf8(text)) {
+        throw ImportError("the CSV file is not UTF-8 text");
+    }
+    const char separator = SeparatorOf(text);
+    size_t pos = 0;
+    size_t line = 1;
+    std::vector<std::string> header;
+    if (!NextRecord(text, separator, pos, line, header)) {
+        throw ImportError("the CSV file is empty: it needs a header row");
+    }
+    const Columns c = MapColumns(header, columns);
+    const auto& id = c.of[kId];
+    const auto& author = c.of[kAuthor];
+    const auto& handle = c.of[kHandle];
+    const auto& parent = c.of[kParent];
+    const auto& body = c.of[kBody];
+    const auto& size = c.of[kSize];
+    std::vector<std::string> row;
+    while (true) {
+        const size_t rowLine = line;
+        if (!NextRecord(text, separator, pos, line, row)) {
+            break;
+        }
+        if (row.size() == 1 && row[0].empty()) {
+            continue; // a blank line
+        }
+        if (row.size() != header.size()) {
+            throw ImportError(At(rowLine) + ": " + std::to_string(row.size()) +
+                              " fields, the header has " + std::to_string(header.size()));
+        }
+        Message m;
+        m.Key = row[*id];
+        if (m.Key.empty()) {
+            throw ImportError(At(rowLine) + ": the id is empty");
+        }
+        if (sink.HasKey(m.Key)) {
+            throw ImportError(At(rowLine) + ": the id " + row[*id] + " was used before");
+        }
+        // Rows of deleted accounts have no author: they are one identity of their own, so
+        // that replies to them still count.
+        m.Author =
+            row[*author].empty() ? std::string_view(kNoAuthor) : std::string_view(row[*author]);
+        if (handle) {
+            m.Handle = row[*handle];
+        }
+        if (parent && !row[*parent].empty()) {
+            m.HasParent = true;
+            m.Parent = row[*parent];
+        }
+        if (body) {
+            m.Size = row[*body].size();
+        } else if (!ParseSize(row[*size], m.Size)) {
+            throw ImportError(At(rowLine) +
+                              ": the size is not a whole number from 0 to 2147483647");
+        }
+        sink.Add(m, Place{"line", rowLine});
+        file.Release(bom + pos);
+        if (!sink.Continue(bom + pos)) {
+            return;
+        }
+    }
+}
+
+} // namespace veldramor::import

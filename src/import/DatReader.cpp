@@ -1,0 +1,204 @@
+// Thread files of anonymous boards: one post per line, "name<>mail<>date and ID<>body<>title",
+// in Shift-JIS or UTF-8. Posts are numbered from 1 in line order.
+#include "import/ImportSink.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace veldramor::import {
+
+namespace {
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        out += "\xEF\xBF\xBD";
+    } else if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// One entity at text[i] ("&...;"); appends its character and returns its length, or 0 when it
+// is none that is known.
+size_t Entity(std::string_view text, size_t i, std::string& out) {
+    const size_t semi = text.find(';', i);
+    if (semi == std::string_view::npos || semi - i > 10) {
+        return 0;
+    }
+    const std::string_view name = text.substr(i + 1, semi - i - 1);
+    static const struct {
+        std::string_view name;
+        std::string_view text;
+    } kNamed[] = {{"gt", ">"},    {"lt", "<"},   {"amp", "&"},
+                  {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
+    for (const auto& e : kNamed) {
+        if (name == e.name) {
+            out += e.text;
+            return semi - i + 1;
+        }
+    }
+    if (name.size() >= 2 && name[0] == '#') {
+        const bool hex = name[1] == 'x' || name[1] == 'X';
+        const std::string digits(name.substr(hex ? 2 : 1));
+        if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF"
+                                                           : "0123456789") != std::string::npos) {
+            return 0;
+        }
+        AppendUtf8(out,
+                   static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10)));
+        return semi - i + 1;
+    }
+    return 0;
+}
+
+// The text of a field as a reader sees it: "<br>" a line break, other tags dropped, entities
+// decoded.
+std::string PlainText(std::string_view html) {
+    std::string out;
+    out.reserve(html.size());
+    size_t i = 0;
+    while (i < html.size()) {
+        const char c = html[i];
+        if (c == '<') {
+            const size_t close = html.find('>', i);
+            if (close == std::string_view::npos) {
+                out.append(html.substr(i));
+                break;
+            }
+            std::string tag(html.substr(i + 1, close - i - 1));
+            for (char& t : tag) {
+                t = static_cast<char>(t >= 'A' && t <= 'Z' ? t - 'A' + 'a' : t);
+            }
+            if (tag == "br" || tag == "br/" || tag == "br /") {
+                out += '\n';
+            }
+            i = close + 1;
+        } else if (c == '&') {
+            const size_t used = Entity(html, i, out);
+            if (used == 0) {
+                out += c;
+                ++i;
+            } else {
+                i += used;
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string_view Trim(std::string_view s) {
+    const size_t b = s.find_first_not_of(" \t\xC2\xA0");
+    if (b == std::string_view::npos) {
+        return {};
+    }
+    const size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+// The post number of the first ">>N" anchor without leading zeros ("0" for none in the thread),
+// or nothing when the text has no anchor.
+std::optional<std::string> FirstAnchor(std::string_view text) {
+    for (size_t p = text.find(">>"); p != std::string_view::npos; p = text.find(">>", p + 1)) {
+        size_t q = p + 2;
+        while (q < text.size() && text[q] >= '0' && text[q] <= '9') {
+            ++q;
+        }
+        if (q > p + 2) {
+            std::string_view digits = text.substr(p + 2, q - p - 2);
+            while (digits.size() > 1 && digits.front() == '0') {
+                digits.remove_prefix(1);
+            }
+            return std::string(digits.size() > 10 ? "0" : digits);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void ReadDat(MappedFile& file, MessageSink& sink) {
+    const std::string_view all = file.Text();
+    const std::string_view text = SkipBom(all);
+    const bool utf8 = IsValidUtf8(text);
+    size_t pos = 0;
+    size_t number = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view raw = text.substr(pos, end - pos);
+        if (!raw.empty() && raw.back() == '\r') {
+            raw.remove_suffix(1);
+        }
+        ++number;
+        const Place where{"line", number};
+        const std::string line = utf8 ? std::string(raw) : SjisToUtf8(raw);
+        std::vector<std::string_view> fields;
+        size_t f = 0;
+        while (fields.size() < 4) {
+            const size_t sep = line.find("<>", f);
+            if (sep == std::string::npos) {
+                break;
+            }
+            fields.push_back(std::string_view(line).substr(f, sep - f));
+            f = sep + 2;
+        }
+        if (fields.size() < 3) {
+            throw ImportError(where + ": not a post line (name<>mail<>date and ID<>body<>title)");
+        }
+        if (fields.size() == 3) {
+            fields.push_back(std::string_view(line).substr(f)); // no title field
+        }
+        const std::string name = PlainText(fields[0]);
+        const std::string date = PlainText(fields[2]);
+        const std::string body = PlainText(fields[3]);
+        std::string identity;
+        const size_t idAt = date.find("ID:");
+        const size_t trip = name.find("\xE2\x97\x86"); // "◆"
+        if (idAt != std::string::npos && idAt + 3 < date.size() && date[idAt + 3] != ' ') {
+            const size_t stop = date.find(' ', idAt);
+            identity =
+                date.substr(idAt, stop == std::string::npos ? std::string::npos : stop - idAt);
+        } else if (trip != std::string::npos) {
+            const size_t stop = name.find(' ', trip);
+            identity =
+                name.substr(trip, stop == std::string::npos ? std::string::npos : stop - trip);
+        } else {
+            identity = std::string(Trim(name));
+        }
+        const std::string key = std::to_string(number);
+        const std::optional<std::string> anchor = FirstAnchor(body);
+        Message m;
+        m.Key = key;
+        m.Author = identity;
+        m.Handle = Trim(name);
+        m.HasParent = anchor.has_value();
+        if (anchor) {
+            m.Parent = *anchor;
+        }
+        m.Size = body.size();
+        sink.Add(m, where);
+        pos = end + 1;
+        file.Release(all.size() - text.size() + pos);
+        if (!sink.Continue(all.size() - text.size() + pos)) {
+            return;
+        }
+    }
+}
+
+} // namespace veldramor::import

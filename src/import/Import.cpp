@@ -1,0 +1,555 @@
+#include "import/Import.h"
+
+#include "import/ImportSink.h"
+#include "log/ForumLog.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veldramor {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kFormatNames{"log", "mbox", "chat", "dat", "csv"};
+constexpr size_t kHeadBytes = size_t{64} << 10;
+constexpr size_t kHandleBytes = 16;
+constexpr std::string_view kMissingSjis = "\x81\x48"; // "？"
+
+// FNV-1a over the bytes, then a final mix: the same on every machine and run.
+uint64_t StableHash(std::string_view text, uint64_t salt) {
+    uint64_t h = 0xcbf29ce484222325ull ^ salt;
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+// Whether the head holds an article the forum log reader accepts: the text from a header line to
+// the next one (or to the end of the head) gives fields.
+bool ReadsAsForumLog(std::string_view head) {
+    std::vector<size_t> starts; // line starts of the header lines
+    size_t pos = 0;
+    while (pos < head.size()) {
+        size_t end = head.find('\n', pos);
+        const bool last = end == std::string_view::npos;
+        if (last) {
+            end = head.size();
+        }
+        std::string_view line = head.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (IsHeaderLine(line)) {
+            starts.push_back(pos);
+        }
+        pos = last ? head.size() : end + 1;
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : head.size();
+        ArticleFields fields;
+        if (ExtractFields(head.substr(starts[i], end - starts[i]), fields)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t Count(std::string_view text, std::string_view what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string_view::npos; p = text.find(what, p + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+std::string_view InputFormatName(InputFormat format) {
+    return kFormatNames[static_cast<size_t>(format)];
+}
+
+std::optional<InputFormat> InputFormatFromName(std::string_view name) {
+    for (size_t i = 0; i < kFormatNames.size(); ++i) {
+        if (kFormatNames[i] == name) {
+            return static_cast<InputFormat>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+InputFormat DetectInputFormatOf(std::string_view head) {
+    if (ReadsAsForumLog(head)) {
+        return InputFormat::Log;
+    }
+    const std::string_view text = import::SkipBom(head);
+    if (text.substr(0, 5) == "From ") {
+        return InputFormat::Mbox;
+    }
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && text[first] == '{') {
+        return InputFormat::Chat;
+    }
+    const std::string_view line = text.substr(0, text.find('\n'));
+    if (Count(line, "<>") >= 4) {
+        return InputFormat::Dat;
+    }
+    if (import::CsvHeaderHasRoles(line)) {
+        return InputFormat::Csv;
+    }
+    return InputFormat::Log;
+}
+
+InputFormat DetectInputFormat(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw ImportError("cannot open " + path + ": " + std::strerror(errno));
+    }
+    std::string head(kHeadBytes, '\0');
+    size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    head.resize(got);
+    return DetectInputFormatOf(head);
+}
+
+std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& taken) {
+    for (uint64_t salt = 0;; ++salt) {
+        uint64_t h = StableHash(identity, salt);
+        std::string id(8, '0');
+        for (size_t i = 0; i < 3; ++i) {
+            id[i] = static_cast<char>('A' + h % 26);
+            h /= 26;
+        }
+        uint32_t digits = static_cast<uint32_t>(h % 100000);
+        for (size_t i = 8; i-- > 3;) {
+            id[i] = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        }
+        uint64_t key = 0;
+        std::memcpy(&key, id.data(), 8);
+        const auto at = std::lower_bound(taken.begin(), taken.end(), key);
+        if (at == taken.end() || *at != key) {
+            taken.insert(at, key);
+            return id;
+        }
+    }
+}
+
+std::string HandleToSjis(std::string_view utf8) {
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    std::string out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::string piece;
+        if (len == 0 || i + len > utf8.size() || !import::IsValidUtf8(utf8.substr(i, len))) {
+            piece = kMissingSjis;
+            len = 1;
+            // Skip the continuation bytes of the damaged sequence with it.
+            while (i + len < utf8.size() &&
+                   (static_cast<unsigned char>(utf8[i + len]) & 0xC0) == 0x80) {
+                ++len;
+            }
+        } else if (len == 1) {
+            piece.assign(1, c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c));
+        } else if (cd == reinterpret_cast<iconv_t>(-1)) {
+            piece = kMissingSjis;
+        } else {
+            char buf[8];
+            char* src = const_cast<char*>(utf8.data() + i);
+            size_t srcLeft = len;
+            char* dst = buf;
+            size_t dstLeft = sizeof buf;
+            if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
+                srcLeft != 0) {
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                piece = kMissingSjis;
+            } else {
+                piece.assign(buf, static_cast<size_t>(dst - buf));
+            }
+        }
+        if (out.size() + piece.size() > kHandleBytes) {
+            break;
+        }
+        out += piece;
+        i += len;
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+        iconv_close(cd);
+    }
+    return out;
+}
+
+std::string ConvertCharset(std::string_view in, const char* to, const char* from,
+                           std::string_view replacement) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::string(in);
+    }
+    std::string out;
+    out.reserve(in.size() * 3 / 2 + 4);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char buf[4096];
+    while (srcLeft > 0) {
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out.append(buf, static_cast<size_t>(dst - buf));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            // An invalid or incomplete sequence: replace one byte and go on.
+            out += replacement;
+            ++src;
+            --srcLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList& members,
+                       TArticleList& articles, std::vector<ImportIdentity>& identities,
+                       const LogRunHooks& hooks, std::string* error, const ImportOptions& options) {
+    TMemberList newMembers;
+    TArticleList newArticles;
+    std::vector<ImportIdentity> newIdentities;
+    LogRunResult result = LogRunResult::Failed;
+    try {
+        import::MappedFile file(path);
+        import::MessageSink sink(hooks, file.Text().size());
+        switch (format) {
+        case InputFormat::Mbox:
+            import::ReadMbox(file, sink);
+            break;
+        case InputFormat::Chat:
+            import::ReadChat(file, sink);
+            break;
+        case InputFormat::Dat:
+            import::ReadDat(file, sink);
+            break;
+        case InputFormat::Csv:
+            import::ReadCsv(file, sink, options.CsvColumns);
+            break;
+        case InputFormat::Log:
+            throw ImportError("a forum log is not imported");
+        }
+        if (sink.Aborted()) {
+            return LogRunResult::Aborted;
+        }
+        result = sink.Build(newMembers, newArticles, newIdentities);
+    } catch (const ImportError& e) {
+        if (error != nullptr) {
+            *error = path + ": " + e.what();
+        }
+        return LogRunResult::Failed;
+    } catch (const std::bad_alloc&) {
+        if (error != nullptr) {
+            *error = "out of memory while reading " + path;
+        }
+        return LogRunResult::Failed;
+    }
+    if (result == LogRunResult::Completed) {
+        members.swap(newMembers);
+        articles.swap(newArticles);
+        identities.swap(newIdentities);
+    }
+    return result;
+}
+
+namespace import {
+
+MappedFile::MappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw ImportError(std::string("cannot open the file: ") + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ImportError("not a regular file");
+    }
+    size_ = static_cast<size_t>(st.st_size);
+    if (size_ > 0) {
+        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p == MAP_FAILED) {
+            ::close(fd);
+            throw ImportError(std::string("cannot read the file: ") + std::strerror(errno));
+        }
+        data_ = static_cast<const char*>(p);
+        ::madvise(p, size_, MADV_SEQUENTIAL);
+    }
+    ::close(fd);
+}
+
+MappedFile::~MappedFile() {
+    if (data_ != nullptr) {
+        ::munmap(const_cast<char*>(data_), size_);
+    }
+}
+
+void MappedFile::Release(size_t upTo) {
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t end = std::min(upTo, size_) / page * page;
+    // Only in large steps: each call costs a system call.
+    if (data_ != nullptr && end >= released_ + (size_t{8} << 20)) {
+        ::madvise(const_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+    }
+}
+
+uint32_t MessageSink::Store(std::string_view text) {
+    if (arena_.size() + text.size() > UINT32_MAX) {
+        throw ImportError("too many message IDs to keep");
+    }
+    const auto off = static_cast<uint32_t>(arena_.size());
+    arena_.append(text);
+    return off;
+}
+
+int32_t MessageSink::FindKey(std::string_view key) const {
+    if (table_.empty()) {
+        return -1;
+    }
+    const size_t mask = table_.size() - 1;
+    const size_t hash = std::hash<std::string_view>()(key);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot& s = table_[slot];
+        if (s.index < 0) {
+            return -1;
+        }
+        if (s.tag == tag) {
+            const Record& r = records_[static_cast<size_t>(s.index)];
+            if (At(r.keyOff, r.keyLen) == key) {
+                return s.index;
+            }
+        }
+    }
+}
+
+void MessageSink::InsertKey(int32_t index) {
+    if ((keys_ + 1) * 2 > table_.size()) {
+        std::vector<Slot> old;
+        old.swap(table_);
+        table_.assign(std::max<size_t>(1024, old.size() * 2), Slot{-1, 0});
+        keys_ = 0;
+        for (const Slot& s : old) {
+            if (s.index >= 0) {
+                InsertKey(s.index);
+            }
+        }
+    }
+    const Record& r = records_[static_cast<size_t>(index)];
+    const size_t mask = table_.size() - 1;
+    const size_t hash = std::hash<std::string_view>()(At(r.keyOff, r.keyLen));
+    size_t slot = hash & mask;
+    while (table_[slot].index >= 0) {
+        slot = (slot + 1) & mask;
+    }
+    table_[slot] = Slot{index, static_cast<uint32_t>(hash >> 32)};
+    ++keys_;
+}
+
+bool MessageSink::HasKey(std::string_view key) const {
+    return FindKey(key) >= 0;
+}
+
+void MessageSink::Add(const Message& m, const Place& where) {
+    if (records_.size() >= INT32_MAX) {
+        throw ImportError(where + ": more than 2147483647 messages");
+    }
+    totalSize_ += m.Size;
+    if (totalSize_ > INT32_MAX) {
+        throw ImportError(where + ": the messages' sizes add up to more than 2147483647 bytes, "
+                                  "more than the statistics can count");
+    }
+    const auto found = authorOf_.find(m.Author);
+    int32_t author = 0;
+    if (found == authorOf_.end()) {
+        author = static_cast<int32_t>(authors_.size());
+        authorOf_.emplace(std::string(m.Author), author);
+        authors_.emplace_back(m.Author);
+        handles_.emplace_back(m.Handle.empty() ? m.Author : m.Handle);
+    } else {
+        author = found->second;
+    }
+    Record r{0, 0, 0, kNoParent, author, static_cast<int32_t>(m.Size)};
+    // A message whose ID was seen before stays a message, but replies go to the first one.
+    const bool keyed = !m.Key.empty() && FindKey(m.Key) < 0;
+    if (keyed) {
+        r.keyOff = Store(m.Key);
+        r.keyLen = static_cast<uint32_t>(m.Key.size());
+    }
+    if (m.HasParent) {
+        r.parentOff = Store(m.Parent);
+        r.parentLen = static_cast<uint32_t>(m.Parent.size());
+    }
+    records_.push_back(r);
+    if (keyed) {
+        InsertKey(static_cast<int32_t>(records_.size() - 1));
+    }
+}
+
+void MessageSink::Progress(int value) {
+    if (hooks_.progress && value != shown_) {
+        shown_ = value;
+        hooks_.progress(value);
+    }
+}
+
+bool MessageSink::Continue(size_t offset) {
+    if (hooks_.yield) {
+        hooks_.yield();
+    }
+    if (fileSize_ > 0) {
+        Progress(static_cast<int>(static_cast<uint64_t>(offset) * 1000 / fileSize_));
+    }
+    return !Aborted();
+}
+
+LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
+                                std::vector<ImportIdentity>& identities) {
+    // Member IDs and handles in order of first appearance, so that messages added at the end
+    // change no earlier ID.
+    std::vector<std::string> ids;
+    std::vector<std::string> handles;
+    std::vector<uint64_t> taken;
+    ids.reserve(authors_.size());
+    for (size_t a = 0; a < authors_.size(); ++a) {
+        ids.push_back(SyntheticMemberId(authors_[a], taken));
+        handles.push_back(HandleToSjis(handles_[a]));
+    }
+    TStatisticsBuilder stats(members, articles);
+    for (size_t i = 0; i < records_.size(); ++i) {
+        const Record& r = records_[i];
+        ArticleFieldViews f;
+        f.Number = static_cast<int32_t>(i + 1);
+        f.Size = r.size;
+        f.ID = ids[static_cast<size_t>(r.author)];
+        f.Handle = handles[static_cast<size_t>(r.author)];
+        if (r.parentLen != kNoParent) {
+            // A reply: a comment whatever its parent. It names a target only when the parent is
+            // another message of the input; one that answers itself names none.
+            f.CommentRef = "0";
+            const int32_t parent = FindKey(At(r.parentOff, r.parentLen));
+            if (parent >= 0 && static_cast<size_t>(parent) != i) {
+                f.CommentTo = parent + 1;
+            }
+        }
+        stats.Pass1(f);
+    }
+    std::string().swap(arena_);
+    std::vector<Slot>().swap(table_);
+    std::vector<Record>().swap(records_);
+    if (Aborted()) {
+        return LogRunResult::Aborted;
+    }
+    stats.Sort();
+    const size_t n = articles.size();
+    int shown = -1;
+    for (size_t i = 0; i < n; ++i) {
+        stats.Pass2And3(i);
+        const int value = static_cast<int>(static_cast<uint64_t>(i) * 1000 / n);
+        if (value != shown) {
+            shown = value;
+            Progress(value);
+        }
+        if (hooks_.yield) {
+            hooks_.yield();
+        }
+        if (Aborted()) {
+            return LogRunResult::Aborted;
+        }
+    }
+    stats.Finish();
+    identities.clear();
+    identities.reserve(authors_.size());
+    for (size_t a = 0; a < authors_.size(); ++a) {
+        identities.push_back({authors_[a], ids[a], handles[a]});
+    }
+    std::sort(
+        identities.begin(), identities.end(),
+        [](const ImportIdentity& x, const ImportIdentity& y) { return CompareId(x.ID, y.ID) < 0; });
+    return LogRunResult::Completed;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        uint32_t cp = 0;
+        if ((c >> 5) == 6) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c >> 4) == 14) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c >> 3) == 30) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) {
+            return false;
+        }
+        for (size_t k = 1; k < len; ++k) {
+            const auto d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        const uint32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+std::string SjisToUtf8(std::string_view sjis) {
+    return ConvertCharset(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD");
+}
+
+std::string_view SkipBom(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    return text;
+}
+
+} // namespace import
+
+} // namespace veldramor

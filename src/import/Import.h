@@ -1,0 +1,72 @@
+// Imports of discussions kept in other formats (mail archives, chat exports, thread files, CSV):
+// each is read into the same member statistics a forum log run produces.
+#pragma once
+
+#include "log/LogRun.h"
+#include "log/Member.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veldramor {
+
+enum class InputFormat { Log, Mbox, Chat, Dat, Csv };
+
+// "log", "mbox", "chat", "dat", "csv".
+std::string_view InputFormatName(InputFormat format);
+std::optional<InputFormat> InputFormatFromName(std::string_view name);
+
+// A file that cannot be imported; the text says where and what was wrong.
+class ImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The format of a file by its content. A file whose first 64 KiB hold an article the forum log
+// reader accepts is a forum log; otherwise the first bytes decide, and the forum log is the
+// default when nothing else matches. Throws ImportError when the file cannot be read.
+InputFormat DetectInputFormat(const std::string& path);
+// The same on the first bytes of a file.
+InputFormat DetectInputFormatOf(std::string_view head);
+
+// One source identity of an import and the member it became.
+struct ImportIdentity {
+    std::string Source; // the identity as the input names it (UTF-8)
+    std::string ID;     // the synthetic member ID
+    std::string Handle; // Shift-JIS (CP932), at most 16 bytes
+};
+
+// The member ID of the n-th identity (from 0) of an import: three capitals and five digits from
+// a fixed hash of the identity; when an earlier identity holds that ID already, the hash of the
+// identity with a counter appended is taken instead. taken holds the IDs given so far, as keys.
+std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& taken);
+
+// A handle in UTF-8 as Shift-JIS (CP932): characters it lacks and bytes that are not UTF-8
+// become "？", control characters a space, and the text is cut to 16 bytes at a character
+// boundary.
+std::string HandleToSjis(std::string_view utf8);
+
+// Text in one character set converted to another through iconv; a byte that does not convert
+// becomes the replacement, and the text comes back as it was when the conversion is unknown.
+std::string ConvertCharset(std::string_view in, const char* to, const char* from,
+                           std::string_view replacement);
+
+struct ImportOptions {
+    // Which CSV column has which role, "id=COL,author=COL,handle=COL,parent=COL,body=COL" (or
+    // size=COL), for the roles the column names do not tell; empty to go by the names alone.
+    std::string CsvColumns;
+};
+
+// Runs an import of one file in a format other than the forum log into lists built aside, with
+// the hooks of the log run: pass 1 reads the file, pass 2 counts. Only a completed run replaces
+// members, articles and identities (in member ID order). error receives a reason on failure.
+LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList& members,
+                       TArticleList& articles, std::vector<ImportIdentity>& identities,
+                       const LogRunHooks& hooks, std::string* error = nullptr,
+                       const ImportOptions& options = {});
+
+} // namespace veldramor

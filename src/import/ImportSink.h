@@ -1,0 +1,132 @@
+// What the format readers of the import share: the file they read and the collector of the
+// messages they find.
+#pragma once
+
+#include "import/Import.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace veldramor::import {
+
+// A whole file mapped read-only. Release lets the pages already read go, so that a long import
+// does not keep the whole file in memory.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path); // throws ImportError
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    std::string_view Text() const { return {data_, size_}; }
+    void Release(size_t upTo);
+
+private:
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t released_ = 0;
+};
+
+// Where in the file a reader is, for its errors ("message 3", "line 12"); the text is made only
+// when an error needs it.
+struct Place {
+    const char* unit;
+    size_t number = 0;
+    std::string Text() const {
+        return number == 0 ? std::string(unit) : std::string(unit) + " " + std::to_string(number);
+    }
+};
+inline std::string operator+(const Place& place, std::string_view text) {
+    return place.Text().append(text);
+}
+
+// One message as a reader found it. Views are valid during Add only.
+struct Message {
+    std::string_view Key;    // the message's own ID; empty when it has none
+    std::string_view Author; // the source identity
+    std::string_view Handle; // UTF-8
+    bool HasParent = false;  // the message answers another
+    std::string_view Parent; // the ID of the message it answers
+    uint64_t Size = 0;       // bytes of its text
+};
+
+// Collects the messages of one import in a compact form: the keys and parents in one arena, a
+// hash table of the keys, and per message its author and size.
+class MessageSink {
+public:
+    MessageSink(const LogRunHooks& hooks, size_t fileSize) : hooks_(hooks), fileSize_(fileSize) {}
+    // Takes one message; where tells a reader's position for errors. Throws ImportError when the
+    // totals would not fit 32 bits.
+    void Add(const Message& m, const Place& where);
+    // Progress of pass 1 and the abort flag; false once aborted.
+    bool Continue(size_t offset);
+    bool Aborted() const { return hooks_.abortFlag != nullptr && *hooks_.abortFlag; }
+    // Whether a message with that key has been taken (first one wins on duplicates).
+    bool HasKey(std::string_view key) const;
+
+    // Builds the statistics: the passes of the log run over the collected messages.
+    LogRunResult Build(TMemberList& members, TArticleList& articles,
+                       std::vector<ImportIdentity>& identities);
+
+private:
+    struct Record {
+        uint32_t keyOff;
+        uint32_t keyLen;
+        uint32_t parentOff;
+        uint32_t parentLen; // kNoParent when the message answers none
+        int32_t author;
+        int32_t size;
+    };
+    static constexpr uint32_t kNoParent = ~uint32_t{0};
+    uint32_t Store(std::string_view text);
+    std::string_view At(uint32_t off, uint32_t len) const { return {arena_.data() + off, len}; }
+    int32_t FindKey(std::string_view key) const; // message index, or -1
+    void InsertKey(int32_t index);
+    void Progress(int value);
+
+    const LogRunHooks& hooks_;
+    size_t fileSize_;
+    int shown_ = -1;
+    std::string arena_;
+    std::vector<Record> records_;
+    // Open addressing: message index (-1 for an empty slot) and the high bits of the key's hash,
+    // compared before the key itself.
+    struct Slot {
+        int32_t index;
+        uint32_t tag;
+    };
+    std::vector<Slot> table_;
+    size_t keys_ = 0;
+    uint64_t totalSize_ = 0;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> authorOf_;
+    std::vector<std::string> authors_; // source identities in order of appearance
+    std::vector<std::string> handles_; // their first handles, UTF-8
+};
+
+// The readers: each walks the file and hands every message to the sink; they throw ImportError
+// naming the message or line at fault, and return early when the sink reports an abort.
+void ReadMbox(MappedFile& file, MessageSink& sink);
+void ReadChat(MappedFile& file, MessageSink& sink);
+void ReadDat(MappedFile& file, MessageSink& sink);
+// columns: the --csv-columns override ("id=COL,author=COL,..."), or empty.
+void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns);
+// Whether the first line of a text is a CSV header whose columns give every needed role.
+bool CsvHeaderHasRoles(std::string_view text);
+
+// Text helpers shared by the readers.
+bool IsValidUtf8(std::string_view text);
+// CP932 bytes as UTF-8; bytes that do not decode become U+FFFD.
+std::string SjisToUtf8(std::string_view sjis);
+// Removes a UTF-8 byte order mark.
+std::string_view SkipBom(std::string_view text);
+
+} // namespace veldramor::import

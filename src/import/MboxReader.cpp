@@ -1,0 +1,397 @@
+// Mail archives in the mbox layout: messages separated by "From " lines, with ">From " quoting
+// in the mboxo and mboxrd manners. Each message is parsed by GMime; its From address is the
+// author, its display name the handle, In-Reply-To (else the last References entry) the parent,
+// and its decoded plain-text parts the size.
+#include "import/ImportSink.h"
+
+#include <gmime/gmime.h>
+
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace veldramor::import {
+
+namespace {
+
+constexpr size_t kMaxHeader = size_t{1} << 20;
+constexpr size_t kMaxMessage = size_t{32} << 20;
+
+// The GMime objects of one message, released together.
+template <typename T> struct GObjectPtr {
+    T* p = nullptr;
+    explicit GObjectPtr(T* q) : p(q) {}
+    ~GObjectPtr() {
+        if (p != nullptr) {
+            g_object_unref(p);
+        }
+    }
+    GObjectPtr(const GObjectPtr&) = delete;
+    GObjectPtr& operator=(const GObjectPtr&) = delete;
+};
+
+struct GFree {
+    char* p;
+    ~GFree() { g_free(p); }
+};
+
+// Whether the line at text[at] is ">...>From ".
+bool QuotedFrom(std::string_view text, size_t at) {
+    size_t p = at;
+    while (p < text.size() && text[p] == '>') {
+        ++p;
+    }
+    return p > at && text.substr(p, 5) == "From ";
+}
+
+// The message with one '>' taken from every quoted "From " line (mboxrd; for mboxo, where only
+// ">From " lines are quoted, this is the same reading).
+void Unquote(std::string_view message, std::string& out) {
+    out.clear();
+    out.reserve(message.size());
+    size_t pos = 0;
+    while (pos < message.size()) {
+        size_t end = message.find('\n', pos);
+        end = end == std::string_view::npos ? message.size() : end + 1;
+        if (QuotedFrom(message, pos)) {
+            out.append(message.substr(pos + 1, end - pos - 1));
+        } else {
+            out.append(message.substr(pos, end - pos));
+        }
+        pos = end;
+    }
+}
+
+struct BodySize {
+    uint64_t bytes = 0;
+};
+
+void CountPart(GMimeObject* /*parent*/, GMimeObject* part, gpointer data) {
+    if (!GMIME_IS_TEXT_PART(part)) {
+        return;
+    }
+    GMimeContentType* type = g_mime_object_get_content_type(part);
+    if (type != nullptr && !g_mime_content_type_is_type(type, "text", "plain")) {
+        return;
+    }
+    if (g_mime_part_is_attachment(GMIME_PART(part))) {
+        return;
+    }
+    GFree text{g_mime_text_part_get_text(GMIME_TEXT_PART(part))};
+    if (text.p != nullptr) {
+        static_cast<BodySize*>(data)->bytes += std::strlen(text.p);
+    }
+}
+
+// The first (or last) message ID of a header value, without its angle brackets.
+std::string MessageIdOf(const std::string& value, bool last) {
+    if (value.empty()) {
+        return {};
+    }
+    GMimeReferences* refs = g_mime_references_parse(nullptr, value.c_str());
+    if (refs == nullptr) {
+        return {};
+    }
+    std::string id;
+    const int n = g_mime_references_length(refs);
+    if (n > 0) {
+        const char* text = g_mime_references_get_message_id(refs, last ? n - 1 : 0);
+        id = text != nullptr ? text : "";
+    }
+    g_mime_references_free(refs);
+    return id;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string_view TrimSpace(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// The header fields a message needs, unfolded, from its header block.
+struct Fields {
+    std::string from, messageId, inReplyTo, references, contentType, encoding;
+};
+
+void ReadFields(std::string_view header, Fields& f) {
+    static const struct {
+        std::string_view name;
+        std::string Fields::*field;
+    } kWanted[] = {{"From", &Fields::from},
+                   {"Message-ID", &Fields::messageId},
+                   {"In-Reply-To", &Fields::inReplyTo},
+                   {"References", &Fields::references},
+                   {"Content-Type", &Fields::contentType},
+                   {"Content-Transfer-Encoding", &Fields::encoding}};
+    std::string* current = nullptr;
+    size_t pos = 0;
+    while (pos < header.size()) {
+        size_t end = header.find('\n', pos);
+        end = end == std::string_view::npos ? header.size() : end;
+        const std::string_view line = header.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            if (current != nullptr) {
+                *current += ' ';
+                *current += TrimSpace(line);
+            }
+            continue;
+        }
+        current = nullptr;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view name = TrimSpace(line.substr(0, colon));
+        for (const auto& w : kWanted) {
+            if (SameName(name, w.name) && (f.*w.field).empty()) {
+                current = &(f.*w.field);
+                *current = TrimSpace(line.substr(colon + 1));
+                break;
+            }
+        }
+    }
+}
+
+// How a body is measured. Plain text (text/plain, the default, in UTF-8 or US-ASCII) is measured
+// as it stands or after GMime's transfer decoding of the body alone; every other body is parsed
+// whole by GMime, which decodes its parts and character sets.
+enum class BodyKind { Raw, Base64, Quoted, Full };
+
+// Content types repeat, so each is parsed once.
+class BodyKinds {
+public:
+    BodyKind Of(const Fields& f) {
+        const std::string encoding = Lower(f.encoding);
+        BodyKind kind = BodyKind::Full;
+        if (encoding.empty() || encoding == "7bit" || encoding == "8bit" || encoding == "binary") {
+            kind = BodyKind::Raw;
+        } else if (encoding == "base64") {
+            kind = BodyKind::Base64;
+        } else if (encoding == "quoted-printable") {
+            kind = BodyKind::Quoted;
+        }
+        return kind != BodyKind::Full && PlainText(f.contentType) ? kind : BodyKind::Full;
+    }
+
+private:
+    bool PlainText(const std::string& contentType) {
+        if (contentType.empty()) {
+            return true;
+        }
+        const auto known = types_.find(contentType);
+        if (known != types_.end()) {
+            return known->second;
+        }
+        bool plain = false;
+        if (GMimeContentType* type = g_mime_content_type_parse(nullptr, contentType.c_str())) {
+            const char* charset = g_mime_content_type_get_parameter(type, "charset");
+            const std::string cs = Lower(charset != nullptr ? charset : "us-ascii");
+            plain = g_mime_content_type_is_type(type, "text", "plain") &&
+                    (cs == "utf-8" || cs == "us-ascii" || cs == "utf8");
+            g_object_unref(type);
+        }
+        if (types_.size() < 4096) {
+            types_.emplace(contentType, plain);
+        }
+        return plain;
+    }
+    static std::string Lower(std::string_view s) {
+        std::string out(s);
+        for (char& c : out) {
+            c = g_ascii_tolower(c);
+        }
+        return out;
+    }
+    std::unordered_map<std::string, bool> types_;
+};
+
+// The size of a body after GMime's transfer decoding alone.
+uint64_t TransferDecodedSize(std::string_view body, GMimeContentEncoding encoding,
+                             std::string& out) {
+    GMimeEncoding state;
+    g_mime_encoding_init_decode(&state, encoding);
+    out.resize(g_mime_encoding_outlen(&state, body.size()) + 16);
+    return g_mime_encoding_flush(&state, body.data(), body.size(), out.data());
+}
+
+// Identity and handle of a From field; lists repeat their senders, so each field is parsed once.
+class Senders {
+public:
+    // False when the field names no mailbox.
+    bool Find(const std::string& from, std::string& author, std::string& handle) {
+        const auto known = senders_.find(from);
+        if (known != senders_.end()) {
+            author = known->second.first;
+            handle = known->second.second;
+            return !author.empty();
+        }
+        author.clear();
+        handle.clear();
+        if (InternetAddressList* list = internet_address_list_parse(nullptr, from.c_str())) {
+            const int count = internet_address_list_length(list);
+            for (int i = 0; i < count && author.empty(); ++i) {
+                InternetAddress* a = internet_address_list_get_address(list, i);
+                if (!INTERNET_ADDRESS_IS_MAILBOX(a)) {
+                    continue;
+                }
+                const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a));
+                if (addr == nullptr || *addr == '\0') {
+                    continue;
+                }
+                GFree folded{g_utf8_casefold(addr, -1)};
+                author = folded.p != nullptr ? folded.p : addr;
+                const char* name = internet_address_get_name(a);
+                handle = name != nullptr ? name : "";
+                if (handle.empty()) {
+                    const std::string_view whole(addr);
+                    handle = whole.substr(0, whole.find('@'));
+                }
+            }
+            g_object_unref(list);
+        }
+        if (senders_.size() < 65536) {
+            senders_.emplace(from, std::make_pair(author, handle));
+        }
+        return !author.empty();
+    }
+
+private:
+    std::unordered_map<std::string, std::pair<std::string, std::string>> senders_;
+};
+
+// The size of the decoded plain-text parts of a whole message, through GMime.
+uint64_t DecodedBodySize(std::string_view raw, std::string& buf, const Place& where) {
+    Unquote(raw, buf);
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(buf.data(), buf.size()));
+    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
+    g_mime_parser_set_format(parser.p, GMIME_FORMAT_MESSAGE);
+    GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.p, nullptr));
+    if (message.p == nullptr) {
+        throw ImportError(where + ": not a mail message");
+    }
+    BodySize size;
+    g_mime_message_foreach(message.p, CountPart, &size);
+    return size.bytes;
+}
+
+// The size of a body that needs no decoding: its bytes less one quote of each quoted "From "
+// line.
+uint64_t PlainBodySize(std::string_view body) {
+    uint64_t size = body.size();
+    for (size_t pos = 0; pos < body.size();) {
+        if (body[pos] == '>' && QuotedFrom(body, pos)) {
+            --size;
+        }
+        const size_t end = body.find('\n', pos);
+        pos = end == std::string_view::npos ? body.size() : end + 1;
+    }
+    return size;
+}
+
+struct Reader {
+    BodyKinds bodies;
+    std::string decoded;
+    Senders senders;
+    std::string buf;
+    Fields fields;
+    std::string author, handle;
+
+    void Take(std::string_view raw, size_t index, MessageSink& sink) {
+        const Place where{"message", index};
+        if (raw.size() > kMaxMessage) {
+            throw ImportError(where + ": larger than 32 MiB");
+        }
+        // The blank line before the next "From " line belongs to the archive, not the message.
+        if (!raw.empty() && raw.back() == '\n') {
+            raw.remove_suffix(1);
+            if (!raw.empty() && raw.back() == '\r') {
+                raw.remove_suffix(1);
+            }
+        }
+        size_t headerEnd = std::min(raw.find("\n\n"), raw.find("\n\r\n"));
+        if ((headerEnd == std::string_view::npos ? raw.size() : headerEnd) > kMaxHeader) {
+            throw ImportError(where + ": its header is larger than 1 MiB");
+        }
+        std::string_view body;
+        if (headerEnd == std::string_view::npos) {
+            headerEnd = raw.size();
+        } else {
+            const size_t blank = raw[headerEnd + 1] == '\r' ? 3 : 2;
+            body = raw.substr(headerEnd + blank);
+        }
+        for (std::string* f : {&fields.from, &fields.messageId, &fields.inReplyTo,
+                               &fields.references, &fields.contentType, &fields.encoding}) {
+            f->clear();
+        }
+        ReadFields(raw.substr(0, headerEnd), fields);
+        if (!senders.Find(fields.from, author, handle)) {
+            throw ImportError(where + ": no From address");
+        }
+        const std::string key = MessageIdOf(fields.messageId, false);
+        std::string parent = MessageIdOf(fields.inReplyTo, false);
+        if (parent.empty()) {
+            parent = MessageIdOf(fields.references, true);
+        }
+        Message m;
+        m.Key = key;
+        m.Author = author;
+        m.Handle = handle;
+        m.HasParent = !parent.empty();
+        m.Parent = parent;
+        switch (bodies.Of(fields)) {
+        case BodyKind::Raw:
+            m.Size = PlainBodySize(body);
+            break;
+        case BodyKind::Base64:
+            m.Size = TransferDecodedSize(body, GMIME_CONTENT_ENCODING_BASE64, decoded);
+            break;
+        case BodyKind::Quoted:
+            Unquote(body, buf);
+            m.Size = TransferDecodedSize(buf, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE, decoded);
+            break;
+        case BodyKind::Full:
+            m.Size = DecodedBodySize(raw, buf, where);
+            break;
+        }
+        sink.Add(m, where);
+    }
+};
+
+} // namespace
+
+void ReadMbox(MappedFile& file, MessageSink& sink) {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+    const std::string_view text = file.Text();
+    if (text.substr(0, 5) != "From ") {
+        throw ImportError("line 1: an mbox file starts with a \"From \" line");
+    }
+    Reader reader;
+    size_t index = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        ++index;
+        // The separator line, then the message up to the next one.
+        size_t start = text.find('\n', pos);
+        start = start == std::string_view::npos ? text.size() : start + 1;
+        size_t next = text.find("\nFrom ", start - 1);
+        next = next == std::string_view::npos ? text.size() : next + 1;
+        reader.Take(text.substr(start, next - start), index, sink);
+        pos = next;
+        file.Release(pos);
+        if (!sink.Continue(pos)) {
+            return;
+        }
+    }
+}
+
+} // namespace veldramor::import

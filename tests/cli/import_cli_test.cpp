@@ -1,0 +1,118 @@
+// The command line on imports: the ids mapping, every command on an imported file, the format
+// override and the messages of a damaged file.
+#include "CliCommon.h"
+#include "CliTestSupport.h"
+#include "SjisText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include <sys/wait.h>
+
+using namespace veldramor;
+using namespace veldramor::cli;
+
+namespace {
+
+using vdtest::Call;
+using vdtest::Command;
+using vdtest::Result;
+
+class ImportCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vdtest::WriteFile(csv_, "id,author,handle,parent,body\n1,u1,佐藤,,hello\n2,u2,Kei,1,yes\n"
+                                "3,u1,佐藤,2,no\n");
+    }
+    void TearDown() override { SetInputFormatOverride(std::nullopt); }
+    vdtest::TempDir dir_;
+    std::string csv_ = dir_.File("talk.txt");
+};
+
+} // namespace
+
+TEST_F(ImportCli, IdsListTheMappingInMemberIdOrder) {
+    const Result r = Call(CmdIds, {csv_});
+    ASSERT_EQ(r.rc, kExitOk) << r.err;
+    const Result stats = Call(CmdStats, {csv_});
+    ASSERT_EQ(stats.rc, kExitOk);
+    // The same members in the same order as the statistics table, each with its identity.
+    std::istringstream ids(r.out), table(stats.out);
+    std::string line, row;
+    std::getline(table, row); // captions
+    std::vector<std::string> sources;
+    while (std::getline(ids, line)) {
+        ASSERT_TRUE(std::getline(table, row));
+        const size_t tab = line.find('\t');
+        sources.push_back(line.substr(0, tab));
+        EXPECT_EQ(line.substr(tab + 1), row.substr(0, row.find('\t', row.find('\t') + 1)));
+    }
+    EXPECT_FALSE(std::getline(table, row));
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_NE(r.out.find("\t佐藤\n"), std::string::npos);
+
+    const Result csv = Call(CmdIds, {csv_, "--format", "csv"});
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "identity,ID,handle\r");
+}
+
+TEST_F(ImportCli, EveryCommandTakesAnImportAndItsSaveReadsBack) {
+    const Result warriors = Call(CmdWarriors, {csv_});
+    ASSERT_EQ(warriors.rc, kExitOk) << warriors.err;
+    const std::string wrp = dir_.File("talk.wrp");
+    ASSERT_EQ(Call(CmdSave, {csv_, wrp}).rc, kExitOk);
+    EXPECT_EQ(Call(CmdWarriors, {wrp}).out, warriors.out);
+    const std::string firstId = warriors.out.substr(warriors.out.find('\n') + 1, 8);
+    EXPECT_EQ(Call(CmdTargets, {csv_, firstId}).rc, kExitOk);
+}
+
+TEST_F(ImportCli, ErrorsAndTheOverride) {
+    const std::string log = dir_.File("forum.log");
+    vdtest::WriteFile(log, vdtest::WorkedExampleLog());
+    const std::string bad = dir_.File("bad.json");
+    vdtest::WriteFile(bad, R"({"messages":[{"id":"1","author":{"id":"a"}},{"id":"2"}]})");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int rc;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"forum log", {log}, kExitError, "is a forum log"},
+        {"damaged chat export", {bad}, kExitError, "chat file "},
+        {"no file", {}, kExitUsage, "usage"},
+        {"json in Shift-JIS", {csv_, "--sjis", "--format", "json"}, kExitUsage, "usage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Call(CmdIds, c.args);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_NE(Call(CmdStats, {bad}).err.find("message 2: the message has no author id"),
+              std::string::npos);
+
+    // Read as a thread file, the CSV has no post line.
+    SetInputFormatOverride(InputFormat::Dat);
+    const Result forced = Call(CmdStats, {csv_});
+    EXPECT_EQ(forced.rc, kExitError);
+    EXPECT_NE(forced.err.find("line 1: not a post line"), std::string::npos) << forced.err;
+}
+
+TEST_F(ImportCli, TheProgramTakesTheFormatAndColumnOptions) {
+    const std::string exe = VD_CLI_EXE;
+    const auto run = [&](const std::string& args) {
+        const int status = std::system((exe + " " + args + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run("stats " + csv_ + " --input-format csv"), kExitOk);
+    EXPECT_EQ(run("ids --input-format dat " + csv_), kExitError);
+    EXPECT_EQ(run("stats " + csv_ + " --input-format json"), kExitUsage);
+    EXPECT_EQ(run("stats " + csv_ + " --input-format"), kExitUsage);
+    const std::string odd = dir_.File("odd.csv");
+    vdtest::WriteFile(odd, "post,who,words\np1,a,hello\n");
+    EXPECT_EQ(run("stats --input-format csv " + odd), kExitError);
+    EXPECT_EQ(run("stats --csv-columns id=post,author=who,body=words " + odd), kExitOk);
+    EXPECT_EQ(run("stats " + odd + " --csv-columns"), kExitUsage);
+}

@@ -1,0 +1,461 @@
+// Imports: each format read into the member statistics, the member IDs and handles they get, and
+// the readings of damaged and hostile inputs.
+#include "SjisText.h"
+#include "import/Import.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace veldramor;
+
+namespace {
+
+// What one identity became, with its statistics and comment targets by identity.
+struct Stats {
+    std::string handle; // UTF-8
+    int32_t say, volume, root, rootVolume, commented, commentedVolume;
+    std::map<std::string, std::pair<int32_t, int32_t>> targets;
+    bool operator==(const Stats&) const = default;
+};
+
+void PrintTo(const Stats& s, std::ostream* os) {
+    *os << s.handle << " " << s.say << "/" << s.volume << " root " << s.root << "/" << s.rootVolume
+        << " commented " << s.commented << "/" << s.commentedVolume << " targets";
+    for (const auto& [id, t] : s.targets) {
+        *os << " " << id << ":" << t.first << "/" << t.second;
+    }
+}
+
+struct Imported {
+    LogRunResult result;
+    std::string error;
+    std::map<std::string, Stats> byIdentity;
+    TMemberList members;
+    std::vector<ImportIdentity> identities;
+};
+
+Imported Import(std::string_view content, InputFormat format, const LogRunHooks& hooks = {},
+                const ImportOptions& options = {}) {
+    vdtest::TempDir dir;
+    const std::string path = dir.File("input");
+    vdtest::WriteFile(path, content);
+    Imported r;
+    TArticleList articles;
+    r.result = RunImport(path, format, r.members, articles, r.identities, hooks, &r.error, options);
+    std::map<std::string, std::string> identityOf;
+    for (const auto& i : r.identities) {
+        identityOf[i.ID] = i.Source;
+    }
+    for (const auto& m : r.members) {
+        Stats s{vdtest::Utf8(m->Handle), m->SayCount,       m->SayVolume,       m->RootSayCount,
+                m->RootSayVolume,        m->CommentedCount, m->CommentedVolume, {}};
+        for (const auto& t : m->SayList) {
+            s.targets[identityOf[t.ID]] = {t.SayCount, t.SayVolume};
+        }
+        r.byIdentity[identityOf[m->ID]] = s;
+    }
+    return r;
+}
+
+// The same small discussion in every format: alice opens (5 bytes), bob answers her (3), alice
+// answers bob (4), carol answers a message that is not in the file (3).
+const std::map<std::string, Stats> kDiscussion = {
+    {"alice", {"Alice", 2, 9, 1, 5, 1, 3, {{"bob", {1, 4}}}}},
+    {"bob", {"Bob", 1, 3, 0, 0, 1, 4, {{"alice", {1, 3}}}}},
+    {"carol", {"carol", 1, 3, 0, 0, 0, 0, {}}},
+};
+
+struct FormatCase {
+    InputFormat format;
+    std::string content;
+};
+
+std::string Mail(std::string_view from, std::string_view id, std::string_view headers,
+                 std::string_view body) {
+    return "From " + std::string(from) + " Mon Jan  1 00:00:00 2024\nFrom: " + std::string(from) +
+           "\nMessage-ID: <" + std::string(id) + ">\n" + std::string(headers) + "\n" +
+           std::string(body);
+}
+
+std::string ChatMessage(std::string_view id, std::string_view author, std::string_view name,
+                        std::string_view content, std::string_view parent = {}) {
+    std::string m = R"({"id":")" + std::string(id) + R"(","content":")" + std::string(content) +
+                    R"(","author":{"id":")" + std::string(author) + R"(","name":")" +
+                    std::string(name) + R"(","nickname":null})";
+    if (!parent.empty()) {
+        m += R"(,"reference":{"messageId":")" + std::string(parent) + R"("})";
+    }
+    return m + "}";
+}
+
+const FormatCase kFormats[] = {
+    {InputFormat::Csv, "id,author,handle,parent,body\r\n"
+                       "m1,alice,Alice,,hello\r\nm2,bob,Bob,m1,yes\r\n"
+                       "m3,alice,Alice2,m2,okay\r\nm4,carol,,zz,xyz\r\n"},
+    {InputFormat::Chat, R"({"guild":{"id":"1","name":"g"},"messages":[)" +
+                            ChatMessage("1", "alice", "Alice", "hello") + "," +
+                            ChatMessage("2", "bob", "Bob", "yes", "1") + "," +
+                            ChatMessage("3", "alice", "Alice", "okay", "2") + "," +
+                            ChatMessage("4", "carol", "carol", "xyz", "99") +
+                            R"(],"messageCount":4})"},
+    {InputFormat::Dat, "Alice<><>2024/01/01 ID:alice<>hello<>title\n"
+                       "Bob<><>2024/01/01 ID:bob<>&gt;&gt;1<>\n"
+                       "Alice<><>2024/01/01 ID:alice<>>>2a<>\n"
+                       "carol<><>2024/01/01 ID:carol<>>>9<>\n"},
+    {InputFormat::Mbox, Mail("Alice <ALICE@x.org>", "1@x", "", "hello") + "\n" +
+                            Mail("Bob <bob@x.org>", "2@x", "In-Reply-To: <1@x>\n", "yes") + "\n" +
+                            Mail("alice@X.ORG", "3@x", "References: <0@x> <2@x>\n", "okay") + "\n" +
+                            Mail("carol@x.org", "4@x", "In-Reply-To: <zz@x>\n", "xyz")},
+};
+
+} // namespace
+
+class EveryFormat : public ::testing::TestWithParam<FormatCase> {};
+
+// Every format gives the statistics of the discussion through the counting passes of a log run:
+// replies are comments, a reply to a missing message a comment without a target.
+TEST_P(EveryFormat, GivesTheStatisticsOfTheDiscussion) {
+    const FormatCase& c = GetParam();
+    EXPECT_EQ(DetectInputFormatOf(c.content), c.format);
+    Imported r = Import(c.content, c.format);
+    ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+    std::map<std::string, Stats> expected = kDiscussion;
+    if (c.format == InputFormat::Dat) {
+        // Identities of a thread are its ID: tokens.
+        expected = {{"ID:alice", expected["alice"]},
+                    {"ID:bob", expected["bob"]},
+                    {"ID:carol", expected["carol"]}};
+        expected["ID:alice"].targets = {{"ID:bob", {1, 4}}};
+        expected["ID:bob"].targets = {{"ID:alice", {1, 3}}};
+    }
+    if (c.format == InputFormat::Mbox) {
+        expected = {{"alice@x.org", expected["alice"]},
+                    {"bob@x.org", expected["bob"]},
+                    {"carol@x.org", expected["carol"]}};
+        expected["alice@x.org"].targets = {{"bob@x.org", {1, 4}}};
+        expected["bob@x.org"].targets = {{"alice@x.org", {1, 3}}};
+    }
+    EXPECT_EQ(r.byIdentity, expected);
+    for (size_t i = 1; i < r.identities.size(); ++i) {
+        EXPECT_LT(CompareId(r.identities[i - 1].ID, r.identities[i].ID), 0);
+    }
+    for (const auto& m : r.members) {
+        EXPECT_TRUE(IsMemberId(m->ID)) << m->ID;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, EveryFormat, ::testing::ValuesIn(kFormats), [](const auto& p) {
+    return std::string(InputFormatName(p.param.format));
+});
+
+TEST(ImportDetect, ContentDecidesAndAForumLogStaysOne) {
+    const std::string log = vdtest::WorkedExampleLog();
+    const std::pair<std::string, InputFormat> cases[] = {
+        {log, InputFormat::Log},
+        {"From x\n" + log, InputFormat::Log},
+        {"id,author,body\n" + log, InputFormat::Log},
+        {"{\"messages\":[]}\n" + log, InputFormat::Log},
+        {"From a@b Mon Jan  1 00:00:00 2024\nFrom: a@b\n\nx\n", InputFormat::Mbox},
+        {"\xEF\xBB\xBF  {\"messages\":[]}", InputFormat::Chat},
+        {"a<>b<>c<>d<>e\n", InputFormat::Dat},
+        {"\xEF\xBB\xBF\"ID\",Author,size\n1,a,3\n", InputFormat::Csv},
+        {"id,author,handle\n", InputFormat::Log}, // neither body nor size
+        {"plain text\n", InputFormat::Log},
+        {"", InputFormat::Log},
+    };
+    for (const auto& [head, format] : cases) {
+        EXPECT_EQ(DetectInputFormatOf(head), format) << head.substr(0, 40);
+    }
+    for (const char* name : {"log", "mbox", "chat", "dat", "csv"}) {
+        ASSERT_TRUE(InputFormatFromName(name).has_value());
+        EXPECT_EQ(InputFormatName(*InputFormatFromName(name)), name);
+    }
+    EXPECT_FALSE(InputFormatFromName("json").has_value());
+}
+
+TEST(ImportIds, DeterministicCollisionFreeAndStableWhenMessagesAreAdded) {
+    // Pinned: the same identity gives the same ID on every machine and run.
+    std::vector<uint64_t> taken;
+    const std::string alice = SyntheticMemberId("alice", taken);
+    EXPECT_EQ(alice, "FSD29681");
+    EXPECT_EQ(SyntheticMemberId("bob@x.org", taken), "YDS00523");
+    // An identity whose ID is taken already gets another one.
+    std::vector<uint64_t> none;
+    std::vector<uint64_t> clash = taken;
+    const std::string again = SyntheticMemberId("alice", clash);
+    EXPECT_NE(again, alice);
+    EXPECT_TRUE(IsMemberId(again));
+    EXPECT_EQ(SyntheticMemberId("alice", none), alice);
+
+    // A message added at the end changes no earlier ID.
+    const std::string rows = "id,author,body\n1,a,x\n2,b,y\n3,c,z\n";
+    const Imported before = Import(rows, InputFormat::Csv);
+    const Imported after = Import(rows + "4,d,w\n5,a,v\n", InputFormat::Csv);
+    ASSERT_EQ(after.result, LogRunResult::Completed) << after.error;
+    for (const auto& i : before.identities) {
+        const auto same = std::find_if(after.identities.begin(), after.identities.end(),
+                                       [&](const auto& j) { return j.Source == i.Source; });
+        ASSERT_NE(same, after.identities.end());
+        EXPECT_EQ(same->ID, i.ID);
+    }
+}
+
+TEST(ImportHandles, ShiftJisWithMissingCharactersAndACutAtACharacter) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Bob", "Bob"},
+        {"佐藤", "佐藤"},
+        {"a😀b", "a？b"},                            // not in CP932
+        {"あいうえおかきくけ", "あいうえおかきく"}, // 18 bytes cut to 16
+        {"aあいうえおかきく", "aあいうえおかき"},   // 17 bytes: never half a character
+        {"tab\there\nx", "tab here x"},             // control characters
+        {std::string("x\xFF\xC3y"), "x？？y"},      // not UTF-8
+        {"0123456789abcdefghij", "0123456789abcdef"},
+    };
+    for (const auto& [utf8, sjis] : cases) {
+        const std::string got = HandleToSjis(utf8);
+        EXPECT_EQ(got, vdtest::Sjis(sjis)) << utf8;
+        EXPECT_LE(got.size(), 16u);
+    }
+}
+
+struct ErrorCase {
+    InputFormat format;
+    std::string content;
+    std::string message; // a part of the error
+};
+
+class ImportErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+// A damaged or hostile file fails with a reason that says where; nothing is built.
+TEST_P(ImportErrors, FailWithAReason) {
+    const ErrorCase& c = GetParam();
+    const Imported r = Import(c.content, c.format);
+    EXPECT_EQ(r.result, LogRunResult::Failed);
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+    EXPECT_TRUE(r.members.empty());
+}
+
+const ErrorCase kErrors[] = {
+    {InputFormat::Csv, "", "empty"},
+    {InputFormat::Csv, "id,handle,body\n1,a,b\n",
+     "line 1: cannot tell which column is which (missing: author)"},
+    {InputFormat::Csv, "id,author,body\n1,a,b\n2,a\n", "line 3: 2 fields"},
+    {InputFormat::Csv, "id,author,body\n1,a,\"open\n2,a,b\n", "line 2: a quoted field"},
+    {InputFormat::Csv, "id,author,body\n1,a,b\n1,c,d\n", "line 3: the id 1 was used before"},
+    {InputFormat::Csv, "id,author,body\n,a,b\n", "line 2: the id is empty"},
+    {InputFormat::Csv, "id,author,size\n1,a,-3\n", "line 2: the size"},
+    {InputFormat::Csv, "id,author,body\n1,a,\xFF\n", "not UTF-8"},
+    {InputFormat::Csv, "id,author,size\n1,a,2000000000\n2,b,2000000000\n",
+     "line 3: the messages' sizes add up to more than 2147483647"},
+    {InputFormat::Chat, R"({"guild":{}})", "no \"messages\" array"},
+    {InputFormat::Chat, R"({"messages":[{"id":"1","author":{"id":"a"}},{"id":"2","aut)",
+     "message 2: the file ends inside"},
+    {InputFormat::Chat, R"({"messages":[{"id":"1","author":{"id":"a"}} {"id":"2"}]})",
+     "message 1: ',' or ']' expected"},
+    {InputFormat::Chat, R"({"messages":[{"id":"1","content":"x"}]})",
+     "message 1: the message has no author id"},
+    {InputFormat::Chat, R"({"messages":[{"author":{"id":"a"}}]})",
+     "message 1: the message has no id"},
+    {InputFormat::Chat, R"({"messages":[3]})", "message 1: not an object"},
+    {InputFormat::Chat,
+     R"({"messages":[{"id":"1","author":{"id":"a"},"x":)" + std::string(100000, '[') + "]}",
+     "message 1: values nested more than 64 levels deep"},
+    {InputFormat::Chat,
+     R"({"messages":[{"id":"1","author":{"id":"a"},"content":"bad \q escape"}]})", "message 1:"},
+    {InputFormat::Dat, "a<>b<>c<>d<>\nbroken line\n", "line 2: not a post line"},
+    {InputFormat::Mbox, "Subject: x\n\nbody\n", "line 1: an mbox file starts"},
+    {InputFormat::Mbox, "From a\nSubject: x\n\nbody\n", "message 1: no From address"},
+    {InputFormat::Mbox,
+     "From a\nFrom: a@b\n\nx\nFrom b\nX-Big: " + std::string(2 << 20, 'h') + "\n\nbody\n",
+     "message 2: its header is larger than 1 MiB"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Import, ImportErrors, ::testing::ValuesIn(kErrors));
+
+// Replies that point nowhere sensible have one reading each: a message answering itself is a
+// comment without a target, a cycle is two comments, and replies to a duplicated ID go to its
+// first message while both messages count.
+TEST(ImportReplies, SelfCycleAndDuplicateIds) {
+    const std::string chat =
+        R"({"messages":[)" + ChatMessage("1", "a", "A", "self", "1") + "," +
+        ChatMessage("2", "b", "B", "bb", "3") + "," + ChatMessage("3", "c", "C", "ccc", "2") + "," +
+        ChatMessage("4", "d", "D", "dddd") + "," + ChatMessage("4", "e", "E", "eeeee") + "," +
+        ChatMessage("5", "a", "A", "x", "4") + "]}";
+    const Imported r = Import(chat, InputFormat::Chat);
+    ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+    const std::map<std::string, Stats> expected = {
+        {"a", {"A", 2, 5, 0, 0, 0, 0, {{"d", {1, 1}}}}},
+        {"b", {"B", 1, 2, 0, 0, 1, 3, {{"c", {1, 2}}}}},
+        {"c", {"C", 1, 3, 0, 0, 1, 2, {{"b", {1, 3}}}}},
+        {"d", {"D", 1, 4, 1, 4, 1, 1, {}}},
+        {"e", {"E", 1, 5, 1, 5, 0, 0, {}}},
+    };
+    EXPECT_EQ(r.byIdentity, expected);
+}
+
+TEST(ImportMbox, EncodedNamesQuotingAndDecodedBodies) {
+    const std::string mbox =
+        // ISO-2022-JP encoded word: 佐藤.
+        Mail("=?ISO-2022-JP?B?GyRCOjRGIxsoQg==?= <sato@x.org>", "1@x", "",
+             ">From the start\n>>From quoted\nline\n") +
+        // Shift_JIS encoded word (鈴木), a base64 body "hello" and quoted-printable.
+        Mail("=?Shift_JIS?B?l+mW2A==?= <suzuki@x.org>", "2@x",
+             "In-Reply-To: <1@x>\nContent-Transfer-Encoding: base64\n", "aGVsbG8=\n") +
+        // A multipart message: only its plain text counts, not the attachment.
+        Mail("Ann <ann@x.org>", "3@x",
+             "References: <1@x> <2@x>\nMIME-Version: 1.0\n"
+             "Content-Type: multipart/mixed; boundary=\"b\"\n",
+             "--b\nContent-Type: text/plain\n\nabc\n--b\nContent-Type: application/octet-stream\n"
+             "Content-Disposition: attachment; filename=a.bin\n\nxxxxxxxxxxxxxxxxxxxx\n--b--\n");
+    // The same text in each transfer encoding and as the part of a multipart message.
+    const std::string text = "Grüße, 日本\n>From here\n";
+    const std::string parts = "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n";
+    const std::string encodings =
+        Mail("e1@x.org", "e1", "Content-Type: text/plain; charset=utf-8\n", text) + "\n" +
+        Mail("e2@x.org", "e2", "Content-Transfer-Encoding: base64\n",
+             "R3LDvMOfZSwg5pel5pysCkZyb20gaGVyZQo=\n") +
+        "\n" +
+        Mail("e3@x.org", "e3", "Content-Transfer-Encoding: quoted-printable\n",
+             "Gr=C3=BC=C3=9Fe, =E6=97=A5=E6=9C=AC\n>From here\n") +
+        "\n" +
+        Mail("e4@x.org", "e4", parts,
+             "--b\nContent-Type: text/plain; charset=utf-8\n\n" + text + "\n--b--\n");
+    const Imported e = Import(encodings, InputFormat::Mbox);
+    ASSERT_EQ(e.result, LogRunResult::Completed) << e.error;
+    for (const char* who : {"e1@x.org", "e2@x.org", "e3@x.org", "e4@x.org"}) {
+        EXPECT_EQ(e.byIdentity.at(who).volume, 26) << who;
+    }
+
+    const Imported r = Import(mbox, InputFormat::Mbox);
+    ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+    ASSERT_EQ(r.byIdentity.size(), 3u);
+    const Stats& sato = r.byIdentity.at("sato@x.org");
+    EXPECT_EQ(sato.handle, "佐藤");
+    // ">From" and ">>From" lines lose one quote: "From the start\n>From quoted\nline\n".
+    EXPECT_EQ(sato.volume, 32);
+    const Stats& suzuki = r.byIdentity.at("suzuki@x.org");
+    EXPECT_EQ(suzuki.handle, "鈴木");
+    EXPECT_EQ(suzuki.volume, 5);
+    EXPECT_EQ(suzuki.targets.at("sato@x.org").first, 1);
+    const Stats& ann = r.byIdentity.at("ann@x.org");
+    EXPECT_EQ(ann.targets.count("suzuki@x.org"), 1u); // the last References entry
+    EXPECT_LE(ann.volume, 5);
+    EXPECT_GE(ann.volume, 3);
+}
+
+TEST(ImportDat, ShiftJisIdentitiesAnchorsAndEntities) {
+    const std::string utf8 =
+        "名無し<>sage<>2024/01/01(月) 00:00:00.00 ID:Abc<>本文 <br> &amp; &#x41;<>スレ\n"
+        "</b>コテ ◆Trip1 <b><><>2024/01/01(月) 00:00:01.00<>"
+        "<a href=\"../test/read.cgi/x/1/1\" target=\"_blank\">&gt;&gt;1</a> ＞＞2 >>1<>\n"
+        "名無し<><>2024/01/01(月)<>&gt;&gt;2-3 &gt;&gt;1<>\n"
+        "名無し<><>2024/01/01(月)<>>>0 >>999999999999<>\n";
+    for (const std::string& content : {utf8, vdtest::Sjis(utf8)}) {
+        const Imported r = Import(content, InputFormat::Dat);
+        ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+        ASSERT_EQ(r.byIdentity.size(), 3u);
+        const Stats& first = r.byIdentity.at("ID:Abc");
+        // "本文 \n & A" in UTF-8: the line break and the entities decoded.
+        EXPECT_EQ(first.volume, 12);
+        EXPECT_EQ(first.commented, 1);
+        const Stats& trip = r.byIdentity.at("◆Trip1");
+        EXPECT_EQ(trip.handle, "コテ ◆Trip1");
+        EXPECT_EQ(trip.targets.at("ID:Abc").first, 1);
+        const Stats& anonymous = r.byIdentity.at("名無し");
+        EXPECT_EQ(anonymous.say, 2);
+        EXPECT_EQ(anonymous.root, 0); // both answer something, one of them nothing in the thread
+        EXPECT_EQ(anonymous.targets.at("◆Trip1").first, 1);
+    }
+}
+
+// An aborted import leaves nothing built, as a failed one does.
+TEST(ImportRun, AbortLeavesTheListsAsTheyWere) {
+    bool abort = false;
+    int yields = 0;
+    LogRunHooks hooks;
+    hooks.abortFlag = &abort;
+    hooks.yield = [&] { abort = ++yields == 2; };
+    const Imported r = Import(kFormats[0].content, InputFormat::Csv, hooks);
+    EXPECT_EQ(r.result, LogRunResult::Aborted);
+    EXPECT_TRUE(r.members.empty());
+    EXPECT_TRUE(r.identities.empty());
+}
+
+// CSV files as people have them: the roles of the columns come from their names, whatever else
+// the file holds, with ",", ";" or TAB between the fields.
+TEST(ImportCsvColumns, CommonHeadersAndSeparators) {
+    const std::string stackExchange =
+        "Id,PostTypeId,AcceptedAnswerId,ParentId,CreationDate,Score,ViewCount,Body,OwnerUserId,"
+        "OwnerDisplayName,LastEditorUserId,LastEditorDisplayName,LastEditDate,LastActivityDate,"
+        "Title,Tags,AnswerCount,CommentCount,FavoriteCount,ClosedDate,CommunityOwnedDate,"
+        "ContentLicense\n"
+        "1,1,,,2024-01-01,5,10,hello,alice,Alice,9,Ed,,,Q,<t>,1,0,0,,,CC BY-SA 4.0\n"
+        "2,2,,1,2024-01-01,1,,yes,bob,Bob,,,,,,,,,,,,CC BY-SA 4.0\n"
+        "3,2,,2,2024-01-01,0,,okay,alice,Alice,,,,,,,,,,,,CC BY-SA 4.0\n"
+        "4,2,,zz,2024-01-01,0,,xyz,carol,,,,,,,,,,,,,CC BY-SA 4.0\n";
+    const std::string cases[] = {
+        stackExchange,
+        "message_id,user,reply_to,text\n1,alice,,hello\n2,bob,1,yes\n3,alice,2,okay\n"
+        "4,carol,zz,xyz\n",
+        "番号,投稿者,名前,返信先,本文\n1,alice,Alice,,hello\n2,bob,Bob,1,yes\n3,alice,A,2,okay\n"
+        "4,carol,,zz,xyz\n",
+        "Message ID;User;Username;In-Reply-To ID;Text\n1;alice;Alice;;hello\n2;bob;Bob;1;yes\n"
+        "3;alice;Alice;2;okay\n4;carol;;zz;xyz\n",
+        "post_id\tuser_id\tname\tparent_"
+        "id\tcontent\n1\talice\tAlice\t\thello\n2\tbob\tBob\t1\tyes\n"
+        "3\talice\tAlice\t2\tokay\n4\tcarol\t\tzz\txyz\n",
+    };
+    const auto withoutHandles = [](std::map<std::string, Stats> m) {
+        for (auto& [id, s] : m) {
+            s.handle.clear();
+        }
+        return m;
+    };
+    for (const std::string& csv : cases) {
+        SCOPED_TRACE(csv.substr(0, csv.find('\n')));
+        EXPECT_EQ(DetectInputFormatOf(csv), InputFormat::Csv);
+        const Imported r = Import(csv, InputFormat::Csv);
+        ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+        EXPECT_EQ(withoutHandles(r.byIdentity), withoutHandles(kDiscussion));
+    }
+    EXPECT_EQ(Import(cases[0], InputFormat::Csv).byIdentity.at("alice").handle, "Alice");
+}
+
+// Where the names do not tell, the error lists the columns and how to name them; the override
+// names them.
+TEST(ImportCsvColumns, AmbiguousMissingAndOverride) {
+    const std::string twoIds = "id,message_id,author,text\n1,m1,a,hello\n2,m2,b,yes\n";
+    const Imported ambiguous = Import(twoIds, InputFormat::Csv);
+    EXPECT_EQ(ambiguous.result, LogRunResult::Failed);
+    for (const char* part :
+         {"which is id (id or message_id)", "The columns are: id, message_id, author, text",
+          "--csv-columns id=COL,author=COL"}) {
+        EXPECT_NE(ambiguous.error.find(part), std::string::npos) << ambiguous.error;
+    }
+    const Imported chosen = Import(twoIds, InputFormat::Csv, {}, {"id=message_id"});
+    ASSERT_EQ(chosen.result, LogRunResult::Completed) << chosen.error;
+    EXPECT_EQ(chosen.byIdentity.size(), 2u);
+
+    const std::string odd = "post,who,words,re\np1,a,hello,\np2,b,yes,p1\n";
+    EXPECT_NE(Import(odd, InputFormat::Csv).error.find("missing: id, author, body or size"),
+              std::string::npos);
+    const Imported named =
+        Import(odd, InputFormat::Csv, {}, {"id=post,author=who,body=words,parent=re"});
+    ASSERT_EQ(named.result, LogRunResult::Completed) << named.error;
+    EXPECT_EQ(named.byIdentity.at("b").targets.at("a").first, 1);
+    EXPECT_NE(Import(odd, InputFormat::Csv, {}, {"id=nothing"}).error.find("no column nothing"),
+              std::string::npos);
+    EXPECT_NE(Import(odd, InputFormat::Csv, {}, {"who=post"}).error.find("ROLE=COLUMN"),
+              std::string::npos);
+}
+
+// Rows of deleted accounts are one identity, so replies to them still count.
+TEST(ImportCsvColumns, RowsWithoutAnAuthor) {
+    const Imported r = Import("id,author,body\n1,,gone\n2,b,yes\n3,,also\n", InputFormat::Csv);
+    ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+    EXPECT_EQ(r.byIdentity.at("(no author)").say, 2);
+    const Imported replies =
+        Import("id,author,parent,body\n1,,,gone\n2,b,1,yes\n", InputFormat::Csv);
+    EXPECT_EQ(replies.byIdentity.at("b").targets.at("(no author)").first, 1);
+}
