@@ -594,7 +594,8 @@ Articles %3  Commented %4  Targets %5</translation>
     <message>
         <source>%1 を読み込めませんでした（形式: %2）。
 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 could not be read (format: %2).
+%3</translation>
     </message>
     <message>
         <source>トーナメント(&amp;T)...</source>
