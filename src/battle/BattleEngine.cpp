@@ -124,6 +124,7 @@ void TBattleEngine::Start() {
     startTime_ = clock_.TickCount();
     turns_ = 0;
     turnLimitReached_ = false;
+    lines_ = display_.WantsLines();
     if (groups_.GroupMode) {
         GroupBattle();
     } else {
@@ -280,6 +281,9 @@ float TBattleEngine::HitCheck(int side, int index, float amount) {
 
 void TBattleEngine::Write(std::string_view format, std::string_view s1, std::string_view s2,
                           std::string_view s3, long double number) {
+    if (!lines_) {
+        return;
+    }
     line_.clear();
     const std::string_view args[3] = {s1, s2, s3};
     int next = 0;
@@ -305,7 +309,9 @@ float TBattleEngine::EnergyChange(int side, int index, float amount, std::string
         level = 0;
     }
     w.EnergyLevel = static_cast<float>(level);
-    w.EnergyCell = FormatEnergy(w.EnergyLevel);
+    if (lines_) {
+        w.EnergyCell = FormatEnergy(w.EnergyLevel);
+    }
     display_.CellsChanged(side, index);
     Write(texts::kEnergyFmt, w.Member->Handle, note, amount > 0 ? texts::kFall : texts::kRise,
           static_cast<long double>(w.EnergyLevel) * kEnergyScale);

@@ -31,6 +31,11 @@ public:
     // Re-sort the visible tables by their current sort column and direction.
     virtual void ResortRequested() = 0;
     virtual void ButtonsChanged(TBattleButtons state) = 0;
+    // Whether the display shows message lines. A display that says no (one that only reads the
+    // outcome) gets no MessageAdded() calls, and the engine skips composing them and the
+    // warriors' EnergyCell texts during the battle (EnergyLevel, Placing and the 判定 and 活動時間
+    // cells are kept); the draws and the outcome stay the same. Asked at the start of a battle.
+    virtual bool WantsLines() const { return true; }
 };
 
 // A display that shows nothing; derive from it to hear only some of the reports.
@@ -151,6 +156,7 @@ private:
     uint64_t turns_ = 0;
     uint64_t turnLimit_ = kNoTurnLimit;
     bool turnLimitReached_ = false;
+    bool lines_ = true; // the display's WantsLines() for the current battle
 
     // Built at the start of every battle from the groups, which do not change during it.
     std::vector<float> armamentSums_; // running sums of ArmamentRate over group A, then group B

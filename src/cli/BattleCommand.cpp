@@ -6,13 +6,10 @@
 #include "battle/BattleEngine.h"
 #include "battle/BattleTexts.h"
 
-#include <charconv>
-#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <system_error>
 
 namespace veldramor::cli {
 
@@ -46,76 +43,20 @@ int Usage(std::ostream& err, const std::string& why) {
 
 // Returns kExitOk or kExitUsage (after writing why).
 int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::optional<std::string>* slot = nullptr;
-        if (arg == "--a") {
-            slot = &a.A;
-        } else if (arg == "--b") {
-            slot = &a.B;
-        } else if (arg == "--seed") {
-            slot = &a.Seed;
-        } else if (arg == "--randoms") {
-            slot = &a.Randoms;
-        } else if (arg == "--max-turns") {
-            slot = &a.MaxTurns;
-        } else if (arg == "--sjis") {
-            a.Sjis = true;
-            continue;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage(err, "unknown option " + arg);
-        } else if (a.File.empty()) {
-            a.File = arg;
-            continue;
-        } else {
-            return Usage(err, "more than one FILE");
-        }
-        if (slot->has_value()) {
-            return Usage(err, arg + " given twice");
-        }
-        if (i + 1 >= args.size()) {
-            return Usage(err, arg + " needs a value");
-        }
-        *slot = args[++i];
-    }
-    if (a.File.empty()) {
-        return Usage(err, "FILE missing");
-    }
-    if (!a.A) {
-        return Usage(err, "--a missing");
+    const std::string why = ParseArgs(args,
+                                      {{"--a", &a.A},
+                                       {"--b", &a.B},
+                                       {"--seed", &a.Seed},
+                                       {"--randoms", &a.Randoms},
+                                       {"--max-turns", &a.MaxTurns}},
+                                      {{"--sjis", &a.Sjis}}, a.File, {"--a"});
+    if (!why.empty()) {
+        return Usage(err, why);
     }
     if (a.Seed && a.Randoms) {
         return Usage(err, "--seed and --randoms exclude each other");
     }
     return kExitOk;
-}
-
-std::vector<std::string> SplitIds(const std::string& list) {
-    std::vector<std::string> ids;
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t comma = std::min(list.find(',', start), list.size());
-        if (comma > start) {
-            ids.push_back(list.substr(start, comma - start));
-        }
-        start = comma + 1;
-    }
-    return ids;
-}
-
-// The warrior-table rows of the members with these IDs, as the table writes them.
-bool Rows(const std::vector<std::string>& ids, const TMemberList& members,
-          std::vector<TWarriorRow>& rows, std::ostream& err) {
-    for (const std::string& given : ids) {
-        const std::string id = Utf8ToSjis(given);
-        int index = 0;
-        if (!FindMember(members, id, index)) {
-            err << "veldramor-cli battle: unknown member ID " << given << "\n";
-            return false;
-        }
-        rows.push_back(WarriorRowOf(WarriorRowCells(*members[index])));
-    }
-    return true;
 }
 
 // Prints each message line as it is written; nothing is shown in between.
@@ -209,22 +150,12 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return rc;
     }
     uint64_t seed = 0;
-    if (a.Seed) {
-        const std::string& s = *a.Seed;
-        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), seed);
-        if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) {
-            return Usage(err, "--seed takes a whole number from 0 to 18446744073709551615");
-        }
-    } else {
-        seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    if (!ParseSeed(a.Seed, seed)) {
+        return Usage(err, std::string(kSeedRange));
     }
     uint64_t maxTurns = kDefaultMaxTurns;
-    if (a.MaxTurns) {
-        const std::string& s = *a.MaxTurns;
-        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), maxTurns);
-        if (s.empty() || ec != std::errc() || ptr != s.data() + s.size() || maxTurns == 0) {
-            return Usage(err, "--max-turns takes a whole number from 1 to 18446744073709551615");
-        }
+    if (a.MaxTurns && !ParseWhole(*a.MaxTurns, 1, UINT64_MAX, maxTurns)) {
+        return Usage(err, "--max-turns takes a whole number from 1 to 18446744073709551615");
     }
     std::vector<double> numbers;
     if (a.Randoms) {
@@ -244,30 +175,9 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (!LoadInput(a.File, session, err)) {
         return kExitError;
     }
-    const TMemberList& members = session.Members();
-    const std::vector<std::string> idsA = SplitIds(*a.A);
-    const std::vector<std::string> idsB = a.B ? SplitIds(*a.B) : std::vector<std::string>{};
-    std::vector<TWarriorRow> rowsA, rowsB;
-    if (!Rows(idsA, members, rowsA, err) || !Rows(idsB, members, rowsB, err)) {
+    if (!SetUpGroups(session, *a.A, a.B, "battle", err)) {
         return kExitError;
     }
-    for (const auto& rb : rowsB) {
-        for (const auto& ra : rowsA) {
-            if (ra.ID == rb.ID) {
-                err << "veldramor-cli battle: " << SjisToUtf8(ra.ID) << " is in both groups\n";
-                return kExitError;
-            }
-        }
-    }
-
-    session.SetGroupMode(a.B.has_value());
-    session.GroupAdd(1, rowsA);
-    session.GroupAdd(2, rowsB);
-    if (!session.RosterReady()) {
-        err << SjisToUtf8(texts::kSelectWarriors) << "\n";
-        return kExitError;
-    }
-    session.PrepareBattle();
     TGroups& groups = session.Groups();
 
     const TextOut text(out, a.Sjis);

@@ -29,6 +29,9 @@ const char* const kHelp =
     "  ids FILE [--sjis] [--format tsv|csv|json]\n"
     "                           for an imported FILE: source identity, member ID and handle of\n"
     "                           every member, in member ID order\n"
+    "  tournament FILE --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
+    "         [--max-turns N] [--format tsv|csv|json] [--sjis]\n"
+    "                           run N battles on worker threads and print the win rates\n"
     "\n"
     "  --input-format log|mbox|chat|dat|csv   read FILE in that format whatever its content\n"
     "\n"
@@ -73,7 +76,7 @@ const char* const kHelp =
     "\n"
     "exit codes: 0 success, 1 error (message on stderr), 2 usage error,\n"
     "            3 (battle --randoms) the random numbers ran out,\n"
-    "            4 (battle) the battle reached the bound on its turns (--max-turns)\n"
+    "            4 (battle, tournament) a battle reached the bound on its turns (--max-turns)\n"
     "\n";
 
 } // namespace
@@ -127,13 +130,13 @@ int main(int argc, char** argv) {
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
-            std::cout << kHelp << BattleUsage() << GraphUsageText();
+            std::cout << kHelp << BattleUsage() << GraphUsageText() << '\n' << TournamentUsage();
             return kExitOk;
         }
     }
     int rc = kExitUsage;
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kHelp << BattleUsage() << GraphUsageText();
+        std::cout << kHelp << BattleUsage() << GraphUsageText() << '\n' << TournamentUsage();
         return kExitOk;
     }
     if (command == "stats") {
@@ -148,6 +151,8 @@ int main(int argc, char** argv) {
         rc = CmdIds(args, std::cout, std::cerr);
     } else if (command == "battle") {
         rc = CmdBattle(args, std::cout, std::cerr);
+    } else if (command == "tournament") {
+        rc = CmdTournament(args, std::cout, std::cerr);
     } else if (command == "graph") {
         rc = CmdGraph(args, std::cout, std::cerr);
     } else {

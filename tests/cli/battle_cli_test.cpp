@@ -1,5 +1,6 @@
 #include "CliCommon.h"
 #include "SjisText.h"
+#include "TextLines.h"
 #include "battle/BattleRandom.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,7 @@ CliRun Battle(std::vector<std::string> args) {
     return {rc, out.str(), err.str()};
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using vdtest::Lines;
 
 // The message lines: everything before the first table.
 std::vector<std::string> Messages(const std::string& text) {
