@@ -31,6 +31,11 @@ public:
     // Re-sort the visible tables by their current sort column and direction.
     virtual void ResortRequested() = 0;
     virtual void ButtonsChanged(TBattleButtons state) = 0;
+    // A warrior's energy level was set: at every energy change, at the turn it happened in, and
+    // at the start of a battle, turn 0, for every warrior of the battle. Unheard by default.
+    virtual void EnergyChanged(int side, int index, uint64_t turn, float level) {
+        (void)side, (void)index, (void)turn, (void)level;
+    }
 };
 
 // A display that shows nothing; derive from it to hear only some of the reports.
