@@ -1,9 +1,11 @@
 #include "Main.h"
 
+#include "ReportTable.h"
+
 #include "AboutDlg.h"
+#include "ColumnFit.h"
 #include "EventPacing.h"
 #include "GroupPanel.h"
-#include "ColumnFit.h"
 #include "UiText.h"
 #include "warrior/Params.h"
 
@@ -70,6 +72,8 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
     buildMenus();
     buildToolBar();
     buildCentral();
+    for (ReportTable* table : findChildren<ReportTable*>())
+        table->setDialogs(&dialogs_);
     QStatusBar* status = statusBar();
     status->setObjectName(QStringLiteral("StatusBar1"));
     status->setFixedHeight(19);
