@@ -7,6 +7,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     libgtest-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+    qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
     xvfb xauth
     locales

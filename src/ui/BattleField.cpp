@@ -1,5 +1,7 @@
 #include "BattleField.h"
 
+#include "EnergyChart.h"
+#include "ExportFile.h"
 #include "Stopwatch.h"
 #include "UiText.h"
 #include "battle/MessageKinds.h"
@@ -106,6 +108,7 @@ void TBattleFieldFm::buildWindow() {
     btlSpeedTb_->setFixedWidth(265);
     buttons->addWidget(btlSpeedTb_);
     closeBtn_ = button(QStringLiteral("Close"), "CloseBtn");
+    graphBtn_ = button(tr("グラフ"), "GraphBtn");
     buttons->addStretch(1);
 
     connect(battleStartBtn_, &QPushButton::clicked, this, &TBattleFieldFm::BattleStartBtnClick);
@@ -113,6 +116,11 @@ void TBattleFieldFm::buildWindow() {
     connect(continueBtn_, &QPushButton::clicked, this, &TBattleFieldFm::ContinueBtnClick);
     connect(abortBtn_, &QPushButton::clicked, this, &TBattleFieldFm::AbortBtnClick);
     connect(closeBtn_, &QPushButton::clicked, this, &TBattleFieldFm::CloseBtnClick);
+    connect(graphBtn_, &QPushButton::clicked, this, &TBattleFieldFm::GraphBtnClick);
+    connect(pane_, &TMessagePane::chartRequested, this, &TBattleFieldFm::GraphBtnClick);
+    connect(pane_, &TMessagePane::saveLogRequested, this, &TBattleFieldFm::SaveLogClick);
+    for (ReportTable* table : tables_->findChildren<ReportTable*>())
+        table->setDialogs(&dialogs_);
 
     // 検索(CTRL+F)...: a menu item that is never shown; its shortcut works in the window.
     find1_ = new QAction(QStringLiteral("検索(CTRL+F)..."), this);
@@ -121,6 +129,13 @@ void TBattleFieldFm::buildWindow() {
     find1_->setShortcutContext(Qt::WindowShortcut);
     addAction(find1_);
     connect(find1_, &QAction::triggered, this, &TBattleFieldFm::Find1Click);
+    // ログを保存...: like the search, a shortcut of the window.
+    saveLog_ = new QAction(tr("ログを保存(&S)..."), this);
+    saveLog_->setObjectName(QStringLiteral("SaveLog1"));
+    saveLog_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveLog_->setShortcutContext(Qt::WindowShortcut);
+    addAction(saveLog_);
+    connect(saveLog_, &QAction::triggered, this, &TBattleFieldFm::SaveLogClick);
 
     layout->addWidget(splitter1_, 1);
     layout->addWidget(panel1_);
@@ -170,8 +185,11 @@ void TBattleFieldFm::FormShow() {
     readSettings();
     if (haveListFont_)
         tables_->setListFont(listFont_, listColor_);
+    timeline_.Clear();
     engine_->Show();
     flushDisplay();
+    if (chart_)
+        chart_->reset();
 }
 
 void TBattleFieldFm::showEvent(QShowEvent* event) {
@@ -193,6 +211,8 @@ void TBattleFieldFm::done(int result) {
     }
     closePending_ = false;
     FormClose();
+    if (chart_)
+        chart_->hide();
     QDialog::done(result);
 }
 
@@ -255,6 +275,9 @@ void TBattleFieldFm::BattleStartBtnClick() {
     if (engine_->Running())
         return;
     events_.Restart();
+    timeline_.Clear();
+    if (chart_)
+        chart_->reset();
     try {
         engine_->Start();
     } catch (const TRandomsExhausted&) {
@@ -262,6 +285,8 @@ void TBattleFieldFm::BattleStartBtnClick() {
         ButtonsChanged(TBattleButtons::Idle);
     }
     flushDisplay();
+    if (chart_)
+        chart_->updateChart();
     if (closePending_ && !pane_->walking())
         done(closeResult_);
 }
@@ -402,6 +427,30 @@ void TBattleFieldFm::RestyleKind(int kind, const StyledFontChoice& choice) {
     abortBtn_->setEnabled(engine_->Running());
     if (closePending_ && !engine_->Running())
         done(closeResult_);
+}
+
+// --- Exports --------------------------------------------------------------------------------
+
+void TBattleFieldFm::GraphBtnClick() {
+    if (!chart_)
+        chart_ = new TEnergyChartFm(dialogs_, groups_, timeline_, this);
+    chart_->updateChart();
+    chart_->show();
+    chart_->raise();
+    chart_->activateWindow();
+}
+
+bool TBattleFieldFm::SaveLogClick() {
+    flushDisplay();
+    const std::optional<QString> path =
+        AskExportFile(dialogs_, this, tr("ログを保存"),
+                      tr("HTML ファイル (*.html)|*.html|テキスト ファイル (*.txt)|*.txt"),
+                      {QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("txt")});
+    if (!path)
+        return false;
+    const bool text = path->endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
+    return SaveExportFile(dialogs_, this, *path,
+                          text ? pane_->plainText() : pane_->htmlText(windowTitle()));
 }
 
 // --- Search ---------------------------------------------------------------------------------
