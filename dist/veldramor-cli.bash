@@ -51,10 +51,10 @@ _veldramor_cli() {
 
     local command=${COMP_WORDS[1]} options
     case $command in
-        stats | warriors) options='--sjis --help' ;;
-        targets) options='--sjis --help' ;;
+        stats | warriors) options='--sjis --format --help' ;;
+        targets) options='--sjis --format --help' ;;
         save) options='--help' ;;
-        battle) options='--a --b --seed --randoms --max-turns --sjis --help' ;;
+        battle) options='--a --b --seed --randoms --max-turns --sjis --format --timeline --html --help' ;;
         *) return 0 ;;
     esac
 
@@ -64,7 +64,7 @@ _veldramor_cli() {
     for ((i = 2; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --a | --b | --seed | --randoms | --max-turns) ((i++)) ;;
+            --a | --b | --seed | --randoms | --max-turns | --format | --timeline | --html) ((i++)) ;;
             -*) ;;
             *) positional+=("$word") ;;
         esac
@@ -72,6 +72,10 @@ _veldramor_cli() {
     local file=
     ((${#positional[@]})) && file=$(_veldramor_cli_path "${positional[0]}")
 
+    if [[ $prev == --format ]]; then
+        mapfile -t COMPREPLY < <(compgen -W 'tsv csv json' -- "$cur")
+        return 0
+    fi
     if [[ $command == battle ]]; then
         case $prev in
             --a | --b)
@@ -87,7 +91,7 @@ _veldramor_cli() {
                 done < <(_veldramor_cli_ids "$program" "$file" "$tail")
                 return 0
                 ;;
-            --randoms)
+            --randoms | --timeline | --html)
                 compopt -o filenames 2>/dev/null
                 mapfile -t COMPREPLY < <(compgen -f -- "$cur")
                 return 0

@@ -49,7 +49,10 @@ second=$(sed -n 2p <<<"$ids")
 # line                                   expected completions
 expect ""                                "$(printf '%s\n' --help battle help save stats targets warriors | sort)"
 expect "ta"                              "targets"
-expect "warriors --"                     "$(printf '%s\n' --help --sjis | sort)"
+expect "warriors --"                     "$(printf '%s\n' --format --help --sjis | sort)"
+expect "warriors forum.log --format "    "$(printf '%s\n' csv json tsv)"
+expect "battle forum.log --format j"     "json"
+expect "battle forum.log --html rand"    "randoms.txt"
 expect "battle forum.log --m"            "--max-turns"
 expect "battle forum.log --s"            "$(printf '%s\n' --seed --sjis | sort)"
 expect "stats logs/"                     "$(printf '%s\n' logs/a.log logs/b.wrp)"
