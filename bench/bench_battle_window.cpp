@@ -4,12 +4,14 @@
 // the window's time as a ratio of the yardstick's, and where the window's time went: writing lines
 // into the pane, table cells, re-sorting, running window events (painting included), and the
 // rest (the engine itself and collecting lines). Then the restyling walk of one kind over the
-// whole pane.
+// whole pane. Last, the same battles once more with the energy chart open and following the
+// battle, as a ratio of the window's time without it.
 //
 //   bench_battle_window [WARRIORS [BATTLES [SORT_COLUMN [group]]]]
 //     default 200 warriors, 1 battle, sort column 0 (2 sorts by energy); "group" runs a group
 //     battle of two halves instead, where far more of the turns write lines.
 #include "BattleField.h"
+#include "EnergyChart.h"
 #include "ForumGen.h"
 #include "UiText.h"
 #include "battle/BattleEngine.h"
@@ -17,6 +19,7 @@
 #include "warrior/Params.h"
 
 #include <QApplication>
+#include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QSlider>
 
@@ -177,6 +180,29 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // The same battles with the energy chart open, following them.
+    double chartSeconds = 0;
+    qsizetype chartPoints = 0;
+    {
+        ui::QtDialogs dialogs;
+        for (int b = 0; b < battles; ++b) {
+            TSeededRandom random(1000 + static_cast<uint64_t>(b));
+            ui::TBattleFieldFm window(dialogs, groups, random, ui::BattleFieldOptions{});
+            window.show();
+            if (sortColumn != 0)
+                window.ColumnClick(sortColumn);
+            window.SpeedBar()->setValue(0);
+            window.GraphBtnClick();
+            QApplication::processEvents();
+            const Clock::time_point start = Clock::now();
+            window.BattleStartBtnClick();
+            chartSeconds += Seconds(Clock::now() - start);
+            for (const QLineSeries* line : window.EnergyChart()->lines())
+                chartPoints += line->count();
+            window.close();
+        }
+    }
+
     const double rest =
         windowSeconds - t.textSeconds - t.cellSeconds - t.sortSeconds - t.eventSeconds;
     auto share = [&](double s) { return windowSeconds > 0 ? 100.0 * s / windowSeconds : 0.0; };
@@ -205,5 +231,9 @@ int main(int argc, char* argv[]) {
     std::printf("    engine and the rest:        %7.3f s %5.1f %%\n", rest, share(rest));
     std::printf("  restyling walk over the pane (kind 6): %.3f s, %.2f us/line\n", walkSeconds,
                 windowLines > 0 ? 1e6 * walkSeconds / static_cast<double>(windowLines) : 0.0);
+    std::printf("  battle window with the energy chart open: %.3f s, ratio %.3f to the window "
+                "without it (goal: at most 1.10), %lld points drawn\n",
+                chartSeconds, windowSeconds > 0 ? chartSeconds / windowSeconds : 0.0,
+                static_cast<long long>(chartPoints));
     return engineLines == windowLines ? 0 : 1;
 }
