@@ -109,6 +109,10 @@ void TBattleFieldFm::buildWindow() {
     buttons->addWidget(btlSpeedTb_);
     closeBtn_ = button(QStringLiteral("Close"), "CloseBtn");
     graphBtn_ = button(tr("グラフ"), "GraphBtn");
+    // The controls of the design keep their room: at the design width and below, グラフ takes
+    // what is left (the pane's context menu opens the chart as well).
+    graphBtn_->setMinimumWidth(1);
+    graphBtn_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     buttons->addStretch(1);
 
     connect(battleStartBtn_, &QPushButton::clicked, this, &TBattleFieldFm::BattleStartBtnClick);
