@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -180,26 +181,37 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    // The same battles with the energy chart open, following them.
-    double chartSeconds = 0;
+    // The same battles with the energy chart open, following them, between two runs of the
+    // window without it (so that neither side gains from running later in the process).
+    double chartSeconds = 0, chartCpu = 0, plainSeconds = 0, plainCpu = 0;
     qsizetype chartPoints = 0;
     {
         ui::QtDialogs dialogs;
         for (int b = 0; b < battles; ++b) {
-            TSeededRandom random(1000 + static_cast<uint64_t>(b));
-            ui::TBattleFieldFm window(dialogs, groups, random, ui::BattleFieldOptions{});
-            window.show();
-            if (sortColumn != 0)
-                window.ColumnClick(sortColumn);
-            window.SpeedBar()->setValue(0);
-            window.GraphBtnClick();
-            QApplication::processEvents();
-            const Clock::time_point start = Clock::now();
-            window.BattleStartBtnClick();
-            chartSeconds += Seconds(Clock::now() - start);
-            for (const QLineSeries* line : window.EnergyChart()->lines())
-                chartPoints += line->count();
-            window.close();
+            for (const int pass : {0, 1, 2}) {
+                const bool chart = pass == 1;
+                TSeededRandom random(1000 + static_cast<uint64_t>(b));
+                ui::TBattleFieldFm window(dialogs, groups, random, ui::BattleFieldOptions{});
+                window.show();
+                if (sortColumn != 0)
+                    window.ColumnClick(sortColumn);
+                window.SpeedBar()->setValue(0);
+                if (chart)
+                    window.GraphBtnClick();
+                QApplication::processEvents();
+                const Clock::time_point start = Clock::now();
+                const std::clock_t cpuStart = std::clock();
+                window.BattleStartBtnClick();
+                const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+                const double seconds = Seconds(Clock::now() - start);
+                (chart ? chartCpu : plainCpu) += chart ? cpu : cpu / 2;
+                (chart ? chartSeconds : plainSeconds) += chart ? seconds : seconds / 2;
+                if (chart) {
+                    for (const QLineSeries* line : window.EnergyChart()->lines())
+                        chartPoints += line->count();
+                }
+                window.close();
+            }
         }
     }
 
@@ -231,9 +243,11 @@ int main(int argc, char* argv[]) {
     std::printf("    engine and the rest:        %7.3f s %5.1f %%\n", rest, share(rest));
     std::printf("  restyling walk over the pane (kind 6): %.3f s, %.2f us/line\n", walkSeconds,
                 windowLines > 0 ? 1e6 * walkSeconds / static_cast<double>(windowLines) : 0.0);
-    std::printf("  battle window with the energy chart open: %.3f s, ratio %.3f to the window "
-                "without it (goal: at most 1.10), %lld points drawn\n",
-                chartSeconds, windowSeconds > 0 ? chartSeconds / windowSeconds : 0.0,
+    std::printf("  with the energy chart open, against the window without it before and after:\n");
+    std::printf("    wall clock:     %.3f s against %.3f s, ratio %.3f (goal: at most 1.10)\n",
+                chartSeconds, plainSeconds, plainSeconds > 0 ? chartSeconds / plainSeconds : 0.0);
+    std::printf("    processor time: %.3f s against %.3f s, ratio %.3f; %lld points drawn\n",
+                chartCpu, plainCpu, plainCpu > 0 ? chartCpu / plainCpu : 0.0,
                 static_cast<long long>(chartPoints));
     return engineLines == windowLines ? 0 : 1;
 }

@@ -289,8 +289,9 @@ void TBattleFieldFm::BattleStartBtnClick() {
         ButtonsChanged(TBattleButtons::Idle);
     }
     flushDisplay();
+    // The chart catches up once the battle has returned control to the window.
     if (chart_)
-        chart_->updateChart();
+        QTimer::singleShot(0, chart_, &TEnergyChartFm::fitTurns);
     if (closePending_ && !pane_->walking())
         done(closeResult_);
 }
@@ -438,7 +439,10 @@ void TBattleFieldFm::RestyleKind(int kind, const StyledFontChoice& choice) {
 void TBattleFieldFm::GraphBtnClick() {
     if (!chart_)
         chart_ = new TEnergyChartFm(dialogs_, groups_, timeline_, this);
-    chart_->updateChart();
+    if (engine_->Running())
+        chart_->updateChart();
+    else
+        chart_->fitTurns();
     chart_->show();
     chart_->raise();
     chart_->activateWindow();

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLegend>
@@ -16,8 +17,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace veldramor::ui {
 
@@ -26,7 +27,29 @@ namespace {
 // Beyond this many warriors the legend would hide the chart.
 constexpr size_t kMaxLegendEntries = 24;
 
+// The live updates keep their cost (taking in the points and painting them) at about this share
+// of the time, so that a battle at full speed is hardly slowed; a quick chart updates every
+// kMinInterval milliseconds, a slow one less often, down to every kMaxInterval.
+constexpr double kUpdateShare = 0.04;
+constexpr int kMinInterval = 500;
+constexpr int kMaxInterval = 10000;
+
 } // namespace
+
+// The chart's view, counting the time its painting takes.
+class TEnergyChartView : public QChartView {
+public:
+    using QChartView::QChartView;
+    qint64 paintNanoseconds = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QElapsedTimer timer;
+        timer.start();
+        QChartView::paintEvent(event);
+        paintNanoseconds += timer.nsecsElapsed();
+    }
+};
 
 TEnergyChartFm::TEnergyChartFm(Dialogs& dialogs, const TGroups& groups,
                                const TEnergyTimeline& timeline, QWidget* parent)
@@ -48,7 +71,7 @@ TEnergyChartFm::TEnergyChartFm(Dialogs& dialogs, const TGroups& groups,
     chart_->addAxis(energyAxis_, Qt::AlignLeft);
     chart_->legend()->setAlignment(Qt::AlignRight);
 
-    view_ = new QChartView(chart_, this);
+    view_ = new TEnergyChartView(chart_, this);
     view_->setObjectName(QStringLiteral("ChartView"));
     view_->setRenderHint(QPainter::Antialiasing);
 
@@ -71,8 +94,8 @@ TEnergyChartFm::TEnergyChartFm(Dialogs& dialogs, const TGroups& groups,
     layout->addWidget(view_, 1);
     layout->addLayout(buttons);
 
-    timer_.setInterval(250);
-    connect(&timer_, &QTimer::timeout, this, &TEnergyChartFm::updateChart);
+    timer_.setInterval(kMinInterval);
+    connect(&timer_, &QTimer::timeout, this, &TEnergyChartFm::liveUpdate);
     reset();
 }
 
@@ -90,7 +113,7 @@ void TEnergyChartFm::rebuildLines() {
         }
     }
     chart_->legend()->setVisible(series_.size() <= kMaxLegendEntries);
-    lastLevel_.assign(series_.size(), std::numeric_limits<double>::quiet_NaN());
+    drawn_.assign(series_.size(), QList<QPointF>());
 }
 
 void TEnergyChartFm::reset() {
@@ -98,6 +121,8 @@ void TEnergyChartFm::reset() {
     taken_ = 0;
     maxTurn_ = 1;
     maxLevel_ = 1;
+    turnAxis_->setRange(0, 1);
+    energyAxis_->setRange(0, 1);
     updateChart();
 }
 
@@ -110,7 +135,10 @@ void TEnergyChartFm::updateChart() {
     if (points.size() == taken_)
         return;
     const size_t sizeA = groups_.BattleList[1].size();
-    std::vector<QList<QPointF>> added(series_.size());
+    std::vector<bool> changed(series_.size(), false);
+    // Points closer than a pixel column of the turn axis (about kColumns across) merge: a
+    // battle of millions of turns draws no more than a few thousand points per line.
+    constexpr double kColumns = 1000;
     for (size_t i = taken_; i < points.size(); ++i) {
         const TEnergyPoint& p = points[i];
         const size_t line =
@@ -119,21 +147,54 @@ void TEnergyChartFm::updateChart() {
             continue;
         const double turn = static_cast<double>(p.Turn);
         const double level = static_cast<double>(p.Level) * 1000.0;
-        // The level holds until the turn of its change: the line is drawn as steps.
-        if (!std::isnan(lastLevel_[line]) && lastLevel_[line] != level)
-            added[line].append(QPointF(turn, lastLevel_[line]));
-        added[line].append(QPointF(turn, level));
-        lastLevel_[line] = level;
         maxTurn_ = std::max(maxTurn_, turn);
         maxLevel_ = std::max(maxLevel_, level);
+        QList<QPointF>& drawn = drawn_[line];
+        const double column = std::max(1.0, maxTurn_ / kColumns);
+        auto sameColumn = [&](qsizetype at) {
+            return std::floor(drawn[at].x() / column) == std::floor(turn / column);
+        };
+        const qsizetype n = drawn.size();
+        if (n >= 2 && sameColumn(n - 1) && sameColumn(n - 2)) {
+            drawn[n - 1] = QPointF(turn, level);
+        } else {
+            // The level holds until the turn of its change: the line is drawn as steps.
+            if (n > 0 && drawn[n - 1].y() != level)
+                drawn.append(QPointF(turn, drawn[n - 1].y()));
+            drawn.append(QPointF(turn, level));
+        }
+        changed[line] = true;
     }
     taken_ = points.size();
     for (size_t i = 0; i < series_.size(); ++i) {
-        if (!added[i].isEmpty())
-            series_[i]->append(added[i]);
+        if (changed[i])
+            series_[i]->replace(drawn_[i]);
     }
-    turnAxis_->setRange(0, maxTurn_);
-    energyAxis_->setRange(0, maxLevel_ * 1.05);
+    // A new range makes every line lay itself out again: the axes grow in steps, and the turn
+    // axis fits the battle when it has ended (fitTurns).
+    if (maxTurn_ > turnAxis_->max())
+        turnAxis_->setRange(0, maxTurn_ * 2);
+    if (maxLevel_ > energyAxis_->max())
+        energyAxis_->setRange(0, maxLevel_ * 1.05);
+}
+
+void TEnergyChartFm::fitTurns() {
+    updateChart();
+    if (turnAxis_->max() != maxTurn_)
+        turnAxis_->setRange(0, maxTurn_);
+}
+
+void TEnergyChartFm::liveUpdate() {
+    QElapsedTimer timer;
+    timer.start();
+    updateChart();
+    // The painting of the last update has happened since; the next update waits so long that
+    // both together stay at their share of the time.
+    const double cost = static_cast<double>(timer.nsecsElapsed() + view_->paintNanoseconds) / 1e6;
+    view_->paintNanoseconds = 0;
+    if (adaptInterval_)
+        timer_.setInterval(
+            std::clamp(static_cast<int>(cost / kUpdateShare), kMinInterval, kMaxInterval));
 }
 
 void TEnergyChartFm::showEvent(QShowEvent* event) {

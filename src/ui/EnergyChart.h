@@ -1,6 +1,8 @@
 // The energy chart: every warrior's energy level against the turn, one line per warrior, drawn
 // from the battle window's record of the levels. While it is shown it takes in what the battle
-// added a few times a second, so the battle itself only records numbers. The chart saves itself
+// added (at most twice a second, and less often when drawing is slow, so that the chart costs a
+// battle at full speed only a few per cent of its time); changes closer together than a pixel
+// column merge, so that a long battle stays quick to draw. The chart saves itself
 // as a PNG or SVG image and the record as CSV.
 #pragma once
 
@@ -9,17 +11,20 @@
 #include "battle/Roster.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPointF>
 #include <QTimer>
 
 #include <vector>
 
 class QChart;
-class QChartView;
 class QLineSeries;
 class QPushButton;
 class QValueAxis;
 
 namespace veldramor::ui {
+
+class TEnergyChartView;
 
 class TEnergyChartFm : public QDialog {
     Q_OBJECT
@@ -29,6 +34,8 @@ public:
 
     // Takes the levels recorded since the last update into the lines.
     void updateChart();
+    // Takes in the last levels and fits the turn axis to the battle (at its end).
+    void fitTurns();
     // Starts over from the groups and the record as they are now (a new battle or roster).
     void reset();
 
@@ -44,8 +51,12 @@ public:
     QChart* chart() const { return chart_; }
     // One line per warrior: group A's in list order, then group B's.
     const std::vector<QLineSeries*>& lines() const { return series_; }
-    // The interval of the updates while the chart is shown, in milliseconds.
-    void setUpdateInterval(int milliseconds) { timer_.setInterval(milliseconds); }
+    // A fixed interval of the updates while the chart is shown, in milliseconds (tests).
+    void setUpdateInterval(int milliseconds) {
+        adaptInterval_ = false;
+        timer_.setInterval(milliseconds);
+    }
+    int updateInterval() const { return timer_.interval(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,20 +64,22 @@ protected:
 
 private:
     void rebuildLines();
+    void liveUpdate();
 
     Dialogs& dialogs_;
     const TGroups& groups_;
     const TEnergyTimeline& timeline_;
     QChart* chart_ = nullptr;
-    QChartView* view_ = nullptr;
+    TEnergyChartView* view_ = nullptr;
     QValueAxis* turnAxis_ = nullptr;
     QValueAxis* energyAxis_ = nullptr;
     std::vector<QLineSeries*> series_;
-    std::vector<double> lastLevel_; // per line, NaN before its first point
-    size_t taken_ = 0;              // points of the record already drawn
+    std::vector<QList<QPointF>> drawn_; // the points of each line
+    size_t taken_ = 0;                  // points of the record already drawn
     double maxTurn_ = 1;
     double maxLevel_ = 1;
     QTimer timer_;
+    bool adaptInterval_ = true;
 };
 
 } // namespace veldramor::ui

@@ -271,13 +271,12 @@ void TestExports::energyChartFollowsTheBattle() {
     window.BattleStartBtnClick();
     QVERIFY(grewDuringBattle);
 
+    // Once the battle has ended the chart catches up.
     for (size_t i = 0; i < 3; ++i) {
         const QLineSeries* line = chart->lines()[i];
-        QVERIFY(line->count() >= 1);
+        const QString cell = QString::fromStdString(roster.groups.A()[i]->EnergyCell);
+        QTRY_COMPARE(QString::number(line->at(line->count() - 1).y(), 'f', 3), cell);
         QCOMPARE(line->at(0).x(), 0.0);
-        const double last = line->at(line->count() - 1).y();
-        QCOMPARE(QString::number(last, 'f', 3),
-                 QString::fromStdString(roster.groups.A()[i]->EnergyCell));
     }
     // A new battle starts the lines over.
     const qsizetype before = chart->lines()[0]->count();
