@@ -100,6 +100,14 @@ bool Roster(int warriors, bool group, TMemberList& members, TGroups& groups) {
     return static_cast<int>(groups.A().size() + groups.B().size()) == warriors;
 }
 
+// Shows the window as a person would before pressing 戦闘開始: sorted, speed bar at 0.
+void Prepare(ui::TBattleFieldFm& window, int sortColumn) {
+    window.show();
+    if (sortColumn != 0)
+        window.ColumnClick(sortColumn);
+    window.SpeedBar()->setValue(0);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -150,10 +158,7 @@ int main(int argc, char* argv[]) {
         for (int b = 0; b < battles; ++b) {
             TSeededRandom random(1000 + static_cast<uint64_t>(b));
             ui::TBattleFieldFm window(dialogs, groups, random, ui::BattleFieldOptions{});
-            window.show();
-            if (sortColumn != 0)
-                window.ColumnClick(sortColumn);
-            window.SpeedBar()->setValue(0);
+            Prepare(window, sortColumn);
             QApplication::processEvents();
             window.resetTimings();
             const Clock::time_point start = Clock::now();
@@ -192,10 +197,7 @@ int main(int argc, char* argv[]) {
                 const bool chart = pass == 1;
                 TSeededRandom random(1000 + static_cast<uint64_t>(b));
                 ui::TBattleFieldFm window(dialogs, groups, random, ui::BattleFieldOptions{});
-                window.show();
-                if (sortColumn != 0)
-                    window.ColumnClick(sortColumn);
-                window.SpeedBar()->setValue(0);
+                Prepare(window, sortColumn);
                 if (chart)
                     window.GraphBtnClick();
                 QApplication::processEvents();

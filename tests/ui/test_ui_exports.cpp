@@ -76,6 +76,18 @@ struct Roster {
     }
 };
 
+// A battle window over a roster, shown, with scripted dialogs.
+struct ShownBattle {
+    Roster roster;
+    vdtest::ScriptedDialogs dialogs;
+    TSeededRandom random;
+    TBattleFieldFm window;
+    ShownBattle(int warriors, uint64_t seed)
+        : roster(warriors), random(seed), window(dialogs, roster.groups, random, {}) {
+        window.show();
+    }
+};
+
 } // namespace
 
 class TestExports : public QObject {
@@ -189,11 +201,9 @@ void TestExports::reportTableContextMenu() {
 }
 
 void TestExports::battleLogSavesAsHtmlAndText() {
-    Roster roster(2);
-    vdtest::ScriptedDialogs dialogs;
-    TSeededRandom random(7);
-    TBattleFieldFm window(dialogs, roster.groups, random, {});
-    window.show();
+    ShownBattle battle(2, 7);
+    vdtest::ScriptedDialogs& dialogs = battle.dialogs;
+    TBattleFieldFm& window = battle.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     // An empty pane: a page without lines, an empty text.
@@ -243,11 +253,9 @@ void TestExports::battleLogSavesAsHtmlAndText() {
 // Opened before the battle, the chart takes in the levels while the battle runs; at the end
 // every warrior's line ends at the level its EnergyLevel cell shows.
 void TestExports::energyChartFollowsTheBattle() {
-    Roster roster(3);
-    vdtest::ScriptedDialogs dialogs;
-    TSeededRandom random(11);
-    TBattleFieldFm window(dialogs, roster.groups, random, {});
-    window.show();
+    ShownBattle battle(3, 11);
+    Roster& roster = battle.roster;
+    TBattleFieldFm& window = battle.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(window.GraphButton(), Qt::LeftButton);
     TEnergyChartFm* chart = window.EnergyChart();
@@ -287,11 +295,9 @@ void TestExports::energyChartFollowsTheBattle() {
 }
 
 void TestExports::energyChartSaves() {
-    Roster roster(2);
-    vdtest::ScriptedDialogs dialogs;
-    TSeededRandom random(3);
-    TBattleFieldFm window(dialogs, roster.groups, random, {});
-    window.show();
+    ShownBattle battle(2, 3);
+    vdtest::ScriptedDialogs& dialogs = battle.dialogs;
+    TBattleFieldFm& window = battle.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.BattleStartBtnClick();
     window.GraphBtnClick();
