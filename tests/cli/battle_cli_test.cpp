@@ -178,6 +178,27 @@ TEST_F(BattleCli, SameSeedSameLinesAndTablesInBothEncodings) {
     EXPECT_EQ(at[6].substr(0, 9), "BBB00002\t");
 }
 
+// The text with the 活動時間 cells of the tables (real milliseconds) emptied.
+std::string Untimed(const std::string& text, char separator) {
+    std::string out;
+    for (const std::string& line : Lines(text)) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t at; (at = line.find(separator, start)) != std::string::npos; start = at + 1) {
+            fields.push_back(line.substr(start, at - start));
+        }
+        fields.push_back(line.substr(start));
+        if (fields.size() == 10) {
+            fields[4].clear();
+        }
+        for (size_t i = 0; i < fields.size(); ++i) {
+            out += (i > 0 ? std::string(1, separator) : std::string()) + fields[i];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
 // The same battle in the three formats: TSV unchanged, CSV the same records, JSON one document
 // with the messages and the tables.
 TEST_F(BattleCli, FormatsWriteTheSameBattle) {
@@ -190,18 +211,17 @@ TEST_F(BattleCli, FormatsWriteTheSameBattle) {
         a.insert(a.end(), {"--format", format});
         return Battle(a);
     };
-    EXPECT_EQ(with("tsv").out, plain.out);
+    EXPECT_EQ(Untimed(with("tsv").out, '\t'), Untimed(plain.out, '\t'));
 
     const CliRun csv = with("csv");
     ASSERT_EQ(csv.rc, 0) << csv.err;
-    std::string expected;
-    for (std::string line : Lines(plain.out)) {
-        for (char& c : line) {
-            c = c == '\t' ? ',' : c;
-        }
-        expected += line + "\r\n";
-    }
-    EXPECT_EQ(csv.out, expected); // no cell of this battle needs quotes
+    std::string expected = Untimed(plain.out, '\t');
+    std::replace(expected.begin(), expected.end(), '\t', ',');
+    std::string got = Untimed(csv.out, ',');
+    got.erase(std::remove(got.begin(), got.end(), '\r'), got.end());
+    EXPECT_EQ(got, expected); // no cell of this battle needs quotes
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\r'),
+              std::count(csv.out.begin(), csv.out.end(), '\n'));
 
     const CliRun json = with("json");
     ASSERT_EQ(json.rc, 0) << json.err;
