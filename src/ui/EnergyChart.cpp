@@ -32,7 +32,7 @@ constexpr size_t kMaxLegendEntries = 24;
 // kMinInterval milliseconds, a slow one less often, down to every kMaxInterval.
 constexpr double kUpdateShare = 0.04;
 constexpr int kMinInterval = 500;
-constexpr int kMaxInterval = 10000;
+constexpr int kMaxInterval = 120000;
 
 } // namespace
 
@@ -138,7 +138,7 @@ void TEnergyChartFm::updateChart() {
     std::vector<bool> changed(series_.size(), false);
     // Points closer than a pixel column of the turn axis (about kColumns across) merge: a
     // battle of millions of turns draws no more than a few thousand points per line.
-    constexpr double kColumns = 1000;
+    constexpr double kColumns = 400;
     for (size_t i = taken_; i < points.size(); ++i) {
         const TEnergyPoint& p = points[i];
         const size_t line =
