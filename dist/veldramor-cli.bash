@@ -45,7 +45,7 @@ _veldramor_cli() {
     fi
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle help --help' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle graph help --help' -- "$cur")
         return 0
     fi
 
@@ -55,6 +55,7 @@ _veldramor_cli() {
         targets) options='--sjis --format --help' ;;
         save) options='--help' ;;
         battle) options='--a --b --seed --randoms --max-turns --sjis --format --timeline --html --help' ;;
+        graph) options='--min-comments --top --format -o --help' ;;
         *) return 0 ;;
     esac
 
@@ -64,7 +65,10 @@ _veldramor_cli() {
     for ((i = 2; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --a | --b | --seed | --randoms | --max-turns | --format | --timeline | --html) ((i++)) ;;
+            --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o | \
+                --timeline | --html)
+                ((i++))
+                ;;
             -*) ;;
             *) positional+=("$word") ;;
         esac
@@ -72,7 +76,7 @@ _veldramor_cli() {
     local file=
     ((${#positional[@]})) && file=$(_veldramor_cli_path "${positional[0]}")
 
-    if [[ $prev == --format ]]; then
+    if [[ $prev == --format && $command != graph ]]; then
         mapfile -t COMPREPLY < <(compgen -W 'tsv csv json' -- "$cur")
         return 0
     fi
@@ -97,6 +101,21 @@ _veldramor_cli() {
                 return 0
                 ;;
             --seed | --max-turns) return 0 ;;
+        esac
+    fi
+
+    if [[ $command == graph ]]; then
+        case $prev in
+            --format)
+                mapfile -t COMPREPLY < <(compgen -W 'dot svg png' -- "$cur")
+                return 0
+                ;;
+            -o)
+                compopt -o filenames 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+                return 0
+                ;;
+            --min-comments | --top) return 0 ;;
         esac
     fi
 

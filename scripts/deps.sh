@@ -6,7 +6,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     clang-14 libclang-rt-14-dev
     libgtest-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-tools-dev qt6-l10n-tools
+    libgraphviz-dev
     qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
     xvfb xauth

@@ -56,8 +56,10 @@ int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::os
 int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Usage text of one subcommand, for --help and usage errors.
 std::string BattleUsage();
+std::string GraphUsageText();
 
 } // namespace veldramor::cli

@@ -26,6 +26,8 @@ const char* const kHelp =
     "  battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE]\n"
     "         [--max-turns N] [--sjis] [--format F] [--timeline OUT.csv] [--html OUT.html]\n"
     "                           run one battle and print its message lines and battle tables\n"
+    "  graph FILE [--min-comments N] [--top N] [--format dot|svg|png] [-o OUT]\n"
+    "                           the reply graph of the members as DOT, SVG or PNG\n"
     "\n"
     "Output is UTF-8 (Shift-JIS text decoded as CP932); with --sjis every text is written as\n"
     "Shift-JIS bytes. Columns are separated by one TAB, lines end with LF, numbers use \".\".\n"
@@ -56,13 +58,13 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
-            std::cout << kHelp << BattleUsage();
+            std::cout << kHelp << BattleUsage() << GraphUsageText();
             return kExitOk;
         }
     }
     int rc = kExitUsage;
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kHelp << BattleUsage();
+        std::cout << kHelp << BattleUsage() << GraphUsageText();
         return kExitOk;
     }
     if (command == "stats") {
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
         rc = CmdSave(args, std::cout, std::cerr);
     } else if (command == "battle") {
         rc = CmdBattle(args, std::cout, std::cerr);
+    } else if (command == "graph") {
+        rc = CmdGraph(args, std::cout, std::cerr);
     } else {
         std::cerr << "veldramor-cli: unknown command " << command << "\n" << kHelp;
         return kExitUsage;

@@ -473,7 +473,7 @@ std::string ProfileFile::WriteErrorMessage() const {
     if (ec) {
         full = path_;
     }
-    return full.string() + " に書き込めません";
+    return full.string() + std::string(kWriteErrorSuffix);
 }
 
 std::optional<std::int32_t> ParseProfileInt(std::string_view text) {

@@ -109,6 +109,8 @@ public:
 
     // "<full path> に書き込めません", the text reported when a write or an erase fails.
     std::string WriteErrorMessage() const;
+    // What that text adds to the path.
+    static constexpr std::string_view kWriteErrorSuffix = " に書き込めません";
 
 private:
     std::filesystem::path path_;

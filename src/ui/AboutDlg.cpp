@@ -13,7 +13,7 @@ namespace veldramor::ui {
 
 TAboutBox::TAboutBox(const QString& executablePath, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    setWindowTitle(tr("ﾊﾞｰｼﾞｮﾝ情報"));
     setModal(true);
     setFixedSize(439, 186);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -50,7 +50,7 @@ TAboutBox::TAboutBox(const QString& executablePath, QWidget* parent) : QDialog(p
     copyrightLbl_->setGeometry(8, 110, 409, 14);
     copyrightLbl_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_ = new QPushButton(tr("OK"), this);
     okButton_->setObjectName(QStringLiteral("OKButton"));
     okButton_->setGeometry(187, 151, 64, 33);
     okButton_->setDefault(true);
@@ -61,7 +61,7 @@ TAboutBox::TAboutBox(const QString& executablePath, QWidget* parent) : QDialog(p
     // The texts are read once, from the executable's own file.
     const TVersion version(executablePath);
     productNameLbl_->setText(version.GetProductName());
-    versionLbl_->setText(QStringLiteral("Version ") + version.GetFileVersion());
+    versionLbl_->setText(tr("Version %1").arg(version.GetFileVersion()));
     copyrightLbl_->setText(version.GetLegalCopyright());
 }
 

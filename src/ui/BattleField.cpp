@@ -2,6 +2,7 @@
 
 #include "EnergyChart.h"
 #include "ExportFile.h"
+#include "Language.h"
 #include "Stopwatch.h"
 #include "UiText.h"
 #include "battle/MessageKinds.h"
@@ -52,7 +53,7 @@ TBattleFieldFm::~TBattleFieldFm() = default;
 void TBattleFieldFm::buildWindow() {
     InstallFontSubstitutions();
     setObjectName(QStringLiteral("BattleFieldFm"));
-    setWindowTitle(QStringLiteral("Battle Field"));
+    setWindowTitle(tr("Battle Field"));
     setModal(true);
     setFont(PixelFont(FacePGothic(), 12));
 
@@ -95,10 +96,10 @@ void TBattleFieldFm::buildWindow() {
         buttons->addWidget(b);
         return b;
     };
-    battleStartBtn_ = button(QStringLiteral("戦闘開始"), "BattleStartBtn");
-    pauseBtn_ = button(QStringLiteral("Pause"), "PauseBtn");
-    continueBtn_ = button(QStringLiteral("Continue"), "ContinueBtn");
-    abortBtn_ = button(QStringLiteral("Abort"), "AbortBtn");
+    battleStartBtn_ = button(tr("戦闘開始"), "BattleStartBtn");
+    pauseBtn_ = button(tr("Pause"), "PauseBtn");
+    continueBtn_ = button(tr("Continue"), "ContinueBtn");
+    abortBtn_ = button(tr("Abort"), "AbortBtn");
     btlSpeedTb_ = new QSlider(Qt::Horizontal, panel1_);
     btlSpeedTb_->setObjectName(QStringLiteral("BtlSpeedTb"));
     btlSpeedTb_->setRange(0, BattleWindowSettings::kMaxBtlSpeed);
@@ -107,7 +108,7 @@ void TBattleFieldFm::buildWindow() {
     btlSpeedTb_->setTickPosition(QSlider::NoTicks);
     btlSpeedTb_->setFixedWidth(265);
     buttons->addWidget(btlSpeedTb_);
-    closeBtn_ = button(QStringLiteral("Close"), "CloseBtn");
+    closeBtn_ = button(tr("Close"), "CloseBtn");
     graphBtn_ = button(tr("グラフ"), "GraphBtn");
     // The controls of the design keep their room: at the design width and below, グラフ takes
     // what is left (the pane's context menu opens the chart as well).
@@ -127,7 +128,7 @@ void TBattleFieldFm::buildWindow() {
         table->setDialogs(&dialogs_);
 
     // 検索(CTRL+F)...: a menu item that is never shown; its shortcut works in the window.
-    find1_ = new QAction(QStringLiteral("検索(CTRL+F)..."), this);
+    find1_ = new QAction(tr("検索(CTRL+F)..."), this);
     find1_->setObjectName(QStringLiteral("Find1"));
     find1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     find1_->setShortcutContext(Qt::WindowShortcut);
@@ -227,7 +228,7 @@ void TBattleFieldFm::FormClose() {
         return;
     const ProfileFile profile(options_.settingsFile);
     state_.Write(profile, [this](const std::string& message) {
-        dialogs_.error(this, QString::fromStdString(message));
+        dialogs_.error(this, SettingsErrorText(message));
     });
 }
 
@@ -240,7 +241,7 @@ void TBattleFieldFm::readSettings() {
     } else {
         const ProfileFile profile(options_.settingsFile);
         state_.Read(profile, [this](const std::string& message) {
-            dialogs_.error(this, QString::fromStdString(message));
+            dialogs_.error(this, SettingsErrorText(message));
         });
     }
     applyState();
@@ -465,8 +466,7 @@ bool TBattleFieldFm::SaveLogClick() {
 
 void TBattleFieldFm::Find1Click() {
     const std::optional<QString> key =
-        dialogs_.inputText(this, QStringLiteral("検索"),
-                           QStringLiteral("検索キーを入力して下さい。"), searchKey_, 255);
+        dialogs_.inputText(this, tr("検索"), tr("検索キーを入力して下さい。"), searchKey_, 255);
     if (!key)
         return;
     searchKey_ = *key;

@@ -1,5 +1,6 @@
 #include "BattleTables.h"
 
+#include "Language.h"
 #include "Stopwatch.h"
 #include "UiText.h"
 #include "battle/CellValue.h"
@@ -18,8 +19,8 @@ QList<ReportColumn> BattleColumns() {
     QList<ReportColumn> columns;
     const auto& captions = BattleTableCaptions();
     for (int i = 0; i < TBattleTables::kColumns; ++i) {
-        columns.append(ReportColumn{FromSjis(captions[static_cast<size_t>(i)]), widths[i],
-                                    i >= 2 ? Qt::AlignRight : Qt::AlignLeft,
+        columns.append(ReportColumn{TableCaption(FromSjis(captions[static_cast<size_t>(i)])),
+                                    widths[i], i >= 2 ? Qt::AlignRight : Qt::AlignLeft,
                                     i >= 2 ? ReportColumn::Key::Decimal : ReportColumn::Key::None});
     }
     return columns;

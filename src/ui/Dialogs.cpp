@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -56,19 +57,20 @@ QFont FaceKept(const QFont& chosen, const QFont& initial, const QFont& shown) {
 } // namespace
 
 Dialogs::Answer QtDialogs::askYesNo(QWidget* parent, const QString& text) {
-    const int r = RunBox(parent, QMessageBox::Warning, QStringLiteral("警告"), text,
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No);
+    const int r =
+        RunBox(parent, QMessageBox::Warning, QCoreApplication::translate("Dialogs", "警告"), text,
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No);
     return r == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 void QtDialogs::information(QWidget* parent, const QString& text) {
-    RunBox(parent, QMessageBox::Information, QStringLiteral("情報"), text, QMessageBox::Ok,
-           QMessageBox::Ok, QMessageBox::Ok);
+    RunBox(parent, QMessageBox::Information, QCoreApplication::translate("Dialogs", "情報"), text,
+           QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtDialogs::error(QWidget* parent, const QString& text) {
-    RunBox(parent, QMessageBox::Critical, QStringLiteral("エラー"), text, QMessageBox::Ok,
-           QMessageBox::Ok, QMessageBox::Ok);
+    RunBox(parent, QMessageBox::Critical, QCoreApplication::translate("Dialogs", "エラー"), text,
+           QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QString QtNameFilter(const QString& storedFilter) {
@@ -108,14 +110,16 @@ std::optional<QString> QtDialogs::saveFileName(QWidget* parent, const FileDialog
 std::optional<QFont> QtDialogs::chooseFont(QWidget* parent, const QFont& initial) {
     bool ok = false;
     const QFont shown = FaceShown(initial);
-    const QFont font = QFontDialog::getFont(&ok, shown, parent, QStringLiteral("フォント"));
+    const QFont font = QFontDialog::getFont(&ok, shown, parent,
+                                            QCoreApplication::translate("Dialogs", "フォント"));
     if (!ok)
         return std::nullopt;
     return FaceKept(font, initial, shown);
 }
 
 std::optional<QColor> QtDialogs::chooseColor(QWidget* parent, const QColor& initial) {
-    const QColor color = QColorDialog::getColor(initial, parent, QStringLiteral("色の設定"));
+    const QColor color =
+        QColorDialog::getColor(initial, parent, QCoreApplication::translate("Dialogs", "色の設定"));
     if (!color.isValid())
         return std::nullopt;
     return color;
@@ -137,7 +141,8 @@ std::optional<QString> QtDialogs::inputText(QWidget* parent, const QString& capt
     label->setBuddy(edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QCoreApplication::translate("Dialogs", "キャンセル"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(label);
@@ -161,7 +166,7 @@ std::optional<StyledFontChoice> QtDialogs::chooseStyledFont(QWidget* parent,
                                                             const StyledFontChoice& initial) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("StyledFontDlg"));
-    dialog.setWindowTitle(QStringLiteral("フォント"));
+    dialog.setWindowTitle(QCoreApplication::translate("Dialogs", "フォント"));
     auto* layout = new QVBoxLayout(&dialog);
     // Qt's font dialog, embedded without its own buttons; it offers the effects as well.
     const QFont shown = FaceShown(initial.font);
@@ -177,7 +182,7 @@ std::optional<StyledFontChoice> QtDialogs::chooseStyledFont(QWidget* parent,
 
     QColor color = initial.color;
     auto* colorRow = new QHBoxLayout;
-    auto* colorLabel = new QLabel(QStringLiteral("色:"), &dialog);
+    auto* colorLabel = new QLabel(QCoreApplication::translate("Dialogs", "色:"), &dialog);
     auto* colorButton = new QPushButton(&dialog);
     colorButton->setObjectName(QStringLiteral("ColorButton"));
     colorButton->setMinimumWidth(80);
@@ -186,7 +191,8 @@ std::optional<StyledFontChoice> QtDialogs::chooseStyledFont(QWidget* parent,
     };
     paint();
     QObject::connect(colorButton, &QPushButton::clicked, &dialog, [&dialog, &color, paint] {
-        const QColor chosen = QColorDialog::getColor(color, &dialog, QStringLiteral("色の設定"));
+        const QColor chosen = QColorDialog::getColor(
+            color, &dialog, QCoreApplication::translate("Dialogs", "色の設定"));
         if (chosen.isValid()) {
             color = chosen;
             paint();
@@ -199,7 +205,8 @@ std::optional<StyledFontChoice> QtDialogs::chooseStyledFont(QWidget* parent,
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QCoreApplication::translate("Dialogs", "キャンセル"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);

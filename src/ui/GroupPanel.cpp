@@ -32,9 +32,9 @@ TGroupPanel::TGroupPanel(const Names& names, QWidget* parent) : QFrame(parent) {
         buttons_.append(b);
         connect(b, &QPushButton::clicked, this, clicked);
     };
-    button(QStringLiteral("Add"), names.add, &TGroupPanel::addClicked);
-    button(QStringLiteral("Del"), names.del, &TGroupPanel::delClicked);
-    button(QStringLiteral("CLR"), names.clr, &TGroupPanel::clrClicked);
+    button(tr("Add"), names.add, &TGroupPanel::addClicked);
+    button(tr("Del"), names.del, &TGroupPanel::delClicked);
+    button(tr("CLR"), names.clr, &TGroupPanel::clrClicked);
     list_ = new QListWidget(this);
     list_->setObjectName(QString::fromLatin1(names.list));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);

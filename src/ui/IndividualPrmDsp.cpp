@@ -1,5 +1,6 @@
 #include "IndividualPrmDsp.h"
 
+#include "Language.h"
 #include "UiText.h"
 #include "battle/CellValue.h"
 #include "settings/Profile.h"
@@ -60,7 +61,7 @@ TIndividualPrmDspDlg::TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& 
     panel1_->setFixedHeight(32);
     auto* panelLayout = new QHBoxLayout(panel1_);
     panelLayout->setContentsMargins(0, 3, 0, 3);
-    okBtn_ = new QPushButton(QStringLiteral("OK"), panel1_);
+    okBtn_ = new QPushButton(tr("OK"), panel1_);
     okBtn_->setObjectName(QStringLiteral("OKBtn"));
     okBtn_->setDefault(true);
     okBtn_->setAutoDefault(true);
@@ -93,7 +94,7 @@ bool TIndividualPrmDspDlg::FormDestroy() {
     written_ = true;
     collectState();
     return state_.Write(ProfileFile(options_.settingsFile), [this](const std::string& message) {
-        dialogs_.error(nullptr, QString::fromStdString(message));
+        dialogs_.error(nullptr, SettingsErrorText(message));
     });
 }
 
@@ -144,7 +145,7 @@ void TIndividualPrmDspDlg::showEvent(QShowEvent* event) {
 void TIndividualPrmDspDlg::FormShow() {
     const QString id = member_ ? FromSjis(member_->ID) : QString();
     const QString handle = member_ ? FromSjis(member_->Handle) : QString();
-    setWindowTitle(id + QStringLiteral(" : ") + handle + QStringLiteral("  個別戦闘能力補正係数"));
+    setWindowTitle(tr("%1 : %2  個別戦闘能力補正係数").arg(id, handle));
     ReportTableModel* model = listView1_->reportModel();
     model->clear();
     if (sayList_) {

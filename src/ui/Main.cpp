@@ -6,6 +6,7 @@
 #include "ColumnFit.h"
 #include "EventPacing.h"
 #include "GroupPanel.h"
+#include "Language.h"
 #include "UiText.h"
 #include "warrior/Params.h"
 
@@ -70,6 +71,7 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
     setFont(PixelFont(FaceMincho(), 16));
 
     buildMenus();
+    buildLanguageMenu();
     buildToolBar();
     buildCentral();
     for (ReportTable* table : findChildren<ReportTable*>())
@@ -156,7 +158,7 @@ void TVeldramorMainFm::saveSettings() {
     if (options_.settingsFile.empty())
         return;
     state_.Write(ProfileFile(options_.settingsFile), [this](const std::string& message) {
-        dialogs_.error(this, QString::fromStdString(message));
+        dialogs_.error(this, SettingsErrorText(message));
     });
 }
 
@@ -275,7 +277,7 @@ void TVeldramorMainFm::LogSelBtnClick() {
         return;
     unsavedPrompt();
     const std::optional<QString> name =
-        dialogs_.openFileName(this, {QStringLiteral("開く"), QString(), Utf8(state_.FileName)});
+        dialogs_.openFileName(this, {tr("開く"), QString(), Utf8(state_.FileName)});
     if (!name)
         return;
     state_.FileName = name->toStdString();
@@ -366,8 +368,8 @@ int TVeldramorMainFm::WarriorCompareRows(const ReportRow& a, const ReportRow& b,
 bool TVeldramorMainFm::WarriorPrmSave() {
     const QString proposed = Utf8(state_.WarriorPrmFolder) +
                              ChangeFileExt(FileNameOnly(LogFileName()), QStringLiteral(".wrp"));
-    const std::optional<QString> chosen = dialogs_.saveFileName(
-        this, {QStringLiteral("名前を付けて保存"), texts::PrmFilter(), proposed});
+    const std::optional<QString> chosen =
+        dialogs_.saveFileName(this, {tr("名前を付けて保存"), texts::PrmFilter(), proposed});
     if (!chosen)
         return false;
     const QString path = ChangeFileExt(*chosen, QStringLiteral(".wrp"));
@@ -394,7 +396,7 @@ bool TVeldramorMainFm::WarriorPrmSelect() {
 
 bool TVeldramorMainFm::WarriorPrmOpen() {
     const std::optional<QString> chosen = dialogs_.openFileName(
-        this, {QStringLiteral("開く"), texts::PrmFilter(), Utf8(state_.WarriorPrmFileName)});
+        this, {tr("開く"), texts::PrmFilter(), Utf8(state_.WarriorPrmFileName)});
     if (!chosen)
         return false;
     return WarriorPrmLoad(*chosen);

@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "settings/WindowSettings.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
 #include <filesystem>
@@ -21,12 +22,14 @@ class QProgressBar;
 class QSplitter;
 class QToolButton;
 class QFrame;
+class QMenu;
 class QPushButton;
 
 namespace veldramor::ui {
 
 class TAboutBox;
 class TGroupPanel;
+class TReplyGraphFm;
 
 struct MainWindowOptions {
     // The settings file; empty for none (nothing is read or written).
@@ -52,6 +55,8 @@ public:
     void Find1Click();
     void A1Click();
     void GroupModeMnuClick() { GroupModeSet(!session_.Groups().GroupMode); }
+    // Opens the reply graph window and draws the current members.
+    void ReplyGraphClick();
 
     // The log run; true when it completed.
     bool LoadLog(const QString& path);
@@ -88,6 +93,11 @@ public:
     ReportTable* StatisticsTable() const { return listView1_; }
     ReportTable* WarriorTable() const { return listView2_; }
     TAboutBox* AboutBox() const { return aboutBox_; }
+    TReplyGraphFm* ReplyGraphWindow() const { return replyGraph_; }
+    // Selects the warrior table's row of that member ID alone and shows it; false without one.
+    bool SelectWarrior(const QString& id);
+    // The 分析 menu, created on the first call.
+    QMenu* analysisMenu();
 
     // The battle window plugs in here: called by 戦闘開始 once the roster is prepared; the main
     // window restores the pointer and focuses the warrior table when it returns.
@@ -111,6 +121,7 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildCentral();
+    void buildLanguageMenu();
     void applyState();
     void collectState();
     void saveSettings();
@@ -161,33 +172,37 @@ private:
     QListWidget* listBox2_ = nullptr;
     QProgressBar* progressBar1_ = nullptr;
     TAboutBox* aboutBox_ = nullptr;
+    QMenu* analysisMenu_ = nullptr;
+    TReplyGraphFm* replyGraph_ = nullptr;
 };
 
 // The fixed texts of the main window.
 namespace texts {
 inline QString UnsavedPrompt() {
-    return QStringLiteral("表示中のパラメータは未保存です。\r\n保存しますか？");
+    return QCoreApplication::translate("TVeldramorMainFm",
+                                       "表示中のパラメータは未保存です。\r\n保存しますか？");
 }
 inline QString PrmSaved() {
-    return QStringLiteral("戦闘パラメータを保存しました。");
+    return QCoreApplication::translate("TVeldramorMainFm", "戦闘パラメータを保存しました。");
 }
 inline QString PrmSaveFailed() {
-    return QStringLiteral("戦闘パラメータの保存が失敗しました。");
+    return QCoreApplication::translate("TVeldramorMainFm", "戦闘パラメータの保存が失敗しました。");
 }
 inline QString PrmLoadFailed() {
-    return QStringLiteral("戦闘パラメータ読み出しが失敗しました。");
+    return QCoreApplication::translate("TVeldramorMainFm",
+                                       "戦闘パラメータ読み出しが失敗しました。");
 }
 inline QString SelectWarriors() {
-    return QStringLiteral("戦士を選択して下さい。");
+    return QCoreApplication::translate("TVeldramorMainFm", "戦士を選択して下さい。");
 }
 inline QString PrmFilter() {
-    return QStringLiteral("戦闘パラメータ (*.wrp)|*.wrp");
+    return QCoreApplication::translate("TVeldramorMainFm", "戦闘パラメータ (*.wrp)|*.wrp");
 }
 inline QString SearchCaption() {
-    return QStringLiteral("検索");
+    return QCoreApplication::translate("TVeldramorMainFm", "検索");
 }
 inline QString SearchPrompt() {
-    return QStringLiteral("検索キーを入力して下さい。");
+    return QCoreApplication::translate("TVeldramorMainFm", "検索キーを入力して下さい。");
 }
 } // namespace texts
 

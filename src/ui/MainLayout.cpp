@@ -35,30 +35,30 @@ namespace veldramor::ui {
 void TVeldramorMainFm::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    QMenu* file = bar->addMenu(tr("ファイル(&F)"));
     file->setObjectName(QStringLiteral("File1"));
     auto item = [&](const QString& text, const char* name) {
         QAction* a = file->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    l1_ = item(QStringLiteral("ＬＯＧ選択(&L)..."), "L1");
-    n2_ = item(QStringLiteral("戦闘パラメータ保存(&S)..."), "N2");
-    n3_ = item(QStringLiteral("戦闘パラメータ読み出し(&O)..."), "N3");
+    l1_ = item(tr("ＬＯＧ選択(&L)..."), "L1");
+    n2_ = item(tr("戦闘パラメータ保存(&S)..."), "N2");
+    n3_ = item(tr("戦闘パラメータ読み出し(&O)..."), "N3");
     file->addSeparator()->setObjectName(QStringLiteral("N4"));
-    groupModeMnu_ = item(QStringLiteral("団体戦"), "GroupModeMnu");
+    groupModeMnu_ = item(tr("団体戦"), "GroupModeMnu");
     groupModeMnu_->setCheckable(true);
     file->addSeparator()->setObjectName(QStringLiteral("N1"));
-    n6_ = item(QStringLiteral("フォント設定..."), "N6");
+    n6_ = item(tr("フォント設定..."), "N6");
     file->addSeparator()->setObjectName(QStringLiteral("N5"));
-    exit1_ = item(QStringLiteral("終了(&X)"), "Exit1");
+    exit1_ = item(tr("終了(&X)"), "Exit1");
 
-    find1_ = bar->addAction(QStringLiteral("検索(CTRL+F)..."));
+    find1_ = bar->addAction(tr("検索(CTRL+F)..."));
     find1_->setObjectName(QStringLiteral("Find1"));
     find1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     find1_->setShortcutContext(Qt::WindowShortcut);
     addAction(find1_);
-    a1_ = bar->addAction(QStringLiteral("バージョン情報..."));
+    a1_ = bar->addAction(tr("バージョン情報..."));
     a1_->setObjectName(QStringLiteral("A1"));
 
     connect(l1_, &QAction::triggered, this, [this] { logSelBtn_->click(); });
@@ -69,6 +69,18 @@ void TVeldramorMainFm::buildMenus() {
     connect(exit1_, &QAction::triggered, this, &QWidget::close);
     connect(find1_, &QAction::triggered, this, &TVeldramorMainFm::Find1Click);
     connect(a1_, &QAction::triggered, this, &TVeldramorMainFm::A1Click);
+
+    QAction* replyGraph = analysisMenu()->addAction(tr("返信グラフ(&G)..."));
+    replyGraph->setObjectName(QStringLiteral("ReplyGraph1"));
+    connect(replyGraph, &QAction::triggered, this, &TVeldramorMainFm::ReplyGraphClick);
+}
+
+QMenu* TVeldramorMainFm::analysisMenu() {
+    if (analysisMenu_ == nullptr) {
+        analysisMenu_ = menuBar()->addMenu(tr("分析(&A)"));
+        analysisMenu_->setObjectName(QStringLiteral("Analysis1"));
+    }
+    return analysisMenu_;
 }
 
 void TVeldramorMainFm::buildToolBar() {
@@ -87,11 +99,11 @@ void TVeldramorMainFm::buildToolBar() {
         bar->addWidget(b);
         return b;
     };
-    logSelBtn_ = button(QStringLiteral("&LogSel"), "LogSelBtn");
-    warriorPrmSelBtn_ = button(QStringLiteral("&PrmSel"), "WarriorPrmSelBtn");
-    abortBtn_ = button(QStringLiteral("&Abort"), "AbortBtn");
+    logSelBtn_ = button(tr("&LogSel"), "LogSelBtn");
+    warriorPrmSelBtn_ = button(tr("&PrmSel"), "WarriorPrmSelBtn");
+    abortBtn_ = button(tr("&Abort"), "AbortBtn");
     bar->addSeparator()->setObjectName(QStringLiteral("ToolButton1"));
-    battleStartBtn_ = button(QStringLiteral("戦闘開始"), "BattleStartBtn");
+    battleStartBtn_ = button(tr("戦闘開始"), "BattleStartBtn");
 
     connect(logSelBtn_, &QToolButton::clicked, this, &TVeldramorMainFm::LogSelBtnClick);
     connect(warriorPrmSelBtn_, &QToolButton::clicked, this,

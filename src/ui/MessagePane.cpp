@@ -31,7 +31,7 @@ TMessagePane::TMessagePane(QWidget* parent) : QPlainTextEdit(parent), decoder_("
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setToolTip(QStringLiteral("右クリックでフォント/背景色設定"));
+    setToolTip(tr("右クリックでフォント/背景色設定"));
     setContextMenuPolicy(Qt::DefaultContextMenu);
     setStyles(DefaultMessageFonts());
 }

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVariant>
 
+#include "Language.h"
 #include "app/Tables.h"
 
 #include <array>
@@ -50,10 +51,8 @@ QList<ReportColumn> ReportColumns(const std::array<veldramor::TableColumn, N>& c
                                   const std::array<Width, N>& widths) {
     QList<ReportColumn> out;
     for (size_t i = 0; i < N; ++i)
-        out.append(ReportColumn{
-            QString::fromUtf8(columns[i].Caption.data(),
-                              static_cast<qsizetype>(columns[i].Caption.size())),
-            static_cast<int>(widths[i]), columns[i].Number ? Qt::AlignRight : Qt::AlignLeft});
+        out.append(ReportColumn{TableCaption(columns[i].Caption), static_cast<int>(widths[i]),
+                                columns[i].Number ? Qt::AlignRight : Qt::AlignLeft});
     return out;
 }
 

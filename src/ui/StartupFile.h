@@ -4,6 +4,7 @@
 // box instead of being ignored.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -30,16 +31,17 @@ void OpenStartupFile(TVeldramorMainFm& window, Dialogs& dialogs, const StartupRe
 
 namespace texts {
 inline QString StartupTooManyFiles() {
-    return QStringLiteral("開くファイルは1つだけ指定して下さい。");
+    return QCoreApplication::translate("StartupFile", "開くファイルは1つだけ指定して下さい。");
 }
 inline QString StartupUnknownOption(const QString& option) {
-    return QStringLiteral("%1 というオプションはありません。").arg(option);
+    return QCoreApplication::translate("StartupFile", "%1 というオプションはありません。")
+        .arg(option);
 }
 inline QString StartupFileMissing(const QString& path) {
-    return QStringLiteral("%1 が見つかりません。").arg(path);
+    return QCoreApplication::translate("StartupFile", "%1 が見つかりません。").arg(path);
 }
 inline QString StartupFileUnreadable(const QString& path) {
-    return QStringLiteral("%1 を読み込めません。").arg(path);
+    return QCoreApplication::translate("StartupFile", "%1 を読み込めません。").arg(path);
 }
 } // namespace texts
 

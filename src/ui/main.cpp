@@ -3,6 +3,7 @@
 // configuration folder when the executable's folder cannot be written). A file named on the
 // command line is opened once the window is up, as if it had been dropped on it.
 #include "AppWindows.h"
+#include "Language.h"
 #include "StartupFile.h"
 #include "Translations.h"
 #include "UiText.h"
@@ -20,13 +21,18 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veldramor"));
     QApplication::setDesktopFileName(QStringLiteral("veldramor"));
-    veldramor::ui::InstallQtTranslations(app);
     veldramor::ui::InstallFontSubstitutions();
 
     const QString exe = QCoreApplication::applicationFilePath();
     veldramor::ui::MainWindowOptions options;
     options.executablePath = exe;
     options.settingsFile = veldramor::SettingsFilePath(veldramor::ui::ToLocalPath(exe));
+    // The windows' language as chosen in the menu (Japanese unless English was chosen). Qt's own
+    // dialogs follow the locale under Japanese, and stay English with the English windows.
+    veldramor::ui::InstallInterfaceTranslation(
+        app, veldramor::ui::StoredUiLanguage(options.settingsFile));
+    if (veldramor::ui::InterfaceLanguage() == veldramor::UiLanguage::Japanese)
+        veldramor::ui::InstallQtTranslations(app);
 
     veldramor::ui::QtDialogs dialogs;
     veldramor::ui::TApplicationWindows windows(dialogs, options);

@@ -47,7 +47,7 @@ second=$(sed -n 2p <<<"$ids")
 [[ $(wc -l <<<"$ids") -gt 2 ]] || { echo "FAIL: the sample has too few members"; exit 1; }
 
 # line                                   expected completions
-expect ""                                "$(printf '%s\n' --help battle help save stats targets warriors | sort)"
+expect ""                                "$(printf '%s\n' --help battle graph help save stats targets warriors | sort)"
 expect "ta"                              "targets"
 expect "warriors --"                     "$(printf '%s\n' --format --help --sjis | sort)"
 expect "warriors forum.log --format "    "$(printf '%s\n' csv json tsv)"
@@ -67,6 +67,11 @@ expect "battle forum.log --seed 3 --b $first,${second:0:4}" \
 expect "battle forum.log --randoms rand" "randoms.txt"
 expect "battle forum.log --seed "        ""
 expect "battle missing.log --a "         ""
+expect "graph forum.log --f"             "--format"
+expect "graph forum.log --format "       "$(printf '%s\n' dot png svg)"
+expect "graph forum.log --top 3 -o logs/" "$(printf '%s\n' logs/a.log logs/b.wrp)"
+expect "graph forum.log --top "          ""
+expect "graph forum.log -o out.svg "     ""
 expect "unknown "                        ""
 
 # Whatever the program prints: only words of the ID form are offered, and none is run. (The

@@ -80,6 +80,16 @@ std::optional<QString> ScriptedDialogs::inputText(QWidget*, const QString& capti
     return Next(inputs);
 }
 
+std::vector<Article> ThreeMembersLog() {
+    return {{1, "AAA00001", QStringLiteral("たろう"), 0, 3},
+            {2, "BBB00002", QStringLiteral("じろう"), 1, 1},
+            {3, "AAA00001", QStringLiteral("たろう"), 2, 2},
+            {4, "CCC00003", QStringLiteral("さぶろう"), 0, 1},
+            {5, "BBB00002", QStringLiteral("じろう"), 4, 1},
+            {6, "AAA00001", QStringLiteral("たろう"), 5, 1},
+            {7, "CCC00003", QStringLiteral("さぶろう"), 1, 1}};
+}
+
 QByteArray MakeLog(const std::vector<Article>& articles) {
     QByteArray out;
     auto header = [&](int number, const QByteArray& id, const QString& handle) {

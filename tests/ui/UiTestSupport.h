@@ -59,6 +59,9 @@ struct Article {
 // A forum log in Shift-JIS: one header line of form A per article, line 2 "NNNNNへのコメント"
 // for a comment, then body lines; a closing header line so that the last article is delivered.
 QByteArray MakeLog(const std::vector<Article>& articles);
+// Three members: AAA00001 writes most (and comments twice on BBB00002), CCC00003 is commented on
+// most.
+std::vector<Article> ThreeMembersLog();
 bool WriteFile(const QString& path, const QByteArray& bytes);
 
 // The lines of a text pane, none for an empty one; the format of a line's first character.

@@ -42,13 +42,7 @@ const QString kPrompt = QStringLiteral("ask:表示中のパラメータは未保
 
 // Three members; AAA00001 writes most, CCC00003 is commented on most.
 std::vector<Article> LogOne() {
-    return {{1, "AAA00001", QStringLiteral("たろう"), 0, 3},
-            {2, "BBB00002", QStringLiteral("じろう"), 1, 1},
-            {3, "AAA00001", QStringLiteral("たろう"), 2, 2},
-            {4, "CCC00003", QStringLiteral("さぶろう"), 0, 1},
-            {5, "BBB00002", QStringLiteral("じろう"), 4, 1},
-            {6, "AAA00001", QStringLiteral("たろう"), 5, 1},
-            {7, "CCC00003", QStringLiteral("さぶろう"), 1, 1}};
+    return vdtest::ThreeMembersLog();
 }
 
 // Two other members.

@@ -1,0 +1,121 @@
+// The graph subcommand: the reply graph of the members as DOT, SVG or PNG.
+#include "CliCommon.h"
+
+#include "graph/ReplyGraph.h"
+#include "graphviz/GraphRender.h"
+#include "io/FileSave.h"
+
+#include <charconv>
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+namespace veldramor::cli {
+
+namespace {
+
+const char* const kGraphUsage =
+    "veldramor-cli graph FILE [--min-comments N] [--top N] [--format dot|svg|png] [-o OUT]";
+
+int GraphUsage(std::ostream& err, const std::string& why) {
+    err << "veldramor-cli graph: " << why << "\nusage: " << kGraphUsage << "\n";
+    return kExitUsage;
+}
+
+std::optional<int32_t> WholeNumber(const std::string& s, int32_t least) {
+    int32_t value = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size() || value < least) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::string GraphUsageText() {
+    return std::string("\nusage: ") + kGraphUsage +
+           "\n"
+           "\n"
+           "Writes the reply graph of FILE: one node per member, as large as the member's article\n"
+           "count (発言数), and one edge from a member to each member they commented on, as wide "
+           "as\n"
+           "the number of those comments. Graphviz lays it out (dot for small graphs, sfdp for\n"
+           "large ones) for SVG and PNG; DOT is written without a layout.\n"
+           "\n"
+           "  --min-comments N  leave out edges of fewer than N comments (default 1)\n"
+           "  --top N           keep only the N members with the most articles (default 0: all)\n"
+           "  --format F        dot (default), svg or png\n"
+           "  -o OUT            write OUT (replaced whole, or left as it was on failure); without\n"
+           "                    it DOT and SVG go to stdout, PNG needs it\n";
+}
+
+int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> files;
+    GraphFilter filter;
+    std::string format = "dot";
+    std::optional<std::string> target;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takesValue =
+            a == "--min-comments" || a == "--top" || a == "--format" || a == "-o";
+        if (takesValue && i + 1 >= args.size()) {
+            return GraphUsage(err, a + " needs a value");
+        }
+        if (a == "--min-comments") {
+            const auto n = WholeNumber(args[++i], 1);
+            if (!n) {
+                return GraphUsage(err, "--min-comments takes a whole number from 1 to 2147483647");
+            }
+            filter.MinComments = *n;
+        } else if (a == "--top") {
+            const auto n = WholeNumber(args[++i], 0);
+            if (!n) {
+                return GraphUsage(err, "--top takes a whole number from 0 to 2147483647");
+            }
+            filter.Top = *n;
+        } else if (a == "--format") {
+            format = args[++i];
+            if (format != "dot" && format != "svg" && format != "png") {
+                return GraphUsage(err, "--format takes dot, svg or png");
+            }
+        } else if (a == "-o") {
+            target = args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            return GraphUsage(err, "unknown option " + a);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 1) {
+        return GraphUsage(err, "one FILE is needed");
+    }
+    if (format == "png" && !target) {
+        return GraphUsage(err, "PNG output needs -o OUT");
+    }
+    TSession session;
+    if (!LoadInput(files[0], session, err)) {
+        return kExitError;
+    }
+    const ReplyGraph graph = BuildReplyGraph(session.Members(), filter);
+    std::string content = WriteDot(graph, SjisToUtf8);
+    if (format != "dot") {
+        GraphRenderResult rendered = RenderGraph({content, {format}, false});
+        if (!rendered.Ok) {
+            err << "veldramor-cli graph: " << rendered.Error << "\n";
+            return kExitError;
+        }
+        content = std::move(rendered.Outputs.front());
+    }
+    if (!target) {
+        out << content;
+        return out ? kExitOk : kExitError;
+    }
+    if (const int e = SaveFile(*target, content); e != 0) {
+        err << "veldramor-cli graph: cannot write " << *target << ": " << std::strerror(e) << "\n";
+        return kExitError;
+    }
+    return kExitOk;
+}
+
+} // namespace veldramor::cli

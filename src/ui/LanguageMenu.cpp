@@ -1,0 +1,58 @@
+// The main window's language menu: Japanese or English for the windows' texts, stored in the
+// settings file at once and applied at the next start.
+#include "Language.h"
+#include "Main.h"
+
+#include <QActionGroup>
+#include <QMenuBar>
+
+namespace veldramor::ui {
+
+void TVeldramorMainFm::buildLanguageMenu() {
+    // The title names the menu in both languages, so that it can be found in either.
+    QMenu* menu = menuBar()->addMenu(tr("言語 (&Language)"));
+    menu->setObjectName(QStringLiteral("Language1"));
+    auto* group = new QActionGroup(menu);
+    group->setExclusive(true);
+    const UiLanguage stored = StoredUiLanguage(options_.settingsFile);
+    // Each language is named in its own language.
+    const struct {
+        UiLanguage language;
+        QString text;
+        const char* name;
+    } items[] = {{UiLanguage::Japanese, QStringLiteral("日本語"), "LanguageJapanese"},
+                 {UiLanguage::English, QStringLiteral("English"), "LanguageEnglish"}};
+    for (const auto& item : items) {
+        QAction* action = menu->addAction(item.text);
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setData(static_cast<int>(item.language));
+        action->setCheckable(true);
+        action->setChecked(item.language == stored);
+        // Without a settings file there is nowhere to keep the choice.
+        action->setEnabled(!options_.settingsFile.empty());
+        group->addAction(action);
+        const UiLanguage language = item.language;
+        connect(action, &QAction::triggered, this, [this, group, language] {
+            LanguageSettings settings;
+            settings.Read(ProfileFile(options_.settingsFile));
+            if (settings.Language == language)
+                return;
+            const UiLanguage before = settings.Language;
+            settings.Language = language;
+            if (!settings.Write(ProfileFile(options_.settingsFile),
+                                [this](const std::string& message) {
+                                    dialogs_.error(this, SettingsErrorText(message));
+                                })) {
+                // The file still names the old language; so does the menu.
+                for (QAction* other : group->actions())
+                    if (other->data().toInt() == static_cast<int>(before))
+                        other->setChecked(true);
+                return;
+            }
+            if (language != InterfaceLanguage())
+                dialogs_.information(this, tr("表示言語は次回の起動から切り替わります。"));
+        });
+    }
+}
+
+} // namespace veldramor::ui

@@ -1,0 +1,121 @@
+// The reply graph window: who comments on whom, laid out by Graphviz off the window's thread and
+// drawn from that layout, with zoom, pan, a hover card per member, a click that selects the member
+// in the warrior table, filters, and saving as SVG, PNG or DOT (rendered by Graphviz).
+#pragma once
+
+#include "Dialogs.h"
+#include "log/Member.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QElapsedTimer;
+class QGraphicsScene;
+class QGraphicsView;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QThread;
+class QTimer;
+
+namespace veldramor::ui {
+
+class TReplyGraphFm : public QWidget {
+    Q_OBJECT
+public:
+    // The members to draw, or nothing while they cannot be read (a log run is rebuilding them).
+    using MemberSource = std::function<const TMemberList*()>;
+
+    TReplyGraphFm(Dialogs& dialogs, MemberSource members, QWidget* parent = nullptr);
+    ~TReplyGraphFm() override;
+
+    // Builds the graph of the current members with the filters shown and starts its layout.
+    void Draw();
+    // Gives up the layout or save in progress; the window is usable again at once.
+    void Abort();
+    // Asks for a file name and saves the graph shown: PNG for ".png", DOT for ".dot" and ".gv",
+    // SVG otherwise.
+    void Save();
+    void SaveAs(const QString& path);
+
+    void ZoomBy(double factor);
+    void ZoomToFit();
+
+    // State, for tests.
+    bool Busy() const { return busy_; }
+    int NodeCount() const { return static_cast<int>(nodes_.size()); }
+    // Where node index k lies in the view's scene, and its member ID.
+    QRectF NodeRect(int k) const { return nodes_[static_cast<size_t>(k)].rect; }
+    QString NodeId(int k) const { return nodes_[static_cast<size_t>(k)].id; }
+    // The text of the hover card of the node at a viewport position, empty off every node.
+    QString HoverText(const QPoint& viewportPos) const;
+    QString StatusText() const;
+    QGraphicsView* View() const { return view_; }
+    QSpinBox* MinCommentsBox() const { return minComments_; }
+    QSpinBox* TopBox() const { return top_; }
+
+Q_SIGNALS:
+    // A click on a member's node.
+    void memberClicked(const QString& id);
+    // A layout or save has ended (whether it succeeded, failed or was given up).
+    void jobEnded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Node {
+        QString id;
+        QString handle;
+        int sayCount = 0;
+        int commentedCount = 0;
+        int targets = 0;
+        QRectF rect; // in scene coordinates, once drawn
+    };
+    struct Outcome;
+    class Picture;
+
+    // Runs work on a thread of its own; done gets its outcome on the window's thread unless the
+    // job was given up (Abort, or another job) in between.
+    void startJob(const QString& stage, std::function<void(Outcome&)> work,
+                  std::function<void(Outcome&)> done);
+    void setBusy(bool busy, const QString& stage = {});
+    void showDrawing(Outcome& outcome);
+    void showMessage(const QString& text);
+    int nodeAt(const QPoint& viewportPos) const;
+    QString cardText(const Node& node) const;
+    void updateElapsed();
+
+    Dialogs& dialogs_;
+    MemberSource members_;
+    std::vector<Node> nodes_;
+    std::string dot_;         // the graph as drawn: DOT with the layout's positions
+    unsigned generation_ = 0; // the job whose outcome is awaited
+    std::vector<QPointer<QThread>> threads_;
+    bool busy_ = false;
+    QString stage_;
+    std::unique_ptr<QElapsedTimer> elapsed_;
+    QPoint pressPos_;
+
+    QSpinBox* minComments_ = nullptr;
+    QSpinBox* top_ = nullptr;
+    QPushButton* drawBtn_ = nullptr;
+    QPushButton* abortBtn_ = nullptr;
+    QPushButton* saveBtn_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTimer* ticker_ = nullptr;
+    QGraphicsView* view_ = nullptr;
+    QGraphicsScene* scene_ = nullptr;
+    Picture* item_ = nullptr;
+};
+
+} // namespace veldramor::ui

@@ -1,0 +1,216 @@
+// The reply graph window opened from the main window's 分析 menu: drawing off the window's
+// thread, the hover card and the click that selects a warrior, the filters, saving and Abort.
+#include "Main.h"
+#include "ReplyGraphWindow.h"
+#include "UiText.h"
+#include "io/FileSave.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGraphicsView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+
+#include "UiTestSupport.h"
+
+#include <memory>
+
+using vdtest::Article;
+using vdtest::ScriptedDialogs;
+using veldramor::ui::TReplyGraphFm;
+using veldramor::ui::TVeldramorMainFm;
+
+namespace {
+
+// A layout runs on a loaded machine: wait for it however long it takes within reason.
+constexpr int kLayoutWait = 120000;
+
+QByteArray Contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestReplyGraph : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::unique_ptr<TVeldramorMainFm> window_;
+
+    QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    void load() {
+        QVERIFY(vdtest::WriteFile(path("forum.log"), vdtest::MakeLog(vdtest::ThreeMembersLog())));
+        QVERIFY(window_->LoadLog(path("forum.log")));
+    }
+    // Opens the window through the menu and waits for its drawing.
+    TReplyGraphFm* open() {
+        auto* item = window_->findChild<QAction*>(QStringLiteral("ReplyGraph1"));
+        if (item == nullptr)
+            return nullptr;
+        item->trigger();
+        TReplyGraphFm* graph = window_->ReplyGraphWindow();
+        if (graph != nullptr && !QTest::qWaitForWindowExposed(graph))
+            return nullptr;
+        return graph;
+    }
+    static bool settle(TReplyGraphFm* graph) {
+        return QTest::qWaitFor([graph] { return !graph->Busy(); }, kLayoutWait);
+    }
+    QStringList selectedIds() const {
+        QStringList ids;
+        auto* table = window_->WarriorTable();
+        for (const QModelIndex& i : table->selectionModel()->selectedRows())
+            ids.append(table->reportModel()->cell(i.row(), 0));
+        return ids;
+    }
+    QStringList errors() const { return dialogs_->shown.filter(QStringLiteral("error:")); }
+
+private Q_SLOTS:
+    void init() {
+        dialogs_ = std::make_unique<ScriptedDialogs>();
+        veldramor::ui::MainWindowOptions options;
+        options.executablePath = QStringLiteral(VD_GUI_EXE);
+        window_ = std::make_unique<TVeldramorMainFm>(*dialogs_, options);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void cleanup() {
+        window_.reset();
+        dialogs_.reset();
+    }
+
+    void menuComesLastAndAnEmptyListDrawsNothing() {
+        QMenuBar* bar = window_->menuBar();
+        const QList<QAction*> items = bar->actions();
+        QVERIFY(!items.isEmpty());
+        QMenu* analysis = items.last()->menu();
+        QVERIFY(analysis != nullptr);
+        QCOMPARE(analysis->objectName(), QStringLiteral("Analysis1"));
+        QCOMPARE(analysis->title(), QStringLiteral("分析(&A)"));
+        QCOMPARE(window_->analysisMenu(), analysis);
+        QCOMPARE(analysis->actions().first()->text(), QStringLiteral("返信グラフ(&G)..."));
+
+        TReplyGraphFm* graph = open();
+        QVERIFY(graph != nullptr);
+        QVERIFY(!graph->Busy());
+        QCOMPARE(graph->NodeCount(), 0);
+        QCOMPARE(graph->StatusText(), QStringLiteral("表示するメンバーがいません。"));
+        QVERIFY(!graph->findChild<QPushButton*>(QStringLiteral("SaveBtn"))->isEnabled());
+        QVERIFY(errors().isEmpty());
+    }
+
+    void hoverShowsAMemberAndAClickSelectsIt() {
+        load();
+        TReplyGraphFm* graph = open();
+        QVERIFY(graph != nullptr);
+        QVERIFY(settle(graph));
+        QCOMPARE(graph->NodeCount(), 3);
+        QWidget* viewport = graph->View()->viewport();
+        const QStringList handles = {QStringLiteral("たろう"), QStringLiteral("じろう"),
+                                     QStringLiteral("さぶろう")};
+        for (int k = 0; k < 3; ++k) {
+            const QString id = graph->NodeId(k);
+            QVERIFY(!graph->NodeRect(k).isEmpty());
+            const QPoint at = graph->View()->mapFromScene(graph->NodeRect(k).center());
+            const QString card = graph->HoverText(at);
+            QVERIFY2(card.startsWith(id + QLatin1Char(' ') + handles[k]), qPrintable(card));
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+            QCOMPARE(selectedIds(), QStringList{id});
+        }
+        QCOMPARE(graph->HoverText(graph->View()->mapFromScene(graph->NodeRect(0).center()))
+                     .section(QLatin1Char('\n'), 1),
+                 QStringLiteral("発言数 3　被コメント数 2　コメント先数 1"));
+        // Beside every node: no card, and a click selects nobody new.
+        const QPoint corner(1, 1);
+        QVERIFY(graph->HoverText(corner).isEmpty());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, corner);
+        QCOMPARE(selectedIds(), QStringList{graph->NodeId(2)});
+    }
+
+    void filtersRedrawTheGraph() {
+        load();
+        TReplyGraphFm* graph = open();
+        QVERIFY(graph != nullptr);
+        QVERIFY(settle(graph));
+        graph->TopBox()->setValue(1);
+        QTest::mouseClick(graph->findChild<QPushButton*>(QStringLiteral("DrawBtn")),
+                          Qt::LeftButton);
+        QVERIFY(settle(graph));
+        QCOMPARE(graph->NodeCount(), 1);
+        QCOMPARE(graph->NodeId(0), QStringLiteral("AAA00001"));
+    }
+
+    void savesAsSvgPngAndDot() {
+        load();
+        TReplyGraphFm* graph = open();
+        QVERIFY(graph != nullptr);
+        QVERIFY(settle(graph));
+        dialogs_->saveNames.push_back(path("graph.svg"));
+        QTest::mouseClick(graph->findChild<QPushButton*>(QStringLiteral("SaveBtn")),
+                          Qt::LeftButton);
+        QVERIFY(settle(graph));
+        QVERIFY(Contents(path("graph.svg")).contains("<svg"));
+        QVERIFY(Contents(path("graph.svg")).contains("さぶろう"));
+        graph->SaveAs(path("graph.png"));
+        QVERIFY(settle(graph));
+        QVERIFY(Contents(path("graph.png")).startsWith("\x89PNG"));
+        graph->SaveAs(path("graph.dot"));
+        QVERIFY(settle(graph));
+        const QByteArray dot = Contents(path("graph.dot"));
+        QVERIFY(dot.contains("pos="));
+        QVERIFY(dot.contains("じろう"));
+        QVERIFY(errors().isEmpty());
+        QVERIFY(graph->StatusText().contains(path("graph.dot")));
+    }
+
+    void failedSaveSaysSoOnceAndKeepsThePreviousFile() {
+        load();
+        TReplyGraphFm* graph = open();
+        QVERIFY(graph != nullptr);
+        QVERIFY(settle(graph));
+        for (const char* name : {"kept.svg", "kept.png"}) {
+            dialogs_->shown.clear();
+            QVERIFY(vdtest::WriteFile(path(name), "previous"));
+            const auto previous =
+                veldramor::SetWriteAccessCheck([](const std::string&) { return false; });
+            graph->SaveAs(path(name));
+            const bool settled = settle(graph);
+            veldramor::SetWriteAccessCheck(previous);
+            QVERIFY(settled);
+            QCOMPARE(errors().size(), 1);
+            QVERIFY(errors().first().startsWith(
+                QStringLiteral("error:返信グラフの保存が失敗しました。\n") + path(name)));
+            QCOMPARE(Contents(path(name)), QByteArray("previous"));
+        }
+    }
+
+    void abortLeavesTheWindowUsable() {
+        load();
+        TReplyGraphFm* graph = open();
+        QVERIFY(graph != nullptr);
+        QVERIFY(settle(graph));
+        graph->Draw(); // the layout starts at once; its end is reported through the event loop
+        QVERIFY(graph->Busy());
+        auto* abort = graph->findChild<QPushButton*>(QStringLiteral("AbortBtn"));
+        QVERIFY(abort->isEnabled());
+        QTest::mouseClick(abort, Qt::LeftButton);
+        QVERIFY(!graph->Busy());
+        QCOMPARE(graph->StatusText(), QStringLiteral("中止しました。"));
+        QVERIFY(!abort->isEnabled());
+        // The given-up layout ends on its own; a new one draws as usual.
+        graph->Draw();
+        QVERIFY(settle(graph));
+        QCOMPARE(graph->NodeCount(), 3);
+        QVERIFY(!graph->NodeRect(2).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestReplyGraph)
+#include "test_ui_reply_graph.moc"

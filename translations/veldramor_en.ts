@@ -1,0 +1,532 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>情報</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>エラー</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>フォント</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>色の設定</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>色:</source>
+        <translation>Colour:</translation>
+    </message>
+</context>
+<context>
+    <name>ExportFile</name>
+    <message>
+        <source>ファイルの保存が失敗しました。 (%1: %2)</source>
+        <translation>Saving the file failed. (%1: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsErrors</name>
+    <message>
+        <source>%1 に書き込めません</source>
+        <translation>Cannot write to %1.</translation>
+    </message>
+</context>
+<context>
+    <name>StartupFile</name>
+    <message>
+        <source>開くファイルは1つだけ指定して下さい。</source>
+        <translation>Please name only one file to open.</translation>
+    </message>
+    <message>
+        <source>%1 というオプションはありません。</source>
+        <translation>There is no option %1.</translation>
+    </message>
+    <message>
+        <source>%1 が見つかりません。</source>
+        <translation>%1 was not found.</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めません。</source>
+        <translation>%1 cannot be read.</translation>
+    </message>
+</context>
+<context>
+    <name>TVeldramorMainFm</name>
+    <message>
+        <source>表示中のパラメータは未保存です。<byte value="xd"/>
+保存しますか？</source>
+        <translation>The parameters shown have not been saved.<byte value="xd"/>
+Save them?</translation>
+    </message>
+    <message>
+        <source>戦闘パラメータを保存しました。</source>
+        <translation>The battle parameters have been saved.</translation>
+    </message>
+    <message>
+        <source>戦闘パラメータの保存が失敗しました。</source>
+        <translation>The battle parameters could not be saved.</translation>
+    </message>
+    <message>
+        <source>戦闘パラメータ読み出しが失敗しました。</source>
+        <translation>The battle parameters could not be read.</translation>
+    </message>
+    <message>
+        <source>戦士を選択して下さい。</source>
+        <translation>Please select warriors.</translation>
+    </message>
+    <message>
+        <source>戦闘パラメータ (*.wrp)|*.wrp</source>
+        <translation>Battle parameters (*.wrp)|*.wrp</translation>
+    </message>
+    <message>
+        <source>検索</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>検索キーを入力して下さい。</source>
+        <translation>Enter the text to find.</translation>
+    </message>
+</context>
+<context>
+    <name>TableCaptions</name>
+    <message>
+        <source>ハンドル</source>
+        <translation>Handle</translation>
+    </message>
+    <message>
+        <source>発言数</source>
+        <translation>Posts</translation>
+    </message>
+    <message>
+        <source>発言量</source>
+        <translation>Post volume</translation>
+    </message>
+    <message>
+        <source>ルート発言数</source>
+        <translation>Root posts</translation>
+    </message>
+    <message>
+        <source>ルート発言量</source>
+        <translation>Root post volume</translation>
+    </message>
+    <message>
+        <source>被コメント数</source>
+        <translation>Comments drawn</translation>
+    </message>
+    <message>
+        <source>被コメント量</source>
+        <translation>Comment volume drawn</translation>
+    </message>
+    <message>
+        <source>コメント先数</source>
+        <translation>Comment targets</translation>
+    </message>
+    <message>
+        <source>生命力</source>
+        <translation>Vitality</translation>
+    </message>
+    <message>
+        <source>武装</source>
+        <translation>Armament</translation>
+    </message>
+    <message>
+        <source>破壊力</source>
+        <translation>Destructive power</translation>
+    </message>
+    <message>
+        <source>報復攻撃力</source>
+        <translation>Retaliation</translation>
+    </message>
+    <message>
+        <source>迎撃能力</source>
+        <translation>Interception</translation>
+    </message>
+    <message>
+        <source>防御性能</source>
+        <translation>Defence</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>活動時間</source>
+        <translation>Active time</translation>
+    </message>
+    <message>
+        <source>係数１</source>
+        <translation>Coefficient 1</translation>
+    </message>
+    <message>
+        <source>係数２</source>
+        <translation>Coefficient 2</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::ReportTable</name>
+    <message>
+        <source>CSV形式で保存</source>
+        <translation>Save as CSV</translation>
+    </message>
+    <message>
+        <source>CSV ファイル (*.csv)|*.csv</source>
+        <translation>CSV files (*.csv)|*.csv</translation>
+    </message>
+    <message>
+        <source>コピー(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>CSV形式で保存(&amp;S)...</source>
+        <translation>&amp;Save as CSV...</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::TAboutBox</name>
+    <message>
+        <source>ﾊﾞｰｼﾞｮﾝ情報</source>
+        <translation>Version Information</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::TBattleFieldFm</name>
+    <message>
+        <source>Battle Field</source>
+        <translation>Battle Field</translation>
+    </message>
+    <message>
+        <source>戦闘開始</source>
+        <translation>Start Battle</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>検索(CTRL+F)...</source>
+        <translation>Find (Ctrl+F)...</translation>
+    </message>
+    <message>
+        <source>検索</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>検索キーを入力して下さい。</source>
+        <translation>Enter the text to find.</translation>
+    </message>
+    <message>
+        <source>グラフ</source>
+        <translation>Chart</translation>
+    </message>
+    <message>
+        <source>ログを保存(&amp;S)...</source>
+        <translation>&amp;Save Log...</translation>
+    </message>
+    <message>
+        <source>ログを保存</source>
+        <translation>Save Log</translation>
+    </message>
+    <message>
+        <source>HTML ファイル (*.html)|*.html|テキスト ファイル (*.txt)|*.txt</source>
+        <translation>HTML files (*.html)|*.html|Text files (*.txt)|*.txt</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::TEnergyChartFm</name>
+    <message>
+        <source>エネルギーの推移</source>
+        <translation>Energy over Time</translation>
+    </message>
+    <message>
+        <source>ターン</source>
+        <translation>Turn</translation>
+    </message>
+    <message>
+        <source>画像を保存(&amp;I)...</source>
+        <translation>Save &amp;Image...</translation>
+    </message>
+    <message>
+        <source>CSV形式で保存(&amp;S)...</source>
+        <translation>&amp;Save as CSV...</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>画像を保存</source>
+        <translation>Save Image</translation>
+    </message>
+    <message>
+        <source>PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg</source>
+        <translation>PNG images (*.png)|*.png|SVG images (*.svg)|*.svg</translation>
+    </message>
+    <message>
+        <source>CSV形式で保存</source>
+        <translation>Save as CSV</translation>
+    </message>
+    <message>
+        <source>CSV ファイル (*.csv)|*.csv</source>
+        <translation>CSV files (*.csv)|*.csv</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::TGroupPanel</name>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>CLR</source>
+        <translation>CLR</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::TIndividualPrmDspDlg</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>%1 : %2  個別戦闘能力補正係数</source>
+        <translation>%1 : %2  Individual correction coefficients</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::TMessagePane</name>
+    <message>
+        <source>右クリックでフォント/背景色設定</source>
+        <translation>Right-click to set the font or the background colour</translation>
+    </message>
+    <message>
+        <source>ログを保存(&amp;S)...</source>
+        <translation>&amp;Save Log...</translation>
+    </message>
+    <message>
+        <source>グラフ(&amp;G)...</source>
+        <translation>Energy &amp;Chart...</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::TReplyGraphFm</name>
+    <message>
+        <source>返信グラフ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>これより少ないコメントの矢印は描きません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最小コメント数(&amp;M):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全員</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>発言数の多い順にこの人数だけ描きます。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>上位(&amp;T):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>表示(&amp;D)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中止(&amp;A)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>拡大</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>縮小</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全体</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 秒)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中止しました。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ログの読み込み中は描画できません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>表示するメンバーがいません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>レイアウト中: %1 人、%2 本の矢印</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>グラフを描けませんでした。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 人を表示中。ドラッグで移動、ホイールで拡大縮小、クリックで戦士を選択。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>返信グラフの保存</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存中: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存できませんでした。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>返信グラフの保存が失敗しました。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存しました: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2
+発言数 %3&#x3000;被コメント数 %4&#x3000;コメント先数 %5</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::TVeldramorMainFm</name>
+    <message>
+        <source>言語 (&amp;Language)</source>
+        <translation>&amp;Language (言語)</translation>
+    </message>
+    <message>
+        <source>表示言語は次回の起動から切り替わります。</source>
+        <translation>The interface language changes at the next start.</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>ＬＯＧ選択(&amp;L)...</source>
+        <translation>Select &amp;Log...</translation>
+    </message>
+    <message>
+        <source>戦闘パラメータ保存(&amp;S)...</source>
+        <translation>&amp;Save Battle Parameters...</translation>
+    </message>
+    <message>
+        <source>戦闘パラメータ読み出し(&amp;O)...</source>
+        <translation>&amp;Open Battle Parameters...</translation>
+    </message>
+    <message>
+        <source>団体戦</source>
+        <translation>Group Battle</translation>
+    </message>
+    <message>
+        <source>フォント設定...</source>
+        <translation>Font...</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>検索(CTRL+F)...</source>
+        <translation>Find (Ctrl+F)...</translation>
+    </message>
+    <message>
+        <source>バージョン情報...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>&amp;LogSel</source>
+        <translation>&amp;LogSel</translation>
+    </message>
+    <message>
+        <source>&amp;PrmSel</source>
+        <translation>&amp;PrmSel</translation>
+    </message>
+    <message>
+        <source>&amp;Abort</source>
+        <translation>&amp;Abort</translation>
+    </message>
+    <message>
+        <source>戦闘開始</source>
+        <translation>Start Battle</translation>
+    </message>
+    <message>
+        <source>返信グラフ(&amp;G)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分析(&amp;A)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
