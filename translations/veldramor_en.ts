@@ -38,6 +38,14 @@
         <source>ファイルの保存が失敗しました。 (%1: %2)</source>
         <translation>Saving the file failed. (%1: %2)</translation>
     </message>
+    <message>
+        <source>CSV形式で保存</source>
+        <translation>Save as CSV</translation>
+    </message>
+    <message>
+        <source>CSV ファイル (*.csv)|*.csv</source>
+        <translation>CSV files (*.csv)|*.csv</translation>
+    </message>
 </context>
 <context>
     <name>SettingsErrors</name>
@@ -180,14 +188,6 @@ Save them?</translation>
 <context>
     <name>veldramor::ui::ReportTable</name>
     <message>
-        <source>CSV形式で保存</source>
-        <translation>Save as CSV</translation>
-    </message>
-    <message>
-        <source>CSV ファイル (*.csv)|*.csv</source>
-        <translation>CSV files (*.csv)|*.csv</translation>
-    </message>
-    <message>
         <source>コピー(&amp;C)</source>
         <translation>&amp;Copy</translation>
     </message>
@@ -295,14 +295,6 @@ Save them?</translation>
     <message>
         <source>PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg</source>
         <translation>PNG images (*.png)|*.png|SVG images (*.svg)|*.svg</translation>
-    </message>
-    <message>
-        <source>CSV形式で保存</source>
-        <translation>Save as CSV</translation>
-    </message>
-    <message>
-        <source>CSV ファイル (*.csv)|*.csv</source>
-        <translation>CSV files (*.csv)|*.csv</translation>
     </message>
 </context>
 <context>

@@ -259,9 +259,7 @@ bool TEnergyChartFm::saveImage() {
 }
 
 bool TEnergyChartFm::saveCsv() {
-    const std::optional<QString> path =
-        AskExportFile(dialogs_, this, tr("CSV形式で保存"), tr("CSV ファイル (*.csv)|*.csv"),
-                      {QStringLiteral("csv")});
+    const std::optional<QString> path = AskCsvFile(dialogs_, this);
     return path && SaveExportFile(dialogs_, this, *path, csvText());
 }
 

@@ -21,6 +21,13 @@ std::optional<QString> AskExportFile(Dialogs& dialogs, QWidget* parent, const QS
     return *chosen + QLatin1Char('.') + extensions.first();
 }
 
+std::optional<QString> AskCsvFile(Dialogs& dialogs, QWidget* parent) {
+    return AskExportFile(dialogs, parent,
+                         QCoreApplication::translate("ExportFile", "CSV形式で保存"),
+                         QCoreApplication::translate("ExportFile", "CSV ファイル (*.csv)|*.csv"),
+                         {QStringLiteral("csv")});
+}
+
 bool SaveExportFile(Dialogs& dialogs, QWidget* parent, const QString& path,
                     const QByteArray& content) {
     const int e =

@@ -20,6 +20,9 @@ std::optional<QString> AskExportFile(Dialogs& dialogs, QWidget* parent, const QS
                                      const QString& filter, const QStringList& extensions,
                                      const QString& proposed = {});
 
+// Asks for a CSV file to save a table to (".csv" appended when missing).
+std::optional<QString> AskCsvFile(Dialogs& dialogs, QWidget* parent);
+
 // Writes content as the whole file; on failure shows one error box with the file and the reason
 // and returns false.
 bool SaveExportFile(Dialogs& dialogs, QWidget* parent, const QString& path,

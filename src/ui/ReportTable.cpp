@@ -328,9 +328,7 @@ QByteArray ReportTable::csvText() const {
 bool ReportTable::saveCsv() {
     QtDialogs real;
     Dialogs& dialogs = dialogs_ ? *dialogs_ : real;
-    const std::optional<QString> path =
-        AskExportFile(dialogs, this, tr("CSV形式で保存"), tr("CSV ファイル (*.csv)|*.csv"),
-                      {QStringLiteral("csv")});
+    const std::optional<QString> path = AskCsvFile(dialogs, this);
     return path && SaveExportFile(dialogs, this, *path, csvText());
 }
 
