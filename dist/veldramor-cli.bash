@@ -51,10 +51,13 @@ _veldramor_cli() {
 
     local command=${COMP_WORDS[1]} options
     case $command in
-        stats | warriors) options='--sjis --input-format --csv-columns --help' ;;
-        targets) options='--sjis --input-format --csv-columns --help' ;;
+        stats | warriors) options='--sjis --format --input-format --csv-columns --help' ;;
+        targets) options='--sjis --format --input-format --csv-columns --help' ;;
         save) options='--input-format --csv-columns --help' ;;
-        battle) options='--a --b --seed --randoms --max-turns --sjis --input-format --csv-columns --help' ;;
+        battle)
+            options='--a --b --seed --randoms --max-turns --sjis --format --timeline --html'
+            options+=' --input-format --csv-columns --help'
+            ;;
         ids) options='--sjis --format --input-format --csv-columns --help' ;;
         graph) options='--min-comments --top --format -o --input-format --csv-columns --help' ;;
         tournament)
@@ -71,7 +74,7 @@ _veldramor_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o | \
-                --input-format | --csv-columns | --battles | --threads)
+                --input-format | --csv-columns | --battles | --threads | --timeline | --html)
                 ((i++))
                 ;;
             -*) ;;
@@ -110,7 +113,7 @@ _veldramor_cli() {
                 done < <(_veldramor_cli_ids "$program" "$file" "$tail")
                 return 0
                 ;;
-            --randoms)
+            --randoms | --timeline | --html)
                 compopt -o filenames 2>/dev/null
                 mapfile -t COMPREPLY < <(compgen -f -- "$cur")
                 return 0

@@ -33,6 +33,21 @@
     </message>
 </context>
 <context>
+    <name>ExportFile</name>
+    <message>
+        <source>ファイルの保存が失敗しました。 (%1: %2)</source>
+        <translation>Saving the file failed. (%1: %2)</translation>
+    </message>
+    <message>
+        <source>CSV形式で保存</source>
+        <translation>Save as CSV</translation>
+    </message>
+    <message>
+        <source>CSV ファイル (*.csv)|*.csv</source>
+        <translation>CSV files (*.csv)|*.csv</translation>
+    </message>
+</context>
+<context>
     <name>SettingsErrors</name>
     <message>
         <source>%1 に書き込めません</source>
@@ -171,6 +186,17 @@ Save them?</translation>
     </message>
 </context>
 <context>
+    <name>veldramor::ui::ReportTable</name>
+    <message>
+        <source>コピー(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>CSV形式で保存(&amp;S)...</source>
+        <translation>&amp;Save as CSV...</translation>
+    </message>
+</context>
+<context>
     <name>veldramor::ui::TAboutBox</name>
     <message>
         <source>ﾊﾞｰｼﾞｮﾝ情報</source>
@@ -223,6 +249,53 @@ Save them?</translation>
         <source>検索キーを入力して下さい。</source>
         <translation>Enter the text to find.</translation>
     </message>
+    <message>
+        <source>グラフ</source>
+        <translation>Chart</translation>
+    </message>
+    <message>
+        <source>ログを保存(&amp;S)...</source>
+        <translation>&amp;Save Log...</translation>
+    </message>
+    <message>
+        <source>ログを保存</source>
+        <translation>Save Log</translation>
+    </message>
+    <message>
+        <source>HTML ファイル (*.html)|*.html|テキスト ファイル (*.txt)|*.txt</source>
+        <translation>HTML files (*.html)|*.html|Text files (*.txt)|*.txt</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::TEnergyChartFm</name>
+    <message>
+        <source>エネルギーの推移</source>
+        <translation>Energy over Time</translation>
+    </message>
+    <message>
+        <source>ターン</source>
+        <translation>Turn</translation>
+    </message>
+    <message>
+        <source>画像を保存(&amp;I)...</source>
+        <translation>Save &amp;Image...</translation>
+    </message>
+    <message>
+        <source>CSV形式で保存(&amp;S)...</source>
+        <translation>&amp;Save as CSV...</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>画像を保存</source>
+        <translation>Save Image</translation>
+    </message>
+    <message>
+        <source>PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg</source>
+        <translation>PNG images (*.png)|*.png|SVG images (*.svg)|*.svg</translation>
+    </message>
 </context>
 <context>
     <name>veldramor::ui::TGroupPanel</name>
@@ -255,6 +328,118 @@ Save them?</translation>
     <message>
         <source>右クリックでフォント/背景色設定</source>
         <translation>Right-click to set the font or the background colour</translation>
+    </message>
+    <message>
+        <source>ログを保存(&amp;S)...</source>
+        <translation>&amp;Save Log...</translation>
+    </message>
+    <message>
+        <source>グラフ(&amp;G)...</source>
+        <translation>Energy &amp;Chart...</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::TReplyGraphFm</name>
+    <message>
+        <source>返信グラフ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>これより少ないコメントの矢印は描きません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最小コメント数(&amp;M):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全員</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>発言数の多い順にこの人数だけ描きます。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>上位(&amp;T):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>表示(&amp;D)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中止(&amp;A)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>拡大</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>縮小</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全体</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 秒)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中止しました。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ログの読み込み中は描画できません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>表示するメンバーがいません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>レイアウト中: %1 人、%2 本の矢印</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>グラフを描けませんでした。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 人を表示中。ドラッグで移動、ホイールで拡大縮小、クリックで戦士を選択。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>返信グラフの保存</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存中: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存できませんでした。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>返信グラフの保存が失敗しました。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存しました: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2
+発言数 %3&#x3000;被コメント数 %4&#x3000;コメント先数 %5</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

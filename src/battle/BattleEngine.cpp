@@ -313,6 +313,7 @@ float TBattleEngine::EnergyChange(int side, int index, float amount, std::string
         w.EnergyCell = FormatEnergy(w.EnergyLevel);
     }
     display_.CellsChanged(side, index);
+    display_.EnergyChanged(side, index, turns_, w.EnergyLevel);
     Write(texts::kEnergyFmt, w.Member->Handle, note, amount > 0 ? texts::kFall : texts::kRise,
           static_cast<long double>(w.EnergyLevel) * kEnergyScale);
     if (w.EnergyLevel <= 0) {
@@ -387,6 +388,7 @@ void TBattleEngine::FreeBattle() {
     WarriorReset(a);
     for (size_t i = 0; i < a.size(); ++i) {
         display_.CellsChanged(1, static_cast<int>(i));
+        display_.EnergyChanged(1, static_cast<int>(i), 0, a[i]->EnergyLevel);
     }
     Prepare();
     SetButtons(TBattleButtons::Running);
@@ -449,6 +451,8 @@ void TBattleEngine::GroupBattle() {
         WarriorReset(groups_.BattleList[side]);
         for (size_t i = 0; i < groups_.BattleList[side].size(); ++i) {
             display_.CellsChanged(side, static_cast<int>(i));
+            display_.EnergyChanged(side, static_cast<int>(i), 0,
+                                   groups_.BattleList[side][i]->EnergyLevel);
         }
     }
     Prepare();

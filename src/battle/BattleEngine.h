@@ -36,6 +36,11 @@ public:
     // warriors' EnergyCell texts during the battle (EnergyLevel, Placing and the 判定 and 活動時間
     // cells are kept); the draws and the outcome stay the same. Asked at the start of a battle.
     virtual bool WantsLines() const { return true; }
+    // A warrior's energy level was set: at every energy change, at the turn it happened in, and
+    // at the start of a battle, turn 0, for every warrior of the battle. Unheard by default.
+    virtual void EnergyChanged(int side, int index, uint64_t turn, float level) {
+        (void)side, (void)index, (void)turn, (void)level;
+    }
 };
 
 // A display that shows nothing; derive from it to hear only some of the reports.

@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include "ReportTable.h"
+
 #include "AboutDlg.h"
 #include "ChromeFont.h"
 #include "ColumnFit.h"
@@ -74,6 +76,8 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
     buildLanguageMenu();
     buildToolBar();
     buildCentral();
+    for (ReportTable* table : findChildren<ReportTable*>())
+        table->setDialogs(&dialogs_);
     QStatusBar* status = statusBar();
     status->setObjectName(QStringLiteral("StatusBar1"));
     status->setFixedHeight(19);
