@@ -105,6 +105,17 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return run.maxRssKiB;
     }
+
+    // Reads a log with the CLI: it must succeed within `bound` KiB above a small log's peak.
+    void ExpectReadWithin(const char* what, const std::string& command, const std::string& log,
+                          long bound) {
+        const long yardstick = SmallRunRss();
+        const CliRun run = RunCli({command, log}, errFile);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_LT(run.maxRssKiB - yardstick, bound);
+        std::printf("%s: peak RSS %ld KiB, a 3-article log %ld KiB\n", what, run.maxRssKiB,
+                    yardstick);
+    }
 };
 
 // The offsets of the format are 32-bit: 2 GiB - 1 bytes is the largest log read, 2 GiB is
@@ -117,17 +128,11 @@ TEST_F(HostileLog, SizeLimitOfTheFormat) {
     if (!MakeSparse(largest, head, kTwoGiB - 1) || !MakeSparse(tooLarge, head, kTwoGiB)) {
         GTEST_SKIP() << "the file system holds no sparse files of 2 GiB";
     }
-    const long yardstick = SmallRunRss();
-
     const CliRun refused = RunCli({"stats", tooLarge}, errFile);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("2 GiB or larger"), std::string::npos) << refused.err;
 
-    const CliRun read = RunCli({"warriors", largest}, errFile);
-    EXPECT_EQ(read.exitCode, 0) << read.err;
-    EXPECT_LT(read.maxRssKiB - yardstick, 16 * 1024);
-    std::printf("2 GiB - 1 log: peak RSS %ld KiB, a 3-article log %ld KiB\n", read.maxRssKiB,
-                yardstick);
+    ExpectReadWithin("2 GiB - 1 log", "warriors", largest, 16 * 1024);
 }
 
 // One article of 1 GB without a line feed is read within the reader's bound: its first bytes
@@ -139,12 +144,7 @@ TEST_F(HostileLog, GigabyteArticleWithoutLineFeed) {
     if (!MakeSparse(path, head, off_t{1} << 30)) {
         GTEST_SKIP() << "the file system holds no sparse file of 1 GB";
     }
-    const long yardstick = SmallRunRss();
-    const CliRun run = RunCli({"stats", path}, errFile);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_LT(run.maxRssKiB - yardstick, 16 * 1024);
-    std::printf("1 GB article: peak RSS %ld KiB, a 3-article log %ld KiB\n", run.maxRssKiB,
-                yardstick);
+    ExpectReadWithin("1 GB article", "stats", path, 16 * 1024);
 }
 
 // Ten million articles of one line each: every one is counted, in memory proportional to the
@@ -167,12 +167,7 @@ TEST_F(HostileLog, TenMillionTinyArticles) {
             GTEST_SKIP() << "no room for a log of " << kArticles << " articles";
         }
     }
-    const long yardstick = SmallRunRss();
-    const CliRun run = RunCli({"stats", path}, errFile);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_LT(run.maxRssKiB - yardstick, 2L * 24 * kArticles / 1024 + 64 * 1024);
-    std::printf("10 million articles: peak RSS %ld KiB, a 3-article log %ld KiB\n", run.maxRssKiB,
-                yardstick);
+    ExpectReadWithin("10 million articles", "stats", path, 2L * 24 * kArticles / 1024 + 64 * 1024);
 }
 
 // A .wrp whose member count announces two billion members (or a negative count) fails at once,
