@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,23 +58,26 @@ struct CliRun {
     long maxRssKiB = 0;
 };
 
+// Started with posix_spawn, so that the peak memory measured is the program's own and not that
+// of a copy of this process.
 CliRun RunCli(const std::vector<std::string>& args, const std::string& errFile) {
     CliRun run;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(null, 1);
-        ::dup2(err, 2);
-        std::vector<char*> argv;
-        static std::string exe = VD_CLI_EXE;
-        argv.push_back(exe.data());
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
-        ::_exit(127);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::string exe = VD_CLI_EXE;
+    std::vector<char*> argv{exe.data()};
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return run;
     }
     int status = 0;
     rusage usage{};
@@ -92,8 +96,27 @@ std::string TinyArticle(int number) {
     return line;
 }
 
+// Reading gigabytes takes minutes under the sanitizers: the normal build reads them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 class HostileLog : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (kSanitized) {
+            GTEST_SKIP() << "gigabyte logs are read in the normal build";
+        }
+    }
+
     vdtest::TempDir dir;
     std::string errFile = dir.File("stderr.txt");
 

@@ -31,11 +31,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The number of kills per writer; VD_KILL_ROUNDS sets another for a longer run.
+// The number of kills per writer; VD_KILL_ROUNDS sets another for a longer run. Under the
+// sanitizers a save takes a hundred times longer and what is checked is the file system's, so
+// the normal build makes the 500 kills and the sanitizer build 40.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultRounds = 40;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kDefaultRounds = 40;
+#else
+constexpr int kDefaultRounds = 500;
+#endif
+#else
+constexpr int kDefaultRounds = 500;
+#endif
+
 int KillRounds() {
     const char* value = std::getenv("VD_KILL_ROUNDS");
     const int n = value != nullptr ? std::atoi(value) : 0;
-    return n > 0 ? n : 500;
+    return n > 0 ? n : kDefaultRounds;
 }
 
 // A writer saves version 0 or 1 of its file at a path; both versions are large and differ.
