@@ -113,9 +113,15 @@ InputFormat DetectInputFormatOf(std::string_view head) {
 }
 
 InputFormat DetectInputFormat(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO or a device is not read at all.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         throw ImportError("cannot open " + path + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ImportError("cannot read " + path + ": not a regular file");
     }
     std::string head(kHeadBytes, '\0');
     size_t got = 0;
@@ -283,7 +289,7 @@ LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList&
 namespace import {
 
 MappedFile::MappedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         throw ImportError(std::string("cannot open the file: ") + std::strerror(errno));
     }
