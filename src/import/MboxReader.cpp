@@ -128,12 +128,16 @@ std::string MessageIdOf(const std::string& value, bool last) {
     return id;
 }
 
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
     for (size_t i = 0; i < a.size(); ++i) {
-        if (g_ascii_tolower(a[i]) != g_ascii_tolower(b[i])) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
             return false;
         }
     }
@@ -241,7 +245,7 @@ private:
     static std::string Lower(std::string_view s) {
         std::string out(s);
         for (char& c : out) {
-            c = g_ascii_tolower(c);
+            c = AsciiLower(c);
         }
         return out;
     }
