@@ -436,6 +436,30 @@ void MessageSink::Add(const Message& m, const Place& where) {
     records_.push_back(r);
 }
 
+void MessageSink::ResolveParents() {
+    // Random reads of a large table: each slot is asked for a few messages before it is needed,
+    // so that the waits overlap.
+    constexpr size_t kAhead = 8;
+    std::array<uint64_t, kAhead> hashes{};
+    const size_t n = records_.size();
+    for (size_t i = 0; i < n + kAhead; ++i) {
+        if (i >= kAhead && records_[i - kAhead].parentLen != kNoParent) {
+            Record& r = records_[i - kAhead];
+            int32_t parent = -1;
+            if (!table_.empty()) {
+                const Slot& slot = table_[Probe(At(r.parentOff, r.parentLen), hashes[i % kAhead])];
+                parent = slot.ref == 0 ? -1 : HeadAt(slot.ref - 1).index;
+            }
+            r.parentOff = static_cast<uint32_t>(parent);
+        }
+        if (i < n && records_[i].parentLen != kNoParent && !table_.empty()) {
+            const Record& r = records_[i];
+            hashes[i % kAhead] = TextHash64(At(r.parentOff, r.parentLen));
+            __builtin_prefetch(&table_[Home(static_cast<uint32_t>(hashes[i % kAhead] >> 32))]);
+        }
+    }
+}
+
 void MessageSink::Progress(int value) {
     if (hooks_.progress && value != shown_) {
         shown_ = value;
@@ -465,6 +489,7 @@ LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
         ids.push_back(SyntheticMemberId(authors_[a], taken));
         handles.push_back(HandleToSjis(handles_[a]));
     }
+    ResolveParents();
     TStatisticsBuilder stats(members, articles);
     for (size_t i = 0; i < records_.size(); ++i) {
         const Record& r = records_[i];
@@ -477,7 +502,7 @@ LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
             // A reply: a comment whatever its parent. It names a target only when the parent is
             // another message of the input; one that answers itself names none.
             f.CommentRef = "0";
-            const int32_t parent = FindKey(At(r.parentOff, r.parentLen));
+            const auto parent = static_cast<int32_t>(r.parentOff);
             if (parent >= 0 && static_cast<size_t>(parent) != i) {
                 f.CommentTo = parent + 1;
             }

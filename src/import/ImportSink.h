@@ -118,6 +118,9 @@ private:
     size_t Probe(std::string_view key, uint64_t hash) const;
     int32_t FindKey(std::string_view key) const; // message index, or -1
     void Grow();
+    // Turns every parentOff into the index of the parent message, or -1 when it is not in the
+    // input.
+    void ResolveParents();
     void Progress(int value);
 
     const LogRunHooks& hooks_;

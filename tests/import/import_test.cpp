@@ -321,6 +321,22 @@ TEST(ImportChat, RepliesAcrossALargeExport) {
     EXPECT_EQ(r.byIdentity, expected);
 }
 
+// A long chain of replies, each to the message before it, between two authors.
+TEST(ImportChat, LongReplyChain) {
+    std::string chat = R"({"messages":[)" + ChatMessage("1", "a", "A", "x");
+    for (int k = 2; k <= 20; ++k) {
+        chat += "," + ChatMessage(std::to_string(k), k % 2 == 1 ? "a" : "b", k % 2 == 1 ? "A" : "B",
+                                  "x", std::to_string(k - 1));
+    }
+    const Imported r = Import(chat + "]}", InputFormat::Chat);
+    ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+    const std::map<std::string, Stats> expected = {
+        {"a", {"A", 10, 10, 1, 1, 10, 10, {{"b", {9, 9}}}}},
+        {"b", {"B", 10, 10, 0, 0, 9, 9, {{"a", {10, 10}}}}},
+    };
+    EXPECT_EQ(r.byIdentity, expected);
+}
+
 TEST(ImportMbox, EncodedNamesQuotingAndDecodedBodies) {
     const std::string mbox =
         // ISO-2022-JP encoded word: 佐藤.
