@@ -125,18 +125,9 @@ std::string_view Text(simdjson::dom::element v) {
                                                            : std::string_view();
 }
 
-// Parses one message object; the parser picks the fastest implementation the processor runs.
-void TakeItem(simdjson::dom::parser& parser, std::vector<char>& buf, std::string_view item,
-              size_t index, MessageSink& sink) {
+// Hands one parsed message object to the sink.
+void TakeElement(simdjson::dom::element doc, size_t index, MessageSink& sink) {
     const Place where = Where(index);
-    if (buf.size() < item.size() + simdjson::SIMDJSON_PADDING) {
-        buf.resize(item.size() + simdjson::SIMDJSON_PADDING);
-    }
-    std::memcpy(buf.data(), item.data(), item.size());
-    simdjson::dom::element doc;
-    if (const auto error = parser.parse(buf.data(), item.size(), false).get(doc)) {
-        throw ImportError(where + ": " + simdjson::error_message(error));
-    }
     simdjson::dom::object message;
     if (doc.get(message)) {
         throw ImportError(where + ": not an object");
@@ -180,6 +171,98 @@ void TakeItem(simdjson::dom::parser& parser, std::vector<char>& buf, std::string
     sink.Add(m, where);
 }
 
+// Parses one message object; the parser picks the fastest implementation the processor runs.
+void TakeItem(simdjson::dom::parser& parser, std::vector<char>& buf, std::string_view item,
+              size_t index, MessageSink& sink) {
+    if (buf.size() < item.size() + simdjson::SIMDJSON_PADDING) {
+        buf.resize(item.size() + simdjson::SIMDJSON_PADDING);
+    }
+    std::memcpy(buf.data(), item.data(), item.size());
+    simdjson::dom::element doc;
+    if (const auto error = parser.parse(buf.data(), item.size(), false).get(doc)) {
+        throw ImportError(Where(index) + ": " + simdjson::error_message(error));
+    }
+    TakeElement(doc, index, sink);
+}
+
+// Messages cut out by the scanner and not yet parsed. They are parsed together as one array,
+// which costs far less than a parse each; when that fails, one at a time, so that the error
+// names the message at fault.
+class Batch {
+public:
+    static constexpr size_t kBytes = size_t{1} << 20;
+
+    Batch(std::string_view text, size_t bom, MappedFile& file, MessageSink& sink)
+        : text_(text), bom_(bom), file_(file), sink_(sink) {}
+    void Push(size_t start, size_t end) {
+        if (items_.empty()) {
+            first_ = index_ + 1;
+        }
+        items_.push_back({start, end});
+        ++index_;
+    }
+    bool Full() const {
+        return !items_.empty() && items_.back().end - items_.front().start >= kBytes;
+    }
+    // Parses and takes the messages; false once the import is aborted.
+    bool Flush() {
+        if (items_.empty()) {
+            return true;
+        }
+        const size_t from = items_.front().start;
+        const size_t length = items_.back().end - from;
+        if (buf_.size() < length + 2 + simdjson::SIMDJSON_PADDING) {
+            buf_.resize(length + 2 + simdjson::SIMDJSON_PADDING);
+        }
+        buf_[0] = '[';
+        std::memcpy(buf_.data() + 1, text_.data() + from, length);
+        buf_[length + 1] = ']';
+        simdjson::dom::array all;
+        const bool parsed =
+            !parser_.parse(buf_.data(), length + 2, false).get(all) && all.size() == items_.size();
+        size_t k = 0;
+        bool go = true;
+        if (parsed) {
+            for (const simdjson::dom::element doc : all) {
+                TakeElement(doc, first_ + k, sink_);
+                if (!Next(items_[k++].end)) {
+                    go = false;
+                    break;
+                }
+            }
+        } else {
+            for (const Item& item : items_) {
+                TakeItem(parser_, buf_, text_.substr(item.start, item.end - item.start),
+                         first_ + k++, sink_);
+                if (!Next(item.end)) {
+                    go = false;
+                    break;
+                }
+            }
+        }
+        items_.clear();
+        return go;
+    }
+
+private:
+    struct Item {
+        size_t start, end;
+    };
+    bool Next(size_t end) {
+        file_.Release(bom_ + end);
+        return sink_.Continue(bom_ + end);
+    }
+    std::string_view text_;
+    size_t bom_;
+    MappedFile& file_;
+    MessageSink& sink_;
+    simdjson::dom::parser parser_;
+    std::vector<char> buf_;
+    std::vector<Item> items_;
+    size_t index_ = 0;
+    size_t first_ = 1;
+};
+
 } // namespace
 
 void ReadChat(MappedFile& file, MessageSink& sink) {
@@ -209,42 +292,48 @@ void ReadChat(MappedFile& file, MessageSink& sink) {
         ++s.pos;
     }
     s.Expect('[', Place{"the \"messages\" array"});
-    simdjson::dom::parser parser;
-    std::vector<char> buf;
-    size_t index = 0;
     s.SkipSpace();
     if (!s.AtEnd() && s.Peek() == ']') {
         return;
     }
-    while (true) {
-        ++index;
-        const Place where = Where(index);
-        s.SkipSpace();
-        if (s.AtEnd() || s.Peek() != '{') {
-            throw ImportError(where +
-                              (s.AtEnd() ? ": the file ends before it" : ": not an object"));
+    Batch batch(text, bom, file, sink);
+    try {
+        size_t index = 0;
+        while (true) {
+            ++index;
+            const Place where = Where(index);
+            s.SkipSpace();
+            if (s.AtEnd() || s.Peek() != '{') {
+                throw ImportError(where +
+                                  (s.AtEnd() ? ": the file ends before it" : ": not an object"));
+            }
+            const size_t start = s.pos;
+            s.SkipValue(2, where);
+            if (s.pos - start > kMaxItem) {
+                throw ImportError(where + ": larger than 32 MiB");
+            }
+            batch.Push(start, s.pos);
+            if (batch.Full() && !batch.Flush()) {
+                return;
+            }
+            s.SkipSpace();
+            if (s.AtEnd()) {
+                throw ImportError(where + ": the file ends inside the \"messages\" array");
+            }
+            if (s.Peek() == ']') {
+                batch.Flush();
+                return;
+            }
+            if (s.Peek() != ',') {
+                throw ImportError(where + ": ',' or ']' expected after it");
+            }
+            ++s.pos;
         }
-        const size_t start = s.pos;
-        s.SkipValue(2, where);
-        if (s.pos - start > kMaxItem) {
-            throw ImportError(where + ": larger than 32 MiB");
+    } catch (const ImportError&) {
+        // A message before the one the scanner stopped at may be at fault first.
+        if (batch.Flush()) {
+            throw;
         }
-        TakeItem(parser, buf, text.substr(start, s.pos - start), index, sink);
-        file.Release(bom + s.pos);
-        if (!sink.Continue(bom + s.pos)) {
-            return;
-        }
-        s.SkipSpace();
-        if (s.AtEnd()) {
-            throw ImportError(where + ": the file ends inside the \"messages\" array");
-        }
-        if (s.Peek() == ']') {
-            return;
-        }
-        if (s.Peek() != ',') {
-            throw ImportError(where + ": ',' or ']' expected after it");
-        }
-        ++s.pos;
     }
 }
 

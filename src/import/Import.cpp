@@ -336,48 +336,59 @@ uint32_t MessageSink::Store(std::string_view text) {
     return off;
 }
 
-int32_t MessageSink::FindKey(std::string_view key) const {
-    if (table_.empty()) {
-        return -1;
-    }
+size_t MessageSink::Home(uint32_t tag) const {
+    return static_cast<size_t>(tag) >> shift_;
+}
+
+size_t MessageSink::Probe(std::string_view key, uint64_t hash) const {
     const size_t mask = table_.size() - 1;
-    const size_t hash = std::hash<std::string_view>()(key);
     const auto tag = static_cast<uint32_t>(hash >> 32);
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = Home(tag);; slot = (slot + 1) & mask) {
         const Slot& s = table_[slot];
-        if (s.index < 0) {
-            return -1;
+        if (s.ref == 0) {
+            return slot;
         }
         if (s.tag == tag) {
-            const Record& r = records_[static_cast<size_t>(s.index)];
-            if (At(r.keyOff, r.keyLen) == key) {
-                return s.index;
+            const KeyHead head = HeadAt(s.ref - 1);
+            if (At(s.ref - 1 + sizeof(KeyHead), head.length) == key) {
+                return slot;
             }
         }
     }
 }
 
-void MessageSink::InsertKey(int32_t index) {
-    if ((keys_ + 1) * 2 > table_.size()) {
-        std::vector<Slot> old;
-        old.swap(table_);
-        table_.assign(std::max<size_t>(1024, old.size() * 2), Slot{-1, 0});
-        keys_ = 0;
-        for (const Slot& s : old) {
-            if (s.index >= 0) {
-                InsertKey(s.index);
+int32_t MessageSink::FindKey(std::string_view key) const {
+    if (table_.empty()) {
+        return -1;
+    }
+    const Slot& s = table_[Probe(key, TextHash64(key))];
+    return s.ref == 0 ? -1 : HeadAt(s.ref - 1).index;
+}
+
+void MessageSink::Grow() {
+    std::vector<Slot> old;
+    old.swap(table_);
+    // The home slot comes from the top bits of the tag, so growing needs no key read again.
+    if (old.empty()) {
+        table_.assign(size_t{1} << 10, Slot{0, 0});
+        shift_ = 32 - 10;
+    } else {
+        if (shift_ == 0) {
+            throw ImportError("too many message IDs to keep");
+        }
+        table_.assign(old.size() * 2, Slot{0, 0});
+        --shift_;
+    }
+    const size_t mask = table_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.ref != 0) {
+            size_t slot = Home(s.tag);
+            while (table_[slot].ref != 0) {
+                slot = (slot + 1) & mask;
             }
+            table_[slot] = s;
         }
     }
-    const Record& r = records_[static_cast<size_t>(index)];
-    const size_t mask = table_.size() - 1;
-    const size_t hash = std::hash<std::string_view>()(At(r.keyOff, r.keyLen));
-    size_t slot = hash & mask;
-    while (table_[slot].index >= 0) {
-        slot = (slot + 1) & mask;
-    }
-    table_[slot] = Slot{index, static_cast<uint32_t>(hash >> 32)};
-    ++keys_;
 }
 
 bool MessageSink::HasKey(std::string_view key) const {
@@ -403,20 +414,55 @@ void MessageSink::Add(const Message& m, const Place& where) {
     } else {
         author = found->second;
     }
-    Record r{0, 0, 0, kNoParent, author, static_cast<int32_t>(m.Size)};
+    const auto index = static_cast<int32_t>(records_.size());
     // A message whose ID was seen before stays a message, but replies go to the first one.
-    const bool keyed = !m.Key.empty() && FindKey(m.Key) < 0;
-    if (keyed) {
-        r.keyOff = Store(m.Key);
-        r.keyLen = static_cast<uint32_t>(m.Key.size());
+    if (!m.Key.empty()) {
+        if ((keys_ + 1) * 2 > table_.size()) {
+            Grow();
+        }
+        const uint64_t hash = TextHash64(m.Key);
+        const size_t slot = Probe(m.Key, hash);
+        if (table_[slot].ref == 0) {
+            if (arena_.size() + sizeof(KeyHead) + m.Key.size() >= UINT32_MAX) {
+                throw ImportError("too many message IDs to keep");
+            }
+            const auto off = static_cast<uint32_t>(arena_.size());
+            const KeyHead head{index, static_cast<uint32_t>(m.Key.size())};
+            arena_.append(reinterpret_cast<const char*>(&head), sizeof head);
+            arena_.append(m.Key);
+            table_[slot] = Slot{off + 1, static_cast<uint32_t>(hash >> 32)};
+            ++keys_;
+        }
     }
+    Record r{0, kNoParent, author, static_cast<int32_t>(m.Size)};
     if (m.HasParent) {
         r.parentOff = Store(m.Parent);
         r.parentLen = static_cast<uint32_t>(m.Parent.size());
     }
     records_.push_back(r);
-    if (keyed) {
-        InsertKey(static_cast<int32_t>(records_.size() - 1));
+}
+
+void MessageSink::ResolveParents() {
+    // Random reads of a large table: each slot is asked for a few messages before it is needed,
+    // so that the waits overlap.
+    constexpr size_t kAhead = 8;
+    std::array<uint64_t, kAhead> hashes{};
+    const size_t n = records_.size();
+    for (size_t i = 0; i < n + kAhead; ++i) {
+        if (i >= kAhead && records_[i - kAhead].parentLen != kNoParent) {
+            Record& r = records_[i - kAhead];
+            int32_t parent = -1;
+            if (!table_.empty()) {
+                const Slot& slot = table_[Probe(At(r.parentOff, r.parentLen), hashes[i % kAhead])];
+                parent = slot.ref == 0 ? -1 : HeadAt(slot.ref - 1).index;
+            }
+            r.parentOff = static_cast<uint32_t>(parent);
+        }
+        if (i < n && records_[i].parentLen != kNoParent && !table_.empty()) {
+            const Record& r = records_[i];
+            hashes[i % kAhead] = TextHash64(At(r.parentOff, r.parentLen));
+            __builtin_prefetch(&table_[Home(static_cast<uint32_t>(hashes[i % kAhead] >> 32))]);
+        }
     }
 }
 
@@ -449,6 +495,7 @@ LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
         ids.push_back(SyntheticMemberId(authors_[a], taken));
         handles.push_back(HandleToSjis(handles_[a]));
     }
+    ResolveParents();
     TStatisticsBuilder stats(members, articles);
     for (size_t i = 0; i < records_.size(); ++i) {
         const Record& r = records_[i];
@@ -461,7 +508,7 @@ LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
             // A reply: a comment whatever its parent. It names a target only when the parent is
             // another message of the input; one that answers itself names none.
             f.CommentRef = "0";
-            const int32_t parent = FindKey(At(r.parentOff, r.parentLen));
+            const auto parent = static_cast<int32_t>(r.parentOff);
             if (parent >= 0 && static_cast<size_t>(parent) != i) {
                 f.CommentTo = parent + 1;
             }

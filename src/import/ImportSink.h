@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +54,26 @@ struct Message {
     uint64_t Size = 0;       // bytes of its text
 };
 
+// A quick hash of short texts, eight bytes at a step; the keys of one run only, never stored.
+inline uint64_t TextHash64(std::string_view text) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const char* p = text.data();
+    size_t n = text.size();
+    uint64_t h = kMul ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 32);
+}
+
 // Collects the messages of one import in a compact form: the keys and parents in one arena, a
 // hash table of the keys, and per message its author and size.
 class MessageSink {
@@ -73,18 +94,33 @@ public:
 
 private:
     struct Record {
-        uint32_t keyOff;
-        uint32_t keyLen;
         uint32_t parentOff;
         uint32_t parentLen; // kNoParent when the message answers none
         int32_t author;
         int32_t size;
     };
     static constexpr uint32_t kNoParent = ~uint32_t{0};
+    // Keys are kept in the arena behind their message index and length, so that a lookup reads
+    // the table slot and the key alone.
+    struct KeyHead {
+        int32_t index;
+        uint32_t length;
+    };
     uint32_t Store(std::string_view text);
     std::string_view At(uint32_t off, uint32_t len) const { return {arena_.data() + off, len}; }
+    KeyHead HeadAt(uint32_t off) const {
+        KeyHead head{};
+        std::memcpy(&head, arena_.data() + off, sizeof head);
+        return head;
+    }
+    size_t Home(uint32_t tag) const;
+    // The slot holding the key, or the empty slot where it belongs.
+    size_t Probe(std::string_view key, uint64_t hash) const;
     int32_t FindKey(std::string_view key) const; // message index, or -1
-    void InsertKey(int32_t index);
+    void Grow();
+    // Turns every parentOff into the index of the parent message, or -1 when it is not in the
+    // input.
+    void ResolveParents();
     void Progress(int value);
 
     const LogRunHooks& hooks_;
@@ -92,19 +128,20 @@ private:
     int shown_ = -1;
     std::string arena_;
     std::vector<Record> records_;
-    // Open addressing: message index (-1 for an empty slot) and the high bits of the key's hash,
-    // compared before the key itself.
+    // Open addressing: the arena offset of the key's head plus one (0 for an empty slot) and the
+    // high bits of the key's hash, compared before the key itself.
     struct Slot {
-        int32_t index;
+        uint32_t ref;
         uint32_t tag;
     };
     std::vector<Slot> table_;
+    int shift_ = 32; // 32 less the bits of the table's size
     size_t keys_ = 0;
     uint64_t totalSize_ = 0;
     struct TextHash {
         using is_transparent = void;
         size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>()(text);
+            return static_cast<size_t>(TextHash64(text));
         }
     };
     std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> authorOf_;

@@ -83,10 +83,36 @@ void CountPart(GMimeObject* /*parent*/, GMimeObject* part, gpointer data) {
     }
 }
 
+// Whether a side of an ID is a plain dot-atom of letters, digits and "+-_", which every
+// reading gives as it stands.
+bool PlainAtom(std::string_view s) {
+    if (s.empty() || s.front() == '.' || s.back() == '.') {
+        return false;
+    }
+    char before = 0;
+    for (const char c : s) {
+        if (!(g_ascii_isalnum(c) || c == '+' || c == '-' || c == '_' || c == '.') ||
+            (c == '.' && before == '.')) {
+            return false;
+        }
+        before = c;
+    }
+    return true;
+}
+
 // The first (or last) message ID of a header value, without its angle brackets.
 std::string MessageIdOf(const std::string& value, bool last) {
     if (value.empty()) {
         return {};
+    }
+    // The common value, one "<local@domain>" of plain atoms, needs no parser.
+    if (value.size() > 2 && value.front() == '<' && value.back() == '>') {
+        const std::string_view inner = std::string_view(value).substr(1, value.size() - 2);
+        const size_t at = inner.find('@');
+        if (at != std::string_view::npos && PlainAtom(inner.substr(0, at)) &&
+            PlainAtom(inner.substr(at + 1))) {
+            return std::string(inner);
+        }
     }
     GMimeReferences* refs = g_mime_references_parse(nullptr, value.c_str());
     if (refs == nullptr) {
@@ -102,8 +128,20 @@ std::string MessageIdOf(const std::string& value, bool last) {
     return id;
 }
 
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string_view TrimSpace(std::string_view s) {
@@ -207,7 +245,7 @@ private:
     static std::string Lower(std::string_view s) {
         std::string out(s);
         for (char& c : out) {
-            c = g_ascii_tolower(c);
+            c = AsciiLower(c);
         }
         return out;
     }
@@ -287,14 +325,28 @@ uint64_t DecodedBodySize(std::string_view raw, std::string& buf, const Place& wh
 // line.
 uint64_t PlainBodySize(std::string_view body) {
     uint64_t size = body.size();
-    for (size_t pos = 0; pos < body.size();) {
-        if (body[pos] == '>' && QuotedFrom(body, pos)) {
+    // Each "From " preceded by quotes that start a line.
+    for (size_t at = body.find("From "); at != std::string_view::npos;
+         at = body.find("From ", at + 1)) {
+        size_t p = at;
+        while (p > 0 && body[p - 1] == '>') {
+            --p;
+        }
+        if (p < at && (p == 0 || body[p - 1] == '\n')) {
             --size;
         }
-        const size_t end = body.find('\n', pos);
-        pos = end == std::string_view::npos ? body.size() : end + 1;
     }
     return size;
+}
+
+// Where the blank line that ends the header starts (its first newline), or npos.
+size_t HeaderEnd(std::string_view raw) {
+    for (size_t nl = raw.find('\n'); nl != std::string_view::npos; nl = raw.find('\n', nl + 1)) {
+        if (raw.substr(nl + 1, 1) == "\n" || raw.substr(nl + 1, 2) == "\r\n") {
+            return nl;
+        }
+    }
+    return std::string_view::npos;
 }
 
 struct Reader {
@@ -317,7 +369,7 @@ struct Reader {
                 raw.remove_suffix(1);
             }
         }
-        size_t headerEnd = std::min(raw.find("\n\n"), raw.find("\n\r\n"));
+        size_t headerEnd = HeaderEnd(raw);
         if ((headerEnd == std::string_view::npos ? raw.size() : headerEnd) > kMaxHeader) {
             throw ImportError(where + ": its header is larger than 1 MiB");
         }

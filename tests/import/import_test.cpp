@@ -263,6 +263,16 @@ const ErrorCase kErrors[] = {
      "message 1: values nested more than 64 levels deep"},
     {InputFormat::Chat,
      R"({"messages":[{"id":"1","author":{"id":"a"},"content":"bad \q escape"}]})", "message 1:"},
+    // A message the parser rejects is reported before a later one the file cuts short.
+    {InputFormat::Chat,
+     R"({"messages":[{"id":"1","author":{"id":"a"},"content":"bad \q"},{"id":"2","aut)",
+     "message 1: "},
+    // Past the first megabyte, messages keep their numbers.
+    {InputFormat::Chat,
+     R"({"messages":[)" + ChatMessage("1", "a", "A", std::string(600000, 'x')) + "," +
+         ChatMessage("2", "a", "A", std::string(600000, 'x')) + "," +
+         ChatMessage("3", "a", "A", std::string(600000, 'x')) + R"(,{"id":"4"}]})",
+     "message 4: the message has no author id"},
     {InputFormat::Dat, "a<>b<>c<>d<>\nbroken line\n", "line 2: not a post line"},
     {InputFormat::Mbox, "Subject: x\n\nbody\n", "line 1: an mbox file starts"},
     {InputFormat::Mbox, "From a\nSubject: x\n\nbody\n", "message 1: no From address"},
@@ -290,6 +300,39 @@ TEST(ImportReplies, SelfCycleAndDuplicateIds) {
         {"c", {"C", 1, 3, 0, 0, 1, 2, {{"b", {1, 3}}}}},
         {"d", {"D", 1, 4, 1, 4, 1, 1, {}}},
         {"e", {"E", 1, 5, 1, 5, 0, 0, {}}},
+    };
+    EXPECT_EQ(r.byIdentity, expected);
+}
+
+// Replies find their parents across an export too large to be read in one piece.
+TEST(ImportChat, RepliesAcrossALargeExport) {
+    const std::string big(600000, 'x');
+    const std::string chat = R"({"messages":[)" + ChatMessage("1", "a", "A", big) + "," +
+                             ChatMessage("2", "b", "B", big, "1") + "," +
+                             ChatMessage("3", "c", "C", big, "2") + "," +
+                             ChatMessage("4", "a", "A", "y", "3") + "]}";
+    const Imported r = Import(chat, InputFormat::Chat);
+    ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+    const std::map<std::string, Stats> expected = {
+        {"a", {"A", 2, 600001, 1, 600000, 1, 600000, {{"c", {1, 1}}}}},
+        {"b", {"B", 1, 600000, 0, 0, 1, 600000, {{"a", {1, 600000}}}}},
+        {"c", {"C", 1, 600000, 0, 0, 1, 1, {{"b", {1, 600000}}}}},
+    };
+    EXPECT_EQ(r.byIdentity, expected);
+}
+
+// A long chain of replies, each to the message before it, between two authors.
+TEST(ImportChat, LongReplyChain) {
+    std::string chat = R"({"messages":[)" + ChatMessage("1", "a", "A", "x");
+    for (int k = 2; k <= 20; ++k) {
+        chat += "," + ChatMessage(std::to_string(k), k % 2 == 1 ? "a" : "b", k % 2 == 1 ? "A" : "B",
+                                  "x", std::to_string(k - 1));
+    }
+    const Imported r = Import(chat + "]}", InputFormat::Chat);
+    ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+    const std::map<std::string, Stats> expected = {
+        {"a", {"A", 10, 10, 1, 1, 10, 10, {{"b", {9, 9}}}}},
+        {"b", {"B", 10, 10, 0, 0, 9, 9, {{"a", {10, 10}}}}},
     };
     EXPECT_EQ(r.byIdentity, expected);
 }
