@@ -213,10 +213,6 @@ Save them?</translation>
         <translation>Role</translation>
     </message>
     <message>
-        <source>列名</source>
-        <translation>Column</translation>
-    </message>
-    <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
     </message>

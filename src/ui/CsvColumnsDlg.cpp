@@ -50,10 +50,10 @@ CsvColumnsDlg::CsvColumnsDlg(const CsvColumnsRequest& request, QWidget* parent) 
     layout->addWidget(intro);
 
     const int columns = static_cast<int>(request.header.size());
-    auto* table = new QTableWidget(2 + static_cast<int>(request.preview.size()), columns, this);
+    auto* table = new QTableWidget(1 + static_cast<int>(request.preview.size()), columns, this);
     table->setObjectName(QStringLiteral("Columns"));
     table->setHorizontalHeaderLabels(request.header);
-    QStringList rowNames{tr("役割"), tr("列名")};
+    QStringList rowNames{tr("役割")};
     for (int r = 0; r < request.preview.size(); ++r)
         rowNames << QString::number(r + 1);
     table->setVerticalHeaderLabels(rowNames);
@@ -71,12 +71,11 @@ CsvColumnsDlg::CsvColumnsDlg(const CsvColumnsRequest& request, QWidget* parent) 
         connect(box, &QComboBox::currentIndexChanged, this, [this] { updateState(); });
         table->setCellWidget(0, c, box);
         boxes_.push_back(box);
-        table->setItem(1, c, new QTableWidgetItem(request.header[c]));
         for (int r = 0; r < request.preview.size(); ++r) {
             // A cell is shown on one line, as far as the table's column shows it.
             QString text = request.preview[r].value(c).left(200);
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            table->setItem(2 + r, c, new QTableWidgetItem(text));
+            table->setItem(1 + r, c, new QTableWidgetItem(text));
         }
     }
     table->resizeColumnsToContents();

@@ -103,8 +103,8 @@ private Q_SLOTS:
         const QString file = write("two-ids.csv", kTwoIds);
         dialogs_->csvDriver = [](CsvColumnsDlg& dialog) {
             auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("Columns"));
-            if (dialog.roles() != kTwoIdsGuess || table->rowCount() != 5 ||
-                table->item(3, 1)->text() != QStringLiteral("m2") || !OkEnabled(dialog))
+            if (dialog.roles() != kTwoIdsGuess || table->rowCount() != 4 ||
+                table->item(2, 1)->text() != QStringLiteral("m2") || !OkEnabled(dialog))
                 return false;
             SetRole(dialog, 1, 0); // message_id is the id too: one role, two columns
             if (OkEnabled(dialog) || dialog.problem().isEmpty())
