@@ -8,6 +8,7 @@
 // left, most turns pick a stopped attacker or target and pass), so that case runs one battle.
 //
 //   bench_battle [SECONDS_PER_CASE [CASE...]]   (default 1 second; cases 10 100 1000 500v500)
+#include "BenchSupport.h"
 #include "battle/BattleEngine.h"
 #include "battle/Roster.h"
 #include "warrior/Params.h"
@@ -22,65 +23,10 @@ using namespace veldramor;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-// n members with parameters and comment-target lists of up to 12 entries each, like a busy
-// forum's.
-TMemberList Members(int n, uint64_t seed) {
-    std::mt19937_64 g(seed);
-    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
-    TMemberList members;
-    char id[16];
-    for (int i = 0; i < n; ++i) {
-        auto m = std::make_unique<TMember>();
-        std::snprintf(id, sizeof id, "AAA%05d", i);
-        m->ID = id;
-        m->Handle = "member" + std::to_string(i);
-        m->LifeForce = uniform(50, 400);
-        m->Armament = static_cast<float>(uniform(20, 300));
-        m->DestructivePower = static_cast<float>(uniform(20, 400));
-        m->RetaliationPower = static_cast<float>(uniform(50, 600));
-        m->Defence = static_cast<float>(uniform(1, 250));
-        members.push_back(std::move(m));
-    }
-    for (auto& m : members) {
-        const int targets = uniform(0, 12);
-        for (int k = 0; k < targets; ++k) {
-            TIndividualSay s;
-            s.ID = members[uniform(0, n - 1)]->ID;
-            int at = 0;
-            if (FindIndividualSay(m->SayList, s.ID, at)) {
-                continue;
-            }
-            s.SayCount = uniform(1, 20);
-            s.SayVolume = s.SayCount * uniform(100, 2000);
-            m->SayList.insert(m->SayList.begin() + at, s);
-        }
-        SayRateCalc(m->SayList);
-    }
-    return members;
-}
-
-std::vector<TWarriorRow> Rows(const TMemberList& members, int from, int to) {
-    std::vector<TWarriorRow> rows;
-    for (int i = from; i < to; ++i) {
-        const TMember& m = *members[i];
-        rows.push_back({m.ID,
-                        {std::to_string(m.LifeForce), FormatParameter(m.Armament),
-                         FormatParameter(m.DestructivePower), FormatParameter(m.RetaliationPower),
-                         FormatParameter(m.Defence)}});
-    }
-    return rows;
-}
-
-struct NoHost final : IBattleHost {
-    void ProcessEvents() override {}
-    void SpeedPause() override {}
-};
+using bench::Clock;
+using bench::DrawNs;
+using bench::NoHost;
+using bench::Seconds;
 
 struct Figures {
     double battles = 0, turns = 0, seconds = 0, lines = 0;
@@ -92,16 +38,8 @@ struct CountingDisplay final : TQuietDisplay {
 };
 
 Figures RunBattles(int n, bool group, double budget, int maxBattles) {
-    TMemberList members = Members(n, 1234 + static_cast<uint64_t>(n));
-    TGroups groups;
-    groups.GroupMode = group;
-    if (group) {
-        GroupAdd(groups, 1, members, Rows(members, 0, n / 2));
-        GroupAdd(groups, 2, members, Rows(members, n / 2, n));
-    } else {
-        GroupAdd(groups, 1, members, Rows(members, 0, n));
-    }
-    BattlePrepare(groups);
+    TMemberList members = bench::Members(n, 1234 + static_cast<uint64_t>(n));
+    TGroups groups = bench::GeneratedGroups(members, n, group);
     CountingDisplay display;
     TSeededRandom random(99);
     TSteadyClock clock;
@@ -118,22 +56,6 @@ Figures RunBattles(int n, bool group, double budget, int maxBattles) {
     } while (f.seconds < budget && f.battles < maxBattles);
     f.lines = static_cast<double>(display.Lines);
     return f;
-}
-
-// Nanoseconds per Random() draw.
-double DrawNs() {
-    TSeededRandom r(7);
-    double sink = 0;
-    const int count = 20000000;
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-        sink += r.Random();
-    }
-    const double ns = Seconds(Clock::now() - start) * 1e9 / count;
-    if (sink < 0) {
-        std::puts("");
-    }
-    return ns;
 }
 
 // Nanoseconds for one walk accumulating n float rates in extended precision.

@@ -4,12 +4,14 @@
 // the window's time as a ratio of the yardstick's, and where the window's time went: writing lines
 // into the pane, table cells, re-sorting, running window events (painting included), and the
 // rest (the engine itself and collecting lines). Then the restyling walk of one kind over the
-// whole pane.
+// whole pane. Last, the same battles once more with the energy chart open and following the
+// battle, as a ratio of the window's time without it.
 //
 //   bench_battle_window [WARRIORS [BATTLES [SORT_COLUMN [group]]]]
 //     default 200 warriors, 1 battle, sort column 0 (2 sorts by energy); "group" runs a group
 //     battle of two halves instead, where far more of the turns write lines.
 #include "BattleField.h"
+#include "EnergyChart.h"
 #include "ForumGen.h"
 #include "UiText.h"
 #include "battle/BattleEngine.h"
@@ -17,12 +19,14 @@
 #include "warrior/Params.h"
 
 #include <QApplication>
+#include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QSlider>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -96,6 +100,14 @@ bool Roster(int warriors, bool group, TMemberList& members, TGroups& groups) {
     return static_cast<int>(groups.A().size() + groups.B().size()) == warriors;
 }
 
+// Shows the window as a person would before pressing 戦闘開始: sorted, speed bar at 0.
+void Prepare(ui::TBattleFieldFm& window, int sortColumn) {
+    window.show();
+    if (sortColumn != 0)
+        window.ColumnClick(sortColumn);
+    window.SpeedBar()->setValue(0);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -146,10 +158,7 @@ int main(int argc, char* argv[]) {
         for (int b = 0; b < battles; ++b) {
             TSeededRandom random(1000 + static_cast<uint64_t>(b));
             ui::TBattleFieldFm window(dialogs, groups, random, ui::BattleFieldOptions{});
-            window.show();
-            if (sortColumn != 0)
-                window.ColumnClick(sortColumn);
-            window.SpeedBar()->setValue(0);
+            Prepare(window, sortColumn);
             QApplication::processEvents();
             window.resetTimings();
             const Clock::time_point start = Clock::now();
@@ -174,6 +183,37 @@ int main(int argc, char* argv[]) {
             walkSeconds += Seconds(Clock::now() - walkStart);
             maxPaneLines = std::max(maxPaneLines, window.MessagePane()->document()->blockCount());
             window.close();
+        }
+    }
+
+    // The same battles with the energy chart open, following them, between two runs of the
+    // window without it (so that neither side gains from running later in the process).
+    double chartSeconds = 0, chartCpu = 0, plainSeconds = 0, plainCpu = 0;
+    qsizetype chartPoints = 0;
+    {
+        ui::QtDialogs dialogs;
+        for (int b = 0; b < battles; ++b) {
+            for (const int pass : {0, 1, 2}) {
+                const bool chart = pass == 1;
+                TSeededRandom random(1000 + static_cast<uint64_t>(b));
+                ui::TBattleFieldFm window(dialogs, groups, random, ui::BattleFieldOptions{});
+                Prepare(window, sortColumn);
+                if (chart)
+                    window.GraphBtnClick();
+                QApplication::processEvents();
+                const Clock::time_point start = Clock::now();
+                const std::clock_t cpuStart = std::clock();
+                window.BattleStartBtnClick();
+                const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+                const double seconds = Seconds(Clock::now() - start);
+                (chart ? chartCpu : plainCpu) += chart ? cpu : cpu / 2;
+                (chart ? chartSeconds : plainSeconds) += chart ? seconds : seconds / 2;
+                if (chart) {
+                    for (const QLineSeries* line : window.EnergyChart()->lines())
+                        chartPoints += line->count();
+                }
+                window.close();
+            }
         }
     }
 
@@ -205,5 +245,11 @@ int main(int argc, char* argv[]) {
     std::printf("    engine and the rest:        %7.3f s %5.1f %%\n", rest, share(rest));
     std::printf("  restyling walk over the pane (kind 6): %.3f s, %.2f us/line\n", walkSeconds,
                 windowLines > 0 ? 1e6 * walkSeconds / static_cast<double>(windowLines) : 0.0);
+    std::printf("  with the energy chart open, against the window without it before and after:\n");
+    std::printf("    wall clock:     %.3f s against %.3f s, ratio %.3f (goal: at most 1.10)\n",
+                chartSeconds, plainSeconds, plainSeconds > 0 ? chartSeconds / plainSeconds : 0.0);
+    std::printf("    processor time: %.3f s against %.3f s, ratio %.3f; %lld points drawn\n",
+                chartCpu, plainCpu, plainCpu > 0 ? chartCpu / plainCpu : 0.0,
+                static_cast<long long>(chartPoints));
     return engineLines == windowLines ? 0 : 1;
 }

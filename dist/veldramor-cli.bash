@@ -1,7 +1,7 @@
 # bash completion for veldramor-cli                                  -*- shell-script -*-
 #
 # Completes the commands, each command's options, file names, and member IDs (targets ID,
-# battle --a/--b ID,ID...) of the file already named on the line. The IDs come from
+# battle and tournament --a/--b ID,ID...) of the file already named on the line. The IDs come from
 # "veldramor-cli warriors FILE"; only words of the ID form (three capitals, five digits) are
 # offered, and nothing read from a file is ever evaluated.
 
@@ -45,18 +45,25 @@ _veldramor_cli() {
     fi
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle graph ids help --help' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle graph ids tournament help --help' -- "$cur")
         return 0
     fi
 
     local command=${COMP_WORDS[1]} options
     case $command in
-        stats | warriors) options='--sjis --input-format --csv-columns --help' ;;
-        targets) options='--sjis --input-format --csv-columns --help' ;;
+        stats | warriors) options='--sjis --format --input-format --csv-columns --help' ;;
+        targets) options='--sjis --format --input-format --csv-columns --help' ;;
         save) options='--input-format --csv-columns --help' ;;
-        battle) options='--a --b --seed --randoms --max-turns --sjis --input-format --csv-columns --help' ;;
+        battle)
+            options='--a --b --seed --randoms --max-turns --sjis --format --timeline --html'
+            options+=' --input-format --csv-columns --help'
+            ;;
         ids) options='--sjis --format --input-format --csv-columns --help' ;;
         graph) options='--min-comments --top --format -o --input-format --csv-columns --help' ;;
+        tournament)
+            options='--a --b --battles --seed --threads --max-turns --format --sjis --input-format'
+            options+=' --csv-columns --help'
+            ;;
         *) return 0 ;;
     esac
 
@@ -67,7 +74,7 @@ _veldramor_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o | \
-                --input-format | --csv-columns)
+                --input-format | --csv-columns | --battles | --threads | --timeline | --html)
                 ((i++))
                 ;;
             -*) ;;
@@ -91,7 +98,7 @@ _veldramor_cli() {
             ;;
     esac
 
-    if [[ $command == battle ]]; then
+    if [[ $command == battle || $command == tournament ]]; then
         case $prev in
             --a | --b)
                 # A comma-separated list: complete its last ID.
@@ -106,12 +113,16 @@ _veldramor_cli() {
                 done < <(_veldramor_cli_ids "$program" "$file" "$tail")
                 return 0
                 ;;
-            --randoms)
+            --randoms | --timeline | --html)
                 compopt -o filenames 2>/dev/null
                 mapfile -t COMPREPLY < <(compgen -f -- "$cur")
                 return 0
                 ;;
-            --seed | --max-turns) return 0 ;;
+            --format)
+                mapfile -t COMPREPLY < <(compgen -W 'tsv csv json' -- "$cur")
+                return 0
+                ;;
+            --seed | --max-turns | --battles | --threads) return 0 ;;
         esac
     fi
 

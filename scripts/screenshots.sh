@@ -2,6 +2,7 @@
 # Retakes the README's screenshots from the real program under Xvfb:
 #   docs/main-window.png  the main window with the bundled sample log opened at start
 #   docs/battle.png       a free-for-all battle of the first five warriors, run to its end
+#   docs/energy-chart.png the energy chart of that battle (the message pane's menu, グラフ)
 # usage: scripts/screenshots.sh [SCALE [FOLDER]]
 #   SCALE   QT_SCALE_FACTOR of the program, 1 by default (2 checks the look at twice the size)
 #   FOLDER  where the pictures go, docs/ by default
@@ -90,3 +91,12 @@ battle=$(xdotool search --sync --onlyvisible --name '^Battle Field$' | head -n1)
 click "$battle" 35 582
 settle "$battle" "$out/battle.png"
 echo "wrote $out/battle.png"
+
+# The pane's context menu from the keyboard (the right button alone restyles), then グラフ.
+click "$battle" 300 400
+xdotool key --window "$battle" Menu
+sleep 0.5
+xdotool key g
+chart=$(xdotool search --sync --onlyvisible --name '^エネルギーの推移$' | head -n1)
+settle "$chart" "$out/energy-chart.png"
+echo "wrote $out/energy-chart.png"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test through CTest: a normal build with all tests, then the
 # tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# together with short runs of the fuzz targets (clang 14).
+# together with short runs of the fuzz targets (clang 14), and the tests of the worker threads
+# under ThreadSanitizer (a small build of their own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -18,3 +19,7 @@ cmake --preset ci-sanitize
 cmake --build --preset ci-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+cmake --preset ci-tsan
+cmake --build --preset ci-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/test_tournament

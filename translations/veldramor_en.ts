@@ -33,6 +33,21 @@
     </message>
 </context>
 <context>
+    <name>ExportFile</name>
+    <message>
+        <source>ファイルの保存が失敗しました。 (%1: %2)</source>
+        <translation>Saving the file failed. (%1: %2)</translation>
+    </message>
+    <message>
+        <source>CSV形式で保存</source>
+        <translation>Save as CSV</translation>
+    </message>
+    <message>
+        <source>CSV ファイル (*.csv)|*.csv</source>
+        <translation>CSV files (*.csv)|*.csv</translation>
+    </message>
+</context>
+<context>
     <name>SettingsErrors</name>
     <message>
         <source>%1 に書き込めません</source>
@@ -230,6 +245,17 @@ Save them?</translation>
     </message>
 </context>
 <context>
+    <name>veldramor::ui::ReportTable</name>
+    <message>
+        <source>コピー(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>CSV形式で保存(&amp;S)...</source>
+        <translation>&amp;Save as CSV...</translation>
+    </message>
+</context>
+<context>
     <name>veldramor::ui::TAboutBox</name>
     <message>
         <source>ﾊﾞｰｼﾞｮﾝ情報</source>
@@ -282,6 +308,53 @@ Save them?</translation>
         <source>検索キーを入力して下さい。</source>
         <translation>Enter the text to find.</translation>
     </message>
+    <message>
+        <source>グラフ</source>
+        <translation>Chart</translation>
+    </message>
+    <message>
+        <source>ログを保存(&amp;S)...</source>
+        <translation>&amp;Save Log...</translation>
+    </message>
+    <message>
+        <source>ログを保存</source>
+        <translation>Save Log</translation>
+    </message>
+    <message>
+        <source>HTML ファイル (*.html)|*.html|テキスト ファイル (*.txt)|*.txt</source>
+        <translation>HTML files (*.html)|*.html|Text files (*.txt)|*.txt</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::TEnergyChartFm</name>
+    <message>
+        <source>エネルギーの推移</source>
+        <translation>Energy over Time</translation>
+    </message>
+    <message>
+        <source>ターン</source>
+        <translation>Turn</translation>
+    </message>
+    <message>
+        <source>画像を保存(&amp;I)...</source>
+        <translation>Save &amp;Image...</translation>
+    </message>
+    <message>
+        <source>CSV形式で保存(&amp;S)...</source>
+        <translation>&amp;Save as CSV...</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>画像を保存</source>
+        <translation>Save Image</translation>
+    </message>
+    <message>
+        <source>PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg</source>
+        <translation>PNG images (*.png)|*.png|SVG images (*.svg)|*.svg</translation>
+    </message>
 </context>
 <context>
     <name>veldramor::ui::TGroupPanel</name>
@@ -314,6 +387,14 @@ Save them?</translation>
     <message>
         <source>右クリックでフォント/背景色設定</source>
         <translation>Right-click to set the font or the background colour</translation>
+    </message>
+    <message>
+        <source>ログを保存(&amp;S)...</source>
+        <translation>&amp;Save Log...</translation>
+    </message>
+    <message>
+        <source>グラフ(&amp;G)...</source>
+        <translation>Energy &amp;Chart...</translation>
     </message>
 </context>
 <context>
@@ -422,6 +503,157 @@ Articles %3  Commented %4  Targets %5</translation>
     </message>
 </context>
 <context>
+    <name>veldramor::ui::TTournamentDlg</name>
+    <message>
+        <source>団体B</source>
+        <translation>Group B</translation>
+    </message>
+    <message>
+        <source>団体A</source>
+        <translation>Group A</translation>
+    </message>
+    <message>
+        <source>引き分け</source>
+        <translation>Tie</translation>
+    </message>
+    <message>
+        <source>未決着</source>
+        <translation>Unended</translation>
+    </message>
+    <message>
+        <source>トーナメント</source>
+        <translation>Tournament</translation>
+    </message>
+    <message>
+        <source>団体戦: A %1 人 対 B %2 人</source>
+        <translation>Group battle: A %1 against B %2</translation>
+    </message>
+    <message>
+        <source>個人戦: %1 人</source>
+        <translation>Free-for-all: %1 warriors</translation>
+    </message>
+    <message>
+        <source>戦闘数(&amp;N):</source>
+        <translation>&amp;Battles:</translation>
+    </message>
+    <message>
+        <source>空欄なら時刻から</source>
+        <translation>Empty: from the time of day</translation>
+    </message>
+    <message>
+        <source>シード(&amp;S):</source>
+        <translation>&amp;Seed:</translation>
+    </message>
+    <message>
+        <source>コア数 (%1)</source>
+        <translation>One per core (%1)</translation>
+    </message>
+    <message>
+        <source>スレッド数(&amp;T):</source>
+        <translation>&amp;Threads:</translation>
+    </message>
+    <message>
+        <source>開始(&amp;R)</source>
+        <translation>&amp;Run</translation>
+    </message>
+    <message>
+        <source>中止(&amp;A)</source>
+        <translation>&amp;Abort</translation>
+    </message>
+    <message>
+        <source>表を保存(&amp;V)...</source>
+        <translation>Sa&amp;ve table...</translation>
+    </message>
+    <message>
+        <source>グラフを保存(&amp;G)...</source>
+        <translation>Save &amp;chart...</translation>
+    </message>
+    <message>
+        <source>閉じる(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>区分</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>ハンドル</source>
+        <translation>Handle</translation>
+    </message>
+    <message>
+        <source>勝率%</source>
+        <translation>Win %</translation>
+    </message>
+    <message>
+        <source>下限%</source>
+        <translation>Low %</translation>
+    </message>
+    <message>
+        <source>上限%</source>
+        <translation>High %</translation>
+    </message>
+    <message>
+        <source>平均順位</source>
+        <translation>Mean place</translation>
+    </message>
+    <message>
+        <source>順位中央値</source>
+        <translation>Median place</translation>
+    </message>
+    <message>
+        <source>平均残Energy</source>
+        <translation>Mean energy left</translation>
+    </message>
+    <message>
+        <source>平均生存ターン</source>
+        <translation>Mean turns survived</translation>
+    </message>
+    <message>
+        <source>勝率と95%信頼区間</source>
+        <translation>Win rates with 95% intervals</translation>
+    </message>
+    <message>
+        <source>シードは 0 から 18446744073709551615 までの整数です。</source>
+        <translation>The seed is a whole number from 0 to 18446744073709551615.</translation>
+    </message>
+    <message>
+        <source>0 / %1 戦</source>
+        <translation>0 / %1 battles</translation>
+    </message>
+    <message>
+        <source>%1 / %2 戦</source>
+        <translation>%1 / %2 battles</translation>
+    </message>
+    <message>
+        <source>%1 戦 (シード %2、スレッド %3): 引き分け %4、未決着 %5</source>
+        <translation>%1 battles (seed %2, threads %3): ties %4, unended %5</translation>
+    </message>
+    <message>
+        <source>、中止 (%1 戦のうち)</source>
+        <translation>, aborted (of %1 battles)</translation>
+    </message>
+    <message>
+        <source>%1 に保存できません。(%2)</source>
+        <translation>Cannot save %1. (%2)</translation>
+    </message>
+    <message>
+        <source>表を保存</source>
+        <translation>Save table</translation>
+    </message>
+    <message>
+        <source>CSV ファイル (*.csv)|*.csv</source>
+        <translation>CSV files (*.csv)|*.csv</translation>
+    </message>
+    <message>
+        <source>グラフを保存</source>
+        <translation>Save chart</translation>
+    </message>
+    <message>
+        <source>PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg</source>
+        <translation>PNG images (*.png)|*.png|SVG images (*.svg)|*.svg</translation>
+    </message>
+</context>
+<context>
     <name>veldramor::ui::TVeldramorMainFm</name>
     <message>
         <source>言語 (&amp;Language)</source>
@@ -504,6 +736,10 @@ Articles %3  Commented %4  Targets %5</translation>
 %3</source>
         <translation>%1 could not be read (format: %2).
 %3</translation>
+    </message>
+    <message>
+        <source>トーナメント(&amp;T)...</source>
+        <translation>&amp;Tournament...</translation>
     </message>
 </context>
 </TS>

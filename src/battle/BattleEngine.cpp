@@ -124,6 +124,7 @@ void TBattleEngine::Start() {
     startTime_ = clock_.TickCount();
     turns_ = 0;
     turnLimitReached_ = false;
+    lines_ = display_.WantsLines();
     if (groups_.GroupMode) {
         GroupBattle();
     } else {
@@ -280,6 +281,9 @@ float TBattleEngine::HitCheck(int side, int index, float amount) {
 
 void TBattleEngine::Write(std::string_view format, std::string_view s1, std::string_view s2,
                           std::string_view s3, long double number) {
+    if (!lines_) {
+        return;
+    }
     line_.clear();
     const std::string_view args[3] = {s1, s2, s3};
     int next = 0;
@@ -305,8 +309,11 @@ float TBattleEngine::EnergyChange(int side, int index, float amount, std::string
         level = 0;
     }
     w.EnergyLevel = static_cast<float>(level);
-    w.EnergyCell = FormatEnergy(w.EnergyLevel);
+    if (lines_) {
+        w.EnergyCell = FormatEnergy(w.EnergyLevel);
+    }
     display_.CellsChanged(side, index);
+    display_.EnergyChanged(side, index, turns_, w.EnergyLevel);
     Write(texts::kEnergyFmt, w.Member->Handle, note, amount > 0 ? texts::kFall : texts::kRise,
           static_cast<long double>(w.EnergyLevel) * kEnergyScale);
     if (w.EnergyLevel <= 0) {
@@ -381,6 +388,7 @@ void TBattleEngine::FreeBattle() {
     WarriorReset(a);
     for (size_t i = 0; i < a.size(); ++i) {
         display_.CellsChanged(1, static_cast<int>(i));
+        display_.EnergyChanged(1, static_cast<int>(i), 0, a[i]->EnergyLevel);
     }
     Prepare();
     SetButtons(TBattleButtons::Running);
@@ -443,6 +451,8 @@ void TBattleEngine::GroupBattle() {
         WarriorReset(groups_.BattleList[side]);
         for (size_t i = 0; i < groups_.BattleList[side].size(); ++i) {
             display_.CellsChanged(side, static_cast<int>(i));
+            display_.EnergyChanged(side, static_cast<int>(i), 0,
+                                   groups_.BattleList[side][i]->EnergyLevel);
         }
     }
     Prepare();

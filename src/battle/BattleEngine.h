@@ -31,6 +31,16 @@ public:
     // Re-sort the visible tables by their current sort column and direction.
     virtual void ResortRequested() = 0;
     virtual void ButtonsChanged(TBattleButtons state) = 0;
+    // Whether the display shows message lines. A display that says no (one that only reads the
+    // outcome) gets no MessageAdded() calls, and the engine skips composing them and the
+    // warriors' EnergyCell texts during the battle (EnergyLevel, Placing and the 判定 and 活動時間
+    // cells are kept); the draws and the outcome stay the same. Asked at the start of a battle.
+    virtual bool WantsLines() const { return true; }
+    // A warrior's energy level was set: at every energy change, at the turn it happened in, and
+    // at the start of a battle, turn 0, for every warrior of the battle. Unheard by default.
+    virtual void EnergyChanged(int side, int index, uint64_t turn, float level) {
+        (void)side, (void)index, (void)turn, (void)level;
+    }
 };
 
 // A display that shows nothing; derive from it to hear only some of the reports.
@@ -151,6 +161,7 @@ private:
     uint64_t turns_ = 0;
     uint64_t turnLimit_ = kNoTurnLimit;
     bool turnLimitReached_ = false;
+    bool lines_ = true; // the display's WantsLines() for the current battle
 
     // Built at the start of every battle from the groups, which do not change during it.
     std::vector<float> armamentSums_; // running sums of ArmamentRate over group A, then group B

@@ -26,6 +26,8 @@ int32_t UniformToInt(double u, int32_t n);
 class TSeededRandom final : public IRandomSource {
 public:
     explicit TSeededRandom(uint64_t seed) : engine_(seed) {}
+    // Starts over as if newly made with this seed.
+    void Seed(uint64_t seed) { engine_.seed(seed); }
     double Random() override;
     int32_t RandomInt(int32_t n) override;
 

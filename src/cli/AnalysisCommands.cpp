@@ -1,6 +1,7 @@
 // The analysis subcommands: stats, warriors, targets and save.
 #include "CliCommon.h"
 
+#include "TableOutput.h"
 #include "app/Tables.h"
 
 #include <array>
@@ -10,91 +11,119 @@ namespace veldramor::cli {
 
 namespace {
 
-// Parses "FILE [--sjis]" and the given number of further positional arguments.
-bool ParseArgs(const std::vector<std::string>& args, size_t positional,
-               std::vector<std::string>& values, bool& sjis, std::ostream& err, const char* usage) {
-    sjis = false;
-    for (const auto& a : args) {
-        if (a == "--sjis") {
-            sjis = true;
-        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-            err << "veldramor-cli: unknown option " << a << "\nusage: " << usage << "\n";
+struct TableArgs {
+    std::vector<std::string> Values;
+    bool Sjis = false;
+    TableFormat Format = TableFormat::Tsv;
+};
+
+// Parses "FILE [--sjis] [--format tsv|csv|json]" and the given number of further positional
+// arguments.
+bool ParseArgs(const std::vector<std::string>& args, size_t positional, TableArgs& a,
+               std::ostream& err, const std::string& usage) {
+    bool formatGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--sjis") {
+            a.Sjis = true;
+        } else if (arg == "--format") {
+            if (formatGiven || i + 1 >= args.size() || !ParseTableFormat(args[i + 1], a.Format)) {
+                err << "veldramor-cli: --format takes tsv, csv or json, once\nusage: " << usage
+                    << "\n";
+                return false;
+            }
+            formatGiven = true;
+            ++i;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            err << "veldramor-cli: unknown option " << arg << "\nusage: " << usage << "\n";
             return false;
         } else {
-            values.push_back(a);
+            a.Values.push_back(arg);
         }
     }
-    if (values.size() != positional) {
+    if (a.Format == TableFormat::Json && a.Sjis) {
+        err << "veldramor-cli: JSON is always UTF-8; --sjis does not go with --format json\n";
+        return false;
+    }
+    if (a.Values.size() != positional) {
         err << "usage: " << usage << "\n";
         return false;
     }
     return true;
 }
 
-// A table of the core: the captions, then one row per item, the ID and handle columns converted
-// from Shift-JIS as the output asks.
-template <size_t N> void Captions(const TextOut& t, const std::array<TableColumn, N>& columns) {
-    std::vector<std::string> cells;
-    for (const TableColumn& c : columns) {
-        cells.push_back(t.Sys(c.Caption));
-    }
-    t.Row(cells);
+std::string UsageOf(const char* command) {
+    return std::string("veldramor-cli ") + command + " [--sjis] " + std::string(kFormatOption);
 }
 
-template <size_t N> void Cells(const TextOut& t, const std::array<std::string, N>& row) {
+// A table of the core: the captions, then one row per item, the ID and handle columns converted
+// from Shift-JIS as the output asks.
+template <size_t N>
+void Captions(TableWriter& w, const TextOut& t, const std::array<TableColumn, N>& columns) {
+    std::vector<TableColumnOut> out;
+    for (const TableColumn& c : columns) {
+        out.push_back({t.Sys(c.Caption), c.Number});
+    }
+    w.Header(out);
+}
+
+template <size_t N>
+void Cells(TableWriter& w, const TextOut& t, const std::array<std::string, N>& row) {
     std::vector<std::string> cells;
     for (size_t i = 0; i < N; ++i) {
         cells.push_back(i < 2 ? t.Log(row[i]) : row[i]);
     }
-    t.Row(cells);
+    w.Row(cells);
 }
 
 } // namespace
 
 int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> v;
-    bool sjis = false;
-    if (!ParseArgs(args, 1, v, sjis, err, "veldramor-cli stats FILE [--sjis]")) {
+    TableArgs a;
+    if (!ParseArgs(args, 1, a, err, UsageOf("stats FILE"))) {
         return kExitUsage;
     }
     TSession session;
-    if (!LoadInput(v[0], session, err)) {
+    if (!LoadInput(a.Values[0], session, err)) {
         return kExitError;
     }
     const TMemberList& members = session.Members();
-    const TextOut t(out, sjis);
-    Captions(t, StatisticsColumns());
+    const TextOut t(out, a.Sjis);
+    TableWriter w(t, a.Format);
+    Captions(w, t, StatisticsColumns());
     for (const auto& m : members) {
-        Cells(t, StatisticsRowCells(*m));
+        Cells(w, t, StatisticsRowCells(*m));
     }
+    w.Finish();
     return out ? kExitOk : kExitError;
 }
 
 int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> v;
-    bool sjis = false;
-    if (!ParseArgs(args, 1, v, sjis, err, "veldramor-cli warriors FILE [--sjis]")) {
+    TableArgs a;
+    if (!ParseArgs(args, 1, a, err, UsageOf("warriors FILE"))) {
         return kExitUsage;
     }
     TSession session;
-    if (!LoadInput(v[0], session, err)) {
+    if (!LoadInput(a.Values[0], session, err)) {
         return kExitError;
     }
     const TMemberList& members = session.Members();
-    const TextOut t(out, sjis);
-    Captions(t, WarriorColumns());
+    const TextOut t(out, a.Sjis);
+    TableWriter w(t, a.Format);
+    Captions(w, t, WarriorColumns());
     for (const auto& m : members) {
-        Cells(t, WarriorRowCells(*m));
+        Cells(w, t, WarriorRowCells(*m));
     }
+    w.Finish();
     return out ? kExitOk : kExitError;
 }
 
 int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> v;
-    bool sjis = false;
-    if (!ParseArgs(args, 2, v, sjis, err, "veldramor-cli targets FILE ID [--sjis]")) {
+    TableArgs a;
+    if (!ParseArgs(args, 2, a, err, UsageOf("targets FILE ID"))) {
         return kExitUsage;
     }
+    const std::vector<std::string>& v = a.Values;
     TSession session;
     if (!LoadInput(v[0], session, err)) {
         return kExitError;
@@ -105,20 +134,23 @@ int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "veldramor-cli: " << v[1] << " is not a member\n";
         return kExitError;
     }
-    const TextOut t(out, sjis);
-    Captions(t, CoefColumns());
+    const TextOut t(out, a.Sjis);
+    TableWriter w(t, a.Format);
+    Captions(w, t, CoefColumns());
     for (const auto& s : members[static_cast<size_t>(index)]->SayList) {
-        Cells(t, CoefRowCells(s, members));
+        Cells(w, t, CoefRowCells(s, members));
     }
+    w.Finish();
     return out ? kExitOk : kExitError;
 }
 
 int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     (void)out;
-    std::vector<std::string> v;
-    bool sjis = false;
-    if (!ParseArgs(args, 2, v, sjis, err, "veldramor-cli save LOG OUT") || sjis) {
-        if (sjis) {
+    TableArgs a;
+    const std::vector<std::string>& v = a.Values;
+    const bool parsed = ParseArgs(args, 2, a, err, "veldramor-cli save LOG OUT");
+    if (!parsed || a.Sjis || a.Format != TableFormat::Tsv) {
+        if (parsed) {
             err << "usage: veldramor-cli save LOG OUT\n";
         }
         return kExitUsage;

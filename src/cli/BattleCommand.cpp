@@ -1,17 +1,23 @@
 // The battle subcommand: one battle between members of a forum log or battle parameter file,
 // printed as the battle window's message pane and tables would show it.
 #include "CliCommon.h"
+#include "TableOutput.h"
 
+#include "app/BattleExport.h"
 #include "app/Tables.h"
 #include "battle/BattleEngine.h"
 #include "battle/BattleTexts.h"
+#include "battle/MessageKinds.h"
+#include "io/FileSave.h"
 
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 namespace veldramor::cli {
@@ -31,12 +37,13 @@ constexpr uint64_t kDefaultMaxTurns = 1000000000;
 
 const char* const kUsageLine =
     "veldramor-cli battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE] "
-    "[--max-turns N] [--sjis]";
+    "[--max-turns N] [--sjis] [--format tsv|csv|json] [--timeline OUT.csv] [--html OUT.html]";
 
 struct BattleArgs {
     std::string File;
-    std::optional<std::string> A, B, Seed, Randoms, MaxTurns;
+    std::optional<std::string> A, B, Seed, Randoms, MaxTurns, Format, Timeline, Html;
     bool Sjis = false;
+    TableFormat Output = TableFormat::Tsv;
 };
 
 int Usage(std::ostream& err, const std::string& why) {
@@ -46,90 +53,71 @@ int Usage(std::ostream& err, const std::string& why) {
 
 // Returns kExitOk or kExitUsage (after writing why).
 int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        std::optional<std::string>* slot = nullptr;
-        if (arg == "--a") {
-            slot = &a.A;
-        } else if (arg == "--b") {
-            slot = &a.B;
-        } else if (arg == "--seed") {
-            slot = &a.Seed;
-        } else if (arg == "--randoms") {
-            slot = &a.Randoms;
-        } else if (arg == "--max-turns") {
-            slot = &a.MaxTurns;
-        } else if (arg == "--sjis") {
-            a.Sjis = true;
-            continue;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage(err, "unknown option " + arg);
-        } else if (a.File.empty()) {
-            a.File = arg;
-            continue;
-        } else {
-            return Usage(err, "more than one FILE");
-        }
-        if (slot->has_value()) {
-            return Usage(err, arg + " given twice");
-        }
-        if (i + 1 >= args.size()) {
-            return Usage(err, arg + " needs a value");
-        }
-        *slot = args[++i];
-    }
-    if (a.File.empty()) {
-        return Usage(err, "FILE missing");
-    }
-    if (!a.A) {
-        return Usage(err, "--a missing");
+    const std::string why = ParseArgs(args,
+                                      {{"--a", &a.A},
+                                       {"--b", &a.B},
+                                       {"--seed", &a.Seed},
+                                       {"--randoms", &a.Randoms},
+                                       {"--max-turns", &a.MaxTurns},
+                                       {"--format", &a.Format},
+                                       {"--timeline", &a.Timeline},
+                                       {"--html", &a.Html}},
+                                      {{"--sjis", &a.Sjis}}, a.File, {"--a"});
+    if (!why.empty()) {
+        return Usage(err, why);
     }
     if (a.Seed && a.Randoms) {
         return Usage(err, "--seed and --randoms exclude each other");
     }
+    if (a.Format && !ParseTableFormat(*a.Format, a.Output)) {
+        return Usage(err, "--format takes tsv, csv or json");
+    }
+    if (a.Output == TableFormat::Json && a.Sjis) {
+        return Usage(err, "JSON is always UTF-8; --sjis does not go with --format json");
+    }
+    if ((a.Timeline && a.Timeline->empty()) || (a.Html && a.Html->empty())) {
+        return Usage(err, "--timeline and --html take a file name");
+    }
     return kExitOk;
 }
 
-std::vector<std::string> SplitIds(const std::string& list) {
-    std::vector<std::string> ids;
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t comma = std::min(list.find(',', start), list.size());
-        if (comma > start) {
-            ids.push_back(list.substr(start, comma - start));
-        }
-        start = comma + 1;
-    }
-    return ids;
-}
-
-// The warrior-table rows of the members with these IDs, as the table writes them.
-bool Rows(const std::vector<std::string>& ids, const TMemberList& members,
-          std::vector<TWarriorRow>& rows, std::ostream& err) {
-    for (const std::string& given : ids) {
-        const std::string id = Utf8ToSjis(given);
-        int index = 0;
-        if (!FindMember(members, id, index)) {
-            err << "veldramor-cli battle: unknown member ID " << given << "\n";
-            return false;
-        }
-        rows.push_back(WarriorRowOf(WarriorRowCells(*members[index])));
-    }
-    return true;
-}
-
-// Prints each message line as it is written; nothing is shown in between.
+// Prints each message line as it is written (as a TSV or CSV line, or as a string of the JSON
+// document's "messages"); nothing else is shown in between. Keeps the lines for an HTML log and
+// the energy levels for a timeline when those are wanted.
 class LineDisplay final : public TQuietDisplay {
 public:
-    explicit LineDisplay(const TextOut& text) : text_(text) {}
-    void MessageAdded(std::string_view line, int) override {
-        text_.Stream() << text_.Log(line) << '\n';
+    LineDisplay(const TextOut& text, TableFormat format) : text_(text), format_(format) {}
+    void MessageAdded(std::string_view line, int kind) override {
+        switch (format_) {
+        case TableFormat::Tsv:
+            text_.Stream() << text_.Log(line) << '\n';
+            break;
+        case TableFormat::Csv:
+            text_.Stream() << CsvLine({text_.Log(line)});
+            break;
+        case TableFormat::Json:
+            text_.Stream() << (Lines == 0 ? "\n  " : ",\n  ") << JsonString(text_.Log(line));
+            break;
+        }
         ++Lines;
+        if (KeepLines) {
+            HtmlLines.push_back({SjisToUtf8(line), kind >= 1 ? kind - 1 : -1});
+        }
+    }
+    void EnergyChanged(int side, int index, uint64_t turn, float level) override {
+        if (KeepTimeline) {
+            Timeline.Record(side, index, turn, level);
+        }
     }
     uint64_t Lines = 0;
+    bool KeepLines = false;
+    bool KeepTimeline = false;
+    std::vector<THtmlLine> HtmlLines;
+    TEnergyTimeline Timeline;
 
 private:
     const TextOut& text_;
+    TableFormat format_;
 };
 
 // No window: no events, no pauses; the limit of quiet turns acts as the Abort button.
@@ -156,20 +144,87 @@ private:
     uint64_t quiet_ = 0;
 };
 
-void PrintTable(const TextOut& text, const char* name, const TBattleList& list) {
-    text.Stream() << "=== " << name << '\n';
-    std::vector<std::string> cells;
-    for (std::string_view caption : BattleTableCaptions()) {
-        cells.push_back(text.Log(caption));
+// A battle table: in TSV and CSV under a line "=== A" or "=== B", in JSON as the document's
+// member "A" or "B".
+void PrintTable(const TextOut& text, TableFormat format, const char* name,
+                const TBattleList& list) {
+    // JSON: the table goes into the document without the writer's closing line break.
+    std::ostringstream json;
+    const TextOut jsonText(json, false);
+    const TextOut& to = format == TableFormat::Json ? jsonText : text;
+    if (format == TableFormat::Json) {
+        text.Stream() << ",\n" << JsonString(name) << ": ";
+    } else {
+        text.Stream() << "=== " << name << (format == TableFormat::Csv ? "\r\n" : "\n");
     }
-    text.Row(cells);
-    for (const auto& w : list) {
-        cells.clear();
-        for (const std::string& cell : BattleRowCells(*w)) {
-            cells.push_back(text.Log(cell));
+    {
+        TableWriter writer(to, format);
+        const auto& captions = BattleTableCaptions();
+        std::vector<TableColumnOut> columns;
+        for (size_t i = 0; i < captions.size(); ++i) {
+            // ID and handle are text, the rest numbers ("-" and "WIN" stay strings).
+            columns.push_back({to.Log(captions[i]), i >= 2});
         }
-        text.Row(cells);
+        writer.Header(columns);
+        std::vector<std::string> cells;
+        for (const auto& w : list) {
+            cells.clear();
+            for (const std::string& cell : BattleRowCells(*w)) {
+                cells.push_back(to.Log(cell));
+            }
+            writer.Row(cells);
+        }
     }
+    if (format == TableFormat::Json) {
+        std::string table = json.str();
+        if (!table.empty() && table.back() == '\n') {
+            table.pop_back();
+        }
+        text.Stream() << table;
+    }
+}
+
+// Writes one of the files asked for beside the output; false (after saying why) when it failed,
+// in which case a file that was there before is left as it was.
+bool SaveOutput(const std::string& path, std::string_view content, std::ostream& err) {
+    if (const int e = SaveFile(path, content); e != 0) {
+        err << "veldramor-cli battle: cannot write " << path << ": " << std::strerror(e) << "\n";
+        return false;
+    }
+    return true;
+}
+
+// The files of --timeline and --html; false when one could not be written.
+bool SaveExports(const BattleArgs& a, const LineDisplay& display, const TGroups& groups,
+                 std::ostream& err) {
+    bool ok = true;
+    if (a.Timeline) {
+        std::ostringstream csv;
+        const TextOut text(csv, false);
+        {
+            TableWriter writer(text, TableFormat::Csv);
+            std::vector<TableColumnOut> columns;
+            for (const TableColumn& c : TimelineColumns()) {
+                columns.push_back({std::string(c.Caption), c.Number});
+            }
+            writer.Header(columns);
+            for (auto& row : TimelineRows(display.Timeline, groups)) {
+                row[TimelineCol::ID] = SjisToUtf8(row[TimelineCol::ID]);
+                writer.Row({row.begin(), row.end()});
+            }
+        }
+        ok = SaveOutput(*a.Timeline, csv.str(), err) && ok;
+    }
+    if (a.Html) {
+        std::vector<THtmlStyle> styles;
+        for (const MessageFontStyle& style : DefaultMessageFonts()) {
+            styles.push_back(HtmlStyleOf(style));
+        }
+        ok =
+            SaveOutput(*a.Html, BattleLogHtml(display.HtmlLines, styles, 0, "Battle Field"), err) &&
+            ok;
+    }
+    return ok;
 }
 
 } // namespace
@@ -194,6 +249,12 @@ std::string BattleUsage() {
         "                    if it has not ended by then: stderr says so, the tables are printed as\n"
         "                    they stand, exit code 4\n"
         "  --sjis            write Shift-JIS bytes instead of UTF-8\n"
+        "  --format F        tsv (default), csv (the same lines as comma-separated records, CR LF)\n"
+        "                    or json ({\"messages\": [...], \"A\": [rows], \"B\": [rows]}, UTF-8)\n"
+        "  --timeline OUT    write every energy level set in the battle to OUT as CSV: turn, ID,\n"
+        "                    EnergyLevel (x 1000), the starting levels at turn 0\n"
+        "  --html OUT        write the message lines to OUT as an HTML page (UTF-8) in the\n"
+        "                    battle window's default styles\n"
         "\n"
         "Without --seed or --randoms the generator is seeded from the time of day. Each group is\n"
         "ordered by ascending ID. A battle in which 100000000 turns in a row pass without a\n"
@@ -209,22 +270,12 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return rc;
     }
     uint64_t seed = 0;
-    if (a.Seed) {
-        const std::string& s = *a.Seed;
-        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), seed);
-        if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) {
-            return Usage(err, "--seed takes a whole number from 0 to 18446744073709551615");
-        }
-    } else {
-        seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    if (!ParseSeed(a.Seed, seed)) {
+        return Usage(err, std::string(kSeedRange));
     }
     uint64_t maxTurns = kDefaultMaxTurns;
-    if (a.MaxTurns) {
-        const std::string& s = *a.MaxTurns;
-        const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), maxTurns);
-        if (s.empty() || ec != std::errc() || ptr != s.data() + s.size() || maxTurns == 0) {
-            return Usage(err, "--max-turns takes a whole number from 1 to 18446744073709551615");
-        }
+    if (a.MaxTurns && !ParseWhole(*a.MaxTurns, 1, UINT64_MAX, maxTurns)) {
+        return Usage(err, "--max-turns takes a whole number from 1 to 18446744073709551615");
     }
     std::vector<double> numbers;
     if (a.Randoms) {
@@ -244,34 +295,15 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (!LoadInput(a.File, session, err)) {
         return kExitError;
     }
-    const TMemberList& members = session.Members();
-    const std::vector<std::string> idsA = SplitIds(*a.A);
-    const std::vector<std::string> idsB = a.B ? SplitIds(*a.B) : std::vector<std::string>{};
-    std::vector<TWarriorRow> rowsA, rowsB;
-    if (!Rows(idsA, members, rowsA, err) || !Rows(idsB, members, rowsB, err)) {
+    if (!SetUpGroups(session, *a.A, a.B, "battle", err)) {
         return kExitError;
     }
-    for (const auto& rb : rowsB) {
-        for (const auto& ra : rowsA) {
-            if (ra.ID == rb.ID) {
-                err << "veldramor-cli battle: " << SjisToUtf8(ra.ID) << " is in both groups\n";
-                return kExitError;
-            }
-        }
-    }
-
-    session.SetGroupMode(a.B.has_value());
-    session.GroupAdd(1, rowsA);
-    session.GroupAdd(2, rowsB);
-    if (!session.RosterReady()) {
-        err << SjisToUtf8(texts::kSelectWarriors) << "\n";
-        return kExitError;
-    }
-    session.PrepareBattle();
     TGroups& groups = session.Groups();
 
     const TextOut text(out, a.Sjis);
-    LineDisplay display(text);
+    LineDisplay display(text, a.Output);
+    display.KeepLines = a.Html.has_value();
+    display.KeepTimeline = a.Timeline.has_value();
     TSteadyClock clock;
     CliHost host(display);
     const TReplayRandom* replay = nullptr;
@@ -287,13 +319,22 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     engine.SetTurnLimit(maxTurns);
 
     engine.Show();
+    if (a.Output == TableFormat::Json) {
+        out << "{\"messages\": [";
+    }
     try {
         engine.Start();
     } catch (const TRandomsExhausted&) {
+        if (a.Output == TableFormat::Json) {
+            out << (display.Lines == 0 ? "]}\n" : "\n]}\n");
+        }
         out.flush();
         err << "veldramor-cli battle: the random numbers ran out after " << replay->Used()
             << " draws\n";
-        return kExitRandomsExhausted;
+        return SaveExports(a, display, groups, err) ? kExitRandomsExhausted : kExitError;
+    }
+    if (a.Output == TableFormat::Json) {
+        out << (display.Lines == 0 ? "]" : "\n]");
     }
     if (host.Limited) {
         err << "veldramor-cli battle: stopped after " << kMaxQuietTurns
@@ -304,11 +345,14 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
             << " turns without an end, as if Abort had been pressed (--max-turns N sets the "
                "bound)\n";
     }
-    PrintTable(text, "A", groups.A());
+    PrintTable(text, a.Output, "A", groups.A());
     if (groups.GroupMode) {
-        PrintTable(text, "B", groups.B());
+        PrintTable(text, a.Output, "B", groups.B());
     }
-    if (!out) {
+    if (a.Output == TableFormat::Json) {
+        out << "\n}\n";
+    }
+    if (!SaveExports(a, display, groups, err) || !out) {
         return kExitError;
     }
     return engine.TurnLimitReached() ? kExitTurnLimit : kExitOk;

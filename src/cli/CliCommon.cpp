@@ -1,6 +1,13 @@
 #include "CliCommon.h"
 
+#include "app/Tables.h"
+#include "battle/BattleTexts.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <iconv.h>
 #include <iostream>
 #include <unistd.h>
 
@@ -121,6 +128,129 @@ bool LoadLog(const std::string& file, TSession& session, std::ostream& err) {
         LogFailed(session, why, err);
         return false;
     }
+    return true;
+}
+
+std::string ParseArgs(const std::vector<std::string>& args, const std::vector<ValueOption>& values,
+                      const std::vector<FlagOption>& flags, std::string& file,
+                      const std::vector<std::string_view>& required) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto flag = std::find_if(flags.begin(), flags.end(),
+                                       [&](const FlagOption& f) { return f.Name == arg; });
+        if (flag != flags.end()) {
+            *flag->Set = true;
+            continue;
+        }
+        const auto option = std::find_if(values.begin(), values.end(),
+                                         [&](const ValueOption& v) { return v.Name == arg; });
+        if (option == values.end()) {
+            if (arg.size() > 1 && arg[0] == '-') {
+                return "unknown option " + arg;
+            }
+            if (!file.empty()) {
+                return "more than one FILE";
+            }
+            file = arg;
+            continue;
+        }
+        if (option->Value->has_value()) {
+            return arg + " given twice";
+        }
+        if (i + 1 >= args.size()) {
+            return arg + " needs a value";
+        }
+        *option->Value = args[++i];
+    }
+    if (file.empty()) {
+        return "FILE missing";
+    }
+    for (const std::string_view name : required) {
+        const auto option = std::find_if(values.begin(), values.end(),
+                                         [&](const ValueOption& v) { return v.Name == name; });
+        if (option != values.end() && !option->Value->has_value()) {
+            return std::string(name) + " missing";
+        }
+    }
+    return {};
+}
+
+bool ParseWhole(const std::string& text, uint64_t min, uint64_t max, uint64_t& value) {
+    uint64_t v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || v < min ||
+        v > max) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool ParseSeed(const std::optional<std::string>& text, uint64_t& seed) {
+    if (!text) {
+        seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+        return true;
+    }
+    return ParseWhole(*text, 0, UINT64_MAX, seed);
+}
+
+namespace {
+
+std::vector<std::string> SplitIds(const std::string& list) {
+    std::vector<std::string> ids;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        if (comma > start) {
+            ids.push_back(list.substr(start, comma - start));
+        }
+        start = comma + 1;
+    }
+    return ids;
+}
+
+// The warrior-table rows of the members with these IDs, as the table writes them.
+bool Rows(const std::vector<std::string>& ids, const TMemberList& members,
+          std::vector<TWarriorRow>& rows, std::string_view command, std::ostream& err) {
+    for (const std::string& given : ids) {
+        const std::string id = Utf8ToSjis(given);
+        int index = 0;
+        if (!FindMember(members, id, index)) {
+            err << "veldramor-cli " << command << ": unknown member ID " << given << "\n";
+            return false;
+        }
+        rows.push_back(WarriorRowOf(WarriorRowCells(*members[index])));
+    }
+    return true;
+}
+
+} // namespace
+
+bool SetUpGroups(TSession& session, const std::string& idsA, const std::optional<std::string>& idsB,
+                 std::string_view command, std::ostream& err) {
+    const TMemberList& members = session.Members();
+    std::vector<TWarriorRow> rowsA, rowsB;
+    if (!Rows(SplitIds(idsA), members, rowsA, command, err) ||
+        !Rows(idsB ? SplitIds(*idsB) : std::vector<std::string>{}, members, rowsB, command, err)) {
+        return false;
+    }
+    for (const auto& rb : rowsB) {
+        for (const auto& ra : rowsA) {
+            if (ra.ID == rb.ID) {
+                err << "veldramor-cli " << command << ": " << SjisToUtf8(ra.ID)
+                    << " is in both groups\n";
+                return false;
+            }
+        }
+    }
+    session.SetGroupMode(idsB.has_value());
+    session.GroupAdd(1, rowsA);
+    session.GroupAdd(2, rowsB);
+    if (!session.RosterReady()) {
+        err << SjisToUtf8(texts::kSelectWarriors) << "\n";
+        return false;
+    }
+    session.PrepareBattle();
     return true;
 }
 

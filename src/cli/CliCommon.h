@@ -5,6 +5,7 @@
 #include "import/Import.h"
 #include "log/Member.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -58,6 +59,36 @@ void SetImportOptions(const ImportOptions& options);
 // Runs a forum log or an import (whatever its name) in the session.
 bool LoadLog(const std::string& file, TSession& session, std::ostream& err);
 
+// The arguments of a subcommand: options with a value, flags, and one FILE. Returns why they do
+// not parse (an unknown option, one given twice or without its value, a second FILE, no FILE, a
+// required option missing), or "".
+struct ValueOption {
+    std::string_view Name;
+    std::optional<std::string>* Value;
+};
+struct FlagOption {
+    std::string_view Name;
+    bool* Set;
+};
+std::string ParseArgs(const std::vector<std::string>& args, const std::vector<ValueOption>& values,
+                      const std::vector<FlagOption>& flags, std::string& file,
+                      const std::vector<std::string_view>& required);
+
+// A decimal whole number from min to max, nothing else.
+bool ParseWhole(const std::string& text, uint64_t min, uint64_t max, uint64_t& value);
+// The --seed option's value (0 to 2^64 - 1), or without it a seed from the time of day; false
+// for a value that is not such a number.
+bool ParseSeed(const std::optional<std::string>& text, uint64_t& seed);
+// What a usage error says about a bad --seed.
+inline constexpr std::string_view kSeedRange =
+    "--seed takes a whole number from 0 to 18446744073709551615";
+
+// Forms the groups of a battle from comma-separated member IDs: idsA into group A, and when idsB
+// is given, idsB into group B in group mode; then prepares the battle. On an unknown ID, an ID in
+// both groups or too few warriors writes why (naming the command) and returns false.
+bool SetUpGroups(TSession& session, const std::string& idsA, const std::optional<std::string>& idsB,
+                 std::string_view command, std::ostream& err);
+
 // Each subcommand takes its arguments after the subcommand's name.
 int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -66,9 +97,11 @@ int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Usage text of one subcommand, for --help and usage errors.
 std::string BattleUsage();
 std::string GraphUsageText();
+std::string TournamentUsage();
 
 } // namespace veldramor::cli

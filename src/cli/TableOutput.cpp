@@ -1,5 +1,7 @@
 #include "TableOutput.h"
 
+#include "app/BattleExport.h"
+
 #include <ostream>
 
 namespace veldramor::cli {
@@ -18,18 +20,7 @@ bool ParseTableFormat(std::string_view text, TableFormat& format) {
 }
 
 std::string CsvField(std::string_view cell) {
-    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(cell);
-    }
-    std::string quoted = "\"";
-    for (const char c : cell) {
-        if (c == '"') {
-            quoted += '"';
-        }
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
+    return CsvQuoted(cell);
 }
 
 std::string JsonString(std::string_view utf8) {
@@ -120,14 +111,7 @@ void TableWriter::Row(const std::vector<std::string>& cells) {
         out_.Row(cells);
         break;
     case TableFormat::Csv:
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0) {
-                line += ',';
-            }
-            line += CsvField(cells[i]);
-        }
-        line += "\r\n";
-        out_.Stream() << line;
+        out_.Stream() << CsvLine(cells);
         break;
     case TableFormat::Json:
         line = rows_ == 0 ? "\n  {" : ",\n  {";

@@ -17,18 +17,24 @@ const char* const kHelp =
     "else a forum log (see \"inputs\" below).\n"
     "\n"
     "commands:\n"
-    "  stats FILE [--sjis]      the statistics table: one row per member in ascending ID order\n"
-    "  warriors FILE [--sjis]   the warrior table: the five battle parameters of every member\n"
-    "  targets FILE ID [--sjis] the comment targets of one member with both coefficients x 10000\n"
+    "  stats FILE [--sjis] [--format F]\n"
+    "                           the statistics table: one row per member in ascending ID order\n"
+    "  warriors FILE [--sjis] [--format F]\n"
+    "                           the warrior table: the five battle parameters of every member\n"
+    "  targets FILE ID [--sjis] [--format F]\n"
+    "                           the comment targets of one member with both coefficients x 10000\n"
     "  save LOG OUT             analyse the forum log LOG and write the battle parameter file OUT\n"
     "  battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE]\n"
-    "         [--max-turns N] [--sjis]\n"
+    "         [--max-turns N] [--sjis] [--format F] [--timeline OUT.csv] [--html OUT.html]\n"
     "                           run one battle and print its message lines and battle tables\n"
     "  graph FILE [--min-comments N] [--top N] [--format dot|svg|png] [-o OUT]\n"
     "                           the reply graph of the members as DOT, SVG or PNG\n"
     "  ids FILE [--sjis] [--format tsv|csv|json]\n"
     "                           for an imported FILE: source identity, member ID and handle of\n"
     "                           every member, in member ID order\n"
+    "  tournament FILE --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
+    "         [--max-turns N] [--format tsv|csv|json] [--sjis]\n"
+    "                           run N battles on worker threads and print the win rates\n"
     "\n"
     "  --input-format log|mbox|chat|dat|csv   read FILE in that format whatever its content\n"
     "\n"
@@ -70,11 +76,14 @@ const char* const kHelp =
     "\n"
     "Output is UTF-8 (Shift-JIS text decoded as CP932); with --sjis every text is written as\n"
     "Shift-JIS bytes. Columns are separated by one TAB, lines end with LF, numbers use \".\".\n"
+    "--format F chooses the tables' format: tsv (the default, as above), csv (comma-separated,\n"
+    "quoted where needed, lines end with CR LF) or json (an array of objects keyed by the\n"
+    "captions, always UTF-8, so not with --sjis).\n"
     "When stderr is a terminal, the analysis of a forum log shows its progress there (0 to 1000).\n"
     "\n"
     "exit codes: 0 success, 1 error (message on stderr), 2 usage error,\n"
     "            3 (battle --randoms) the random numbers ran out,\n"
-    "            4 (battle) the battle reached the bound on its turns (--max-turns)\n"
+    "            4 (battle, tournament) a battle reached the bound on its turns (--max-turns)\n"
     "\n";
 
 } // namespace
@@ -128,13 +137,13 @@ int main(int argc, char** argv) {
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
-            std::cout << kHelp << BattleUsage() << GraphUsageText();
+            std::cout << kHelp << BattleUsage() << GraphUsageText() << '\n' << TournamentUsage();
             return kExitOk;
         }
     }
     int rc = kExitUsage;
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kHelp << BattleUsage() << GraphUsageText();
+        std::cout << kHelp << BattleUsage() << GraphUsageText() << '\n' << TournamentUsage();
         return kExitOk;
     }
     if (command == "stats") {
@@ -149,6 +158,8 @@ int main(int argc, char** argv) {
         rc = CmdIds(args, std::cout, std::cerr);
     } else if (command == "battle") {
         rc = CmdBattle(args, std::cout, std::cerr);
+    } else if (command == "tournament") {
+        rc = CmdTournament(args, std::cout, std::cerr);
     } else if (command == "graph") {
         rc = CmdGraph(args, std::cout, std::cerr);
     } else {

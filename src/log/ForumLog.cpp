@@ -39,10 +39,34 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-FilePtr OpenLog(const std::string& path, int64_t& size) {
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
+// Opens a log for reading; its size comes in st. Only a regular file is a log: a FIFO would
+// block the open and a device such as /dev/zero would never end, so the open does not wait and
+// anything else is refused.
+int OpenRegular(const std::string& path, struct stat& st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         throw LogIoError("cannot open " + path + ": " + std::strerror(errno));
+    }
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw LogIoError("cannot take the size of " + path + ": " + std::strerror(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw LogIoError("cannot read " + path + ": not a regular file");
+    }
+    return fd;
+}
+
+FilePtr OpenLog(const std::string& path, int64_t& size) {
+    struct stat st {};
+    const int fd = OpenRegular(path, st);
+    FilePtr f(::fdopen(fd, "rb"));
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        throw LogIoError("cannot open " + path + ": " + std::strerror(error));
     }
     if (fseeko(f.get(), 0, SEEK_END) != 0) {
         throw LogIoError("cannot position in " + path);
@@ -387,16 +411,8 @@ ForumLogReader::ForumLogReader(const std::string& path, size_t blockSize, size_t
     static const SlashScanner best = SlashScanners().front();
     scan_ = best;
     // Read straight into the buffer, without a library buffer in between.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        throw LogIoError("cannot open " + path + ": " + std::strerror(errno));
-    }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        throw LogIoError("cannot take the size of " + path + ": " + std::strerror(error));
-    }
+    fd_ = OpenRegular(path, st);
     size_ = static_cast<int64_t>(st.st_size);
     try {
         CheckLogSize(path, size_);

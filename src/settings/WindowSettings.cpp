@@ -208,4 +208,31 @@ bool CoefDialogSettings::Write(const ProfileFile& profile, const SettingsErrorSi
     return w.Finish(onError);
 }
 
+void TournamentDialogSettings::Read(const ProfileFile& file) {
+    const ProfileDocument profile = ProfileDocument::Load(file.Path());
+    const std::string_view s = kSection;
+    Bounds = ReadBounds(profile, s, Bounds);
+    Battles = std::clamp(profile.ReadInt(s, "Battles", Battles), 1, 1000000000);
+    Seed = ReadUtf8(profile, s, "Seed", Seed);
+    Threads = std::clamp(profile.ReadInt(s, "Threads", Threads), 0, kMaxThreads);
+    ChartHeight = profile.ReadInt(s, "ChartHeight", ChartHeight);
+    ReadWidths(profile, s, "Lv1ColWidth", Lv1ColWidth);
+    SortColumn1 = profile.ReadInt(s, "SortColumn1", 0);
+    SortDir1 = profile.ReadInt(s, "SortDir1", 1);
+}
+
+bool TournamentDialogSettings::Write(const ProfileFile& profile,
+                                     const SettingsErrorSink& onError) const {
+    SectionWriter w(profile, kSection);
+    w.Bounds(Bounds);
+    w.Int("Battles", Battles);
+    w.Text("Seed", Seed);
+    w.Int("Threads", Threads);
+    w.Int("ChartHeight", ChartHeight);
+    w.Widths("Lv1ColWidth", Lv1ColWidth);
+    w.Int("SortColumn1", SortColumn1);
+    w.Int("SortDir1", SortDir1);
+    return w.Finish(onError);
+}
+
 } // namespace veldramor

@@ -110,4 +110,26 @@ struct CoefDialogSettings {
     friend bool operator==(const CoefDialogSettings&, const CoefDialogSettings&) = default;
 };
 
+// Section "TTournamentDlg" of the tournament dialog: read when it opens, written when it closes.
+// The last values of its fields; a seed kept as its decimal text (empty: from the time of day).
+struct TournamentDialogSettings {
+    static constexpr const char* kSection = "TTournamentDlg";
+    static constexpr std::int32_t kMaxThreads = 256;
+
+    WindowBounds Bounds{240, 140, 820, 600};
+    std::int32_t Battles = 1000; // kept within 1..1000000000
+    std::string Seed;
+    std::int32_t Threads = 0; // 0: one per core; kept within 0..kMaxThreads
+    std::int32_t ChartHeight = 240;
+    std::array<std::int32_t, 11> Lv1ColWidth{64, 80, 110, 60, 64, 64, 64, 64, 72, 96, 96};
+    std::int32_t SortColumn1 = 0;
+    std::int32_t SortDir1 = 1;
+
+    void Read(const ProfileFile& profile);
+    bool Write(const ProfileFile& profile, const SettingsErrorSink& onError) const;
+
+    friend bool operator==(const TournamentDialogSettings&,
+                           const TournamentDialogSettings&) = default;
+};
+
 } // namespace veldramor

@@ -1,5 +1,7 @@
 #include "BattleField.h"
 
+#include "EnergyChart.h"
+#include "ExportFile.h"
 #include "Language.h"
 #include "Stopwatch.h"
 #include "UiText.h"
@@ -107,6 +109,11 @@ void TBattleFieldFm::buildWindow() {
     btlSpeedTb_->setFixedWidth(265);
     buttons->addWidget(btlSpeedTb_);
     closeBtn_ = button(tr("Close"), "CloseBtn");
+    graphBtn_ = button(tr("グラフ"), "GraphBtn");
+    // The controls of the design keep their room: at the design width and below, グラフ takes
+    // what is left (the pane's context menu opens the chart as well).
+    graphBtn_->setMinimumWidth(1);
+    graphBtn_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     buttons->addStretch(1);
 
     connect(battleStartBtn_, &QPushButton::clicked, this, &TBattleFieldFm::BattleStartBtnClick);
@@ -114,6 +121,11 @@ void TBattleFieldFm::buildWindow() {
     connect(continueBtn_, &QPushButton::clicked, this, &TBattleFieldFm::ContinueBtnClick);
     connect(abortBtn_, &QPushButton::clicked, this, &TBattleFieldFm::AbortBtnClick);
     connect(closeBtn_, &QPushButton::clicked, this, &TBattleFieldFm::CloseBtnClick);
+    connect(graphBtn_, &QPushButton::clicked, this, &TBattleFieldFm::GraphBtnClick);
+    connect(pane_, &TMessagePane::chartRequested, this, &TBattleFieldFm::GraphBtnClick);
+    connect(pane_, &TMessagePane::saveLogRequested, this, &TBattleFieldFm::SaveLogClick);
+    for (ReportTable* table : tables_->findChildren<ReportTable*>())
+        table->setDialogs(&dialogs_);
 
     // 検索(CTRL+F)...: a menu item that is never shown; its shortcut works in the window.
     find1_ = new QAction(tr("検索(CTRL+F)..."), this);
@@ -122,6 +134,13 @@ void TBattleFieldFm::buildWindow() {
     find1_->setShortcutContext(Qt::WindowShortcut);
     addAction(find1_);
     connect(find1_, &QAction::triggered, this, &TBattleFieldFm::Find1Click);
+    // ログを保存...: like the search, a shortcut of the window.
+    saveLog_ = new QAction(tr("ログを保存(&S)..."), this);
+    saveLog_->setObjectName(QStringLiteral("SaveLog1"));
+    saveLog_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveLog_->setShortcutContext(Qt::WindowShortcut);
+    addAction(saveLog_);
+    connect(saveLog_, &QAction::triggered, this, &TBattleFieldFm::SaveLogClick);
 
     layout->addWidget(splitter1_, 1);
     layout->addWidget(panel1_);
@@ -171,8 +190,11 @@ void TBattleFieldFm::FormShow() {
     readSettings();
     if (haveListFont_)
         tables_->setListFont(listFont_, listColor_);
+    timeline_.Clear();
     engine_->Show();
     flushDisplay();
+    if (chart_)
+        chart_->reset();
 }
 
 void TBattleFieldFm::showEvent(QShowEvent* event) {
@@ -194,6 +216,8 @@ void TBattleFieldFm::done(int result) {
     }
     closePending_ = false;
     FormClose();
+    if (chart_)
+        chart_->hide();
     QDialog::done(result);
 }
 
@@ -256,6 +280,9 @@ void TBattleFieldFm::BattleStartBtnClick() {
     if (engine_->Running())
         return;
     events_.Restart();
+    timeline_.Clear();
+    if (chart_)
+        chart_->reset();
     try {
         engine_->Start();
     } catch (const TRandomsExhausted&) {
@@ -263,6 +290,9 @@ void TBattleFieldFm::BattleStartBtnClick() {
         ButtonsChanged(TBattleButtons::Idle);
     }
     flushDisplay();
+    // The chart catches up once the battle has returned control to the window.
+    if (chart_)
+        QTimer::singleShot(0, chart_, &TEnergyChartFm::fitTurns);
     if (closePending_ && !pane_->walking())
         done(closeResult_);
 }
@@ -403,6 +433,33 @@ void TBattleFieldFm::RestyleKind(int kind, const StyledFontChoice& choice) {
     abortBtn_->setEnabled(engine_->Running());
     if (closePending_ && !engine_->Running())
         done(closeResult_);
+}
+
+// --- Exports --------------------------------------------------------------------------------
+
+void TBattleFieldFm::GraphBtnClick() {
+    if (!chart_)
+        chart_ = new TEnergyChartFm(dialogs_, groups_, timeline_, this);
+    if (engine_->Running())
+        chart_->updateChart();
+    else
+        chart_->fitTurns();
+    chart_->show();
+    chart_->raise();
+    chart_->activateWindow();
+}
+
+bool TBattleFieldFm::SaveLogClick() {
+    flushDisplay();
+    const std::optional<QString> path =
+        AskExportFile(dialogs_, this, tr("ログを保存"),
+                      tr("HTML ファイル (*.html)|*.html|テキスト ファイル (*.txt)|*.txt"),
+                      {QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("txt")});
+    if (!path)
+        return false;
+    const bool text = path->endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
+    return SaveExportFile(dialogs_, this, *path,
+                          text ? pane_->plainText() : pane_->htmlText(windowTitle()));
 }
 
 // --- Search ---------------------------------------------------------------------------------

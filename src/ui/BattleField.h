@@ -16,12 +16,16 @@
 //   (or a pause begins, or the battle ends), and the pane then follows the newest line. Cell
 //   changes and re-sorts are applied at the same moments; a re-sort is skipped when the sort
 //   column is not one that the battle changes (ID, handle, the five parameters).
+// - Every energy level the engine sets is recorded; the energy chart (グラフ) draws from that
+//   record, live while the battle runs. The message pane saves as HTML or text (Ctrl+S, or the
+//   pane's context menu).
 #pragma once
 
 #include "BattleTables.h"
 #include "Dialogs.h"
 #include "EventPacing.h"
 #include "MessagePane.h"
+#include "app/BattleExport.h"
 #include "battle/BattleEngine.h"
 #include "settings/WindowSettings.h"
 
@@ -40,6 +44,8 @@ class QSplitter;
 class QWidget;
 
 namespace veldramor::ui {
+
+class TEnergyChartFm;
 
 // Where the window's time goes during battles, summed since the last reset (for benchmarks).
 struct BattleWindowTimings {
@@ -80,6 +86,10 @@ public:
     void CloseBtnClick();
     void ColumnClick(int column);
     void Find1Click();
+    // グラフ: shows the energy chart (made at the first click), brought up to date.
+    void GraphBtnClick();
+    // Saves the message pane: as text when the chosen name ends in .txt, else as HTML.
+    bool SaveLogClick();
     // A mouse button released over the message pane, at a point of its viewport.
     void RichEdit1MouseUp(Qt::MouseButton button, const QPoint& viewportPos);
 
@@ -109,6 +119,11 @@ public:
     QPushButton* ContinueButton() const { return continueBtn_; }
     QPushButton* AbortButton() const { return abortBtn_; }
     QPushButton* CloseButton() const { return closeBtn_; }
+    QPushButton* GraphButton() const { return graphBtn_; }
+    // The energy chart, once グラフ has been pressed.
+    TEnergyChartFm* EnergyChart() const { return chart_; }
+    // Every energy level set in the current (or last) battle.
+    const TEnergyTimeline& Timeline() const { return timeline_; }
     QSplitter* Splitter() const { return splitter1_; }
     // Kind 1 to 10.
     const MessageFontStyle& MsgFont(int kind) const { return state_.MsgFont[kind - 1]; }
@@ -148,6 +163,9 @@ private:
     void CellsChanged(int side, int index) override { tables_->cellsChanged(side, index); }
     void ResortRequested() override { tables_->requestResort(); }
     void ButtonsChanged(TBattleButtons state) override;
+    void EnergyChanged(int side, int index, uint64_t turn, float level) override {
+        timeline_.Record(side, index, turn, level);
+    }
     // IBattleHost
     void ProcessEvents() override;
     void SpeedPause() override;
@@ -196,7 +214,12 @@ private:
     QPushButton* abortBtn_ = nullptr;
     QSlider* btlSpeedTb_ = nullptr;
     QPushButton* closeBtn_ = nullptr;
+    QPushButton* graphBtn_ = nullptr;
     QAction* find1_ = nullptr;
+    QAction* saveLog_ = nullptr;
+
+    TEnergyTimeline timeline_;
+    TEnergyChartFm* chart_ = nullptr;
 };
 
 } // namespace veldramor::ui

@@ -45,6 +45,7 @@ TIndividualPrmDspDlg::TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& 
     layout->setSpacing(0);
 
     listView1_ = new ReportTable(this);
+    listView1_->setDialogs(&dialogs_);
     listView1_->setObjectName(QStringLiteral("ListView1"));
     // The shares are shown with the user's separator and read back with it.
     QList<ReportColumn> columns = ReportColumns(CoefColumns(), CoefDialogSettings().Lv1ColWidth);

@@ -1,10 +1,14 @@
 #include "Main.h"
 
+#include "ReportTable.h"
+
 #include "AboutDlg.h"
+#include "ChromeFont.h"
 #include "ColumnFit.h"
 #include "EventPacing.h"
 #include "GroupPanel.h"
 #include "Language.h"
+#include "TournamentDlg.h"
 #include "UiText.h"
 #include "warrior/Params.h"
 
@@ -72,6 +76,8 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
     buildLanguageMenu();
     buildToolBar();
     buildCentral();
+    for (ReportTable* table : findChildren<ReportTable*>())
+        table->setDialogs(&dialogs_);
     QStatusBar* status = statusBar();
     status->setObjectName(QStringLiteral("StatusBar1"));
     status->setFixedHeight(19);
@@ -520,6 +526,21 @@ void TVeldramorMainFm::BattleStartBtnClick() {
             battleOpener_();
     }
     listView2_->setFocus(Qt::OtherFocusReason);
+}
+
+void TVeldramorMainFm::TournamentClick() {
+    if (running_)
+        return;
+    if (!session_.RosterReady()) {
+        dialogs_.error(this, texts::SelectWarriors());
+        return;
+    }
+    session_.PrepareBattle();
+    groupShow(1);
+    groupShow(2);
+    TTournamentDlg dialog(dialogs_, session_.Groups(), options_.settingsFile, this);
+    UseDesktopFontForChrome(&dialog);
+    dialog.exec();
 }
 
 // --- Font, search, About box

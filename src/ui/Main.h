@@ -17,12 +17,12 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QListWidget;
 class QProgressBar;
 class QSplitter;
 class QToolButton;
 class QFrame;
-class QMenu;
 class QPushButton;
 
 namespace veldramor::ui {
@@ -57,6 +57,8 @@ public:
     void GroupModeMnuClick() { GroupModeSet(!session_.Groups().GroupMode); }
     // Opens the reply graph window and draws the current members.
     void ReplyGraphClick();
+    // 分析 → トーナメント: the tournament dialog for the current groups.
+    void TournamentClick();
 
     // The log run; true when it completed.
     bool LoadLog(const QString& path);
@@ -162,6 +164,7 @@ private:
     QAction* exit1_ = nullptr;
     QAction* find1_ = nullptr;
     QAction* a1_ = nullptr;
+    QAction* tournament1_ = nullptr;
     QToolButton* logSelBtn_ = nullptr;
     QToolButton* warriorPrmSelBtn_ = nullptr;
     QToolButton* abortBtn_ = nullptr;

@@ -73,6 +73,9 @@ void TVeldramorMainFm::buildMenus() {
     QAction* replyGraph = analysisMenu()->addAction(tr("返信グラフ(&G)..."));
     replyGraph->setObjectName(QStringLiteral("ReplyGraph1"));
     connect(replyGraph, &QAction::triggered, this, &TVeldramorMainFm::ReplyGraphClick);
+    tournament1_ = analysisMenu()->addAction(tr("トーナメント(&T)..."));
+    tournament1_->setObjectName(QStringLiteral("Tournament1"));
+    connect(tournament1_, &QAction::triggered, this, &TVeldramorMainFm::TournamentClick);
 }
 
 QMenu* TVeldramorMainFm::analysisMenu() {

@@ -2,7 +2,10 @@
 
 #include "Stopwatch.h"
 #include "UiText.h"
+#include "app/BattleExport.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -29,7 +32,7 @@ TMessagePane::TMessagePane(QWidget* parent) : QPlainTextEdit(parent), decoder_("
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setToolTip(tr("右クリックでフォント/背景色設定"));
-    setContextMenuPolicy(Qt::NoContextMenu);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
     setStyles(DefaultMessageFonts());
 }
 
@@ -156,7 +159,77 @@ bool TMessagePane::restyleLines(std::string_view keyword, const QTextCharFormat&
     return !stopWalk_;
 }
 
+namespace {
+
+uint32_t Rgb(const QColor& color) {
+    return static_cast<uint32_t>(color.rgb()) & 0xFFFFFFu;
+}
+
+THtmlStyle HtmlStyleOfFormat(const QTextCharFormat& format) {
+    const QFont font = format.font();
+    const QStringList families = format.fontFamilies().toStringList();
+    THtmlStyle style;
+    style.Family = (families.isEmpty() ? font.family() : families.first()).toStdString();
+    style.PointSize = font.pointSize() > 0 ? font.pointSize() : 12;
+    style.Rgb = Rgb(format.foreground().color());
+    style.StyleBits = FontStyleBits(font);
+    return style;
+}
+
+} // namespace
+
+QByteArray TMessagePane::htmlText(const QString& title) const {
+    std::vector<THtmlStyle> styles;
+    std::vector<THtmlLine> lines;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (static_cast<size_t>(block.blockNumber()) >= flushed_)
+            break;
+        const QTextBlock::iterator first = block.begin();
+        const QTextCharFormat format =
+            first.atEnd() ? block.charFormat() : first.fragment().charFormat();
+        const THtmlStyle style = HtmlStyleOfFormat(format);
+        size_t index = 0;
+        while (index < styles.size() && !(styles[index] == style))
+            ++index;
+        if (index == styles.size())
+            styles.push_back(style);
+        lines.push_back({block.text().toStdString(), static_cast<int>(index)});
+    }
+    return QByteArray::fromStdString(
+        BattleLogHtml(lines, styles, Rgb(palette().color(QPalette::Base)), title.toStdString()));
+}
+
+QByteArray TMessagePane::plainText() const {
+    QByteArray text;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (static_cast<size_t>(block.blockNumber()) >= flushed_)
+            break;
+        text += block.text().toUtf8();
+        text += '\n';
+    }
+    return text;
+}
+
+void TMessagePane::contextMenuEvent(QContextMenuEvent* event) {
+    // The right button alone restyles when it is released.
+    if (event->reason() == QContextMenuEvent::Mouse && !(event->modifiers() & Qt::ShiftModifier)) {
+        event->accept();
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(tr("ログを保存(&S)..."), this, &TMessagePane::saveLogRequested)
+        ->setObjectName(QStringLiteral("SaveLog"));
+    menu.addAction(tr("グラフ(&G)..."), this, &TMessagePane::chartRequested)
+        ->setObjectName(QStringLiteral("EnergyChart"));
+    menu.exec(event->globalPos());
+    event->accept();
+}
+
 void TMessagePane::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && (event->modifiers() & Qt::ShiftModifier)) {
+        event->accept(); // the context menu has been shown
+        return;
+    }
     if (event->button() == Qt::RightButton) {
         Q_EMIT rightReleased(event->position().toPoint());
         event->accept();

@@ -6,6 +6,9 @@
 //   test that the window's right-click handler uses.
 // - The restyling walk gives every line holding a keyword a new format, letting window events
 //   run at a pacer's pace; stopWalk ends it early.
+// - The written lines leave as an HTML page in the styles they show, or as plain text. The
+//   pane's context menu (the menu key, or Shift with the right button, as the right button alone
+//   restyles) offers saving them and the energy chart.
 #pragma once
 
 #include "EventPacing.h"
@@ -71,14 +74,24 @@ public:
     void stopWalk() { stopWalk_ = true; }
     bool walking() const { return walking_; }
 
+    // The written lines as a UTF-8 HTML page: each line in the font, size, colour and style it
+    // shows, on the pane's background.
+    QByteArray htmlText(const QString& title) const;
+    // The written lines as UTF-8 text, each ended by a line break.
+    QByteArray plainText() const;
+
     const MessagePaneTimings& timings() const { return timings_; }
     void resetTimings() { timings_ = MessagePaneTimings(); }
 
 Q_SIGNALS:
     void rightReleased(const QPoint& viewportPos);
+    // The context menu's items.
+    void saveLogRequested();
+    void chartRequested();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     std::vector<std::string> lineBytes_;

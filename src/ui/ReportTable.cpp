@@ -1,10 +1,19 @@
 #include "ReportTable.h"
 
+#include "Dialogs.h"
+#include "ExportFile.h"
 #include "UiText.h"
+#include "app/BattleExport.h"
 #include "battle/CellValue.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -268,12 +277,87 @@ void ReportTable::selectOnly(int row) {
 }
 
 void ReportTable::mousePressEvent(QMouseEvent* event) {
+    rightPressHandled_ = false;
     QTableView::mousePressEvent(event);
     if (event->button() != Qt::RightButton)
         return;
     const QList<int> rows = selectedRowNumbers();
-    if (rows.size() == 1)
+    if (rows.size() == 1) {
+        rightPressHandled_ =
+            isSignalConnected(QMetaMethod::fromSignal(&ReportTable::rightPressedOnOne));
         Q_EMIT rightPressedOnOne(rows.first());
+    }
+}
+
+QString ReportTable::selectedRowsText() const {
+    QString text;
+    for (const int row : selectedRowNumbers()) {
+        QStringList cells = model_->rowCells(row);
+        for (QString& cell : cells) {
+            for (QChar& c : cell) {
+                if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                    c = QLatin1Char(' ');
+            }
+        }
+        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+void ReportTable::copySelection() {
+    const QString text = selectedRowsText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+QByteArray ReportTable::csvText() const {
+    std::string csv;
+    std::vector<std::string> cells;
+    for (const ReportColumn& c : model_->columns())
+        cells.push_back(c.caption.toStdString());
+    csv += CsvLine(cells);
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        cells.clear();
+        for (const QString& cell : model_->rowCells(row))
+            cells.push_back(cell.toStdString());
+        csv += CsvLine(cells);
+    }
+    return QByteArray::fromStdString(csv);
+}
+
+bool ReportTable::saveCsv() {
+    QtDialogs real;
+    Dialogs& dialogs = dialogs_ ? *dialogs_ : real;
+    const std::optional<QString> path = AskCsvFile(dialogs, this);
+    return path && SaveExportFile(dialogs, this, *path, csvText());
+}
+
+void ReportTable::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void ReportTable::contextMenuEvent(QContextMenuEvent* event) {
+    // A right press on one row of a table that shows the coefficients has done its work.
+    if (event->reason() == QContextMenuEvent::Mouse && rightPressHandled_) {
+        rightPressHandled_ = false;
+        event->accept();
+        return;
+    }
+    QMenu menu(this);
+    QAction* copy = menu.addAction(tr("コピー(&C)"), this, &ReportTable::copySelection);
+    copy->setObjectName(QStringLiteral("CopyRows"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutVisibleInContextMenu(true);
+    copy->setEnabled(selectionModel() && selectionModel()->hasSelection());
+    QAction* save = menu.addAction(tr("CSV形式で保存(&S)..."), this, &ReportTable::saveCsv);
+    save->setObjectName(QStringLiteral("SaveCsv"));
+    menu.exec(event->globalPos());
+    event->accept();
 }
 
 void ReportTable::changeEvent(QEvent* event) {

@@ -1,6 +1,7 @@
 // The report table shared by every table of the windows: a read-only list of text rows with grid
 // lines, whole-row and multiple selection, persistent column widths, and a sort order that each
-// owner supplies as a comparison of two rows.
+// owner supplies as a comparison of two rows. Every table copies its selected rows as
+// TAB-separated text (Ctrl+C, or its context menu) and saves itself as a CSV file.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -99,10 +100,26 @@ private:
     QList<Row> rows_;
 };
 
+class Dialogs;
+
 class ReportTable : public QTableView {
     Q_OBJECT
 public:
     explicit ReportTable(QWidget* parent = nullptr);
+
+    // The dialogs of the CSV save (the real ones until an owner gives its own).
+    void setDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+
+    // The selected rows in display order as TAB-separated lines (TABs and line breaks inside a
+    // cell become spaces); empty without a selection.
+    QString selectedRowsText() const;
+    // Puts selectedRowsText() on the clipboard; nothing happens without a selection.
+    void copySelection();
+    // The whole table, captions first, rows in display order: UTF-8 CSV with CR LF.
+    QByteArray csvText() const;
+    // Asks for a file and saves csvText() into it; false when cancelled or failed (after the
+    // error box).
+    bool saveCsv();
 
     ReportTableModel* reportModel() const { return model_; }
     void setColumns(const QList<ReportColumn>& columns);
@@ -133,9 +150,15 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void updateRowHeight();
+
+    Dialogs* dialogs_ = nullptr;
+    // The right press that started this context menu opened the coefficients dialog instead.
+    bool rightPressHandled_ = false;
 
     ReportTableModel* model_;
     RowCompare compare_;

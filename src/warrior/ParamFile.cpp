@@ -4,9 +4,13 @@
 #include "warrior/Params.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace veldramor {
 
@@ -102,13 +106,16 @@ bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* e
     if (!in.Int(n)) {
         return Fail(error, "the file ends before the member count");
     }
+    if (n < 0) {
+        return Fail(error, "the member count is negative");
+    }
     // Every member record takes at least 40 bytes: a count the file cannot hold fails at once
     // instead of reserving memory for it.
     if (n > 0 && static_cast<size_t>(n) > in.Left() / 40) {
         return Fail(error, "the file is shorter than its member count announces");
     }
     TMemberList loaded;
-    loaded.reserve(n > 0 ? static_cast<size_t>(n) : 0);
+    loaded.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         auto m = std::make_unique<TMember>();
         int32_t handleLength = 0;
@@ -176,20 +183,31 @@ bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* e
 }
 
 bool LoadParamFile(const std::string& path, TMemberList& members, std::string* error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        return Fail(error, "cannot open " + path);
+    // The open does not wait, so that a FIFO in place of the file cannot hang the program; only
+    // a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return Fail(error, "cannot open " + path + ": " + std::strerror(errno));
     }
-    f.seekg(0, std::ios::end);
-    const std::streamoff size = f.tellg();
-    if (size < 0 || size > std::streamoff{2147483647}) {
-        return Fail(error, "cannot read " + path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > off_t{2147483647}) {
+        ::close(fd);
+        return Fail(error, "cannot read " + path + ": not a regular file below 2 GiB");
     }
-    f.seekg(0, std::ios::beg);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!f.read(bytes.data(), size)) {
-        return Fail(error, "cannot read " + path);
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ::close(fd);
+            return Fail(error, "cannot read " + path);
+        }
+        got += static_cast<size_t>(n);
     }
+    ::close(fd);
     return ParseParamFile(bytes, members, error);
 }
 

@@ -104,6 +104,66 @@ TEST_F(AnalysisCli, Errors) {
         std::string::npos);
 }
 
+TEST_F(AnalysisCli, TableFormats) {
+    struct Case {
+        const char* name;
+        Command command;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::string emptyLog = dir_.File("empty.log");
+    vdtest::WriteFile(emptyLog, "");
+    const std::vector<Case> cases = {
+        {"warriors csv",
+         CmdWarriors,
+         {log_, "--format", "csv"},
+         "ID,ハンドル,生命力,武装,破壊力,報復攻撃力,防御性能\r\n"
+         "AAA00001,あるふぁ,218,151,278,515,115\r\n"
+         "BBB00002,ぶらぼー,121,61,60,344,146\r\n"
+         "CCC00003,ちゃーりー,205,121,264,437,42\r\n"},
+        {"targets json",
+         CmdTargets,
+         {"--format", "json", log_, "BBB00002"},
+         "[\n"
+         "  {\"ID\": \"AAA00001\", \"ハンドル\": \"あるふぁ\", \"係数１\": 5000.00, \"係数２\": "
+         "6000.00},\n"
+         "  {\"ID\": \"CCC00003\", \"ハンドル\": \"ちゃーりー\", \"係数１\": 5000.00, \"係数２\": "
+         "4000.00}\n"
+         "]\n"},
+        {"empty member list, json", CmdStats, {emptyLog, "--format", "json"}, "[]\n"},
+        {"empty member list, csv",
+         CmdWarriors,
+         {emptyLog, "--format", "csv"},
+         "ID,ハンドル,生命力,武装,破壊力,報復攻撃力,防御性能\r\n"},
+        {"empty member list, tsv",
+         CmdStats,
+         {emptyLog, "--format", "tsv"},
+         "ID\tハンドル\t発言数\t発言量\tルート発言数\tルート発言量\t被コメント数\t被コメント量\t"
+         "コメント先数\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Call(c.command, c.args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    // TSV is the default, byte for byte.
+    EXPECT_EQ(Call(CmdStats, {log_, "--format", "tsv"}).out, Call(CmdStats, {log_}).out);
+
+    const std::vector<std::vector<std::string>> usage = {
+        {log_, "--format"},
+        {log_, "--format", "xml"},
+        {log_, "--format", "csv", "--format", "csv"},
+        {log_, "--format", "json", "--sjis"},
+    };
+    for (const auto& args : usage) {
+        const Result r = Call(CmdWarriors, args);
+        EXPECT_EQ(r.rc, kExitUsage) << ::testing::PrintToString(args);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
 // The program itself under a file size limit: the save ends in its error with the reason, and
 // the program does not die of SIGXFSZ.
 TEST_F(AnalysisCli, SaveUnderASizeLimitGivesTheReason) {

@@ -1,6 +1,8 @@
 #include "CliCommon.h"
 #include "SjisText.h"
+#include "TextLines.h"
 #include "battle/BattleRandom.h"
+#include "io/FileSave.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +24,7 @@ CliRun Battle(std::vector<std::string> args) {
     return {rc, out.str(), err.str()};
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using vdtest::Lines;
 
 // The message lines: everything before the first table.
 std::vector<std::string> Messages(const std::string& text) {
@@ -175,6 +170,139 @@ TEST_F(BattleCli, SameSeedSameLinesAndTablesInBothEncodings) {
     EXPECT_EQ(at[4], "=== B");
     EXPECT_EQ(at[5], header);
     EXPECT_EQ(at[6].substr(0, 9), "BBB00002\t");
+}
+
+// The text with the 活動時間 cells of the tables (real milliseconds) emptied.
+std::string Untimed(const std::string& text, char separator) {
+    std::string out;
+    for (const std::string& line : Lines(text)) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t at; (at = line.find(separator, start)) != std::string::npos; start = at + 1) {
+            fields.push_back(line.substr(start, at - start));
+        }
+        fields.push_back(line.substr(start));
+        if (fields.size() == 10) {
+            fields[4].clear();
+        }
+        for (size_t i = 0; i < fields.size(); ++i) {
+            out += (i > 0 ? std::string(1, separator) : std::string()) + fields[i];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// The same battle in the three formats: TSV unchanged, CSV the same records, JSON one document
+// with the messages and the tables.
+TEST_F(BattleCli, FormatsWriteTheSameBattle) {
+    const std::vector<std::string> args = {log_,     "--a", "AAA00001,CCC00003", "--b", "BBB00002",
+                                           "--seed", "42"};
+    const CliRun plain = Battle(args);
+    ASSERT_EQ(plain.rc, 0) << plain.err;
+    auto with = [&](const char* format) {
+        std::vector<std::string> a = args;
+        a.insert(a.end(), {"--format", format});
+        return Battle(a);
+    };
+    EXPECT_EQ(Untimed(with("tsv").out, '\t'), Untimed(plain.out, '\t'));
+
+    const CliRun csv = with("csv");
+    ASSERT_EQ(csv.rc, 0) << csv.err;
+    std::string expected = Untimed(plain.out, '\t');
+    std::replace(expected.begin(), expected.end(), '\t', ',');
+    std::string got = Untimed(csv.out, ',');
+    got.erase(std::remove(got.begin(), got.end(), '\r'), got.end());
+    EXPECT_EQ(got, expected); // no cell of this battle needs quotes
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\r'),
+              std::count(csv.out.begin(), csv.out.end(), '\n'));
+
+    const CliRun json = with("json");
+    ASSERT_EQ(json.rc, 0) << json.err;
+    const std::vector<std::string> messages = Messages(plain.out);
+    EXPECT_EQ(json.out.rfind("{\"messages\": [\n  \"" + messages.front() + "\"", 0), 0u);
+    EXPECT_NE(json.out.find("\n  \"戦闘終了\"\n],\n\"A\": [\n  {\"ID\": \"AAA00001\", "),
+              std::string::npos);
+    EXPECT_NE(json.out.find("\n],\n\"B\": [\n  {\"ID\": \"BBB00002\", "), std::string::npos);
+    EXPECT_EQ(json.out.substr(json.out.size() - 5), "\n]\n}\n");
+
+    for (const char* bad : {"xml", "TSV", ""}) {
+        EXPECT_EQ(with(bad).rc, kExitUsage) << bad;
+    }
+    std::vector<std::string> sjisJson = args;
+    sjisJson.insert(sjisJson.end(), {"--format", "json", "--sjis"});
+    EXPECT_EQ(Battle(sjisJson).rc, kExitUsage);
+}
+
+// --timeline and --html: every energy level set, and the message lines as a page; the lines of
+// the page and the energies of the timeline are those the battle printed.
+TEST_F(BattleCli, TimelineAndHtmlFiles) {
+    const std::string csv = dir_.File("timeline.csv");
+    const std::string html = dir_.File("log.html");
+    const CliRun r = Battle({log_, "--a", "AAA00001,BBB00002,CCC00003", "--seed", "7", "--timeline",
+                             csv, "--html", html});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::vector<std::string> messages = Messages(r.out);
+
+    const std::vector<std::string> rows = Lines(vdtest::ReadFile(csv));
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "ターン,ID,EnergyLevel\r");
+    EXPECT_EQ(rows[1].rfind("0,AAA00001,", 0), 0u);
+    EXPECT_EQ(rows[2].rfind("0,BBB00002,", 0), 0u);
+    EXPECT_EQ(rows[3].rfind("0,CCC00003,", 0), 0u);
+    // One row after the start for every energy line, with the level that line shows.
+    std::vector<std::string> levels;
+    for (const std::string& m : messages) {
+        if (m.find("Energy Level") != std::string::npos) {
+            levels.push_back(m.substr(m.rfind(':') + 1));
+        }
+    }
+    ASSERT_EQ(rows.size(), 4 + levels.size());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const std::string& row = rows[4 + i];
+        EXPECT_EQ(row.substr(row.rfind(',') + 1), levels[i] + "\r") << row;
+    }
+
+    const std::string page = vdtest::ReadFile(html);
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"ja\">", 0), 0u);
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(page.find("background-color: #000000"), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"s9\">戦闘終了</p>\n</body>\n</html>\n"), std::string::npos);
+    size_t paragraphs = 0;
+    for (size_t at = page.find("<p "); at != std::string::npos; at = page.find("<p ", at + 1)) {
+        ++paragraphs;
+    }
+    EXPECT_EQ(paragraphs, messages.size());
+}
+
+// A file that cannot be written: one message, exit code 1, the battle printed all the same and
+// the file that was there before left as it was. A replay that runs out before the first line
+// still writes both files.
+TEST_F(BattleCli, ExportFailuresAndABattleWithoutLines) {
+    const std::string html = dir_.File("kept.html");
+    vdtest::WriteFile(html, "before");
+    const auto previous = veldramor::SetWriteAccessCheck([](const std::string&) { return false; });
+    const CliRun denied = Battle({log_, "--a", "AAA00001,BBB00002", "--seed", "7", "--html", html});
+    veldramor::SetWriteAccessCheck(previous);
+    EXPECT_EQ(denied.rc, kExitError);
+    EXPECT_NE(denied.err.find("cannot write " + html), std::string::npos) << denied.err;
+    EXPECT_NE(denied.out.find("=== A"), std::string::npos);
+    EXPECT_EQ(vdtest::ReadFile(html), "before");
+
+    const CliRun missing = Battle({log_, "--a", "AAA00001,BBB00002", "--seed", "7", "--timeline",
+                                   dir_.File("no/such/folder.csv")});
+    EXPECT_EQ(missing.rc, kExitError);
+    EXPECT_NE(missing.err.find("cannot write"), std::string::npos);
+
+    const std::string none = dir_.File("none.txt");
+    vdtest::WriteFile(none, "");
+    const std::string csv = dir_.File("start.csv");
+    const CliRun empty = Battle({log_, "--a", "AAA00001,BBB00002", "--randoms", none, "--timeline",
+                                 csv, "--html", html, "--format", "json"});
+    EXPECT_EQ(empty.rc, kExitRandomsExhausted);
+    EXPECT_EQ(empty.out, "{\"messages\": []}\n");
+    EXPECT_EQ(Lines(vdtest::ReadFile(csv)).size(), 3u);
+    EXPECT_EQ(vdtest::ReadFile(html).find("<p"), std::string::npos);
 }
 
 } // namespace

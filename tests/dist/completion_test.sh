@@ -47,12 +47,15 @@ second=$(sed -n 2p <<<"$ids")
 [[ $(wc -l <<<"$ids") -gt 2 ]] || { echo "FAIL: the sample has too few members"; exit 1; }
 
 # line                                   expected completions
-expect ""                                "$(printf '%s\n' --help battle graph help ids save stats targets warriors | sort)"
+expect ""                                "$(printf '%s\n' --help battle graph help ids save stats targets tournament warriors | sort)"
 expect "ta"                              "targets"
-expect "warriors --"                     "$(printf '%s\n' --csv-columns --help --input-format --sjis | sort)"
+expect "warriors --"                     "$(printf '%s\n' --csv-columns --format --help --input-format --sjis | sort)"
 expect "stats --input-format c"          "$(printf '%s\n' chat csv)"
 expect "ids forum.log --format j"        "json"
 expect "stats --input-format csv logs/"  "$(printf '%s\n' logs/a.log logs/b.wrp)"
+expect "warriors forum.log --format "    "$(printf '%s\n' csv json tsv)"
+expect "battle forum.log --format j"     "json"
+expect "battle forum.log --html rand"    "randoms.txt"
 expect "battle forum.log --m"            "--max-turns"
 expect "battle forum.log --s"            "$(printf '%s\n' --seed --sjis | sort)"
 expect "stats logs/"                     "$(printf '%s\n' logs/a.log logs/b.wrp)"
@@ -72,6 +75,10 @@ expect "graph forum.log --format "       "$(printf '%s\n' dot png svg)"
 expect "graph forum.log --top 3 -o logs/" "$(printf '%s\n' logs/a.log logs/b.wrp)"
 expect "graph forum.log --top "          ""
 expect "graph forum.log -o out.svg "     ""
+expect "tournament forum.log --b "       "$ids"
+expect "tournament forum.log --format "  "$(printf '%s\n' csv json tsv)"
+expect "tournament forum.log --battles " ""
+expect "tournament forum.log --t"        "--threads"
 expect "unknown "                        ""
 
 # Whatever the program prints: only words of the ID form are offered, and none is run. (The

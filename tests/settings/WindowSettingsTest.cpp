@@ -298,6 +298,33 @@ TEST(WindowSettings, WrittenValuesReadBack) {
     EXPECT_EQ(dialogBack, dialog);
 }
 
+TEST(WindowSettings, TournamentDialogValuesReadBackWithinTheirRanges) {
+    TempDir dir;
+    const ProfileFile profile(dir / "v.ini");
+    TournamentDialogSettings dialog;
+    dialog.Bounds = {10, 20, 900, 700};
+    dialog.Battles = 123456;
+    dialog.Seed = "18446744073709551615";
+    dialog.Threads = 3;
+    dialog.Lv1ColWidth[10] = 5;
+    dialog.SortColumn1 = 4;
+    dialog.SortDir1 = -1;
+    ASSERT_TRUE(dialog.Write(profile, nullptr));
+    TournamentDialogSettings back;
+    back.Read(profile);
+    EXPECT_EQ(back, dialog);
+
+    // Hand-edited values outside the fields' ranges are brought into them.
+    WriteFile(dir / "v.ini", "[TTournamentDlg]\nBattles=0\nThreads=-4\n");
+    back.Read(profile);
+    EXPECT_EQ(back.Battles, 1);
+    EXPECT_EQ(back.Threads, 0);
+    WriteFile(dir / "v.ini", "[TTournamentDlg]\nBattles=2000000000\nThreads=99999\n");
+    back.Read(profile);
+    EXPECT_EQ(back.Battles, 1000000000);
+    EXPECT_EQ(back.Threads, TournamentDialogSettings::kMaxThreads);
+}
+
 struct DialogBoundsCase {
     const char* name;
     WindowBounds stored;

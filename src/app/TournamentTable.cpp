@@ -1,0 +1,77 @@
+#include "app/TournamentTable.h"
+
+#include "log/PlainNumber.h"
+
+#include <cmath>
+
+namespace veldramor {
+
+namespace {
+
+std::string Number(double value, int decimals, char separator) {
+    if (std::isnan(value)) {
+        return "-";
+    }
+    std::string text = FixedDecimal(static_cast<long double>(value), decimals);
+    if (separator != '.') {
+        for (char& c : text) {
+            if (c == '.') {
+                c = separator;
+            }
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+const std::array<TableColumn, TourCol::Count>& TournamentColumns() {
+    static const std::array<TableColumn, TourCol::Count> columns{{{"区分", false},
+                                                                  {"ID", false},
+                                                                  {"ハンドル", false},
+                                                                  {"WIN", true},
+                                                                  {"勝率%", true},
+                                                                  {"下限%", true},
+                                                                  {"上限%", true},
+                                                                  {"平均順位", true},
+                                                                  {"順位中央値", true},
+                                                                  {"平均残Energy", true},
+                                                                  {"平均生存ターン", true}}};
+    return columns;
+}
+
+std::string_view TournamentKindText(const TOutcomeRow& row) {
+    switch (row.What) {
+    case TOutcomeRow::Kind::Warrior:
+        return row.Side == 2 ? "B" : "A";
+    case TOutcomeRow::Kind::Group:
+        return row.Side == 2 ? "団体B" : "団体A";
+    case TOutcomeRow::Kind::Tie:
+        return "引き分け";
+    case TOutcomeRow::Kind::Unended:
+        break;
+    }
+    return "未決着";
+}
+
+std::array<std::string, TourCol::Count> TournamentRowCells(const TOutcomeRow& row,
+                                                           char decimalSeparator) {
+    std::array<std::string, TourCol::Count> cells;
+    cells[TourCol::Kind] = std::string(TournamentKindText(row));
+    if (row.Warrior != nullptr && row.Warrior->Member != nullptr) {
+        cells[TourCol::ID] = row.Warrior->Member->ID;
+        cells[TourCol::Handle] = row.Warrior->Member->Handle;
+    }
+    cells[TourCol::Wins] = std::to_string(row.Count);
+    cells[TourCol::Rate] = Number(row.Rate * 100.0, 2, decimalSeparator);
+    const bool rated = !std::isnan(row.Rate);
+    cells[TourCol::Low] = rated ? Number(row.Interval.Low * 100.0, 2, decimalSeparator) : "-";
+    cells[TourCol::High] = rated ? Number(row.Interval.High * 100.0, 2, decimalSeparator) : "-";
+    cells[TourCol::MeanPlacing] = Number(row.MeanPlacing, 2, decimalSeparator);
+    cells[TourCol::MedianPlacing] = Number(row.MedianPlacing, 1, decimalSeparator);
+    cells[TourCol::MeanEnergy] = Number(row.MeanEnergy * 1000.0, 3, decimalSeparator);
+    cells[TourCol::MeanTurns] = Number(row.MeanTurns, 1, decimalSeparator);
+    return cells;
+}
+
+} // namespace veldramor

@@ -1,0 +1,167 @@
+// The tournament subcommand: many battles of one roster on worker threads, printed as a table of
+// win rates with their 95 % intervals.
+#include "CliCommon.h"
+#include "TableOutput.h"
+
+#include "app/TournamentTable.h"
+#include "tournament/Tournament.h"
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+namespace veldramor::cli {
+
+namespace {
+
+constexpr uint64_t kMaxThreads = 1024;
+
+const char* const kUsageLine =
+    "veldramor-cli tournament FILE --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] "
+    "[--threads T] [--max-turns N] [--format tsv|csv|json] [--sjis]";
+
+struct TournamentArgs {
+    std::string File;
+    std::optional<std::string> A, B, Battles, Seed, Threads, MaxTurns, Format;
+    bool Sjis = false;
+};
+
+int Usage(std::ostream& err, const std::string& why) {
+    err << "veldramor-cli tournament: " << why << "\nusage: " << kUsageLine << "\n";
+    return kExitUsage;
+}
+
+// Waits for the workers; on a terminal shows how many battles are done meanwhile.
+void WaitShowingProgress(TTournament& tournament, std::ostream& err) {
+    if (::isatty(STDERR_FILENO) != 1) {
+        tournament.Wait();
+        return;
+    }
+    const uint64_t total = tournament.Options().Battles;
+    uint64_t shown = UINT64_MAX;
+    while (!tournament.Finished()) {
+        const uint64_t done = tournament.Done();
+        if (done != shown) {
+            shown = done;
+            err << "\r" << done << "/" << total << std::flush;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    tournament.Wait();
+    err << "\r" << std::string(2 * std::to_string(total).size() + 1, ' ') << "\r" << std::flush;
+}
+
+} // namespace
+
+// clang-format off
+std::string TournamentUsage() {
+    return std::string("usage: ") + kUsageLine + "\n"
+        "\n"
+        "Runs N battles between members of FILE on worker threads and prints one row per\n"
+        "warrior (group A, then group B), then in a group battle one row per group, then the\n"
+        "ties (battles that ended with nobody marked WIN) and the unended battles (stopped by\n"
+        "the bound on turns). Columns: 区分 (the warrior's group, or what the row counts), ID,\n"
+        "ハンドル, WIN (battles won), 勝率% (per cent of all battles) with the 95 % Wilson\n"
+        "interval 下限% to 上限%, 平均順位 and 順位中央値 (placing, a win counting 1, over the\n"
+        "battles that ended), 平均残Energy (energy level left x 1000) and 平均生存ターン (turns\n"
+        "up to the warrior's stop, or the whole battle), over all battles.\n"
+        "\n"
+        "  --a, --b          the groups, as for battle\n"
+        "  --battles N       the number of battles (1 to " + std::to_string(kTournamentMaxBattles) + ")\n"
+        "  --seed S          battle k draws from std::mt19937_64 seeded from (S, k), so the results\n"
+        "                    depend only on S and N (0 to 18446744073709551615; default: the time)\n"
+        "  --threads T       worker threads (1 to " + std::to_string(kMaxThreads) + "; default one per core)\n"
+        "  --max-turns N     the bound on the turns of each battle (default " +
+        std::to_string(kTournamentDefaultMaxTurns) + "); a battle in\n"
+        "                    which " + std::to_string(kTournamentMaxQuietTurns) +
+        " turns in a row change no energy is unended too\n"
+        "  --format F        tsv (default), csv or json\n"
+        "  --sjis            write Shift-JIS bytes instead of UTF-8 (not with json)\n"
+        "\n"
+        "stderr shows the battles done while it is a terminal, and at the end the seed, the\n"
+        "threads and the counts. Exit code 4 when a battle reached the bound.\n";
+}
+// clang-format on
+
+int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    TournamentArgs a;
+    const std::string why = ParseArgs(args,
+                                      {{"--a", &a.A},
+                                       {"--b", &a.B},
+                                       {"--battles", &a.Battles},
+                                       {"--seed", &a.Seed},
+                                       {"--threads", &a.Threads},
+                                       {"--max-turns", &a.MaxTurns},
+                                       {"--format", &a.Format}},
+                                      {{"--sjis", &a.Sjis}}, a.File, {"--a", "--battles"});
+    if (!why.empty()) {
+        return Usage(err, why);
+    }
+    TTournamentOptions options;
+    if (!ParseWhole(*a.Battles, 1, kTournamentMaxBattles, options.Battles)) {
+        return Usage(err, "--battles takes a whole number from 1 to " +
+                              std::to_string(kTournamentMaxBattles));
+    }
+    if (!ParseSeed(a.Seed, options.Seed)) {
+        return Usage(err, std::string(kSeedRange));
+    }
+    uint64_t threads = 0;
+    if (a.Threads && !ParseWhole(*a.Threads, 1, kMaxThreads, threads)) {
+        return Usage(err,
+                     "--threads takes a whole number from 1 to " + std::to_string(kMaxThreads));
+    }
+    options.Threads = static_cast<unsigned>(threads);
+    if (a.MaxTurns && !ParseWhole(*a.MaxTurns, 1, UINT64_MAX, options.MaxTurns)) {
+        return Usage(err, "--max-turns takes a whole number from 1 to 18446744073709551615");
+    }
+    TableFormat format = TableFormat::Tsv;
+    if (a.Format && !ParseTableFormat(*a.Format, format)) {
+        return Usage(err, "--format takes tsv, csv or json");
+    }
+    if (a.Sjis && format == TableFormat::Json) {
+        return Usage(err, "--sjis does not go with --format json (JSON is UTF-8)");
+    }
+
+    TSession session;
+    if (!LoadInput(a.File, session, err)) {
+        return kExitError;
+    }
+    if (!SetUpGroups(session, *a.A, a.B, "tournament", err)) {
+        return kExitError;
+    }
+    TGroups& groups = session.Groups();
+    TTournament tournament(groups, options);
+    tournament.Start();
+    WaitShowingProgress(tournament, err);
+    const TTournamentTally& tally = tournament.Tally();
+
+    const TextOut text(out, a.Sjis);
+    {
+        TableWriter table(text, format);
+        std::vector<TableColumnOut> columns;
+        for (const TableColumn& c : TournamentColumns()) {
+            columns.push_back({text.Sys(c.Caption), c.Number});
+        }
+        table.Header(columns);
+        std::vector<std::string> cells;
+        for (const TOutcomeRow& row : TournamentRows(groups, tally)) {
+            const auto rowCells = TournamentRowCells(row);
+            cells.clear();
+            for (int c = 0; c < TourCol::Count; ++c) {
+                const bool logText = c == TourCol::ID || c == TourCol::Handle;
+                cells.push_back(logText ? text.Log(rowCells[c]) : text.Sys(rowCells[c]));
+            }
+            table.Row(cells);
+        }
+    }
+    err << "veldramor-cli tournament: " << tally.Battles << " battles, seed " << options.Seed
+        << ", threads " << tournament.Threads() << ": " << tally.Ties << " ties, " << tally.Unended
+        << " unended\n";
+    if (!out) {
+        return kExitError;
+    }
+    return tally.Unended > 0 ? kExitTurnLimit : kExitOk;
+}
+
+} // namespace veldramor::cli

@@ -1,0 +1,266 @@
+#include "EnergyChart.h"
+
+#include "ExportFile.h"
+#include "UiText.h"
+
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPushButton>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veldramor::ui {
+
+namespace {
+
+// Beyond this many warriors the legend would hide the chart.
+constexpr size_t kMaxLegendEntries = 24;
+
+// The live updates keep their cost (taking in the points and painting them) at about this share
+// of the time, so that a battle at full speed is hardly slowed; a quick chart updates every
+// kMinInterval milliseconds, a slow one less often, down to every kMaxInterval.
+constexpr double kUpdateShare = 0.04;
+constexpr int kMinInterval = 500;
+constexpr int kMaxInterval = 120000;
+
+} // namespace
+
+// The chart's view, counting the time its painting takes.
+class TEnergyChartView : public QChartView {
+public:
+    using QChartView::QChartView;
+    qint64 paintNanoseconds = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QElapsedTimer timer;
+        timer.start();
+        QChartView::paintEvent(event);
+        paintNanoseconds += timer.nsecsElapsed();
+    }
+};
+
+TEnergyChartFm::TEnergyChartFm(Dialogs& dialogs, const TGroups& groups,
+                               const TEnergyTimeline& timeline, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs), groups_(groups), timeline_(timeline) {
+    setObjectName(QStringLiteral("EnergyChartFm"));
+    setWindowTitle(tr("エネルギーの推移"));
+    setModal(false);
+    resize(720, 480);
+
+    chart_ = new QChart();
+    chart_->setObjectName(QStringLiteral("EnergyChart"));
+    turnAxis_ = new QValueAxis(chart_);
+    turnAxis_->setTitleText(tr("ターン"));
+    turnAxis_->setLabelFormat(QStringLiteral("%d"));
+    energyAxis_ = new QValueAxis(chart_);
+    energyAxis_->setTitleText(QStringLiteral("EnergyLevel"));
+    energyAxis_->setLabelFormat(QStringLiteral("%.0f"));
+    chart_->addAxis(turnAxis_, Qt::AlignBottom);
+    chart_->addAxis(energyAxis_, Qt::AlignLeft);
+    chart_->legend()->setAlignment(Qt::AlignRight);
+
+    view_ = new TEnergyChartView(chart_, this);
+    view_->setObjectName(QStringLiteral("ChartView"));
+    view_->setRenderHint(QPainter::Antialiasing);
+
+    auto* buttons = new QHBoxLayout();
+    auto button = [&](const QString& text, const char* name) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    connect(button(tr("画像を保存(&I)..."), "SaveImageBtn"), &QPushButton::clicked, this,
+            &TEnergyChartFm::saveImage);
+    connect(button(tr("CSV形式で保存(&S)..."), "SaveCsvBtn"), &QPushButton::clicked, this,
+            &TEnergyChartFm::saveCsv);
+    buttons->addStretch(1);
+    connect(button(tr("閉じる"), "CloseBtn"), &QPushButton::clicked, this, &QDialog::close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view_, 1);
+    layout->addLayout(buttons);
+
+    timer_.setInterval(kMinInterval);
+    connect(&timer_, &QTimer::timeout, this, &TEnergyChartFm::liveUpdate);
+    reset();
+}
+
+void TEnergyChartFm::rebuildLines() {
+    chart_->removeAllSeries();
+    series_.clear();
+    for (int side = 1; side <= 2; ++side) {
+        for (const auto& w : groups_.BattleList[side]) {
+            auto* line = new QLineSeries(chart_);
+            line->setName(FromSjis(w->Member->Handle));
+            chart_->addSeries(line);
+            line->attachAxis(turnAxis_);
+            line->attachAxis(energyAxis_);
+            series_.push_back(line);
+        }
+    }
+    chart_->legend()->setVisible(series_.size() <= kMaxLegendEntries);
+    drawn_.assign(series_.size(), QList<QPointF>());
+}
+
+void TEnergyChartFm::reset() {
+    rebuildLines();
+    taken_ = 0;
+    maxTurn_ = 1;
+    maxLevel_ = 1;
+    turnAxis_->setRange(0, 1);
+    energyAxis_->setRange(0, 1);
+    updateChart();
+}
+
+void TEnergyChartFm::updateChart() {
+    const std::vector<TEnergyPoint>& points = timeline_.Points();
+    if (points.size() < taken_) { // the record started over
+        reset();
+        return;
+    }
+    if (points.size() == taken_)
+        return;
+    const size_t sizeA = groups_.BattleList[1].size();
+    std::vector<bool> changed(series_.size(), false);
+    // Points closer than a pixel column of the turn axis (about kColumns across) merge: a
+    // battle of millions of turns draws no more than a few thousand points per line.
+    constexpr double kColumns = 400;
+    for (size_t i = taken_; i < points.size(); ++i) {
+        const TEnergyPoint& p = points[i];
+        const size_t line =
+            p.Side == 1 ? static_cast<size_t>(p.Index) : sizeA + static_cast<size_t>(p.Index);
+        if (p.Index < 0 || line >= series_.size())
+            continue;
+        const double turn = static_cast<double>(p.Turn);
+        const double level = static_cast<double>(p.Level) * 1000.0;
+        maxTurn_ = std::max(maxTurn_, turn);
+        maxLevel_ = std::max(maxLevel_, level);
+        QList<QPointF>& drawn = drawn_[line];
+        const double column = std::max(1.0, maxTurn_ / kColumns);
+        auto sameColumn = [&](qsizetype at) {
+            return std::floor(drawn[at].x() / column) == std::floor(turn / column);
+        };
+        const qsizetype n = drawn.size();
+        if (n >= 2 && sameColumn(n - 1) && sameColumn(n - 2)) {
+            drawn[n - 1] = QPointF(turn, level);
+        } else {
+            // The level holds until the turn of its change: the line is drawn as steps.
+            if (n > 0 && drawn[n - 1].y() != level)
+                drawn.append(QPointF(turn, drawn[n - 1].y()));
+            drawn.append(QPointF(turn, level));
+        }
+        changed[line] = true;
+    }
+    taken_ = points.size();
+    for (size_t i = 0; i < series_.size(); ++i) {
+        if (changed[i])
+            series_[i]->replace(drawn_[i]);
+    }
+    // A new range makes every line lay itself out again: the axes grow in steps, and the turn
+    // axis fits the battle when it has ended (fitTurns).
+    if (maxTurn_ > turnAxis_->max())
+        turnAxis_->setRange(0, maxTurn_ * 2);
+    if (maxLevel_ > energyAxis_->max())
+        energyAxis_->setRange(0, maxLevel_ * 1.05);
+}
+
+void TEnergyChartFm::fitTurns() {
+    updateChart();
+    if (turnAxis_->max() != maxTurn_)
+        turnAxis_->setRange(0, maxTurn_);
+}
+
+void TEnergyChartFm::liveUpdate() {
+    QElapsedTimer timer;
+    timer.start();
+    updateChart();
+    // The painting of the last update has happened since; the next update waits so long that
+    // both together stay at their share of the time.
+    const double cost = static_cast<double>(timer.nsecsElapsed() + view_->paintNanoseconds) / 1e6;
+    view_->paintNanoseconds = 0;
+    if (adaptInterval_)
+        timer_.setInterval(
+            std::clamp(static_cast<int>(cost / kUpdateShare), kMinInterval, kMaxInterval));
+}
+
+void TEnergyChartFm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    updateChart();
+    timer_.start();
+}
+
+void TEnergyChartFm::hideEvent(QHideEvent* event) {
+    timer_.stop();
+    QDialog::hideEvent(event);
+}
+
+QByteArray TEnergyChartFm::pngImage() {
+    updateChart();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    view_->grab().save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray TEnergyChartFm::svgImage() {
+    updateChart();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(view_->size());
+    svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
+    svg.setTitle(windowTitle());
+    QPainter painter(&svg);
+    view_->render(&painter);
+    painter.end();
+    return bytes;
+}
+
+QByteArray TEnergyChartFm::csvText() const {
+    std::string csv;
+    std::vector<std::string> cells;
+    for (const TableColumn& c : TimelineColumns())
+        cells.emplace_back(c.Caption);
+    csv += CsvLine(cells);
+    for (const auto& row : TimelineRows(timeline_, groups_)) {
+        cells.assign(row.begin(), row.end());
+        cells[TimelineCol::ID] = FromSjis(row[TimelineCol::ID]).toStdString();
+        csv += CsvLine(cells);
+    }
+    return QByteArray::fromStdString(csv);
+}
+
+bool TEnergyChartFm::saveImage() {
+    const std::optional<QString> path = AskExportFile(
+        dialogs_, this, tr("画像を保存"), tr("PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg"),
+        {QStringLiteral("png"), QStringLiteral("svg")});
+    if (!path)
+        return false;
+    const bool svg =
+        QFileInfo(*path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
+    return SaveExportFile(dialogs_, this, *path, svg ? svgImage() : pngImage());
+}
+
+bool TEnergyChartFm::saveCsv() {
+    const std::optional<QString> path = AskCsvFile(dialogs_, this);
+    return path && SaveExportFile(dialogs_, this, *path, csvText());
+}
+
+} // namespace veldramor::ui

@@ -1,0 +1,85 @@
+// The energy chart: every warrior's energy level against the turn, one line per warrior, drawn
+// from the battle window's record of the levels. While it is shown it takes in what the battle
+// added (at most twice a second, and less often when drawing is slow, so that the chart costs a
+// battle at full speed only a few per cent of its time); changes closer together than a pixel
+// column merge, so that a long battle stays quick to draw. The chart saves itself
+// as a PNG or SVG image and the record as CSV.
+#pragma once
+
+#include "Dialogs.h"
+#include "app/BattleExport.h"
+#include "battle/Roster.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointF>
+#include <QTimer>
+
+#include <vector>
+
+class QChart;
+class QLineSeries;
+class QPushButton;
+class QValueAxis;
+
+namespace veldramor::ui {
+
+class TEnergyChartView;
+
+class TEnergyChartFm : public QDialog {
+    Q_OBJECT
+public:
+    TEnergyChartFm(Dialogs& dialogs, const TGroups& groups, const TEnergyTimeline& timeline,
+                   QWidget* parent = nullptr);
+
+    // Takes the levels recorded since the last update into the lines.
+    void updateChart();
+    // Takes in the last levels and fits the turn axis to the battle (at its end).
+    void fitTurns();
+    // Starts over from the groups and the record as they are now (a new battle or roster).
+    void reset();
+
+    // The chart as an image at its size on the screen, and the record as CSV (UTF-8, CR LF).
+    QByteArray pngImage();
+    QByteArray svgImage();
+    QByteArray csvText() const;
+    // Ask for a file and save; false when cancelled or failed (after the error box). The image
+    // is an SVG when the name ends in .svg, else a PNG.
+    bool saveImage();
+    bool saveCsv();
+
+    QChart* chart() const { return chart_; }
+    // One line per warrior: group A's in list order, then group B's.
+    const std::vector<QLineSeries*>& lines() const { return series_; }
+    // A fixed interval of the updates while the chart is shown, in milliseconds (tests).
+    void setUpdateInterval(int milliseconds) {
+        adaptInterval_ = false;
+        timer_.setInterval(milliseconds);
+    }
+    int updateInterval() const { return timer_.interval(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void rebuildLines();
+    void liveUpdate();
+
+    Dialogs& dialogs_;
+    const TGroups& groups_;
+    const TEnergyTimeline& timeline_;
+    QChart* chart_ = nullptr;
+    TEnergyChartView* view_ = nullptr;
+    QValueAxis* turnAxis_ = nullptr;
+    QValueAxis* energyAxis_ = nullptr;
+    std::vector<QLineSeries*> series_;
+    std::vector<QList<QPointF>> drawn_; // the points of each line
+    size_t taken_ = 0;                  // points of the record already drawn
+    double maxTurn_ = 1;
+    double maxLevel_ = 1;
+    QTimer timer_;
+    bool adaptInterval_ = true;
+};
+
+} // namespace veldramor::ui

@@ -1,0 +1,89 @@
+// The tournament dialog: many battles of the current groups on worker threads, with a progress
+// bar and Abort, then the results table and a bar chart of the win rates with their intervals;
+// both can be saved. The window only polls the workers' progress, so it stays responsive.
+#pragma once
+
+#include "Dialogs.h"
+#include "ReportTable.h"
+#include "settings/WindowSettings.h"
+#include "tournament/Tournament.h"
+
+#include <QDialog>
+
+#include <filesystem>
+#include <memory>
+
+class QChartView;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+class QTimer;
+
+namespace veldramor::ui {
+
+class TTournamentDlg : public QDialog {
+    Q_OBJECT
+public:
+    // groups: prepared for a battle, unchanged while the dialog is open. An empty settings file
+    // reads and writes nothing.
+    TTournamentDlg(Dialogs& dialogs, const TGroups& groups, std::filesystem::path settingsFile,
+                   QWidget* parent = nullptr);
+    ~TTournamentDlg() override;
+
+    // The buttons.
+    void StartClick();
+    void AbortClick();
+    bool SaveTableClick();
+    bool SaveChartClick();
+
+    // Whether worker threads are running.
+    bool Running() const { return tournament_ != nullptr; }
+    // Battles counted in the results shown.
+    uint64_t BattlesShown() const { return shown_; }
+    // The chart as SVG or PNG bytes.
+    QByteArray ChartSvg() const;
+    QByteArray ChartPng() const;
+
+    static int RowCompare(const ReportRow& a, const ReportRow& b, int column);
+
+public Q_SLOTS:
+    // Closing during a run stops and joins the workers first.
+    void done(int result) override;
+
+private:
+    void poll();
+    void finishRun();
+    void showResults(const TTournamentTally& tally);
+    void setRunning(bool running);
+    void saveSettings();
+    bool saveBytes(const QString& path, const QByteArray& bytes);
+
+    Dialogs& dialogs_;
+    const TGroups& groups_;
+    std::filesystem::path settingsFile_;
+    TournamentDialogSettings state_;
+    std::unique_ptr<TTournament> tournament_;
+    uint64_t shown_ = 0;
+    bool written_ = false;
+
+    QLabel* rosterLabel_ = nullptr;
+    QSpinBox* battlesEdit_ = nullptr;
+    QLineEdit* seedEdit_ = nullptr;
+    QSpinBox* threadsEdit_ = nullptr;
+    QPushButton* startBtn_ = nullptr;
+    QPushButton* abortBtn_ = nullptr;
+    QPushButton* saveTableBtn_ = nullptr;
+    QPushButton* saveChartBtn_ = nullptr;
+    QPushButton* closeBtn_ = nullptr;
+    QProgressBar* progressBar1_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QSplitter* splitter1_ = nullptr;
+    ReportTable* listView1_ = nullptr;
+    QChartView* chartView1_ = nullptr;
+    QTimer* timer_ = nullptr;
+};
+
+} // namespace veldramor::ui
