@@ -186,6 +186,65 @@ Save them?</translation>
     </message>
 </context>
 <context>
+    <name>veldramor::ui::CsvColumnsDlg</name>
+    <message>
+        <source>番号 (id)</source>
+        <translation>Number (id)</translation>
+    </message>
+    <message>
+        <source>投稿者 (author)</source>
+        <translation>Author (author)</translation>
+    </message>
+    <message>
+        <source>ハンドル (handle)</source>
+        <translation>Handle (handle)</translation>
+    </message>
+    <message>
+        <source>返信先 (parent)</source>
+        <translation>Reply to (parent)</translation>
+    </message>
+    <message>
+        <source>本文 (body)</source>
+        <translation>Body (body)</translation>
+    </message>
+    <message>
+        <source>サイズ (size)</source>
+        <translation>Size (size)</translation>
+    </message>
+    <message>
+        <source>無視</source>
+        <translation>Ignored</translation>
+    </message>
+    <message>
+        <source>CSV の列</source>
+        <translation>CSV Columns</translation>
+    </message>
+    <message>
+        <source>%1 の列の役割を列名から決められませんでした。各列の役割を選んでください。</source>
+        <translation>The column names of %1 do not tell what each column holds. Choose the role of each column.</translation>
+    </message>
+    <message>
+        <source>役割</source>
+        <translation>Role</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1 が複数の列に選ばれています。</source>
+        <translation>%1 is chosen for more than one column.</translation>
+    </message>
+    <message>
+        <source>%1 の列を選んでください。</source>
+        <translation>Choose the column for %1.</translation>
+    </message>
+    <message>
+        <source>%1 か %2 の列を選んでください。</source>
+        <translation>Choose the column for %1 or %2.</translation>
+    </message>
+</context>
+<context>
     <name>veldramor::ui::ReportTable</name>
     <message>
         <source>コピー(&amp;C)</source>

@@ -62,8 +62,10 @@ public:
                         std::string* why = nullptr);
     // The format every later run reads its input in; none lets the content decide.
     void SetInputFormat(std::optional<InputFormat> format) { inputFormat_ = format; }
+    std::optional<InputFormat> InputFormatSet() const { return inputFormat_; }
     // Options of every later import (the CSV column override).
     void SetImportOptions(ImportOptions options) { importOptions_ = std::move(options); }
+    const ImportOptions& ImportOptionsSet() const { return importOptions_; }
     // The format of the input of the last run, whatever its end.
     InputFormat LastInputFormat() const { return lastFormat_; }
     // The source identities of the last completed import and their members, in member ID

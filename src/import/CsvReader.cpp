@@ -160,11 +160,12 @@ std::string ColumnList(const std::vector<std::string>& header) {
 }
 
 // The role of each column: by the override where it names one, else by the names of the table.
-// Throws with the columns found and how to name them when a needed role is missing or claimed
-// by more than one column.
+// An override with no column ("parent=") gives the role to none. Throws with the columns found
+// and how to name them when a needed role is missing or claimed by more than one column.
 Columns MapColumns(const std::vector<std::string>& header, std::string_view overrides) {
     Columns c;
     std::vector<bool> taken(header.size(), false);
+    bool off[kRoles] = {};
     size_t pos = 0;
     while (pos < overrides.size()) {
         size_t end = overrides.find(',', pos);
@@ -182,6 +183,10 @@ Columns MapColumns(const std::vector<std::string>& header, std::string_view over
                               std::string(item));
         }
         const std::string_view name = item.substr(eq + 1);
+        if (name.empty()) {
+            off[role] = true; // no column has the role, whatever the names say
+            continue;
+        }
         size_t found = header.size();
         for (size_t i = 0; i < header.size(); ++i) {
             if (header[i] == name ||
@@ -199,7 +204,7 @@ Columns MapColumns(const std::vector<std::string>& header, std::string_view over
     std::vector<std::string> ambiguous;
     bool given[kRoles];
     for (int r = 0; r < kRoles; ++r) {
-        given[r] = c.of[r].has_value();
+        given[r] = c.of[r].has_value() || off[r];
     }
     for (size_t i = 0; i < header.size(); ++i) {
         const auto role = RoleOf(header[i]);
@@ -332,3 +337,80 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
 }
 
 } // namespace veldramor::import
+
+namespace veldramor {
+
+using import::kRoleNames;
+
+std::string_view CsvRoleName(int role) {
+    return role >= 0 && role < import::kRoles ? kRoleNames[role] : std::string_view();
+}
+
+CsvColumnGuess GuessCsvColumns(const std::string& path, size_t previewRows) {
+    constexpr size_t kPreviewBytes = size_t{256} << 10;
+    import::MappedFile file(path);
+    const std::string_view all = file.Text();
+    const std::string_view text = import::SkipBom(all.substr(0, kPreviewBytes));
+    const size_t firstLine = text.find('\n');
+    if (firstLine == std::string_view::npos && all.size() > kPreviewBytes) {
+        throw ImportError("line 1: the header row is longer than 256 KiB");
+    }
+    // A cut inside a character only harms the last row, which is not shown then.
+    if (!import::IsValidUtf8(text.substr(0, firstLine))) {
+        throw ImportError("the CSV file is not UTF-8 text");
+    }
+    const char separator = import::SeparatorOf(text);
+    CsvColumnGuess guess;
+    size_t pos = 0, line = 1;
+    if (!import::NextRecord(text, separator, pos, line, guess.Header)) {
+        throw ImportError("the CSV file is empty: it needs a header row");
+    }
+    guess.Roles.assign(guess.Header.size(), -1);
+    std::vector<bool> claimed(import::kRoles, false);
+    for (size_t i = 0; i < guess.Header.size(); ++i) {
+        const auto role = import::RoleOf(guess.Header[i]);
+        if (role && !claimed[*role]) {
+            claimed[*role] = true;
+            guess.Roles[i] = *role;
+        }
+    }
+    try {
+        import::MapColumns(guess.Header, {});
+        guess.Certain = true;
+    } catch (const ImportError&) {
+        guess.Certain = false;
+    }
+    std::vector<std::string> row;
+    try {
+        size_t start = pos;
+        while (guess.Preview.size() < previewRows &&
+               import::NextRecord(text, separator, pos, line, row)) {
+            const bool whole = pos < text.size() || all.size() <= kPreviewBytes;
+            if (!whole || !import::IsValidUtf8(text.substr(start, pos - start))) {
+                break;
+            }
+            start = pos;
+            if (!(row.size() == 1 && row[0].empty())) {
+                guess.Preview.push_back(row);
+            }
+        }
+    } catch (const ImportError&) {
+        // The preview ends where the rows stop being CSV; the import reports that line.
+    }
+    return guess;
+}
+
+std::string CsvColumnsOverride(const std::vector<std::string>& header,
+                               const std::vector<int>& roles) {
+    std::string out;
+    for (int r = 0; r < import::kRoles; ++r) {
+        std::string column;
+        for (size_t i = 0; i < header.size() && i < roles.size(); ++i) {
+            column = roles[i] == r ? header[i] : column;
+        }
+        out += (out.empty() ? "" : ",") + std::string(kRoleNames[r]) + "=" + column;
+    }
+    return out;
+}
+
+} // namespace veldramor

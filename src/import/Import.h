@@ -55,6 +55,29 @@ std::string HandleToSjis(std::string_view utf8);
 std::string ConvertCharset(std::string_view in, const char* to, const char* from,
                            std::string_view replacement);
 
+// The CSV column roles, in the order the --csv-columns names use: "id", "author", "handle",
+// "parent", "body", "size".
+constexpr int kCsvRoleCount = 6;
+std::string_view CsvRoleName(int role);
+
+// The columns of a CSV file as the importer reads them by their names, with its first rows.
+struct CsvColumnGuess {
+    std::vector<std::string> Header;
+    // The role of each column (an index of CsvRoleName), -1 for a column that is ignored. Of
+    // two columns claiming a role, the first gets it.
+    std::vector<int> Roles;
+    // The names give every needed role, each by one column only.
+    bool Certain = false;
+    // Up to the asked number of rows after the header, as far as the first 256 KiB hold them
+    // whole.
+    std::vector<std::vector<std::string>> Preview;
+};
+// Throws ImportError when the file cannot be read or its header row is not CSV text.
+CsvColumnGuess GuessCsvColumns(const std::string& path, size_t previewRows);
+// The column override of a mapping (roles as in CsvColumnGuess::Roles), "id=COL,author=COL,...".
+std::string CsvColumnsOverride(const std::vector<std::string>& header,
+                               const std::vector<int>& roles);
+
 struct ImportOptions {
     // Which CSV column has which role, "id=COL,author=COL,handle=COL,parent=COL,body=COL" (or
     // size=COL), for the roles the column names do not tell; empty to go by the names alone.

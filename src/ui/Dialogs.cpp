@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "CsvColumnsDlg.h"
+
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDialog>
@@ -152,6 +154,14 @@ std::optional<QString> QtDialogs::inputText(QWidget* parent, const QString& capt
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return edit->text();
+}
+
+std::optional<std::vector<int>> Dialogs::chooseCsvColumns(QWidget* parent,
+                                                          const CsvColumnsRequest& request) {
+    CsvColumnsDlg dialog(request, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.roles();
 }
 
 std::optional<StyledFontChoice> Dialogs::chooseStyledFont(QWidget* parent,

@@ -7,10 +7,13 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
 
 namespace veldramor::ui {
+
+struct CsvColumnsRequest;
 
 struct FileDialogRequest {
     QString caption;
@@ -64,6 +67,10 @@ public:
     // colour.
     virtual std::optional<StyledFontChoice> chooseStyledFont(QWidget* parent,
                                                              const StyledFontChoice& initial);
+
+    // The role of each column of a CSV file (see CsvColumnsDlg); nothing when cancelled.
+    virtual std::optional<std::vector<int>> chooseCsvColumns(QWidget* parent,
+                                                             const CsvColumnsRequest& request);
 };
 
 // The real dialogs.

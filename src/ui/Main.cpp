@@ -289,6 +289,9 @@ void TVeldramorMainFm::LogSelBtnClick() {
 bool TVeldramorMainFm::LoadLog(const QString& path) {
     if (running_)
         return false;
+    std::optional<std::string> csvColumns;
+    if (!askCsvColumns(path, csvColumns))
+        return false;
     BusyCursorGuard busy;
     progressBar1_->setValue(0);
     progressBar1_->show();
@@ -308,7 +311,16 @@ bool TVeldramorMainFm::LoadLog(const QString& path) {
     hooks.abortFlag = &logAbortFlag_;
     // The run empties both groups first, derives the parameters and marks them unsaved.
     std::string why;
+    // A mapping chosen for this file holds for this run only.
+    const std::optional<InputFormat> formatBefore = session_.InputFormatSet();
+    const ImportOptions optionsBefore = session_.ImportOptionsSet();
+    if (csvColumns) {
+        session_.SetInputFormat(InputFormat::Csv);
+        session_.SetImportOptions({*csvColumns});
+    }
     const LogRunResult result = session_.RunLog(ToLocalPath(path), hooks, &why);
+    session_.SetInputFormat(formatBefore);
+    session_.SetImportOptions(optionsBefore);
     groupShow(1);
     groupShow(2);
     // A forum log run ends silently; a failed import says which file and what was wrong.

@@ -120,6 +120,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // For a CSV file whose column names do not tell each column's role, asks for the mapping
+    // (preset with the one last chosen for that header) and sets columns to its override;
+    // false when the user cancels. Other files pass through.
+    bool askCsvColumns(const QString& path, std::optional<std::string>& columns);
     void buildMenus();
     void buildToolBar();
     void buildCentral();

@@ -502,3 +502,55 @@ TEST(ImportCsvColumns, RowsWithoutAnAuthor) {
         Import("id,author,parent,body\n1,,,gone\n2,b,1,yes\n", InputFormat::Csv);
     EXPECT_EQ(replies.byIdentity.at("b").targets.at("(no author)").first, 1);
 }
+
+// The guess the window shows: each column's role by its name, the first of two claimants taking
+// the role, and the first rows; the override of a chosen mapping imports the file.
+TEST(ImportCsvColumns, GuessPreviewAndOverrideOfAMapping) {
+    struct Case {
+        std::string csv;
+        std::vector<int> roles;
+        bool certain;
+        size_t previewRows;
+    };
+    const Case cases[] = {
+        {"message_id,user,reply_to,text\n1,a,,hi\n2,b,1,yo\n", {0, 1, 3, 4}, true, 2},
+        {"\xEF\xBB\xBFid;message_id;author;text\n1;m1;a;\"x;\n\"\"y\"\"\"\n2;m2;b;z\n",
+         {0, -1, 1, 4},
+         false,
+         2},
+        {"post,who,words\np1,a,hello\n\np2,b,yes\np3,c,!\n", {-1, -1, -1}, false, 2},
+        {"id,author,body\n1,a,\"not closed\n", {0, 1, 4}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv);
+        vdtest::TempDir dir;
+        const std::string path = dir.File("in.csv");
+        vdtest::WriteFile(path, c.csv);
+        const CsvColumnGuess guess = GuessCsvColumns(path, 2);
+        EXPECT_EQ(guess.Roles, c.roles);
+        EXPECT_EQ(guess.Certain, c.certain);
+        EXPECT_EQ(guess.Preview.size(), c.previewRows);
+    }
+    vdtest::TempDir dir;
+    const std::string path = dir.File("q.csv");
+    vdtest::WriteFile(path, "id,message_id,author,text\n1,m1,a,\"x,\"\"y\"\"\"\n");
+    EXPECT_EQ(GuessCsvColumns(path, 5).Preview.at(0).at(3), "x,\"y\"");
+    EXPECT_EQ(CsvColumnsOverride({"id", "message_id", "author", "text"}, {-1, 0, 1, 4}),
+              "id=message_id,author=author,handle=,parent=,body=text,size=");
+    // Columns left out are left out even where their names claim a role twice.
+    const Imported noParent = Import(
+        "id,author,parent,reply_to,text\n1,a,,,x\n2,b,1,1,y\n", InputFormat::Csv, {},
+        {CsvColumnsOverride({"id", "author", "parent", "reply_to", "text"}, {0, 1, -1, -1, 4})});
+    ASSERT_EQ(noParent.result, LogRunResult::Completed) << noParent.error;
+    EXPECT_TRUE(noParent.byIdentity.at("b").targets.empty());
+    const std::string twoIds = "id,message_id,author,text\n1,m1,a,hello\n2,m2,b,yes\n";
+    const Imported chosen =
+        Import(twoIds, InputFormat::Csv, {},
+               {CsvColumnsOverride({"id", "message_id", "author", "text"}, {-1, 0, 1, 4})});
+    EXPECT_EQ(chosen.result, LogRunResult::Completed) << chosen.error;
+
+    vdtest::WriteFile(path, std::string(300 << 10, 'a'));
+    EXPECT_THROW(GuessCsvColumns(path, 5), ImportError);
+    vdtest::WriteFile(path, "");
+    EXPECT_THROW(GuessCsvColumns(path, 5), ImportError);
+}

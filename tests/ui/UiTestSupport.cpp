@@ -68,6 +68,21 @@ ScriptedDialogs::chooseStyledFont(QWidget* parent, const veldramor::ui::StyledFo
     return veldramor::ui::StyledFontChoice{*font, color};
 }
 
+std::optional<std::vector<int>>
+ScriptedDialogs::chooseCsvColumns(QWidget* parent,
+                                  const veldramor::ui::CsvColumnsRequest& request) {
+    shown << QStringLiteral("csv:") + request.fileName;
+    csvRequests.push_back(request);
+    if (csvDriver) {
+        veldramor::ui::CsvColumnsDlg dialog(request, parent);
+        // OK cannot be pressed while the dialog names a problem.
+        if (!csvDriver(dialog) || !dialog.problem().isEmpty())
+            return std::nullopt;
+        return dialog.roles();
+    }
+    return Next(csvColumns);
+}
+
 std::optional<QColor> ScriptedDialogs::chooseColor(QWidget*, const QColor&) {
     shown.append(QStringLiteral("color"));
     return std::nullopt;

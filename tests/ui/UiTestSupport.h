@@ -1,6 +1,7 @@
 // Helpers of the GUI tests: scripted dialogs and small forum logs written by the test.
 #pragma once
 
+#include "CsvColumnsDlg.h"
 #include "Dialogs.h"
 #include "ReportTable.h"
 
@@ -21,7 +22,7 @@ namespace vdtest {
 
 // Answers every dialog from queues and records what was shown, in order: "ask:<text>",
 // "info:<text>", "error:<text>", "open:<preset>", "save:<preset>", "font", "color",
-// "input:<caption>|<prompt>|<text>". An empty queue answers No or cancels.
+// "input:<caption>|<prompt>|<text>", "csv:<file name>". An empty queue answers No or cancels.
 class ScriptedDialogs : public veldramor::ui::Dialogs {
 public:
     std::deque<Answer> answers;
@@ -32,6 +33,11 @@ public:
     std::deque<std::optional<QString>> inputs;
     QStringList shown;
     QStringList filters; // the filter of each file dialog, in order
+    // The CSV column question: csvDriver, when set, gets the real dialog to work and says whether
+    // to press OK; else csvColumns answers.
+    std::deque<std::optional<std::vector<int>>> csvColumns;
+    std::function<bool(veldramor::ui::CsvColumnsDlg&)> csvDriver;
+    std::vector<veldramor::ui::CsvColumnsRequest> csvRequests;
 
     Answer askYesNo(QWidget*, const QString& text) override;
     void information(QWidget*, const QString& text) override;
@@ -46,6 +52,8 @@ public:
     std::optional<QColor> chooseColor(QWidget*, const QColor& initial) override;
     std::optional<QString> inputText(QWidget*, const QString& caption, const QString& prompt,
                                      const QString& text, int maxLength) override;
+    std::optional<std::vector<int>>
+    chooseCsvColumns(QWidget* parent, const veldramor::ui::CsvColumnsRequest& request) override;
 };
 
 struct Article {
