@@ -11,6 +11,7 @@
 // runs it for an hour; a seed "random" is taken from the clock and printed, so that a finding can
 // be replayed with it. The defaults are 60 seconds and a fixed seed.
 #include "AppWindows.h"
+#include "CsvColumnsDlg.h"
 #include "ReportTable.h"
 #include "UiText.h"
 #include "settings/Profile.h"
@@ -118,6 +119,18 @@ public:
         if (!font)
             return std::nullopt;
         return veldramor::ui::StyledFontChoice{*font, randomColor()};
+    }
+    std::optional<std::vector<int>>
+    chooseCsvColumns(QWidget*, const veldramor::ui::CsvColumnsRequest& request) override {
+        ++shown;
+        if (Chance(30))
+            return std::nullopt;
+        std::vector<int> roles = request.roles;
+        for (int& role : roles) {
+            if (Chance(40))
+                role = Pick(7) - 1; // -1 ignored, 0..5 the roles
+        }
+        return roles;
     }
     std::optional<QColor> chooseColor(QWidget*, const QColor&) override {
         ++shown;
@@ -259,10 +272,20 @@ void TestMonkey::initTestCase() {
     QVERIFY(vdtest::WriteFile(path("damaged.wrp"), bad));
     QVERIFY(vdtest::WriteFile(path("claims.wrp"), QByteArray("\xff\xff\xff\x7f", 4)));
     QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("folder.wrp")));
+    // Imports: a chat export, a CSV whose column names tell nothing (the column dialog asks),
+    // and a cut-off mail archive.
+    QVERIFY(vdtest::WriteFile(
+        path("chat.json"),
+        "{\"messages\":[{\"id\":\"1\",\"content\":\"hello\",\"author\":{\"id\":\"7\",\"name\":"
+        "\"kei\"}},{\"id\":\"2\",\"content\":\"yes\",\"author\":{\"id\":\"8\",\"name\":\"mio\"},"
+        "\"reference\":{\"messageId\":\"1\"}}]}"));
+    QVERIFY(vdtest::WriteFile(path("columns.csv"), "a,b,c,d\n1,u1,,hello\n2,u2,1,yes\n"));
+    QVERIFY(vdtest::WriteFile(path("cut.mbox"),
+                              "From a@example.org Mon Jan  1 00:00:00 2024\nFrom: A <a@exa"));
 
-    for (const char* name :
-         {"one.log", "two.log", "damaged.log", "empty.log", "good.wrp", "truncated.wrp",
-          "damaged.wrp", "claims.wrp", "folder.wrp", "missing.log", "saved.wrp"})
+    for (const char* name : {"one.log", "two.log", "damaged.log", "empty.log", "good.wrp",
+                             "truncated.wrp", "damaged.wrp", "claims.wrp", "folder.wrp",
+                             "missing.log", "saved.wrp", "chat.json", "columns.csv", "cut.mbox"})
         dropPool_.append(path(name));
     dialogs_.openPool = dropPool_;
     dialogs_.savePool = {path("saved.wrp"), path("saved2.wrp"), path("folder.wrp"),
