@@ -148,10 +148,10 @@ int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     (void)out;
     TableArgs a;
     const std::vector<std::string>& v = a.Values;
-    const bool parsed = ParseArgs(args, 2, a, err, "veldramor-cli save LOG OUT");
+    const bool parsed = ParseArgs(args, 2, a, err, "veldramor-cli save FILE OUT");
     if (!parsed || a.Sjis || a.Format != TableFormat::Tsv) {
         if (parsed) {
-            err << "usage: veldramor-cli save LOG OUT\n";
+            err << "usage: veldramor-cli save FILE OUT\n";
         }
         return kExitUsage;
     }
