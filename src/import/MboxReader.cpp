@@ -7,6 +7,7 @@
 #include <gmime/gmime.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr size_t kMaxHeader = size_t{1} << 20;
 constexpr size_t kMaxMessage = size_t{32} << 20;
+// How much of an archive one thread reads at a time.
+constexpr size_t kPieceBytes = size_t{2} << 20;
 
 // The GMime objects of one message, released together.
 template <typename T> struct GObjectPtr {
@@ -357,7 +360,7 @@ struct Reader {
     Fields fields;
     std::string author, handle;
 
-    void Take(std::string_view raw, size_t index, MessageSink& sink) {
+    template <typename Out> void Take(std::string_view raw, size_t index, Out& sink) {
         const Place where{"message", index};
         if (raw.size() > kMaxMessage) {
             throw ImportError(where + ": larger than 32 MiB");
@@ -418,31 +421,80 @@ struct Reader {
     }
 };
 
+// Where the message after the "From " line at pos starts, and where the next "From " line
+// starts (or the end).
+struct Span {
+    size_t start, next;
+};
+Span MessageAt(std::string_view text, size_t pos) {
+    size_t start = text.find('\n', pos);
+    start = start == std::string_view::npos ? text.size() : start + 1;
+    size_t next = text.find("\nFrom ", start - 1);
+    next = next == std::string_view::npos ? text.size() : next + 1;
+    return {start, next};
+}
+
+// Reads the messages from the "From " line at pos to the end, the first being number index + 1.
+void ReadFrom(MappedFile& file, MessageSink& sink, size_t pos, size_t index) {
+    const std::string_view text = file.Text();
+    Reader reader;
+    while (pos < text.size()) {
+        ++index;
+        const Span m = MessageAt(text, pos);
+        reader.Take(text.substr(m.start, m.next - m.start), index, sink);
+        pos = m.next;
+        file.Release(pos);
+        if (!sink.Continue(pos)) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
-void ReadMbox(MappedFile& file, MessageSink& sink) {
+void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes) {
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
     const std::string_view text = file.Text();
     if (text.substr(0, 5) != "From ") {
         throw ImportError("line 1: an mbox file starts with a \"From \" line");
     }
-    Reader reader;
-    size_t index = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        ++index;
-        // The separator line, then the message up to the next one.
-        size_t start = text.find('\n', pos);
-        start = start == std::string_view::npos ? text.size() : start + 1;
-        size_t next = text.find("\nFrom ", start - 1);
-        next = next == std::string_view::npos ? text.size() : next + 1;
-        reader.Take(text.substr(start, next - start), index, sink);
-        pos = next;
-        file.Release(pos);
-        if (!sink.Continue(pos)) {
-            return;
+    // Every "From " at the start of a line starts a message, so the pieces are cut there.
+    std::vector<Piece> pieces;
+    if (threads > 1) {
+        pieceBytes = pieceBytes > 0 ? pieceBytes : kPieceBytes;
+        size_t begin = 0;
+        while (begin < text.size()) {
+            size_t end = text.size();
+            if (text.size() - begin > pieceBytes) {
+                end = text.find("\nFrom ", begin + pieceBytes - 1);
+                end = end == std::string_view::npos ? text.size() : end + 1;
+            }
+            pieces.push_back({begin, end});
+            begin = end;
         }
+    }
+    if (pieces.size() < 2) {
+        ReadFrom(file, sink, 0, 0);
+        return;
+    }
+    auto makeReader = [text]() -> PieceReader {
+        auto reader = std::make_shared<Reader>();
+        return [text, reader](const Piece& piece, MessageBatch& batch) {
+            size_t index = 0;
+            for (size_t pos = piece.begin; pos < piece.end;) {
+                const Span m = MessageAt(text, pos);
+                reader->Take(text.substr(m.start, m.next - m.start), ++index, batch);
+                pos = m.next;
+            }
+            return true;
+        };
+    };
+    size_t messages = 0;
+    const size_t done = ReadPieces(pieces, threads, makeReader, file, sink, "message", messages);
+    // A piece with an error is read again here, so that the error names its message.
+    if (done < pieces.size() && !sink.Aborted()) {
+        ReadFrom(file, sink, pieces[done].begin, messages);
     }
 }
 
