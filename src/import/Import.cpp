@@ -414,7 +414,15 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
         author[a] = authors_.Find(batch.authors_.Name(a), batch.authors_.Handle(a));
     }
     const std::string_view text = batch.text_;
-    for (size_t i = 0; i < batch.entries_.size(); ++i) {
+    // Random reads of a large table: the slot of a key a few messages ahead is asked for early,
+    // so that the waits overlap.
+    constexpr size_t kAhead = 8;
+    const size_t n = batch.entries_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n && !table_.empty()) {
+            const uint64_t ahead = batch.entries_[i + kAhead].keyHash;
+            __builtin_prefetch(&table_[Home(static_cast<uint32_t>(ahead >> 32))]);
+        }
         const MessageBatch::Entry& e = batch.entries_[i];
         const bool hasParent = e.parentLen != MessageBatch::kNoParent;
         Take(text.substr(e.keyOff, e.keyLen), e.keyHash, hasParent,

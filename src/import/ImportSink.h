@@ -75,6 +75,12 @@ inline uint64_t TextHash64(std::string_view text) {
     return h ^ (h >> 32);
 }
 
+// TextHash64 for the hash maps keyed by texts, which look up views too.
+struct TextHasher {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return static_cast<size_t>(TextHash64(text)); }
+};
+
 // Source identities in order of first appearance, each with its first handle.
 class AuthorTable {
 public:
@@ -95,13 +101,7 @@ public:
     const std::string& Handle(size_t number) const { return handles_[number]; }
 
 private:
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const {
-            return static_cast<size_t>(TextHash64(text));
-        }
-    };
-    std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> of_;
+    std::unordered_map<std::string, int32_t, TextHasher, std::equal_to<>> of_;
     std::vector<std::string> names_;
     std::vector<std::string> handles_;
 };
