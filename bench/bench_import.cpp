@@ -1,6 +1,7 @@
 // Imports of a generated mail archive and chat export of about 256 MB each, through the same code
 // as the application's import run, timed against `wc -l` on the same file in the same run; and
-// the peak memory of each run against its allowance of 64 MB plus 100 bytes per message.
+// the peak memory of each run against its allowance of 64 MB plus 100 bytes per message. Both
+// the wall clock (which the goal of at most 4 x wc -l is on) and the processor time are shown.
 //
 //   bench_import [MEGABYTES]   (default 256; the files are generated once into the build folder)
 #include "ImportGen.h"
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -95,8 +97,11 @@ void Measure(const char* label, const std::string& path, veldramor::InputFormat 
     const double allowanceMB = 64.0 + 100.0 * static_cast<double>(messages) / 1e6;
     const double mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     std::printf("%-5s %.0f MB, %zu messages, %zu members\n", label, mb, messages, members);
-    std::printf("      wall: wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 4)\n", wc.wall,
-                run.wall, run.wall / wc.wall);
+    // The goal is on the wall clock, the time a user waits; the processor time tells what the
+    // work costs when the machine is shared.
+    const double ratio = run.wall / wc.wall;
+    std::printf("      wall: wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 4: %s)\n",
+                wc.wall, run.wall, ratio, ratio <= 4.0 ? "met" : "not met");
     std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l\n", wc.cpu, run.cpu,
                 run.cpu / wc.cpu);
     std::printf("      peak memory %.1f MB of an allowance of %.1f MB (%.2f of it)\n",
@@ -112,6 +117,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: bench_import [MEGABYTES]\n";
         return 2;
     }
+    std::printf("%u processors; imports read on one thread per processor, wc -l on one\n",
+                std::thread::hardware_concurrency());
     const std::string mbox = Generate(veldramor::tools::ImportGenFormat::Mbox, "mbox", megabytes);
     const std::string chat = Generate(veldramor::tools::ImportGenFormat::Chat, "json", megabytes);
     Measure("mbox", mbox, veldramor::InputFormat::Mbox);

@@ -569,7 +569,8 @@ std::string Outcome(std::string_view content, InputFormat format, int threads, s
     const Imported r = Import(content, format, {}, options);
     std::ostringstream out;
     // The error without the path of the temporary file.
-    out << static_cast<int>(r.result) << " " << r.error.substr(std::min(r.error.size(), r.error.find("input"))) << "\n";
+    out << static_cast<int>(r.result) << " "
+        << r.error.substr(std::min(r.error.size(), r.error.find("input"))) << "\n";
     for (const auto& i : r.identities) {
         out << i.Source << "\t" << i.ID << "\t" << i.Handle << "\n";
     }
@@ -662,5 +663,27 @@ TEST(ImportThreads, PiecesOnThreadsGiveTheResultOfOneReading) {
                     << threads << " threads, pieces of " << piece;
             }
         }
+    }
+}
+
+// An abort while the pieces are being read stops the threads and leaves nothing built.
+TEST(ImportThreads, AbortWhileReadingPieces) {
+    for (const auto format : {tools::ImportGenFormat::Mbox, tools::ImportGenFormat::Chat}) {
+        bool abort = false;
+        int yields = 0;
+        LogRunHooks hooks;
+        hooks.abortFlag = &abort;
+        hooks.yield = [&] { abort = ++yields == 3; };
+        ImportOptions options;
+        options.Threads = 3;
+        options.PieceBytes = 200;
+        const Imported r =
+            Import(Generated(format, 200),
+                   format == tools::ImportGenFormat::Mbox ? InputFormat::Mbox : InputFormat::Chat,
+                   hooks, options);
+        EXPECT_EQ(r.result, LogRunResult::Aborted);
+        EXPECT_EQ(yields, 3);
+        EXPECT_TRUE(r.members.empty());
+        EXPECT_TRUE(r.identities.empty());
     }
 }
