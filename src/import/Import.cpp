@@ -516,7 +516,14 @@ size_t ReadPieces(const std::vector<Piece>& pieces, int threads,
     bool stop = false;
 
     auto work = [&] {
-        PieceReader read = makeReader();
+        // Whatever a worker meets (no memory, an error) fails its piece, which the caller then
+        // reads on its own thread, meeting it there.
+        PieceReader read;
+        try {
+            read = makeReader();
+        } catch (...) {
+            read = nullptr;
+        }
         while (true) {
             size_t k = 0;
             {
@@ -527,13 +534,12 @@ size_t ReadPieces(const std::vector<Piece>& pieces, int threads,
                 }
                 k = next++;
             }
-            auto batch = std::make_unique<MessageBatch>();
+            std::unique_ptr<MessageBatch> batch;
             bool ok = false;
             try {
-                ok = read(pieces[k], *batch);
-            } catch (const ImportError&) {
-                ok = false;
-            } catch (const std::bad_alloc&) {
+                batch = std::make_unique<MessageBatch>();
+                ok = read && read(pieces[k], *batch);
+            } catch (...) {
                 ok = false;
             }
             {
