@@ -23,3 +23,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 cmake --preset ci-tsan
 cmake --build --preset ci-tsan -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/test_tournament
+TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/test_import

@@ -333,13 +333,22 @@ void MappedFile::Release(size_t upTo) {
     }
 }
 
-uint32_t MessageSink::Store(std::string_view text) {
-    if (arena_.size() + text.size() > UINT32_MAX) {
+namespace {
+
+// Appends a text to an arena addressed by 32-bit offsets; returns its offset.
+uint32_t AppendText(std::string& arena, std::string_view text) {
+    if (arena.size() + text.size() > UINT32_MAX) {
         throw ImportError("too many message IDs to keep");
     }
-    const auto off = static_cast<uint32_t>(arena_.size());
-    arena_.append(text);
+    const auto off = static_cast<uint32_t>(arena.size());
+    arena.append(text);
     return off;
+}
+
+} // namespace
+
+uint32_t MessageSink::Store(std::string_view text) {
+    return AppendText(arena_, text);
 }
 
 size_t MessageSink::Home(uint32_t tag) const {
@@ -469,12 +478,7 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
 }
 
 uint32_t MessageBatch::Store(std::string_view text) {
-    if (text_.size() + text.size() > UINT32_MAX) {
-        throw ImportError("too many message IDs to keep");
-    }
-    const auto off = static_cast<uint32_t>(text_.size());
-    text_.append(text);
-    return off;
+    return AppendText(text_, text);
 }
 
 void MessageBatch::Add(const Message& m, const Place& /*where*/) {
