@@ -4,13 +4,13 @@
 
 #include "import/Import.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace veldramor::import {
@@ -75,10 +75,59 @@ inline uint64_t TextHash64(std::string_view text) {
     return h ^ (h >> 32);
 }
 
-// TextHash64 for the hash maps keyed by texts, which look up views too.
-struct TextHasher {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return static_cast<size_t>(TextHash64(text)); }
+// A hash map from texts to values for the small tables the readers look up per message (senders,
+// authors, content types): open addressing over a power-of-two table of entry numbers, the
+// entries in order of insertion. A reference to a value lasts until the next insertion.
+template <typename V> class TextMap {
+public:
+    V* Find(std::string_view key) {
+        if (slots_.empty()) {
+            return nullptr;
+        }
+        const uint64_t hash = TextHash64(key);
+        for (size_t s = hash & mask_;; s = (s + 1) & mask_) {
+            const uint32_t number = slots_[s];
+            if (number == 0) {
+                return nullptr;
+            }
+            Entry& e = entries_[number - 1];
+            if (e.hash == hash && e.key == key) {
+                return &e.value;
+            }
+        }
+    }
+    // Inserts a key that is not in the map yet.
+    V& Insert(std::string_view key, V value) {
+        if ((entries_.size() + 1) * 2 > slots_.size()) {
+            slots_.assign(std::max<size_t>(16, slots_.size() * 2), 0);
+            mask_ = slots_.size() - 1;
+            for (size_t i = 0; i < entries_.size(); ++i) {
+                Place(entries_[i].hash, i + 1);
+            }
+        }
+        const uint64_t hash = TextHash64(key);
+        entries_.push_back({std::string(key), hash, std::move(value)});
+        Place(hash, entries_.size());
+        return entries_.back().value;
+    }
+    size_t Size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::string key;
+        uint64_t hash;
+        V value;
+    };
+    void Place(uint64_t hash, size_t number) {
+        size_t s = hash & mask_;
+        while (slots_[s] != 0) {
+            s = (s + 1) & mask_;
+        }
+        slots_[s] = static_cast<uint32_t>(number);
+    }
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> slots_;
+    size_t mask_ = 0;
 };
 
 // Source identities in order of first appearance, each with its first handle.
@@ -86,12 +135,11 @@ class AuthorTable {
 public:
     // The number of the author, numbering a new one with its handle (the author when empty).
     int32_t Find(std::string_view author, std::string_view handle) {
-        const auto found = of_.find(author);
-        if (found != of_.end()) {
-            return found->second;
+        if (const int32_t* found = of_.Find(author)) {
+            return *found;
         }
         const auto number = static_cast<int32_t>(names_.size());
-        of_.emplace(std::string(author), number);
+        of_.Insert(author, number);
         names_.emplace_back(author);
         handles_.emplace_back(handle.empty() ? author : handle);
         return number;
@@ -101,7 +149,7 @@ public:
     const std::string& Handle(size_t number) const { return handles_[number]; }
 
 private:
-    std::unordered_map<std::string, int32_t, TextHasher, std::equal_to<>> of_;
+    TextMap<int32_t> of_;
     std::vector<std::string> names_;
     std::vector<std::string> handles_;
 };

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 namespace veldramor::import {
 
@@ -266,13 +265,13 @@ private:
             return true;
         }
         // Most messages of a list have the type of the one before.
-        if (last_ != nullptr && last_->first == contentType) {
-            return last_->second;
+        if (!lastType_.empty() && lastType_ == contentType) {
+            return lastPlain_;
         }
-        const auto known = types_.find(contentType);
-        if (known != types_.end()) {
-            last_ = &*known;
-            return known->second;
+        if (const bool* known = types_.Find(contentType)) {
+            lastType_ = contentType;
+            lastPlain_ = *known;
+            return *known;
         }
         bool plain = false;
         if (GMimeContentType* type = g_mime_content_type_parse(nullptr, contentType.c_str())) {
@@ -282,8 +281,8 @@ private:
                     (cs == "utf-8" || cs == "us-ascii" || cs == "utf8");
             g_object_unref(type);
         }
-        if (types_.size() < 4096) {
-            types_.emplace(contentType, plain);
+        if (types_.Size() < 4096) {
+            types_.Insert(contentType, plain);
         }
         return plain;
     }
@@ -294,8 +293,9 @@ private:
         }
         return out;
     }
-    std::unordered_map<std::string, bool, TextHasher, std::equal_to<>> types_;
-    const std::pair<const std::string, bool>* last_ = nullptr; // stays valid: entries never move
+    TextMap<bool> types_;
+    std::string lastType_; // the type last looked up, and whether it is plain text
+    bool lastPlain_ = false;
 };
 
 // The size of a body after GMime's transfer decoding alone.
@@ -314,10 +314,10 @@ public:
         std::string author; // empty when the field names no mailbox
         std::string handle;
     };
+    // The sender of a field; the reference lasts until the next call.
     const Sender& Find(const std::string& from) {
-        const auto known = senders_.find(std::string_view(from));
-        if (known != senders_.end()) {
-            return known->second;
+        if (Sender* known = senders_.Find(from)) {
+            return *known;
         }
         Sender sender;
         if (InternetAddressList* list = internet_address_list_parse(nullptr, from.c_str())) {
@@ -342,15 +342,15 @@ public:
             }
             g_object_unref(list);
         }
-        if (senders_.size() >= 65536) {
+        if (senders_.Size() >= 65536) {
             last_ = std::move(sender);
             return last_;
         }
-        return senders_.emplace(from, std::move(sender)).first->second;
+        return senders_.Insert(from, std::move(sender));
     }
 
 private:
-    std::unordered_map<std::string, Sender, TextHasher, std::equal_to<>> senders_;
+    TextMap<Sender> senders_;
     Sender last_;
 };
 
