@@ -4,8 +4,10 @@
 // size is read with the memory of one message.
 #include "import/ImportSink.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <simdjson.h>
 
 namespace veldramor::import {
@@ -109,15 +111,15 @@ Place Where(size_t item) {
     return Place{"message", item};
 }
 
-// A value that names something: a string, or a number written as it stands.
-std::string Name(simdjson::dom::element v) {
+// A value that names something: a string, or a number written as it stands (in buf).
+std::string_view Name(simdjson::dom::element v, std::string& buf) {
     switch (v.type()) {
     case simdjson::dom::element_type::STRING:
-        return std::string(std::string_view(v));
+        return std::string_view(v);
     case simdjson::dom::element_type::INT64:
-        return std::to_string(int64_t(v));
+        return buf = std::to_string(int64_t(v));
     case simdjson::dom::element_type::UINT64:
-        return std::to_string(uint64_t(v));
+        return buf = std::to_string(uint64_t(v));
     default:
         return {};
     }
@@ -128,6 +130,23 @@ std::string_view Text(simdjson::dom::element v) {
                                                            : std::string_view();
 }
 
+// The values of the first fields of an object with the given names, in one walk over its fields
+// (a name given twice in the object means its first field, as a lookup by name finds).
+template <size_t N>
+std::array<std::optional<simdjson::dom::element>, N>
+FirstFields(simdjson::dom::object object, const std::array<std::string_view, N>& names) {
+    std::array<std::optional<simdjson::dom::element>, N> values;
+    for (const simdjson::dom::key_value_pair field : object) {
+        for (size_t i = 0; i < N; ++i) {
+            if (!values[i] && field.key == names[i]) {
+                values[i] = field.value;
+                break;
+            }
+        }
+    }
+    return values;
+}
+
 // Hands one parsed message object to the sink.
 template <typename Out> void TakeElement(simdjson::dom::element doc, size_t index, Out& sink) {
     const Place where = Where(index);
@@ -135,30 +154,38 @@ template <typename Out> void TakeElement(simdjson::dom::element doc, size_t inde
     if (doc.get(message)) {
         throw ImportError(where + ": not an object");
     }
+    static constexpr std::array<std::string_view, 4> kMessage{"id", "content", "author",
+                                                              "reference"};
+    static constexpr std::array<std::string_view, 3> kAuthor{"id", "nickname", "name"};
+    static constexpr std::array<std::string_view, 1> kReference{"messageId"};
+    const auto fields = FirstFields(message, kMessage);
     Message m;
-    std::string key, author, parent;
-    std::string_view handle, name;
-    simdjson::dom::element value;
-    if (!message["id"].get(value)) {
-        key = Name(value);
+    std::string keyBuf, authorBuf, parentBuf;
+    std::string_view key, author, parent, handle, name;
+    if (fields[0]) {
+        key = Name(*fields[0], keyBuf);
     }
-    if (!message["content"].get(value)) {
-        m.Size = Text(value).size();
+    if (fields[1]) {
+        m.Size = Text(*fields[1]).size();
     }
     simdjson::dom::object object;
-    if (!message["author"].get(object)) {
-        if (!object["id"].get(value)) {
-            author = Name(value);
+    if (fields[2] && !fields[2]->get(object)) {
+        const auto of = FirstFields(object, kAuthor);
+        if (of[0]) {
+            author = Name(*of[0], authorBuf);
         }
-        if (!object["nickname"].get(value)) {
-            handle = Text(value);
+        if (of[1]) {
+            handle = Text(*of[1]);
         }
-        if (!object["name"].get(value)) {
-            name = Text(value);
+        if (of[2]) {
+            name = Text(*of[2]);
         }
     }
-    if (!message["reference"].get(object) && !object["messageId"].get(value)) {
-        parent = Name(value);
+    if (fields[3] && !fields[3]->get(object)) {
+        const auto of = FirstFields(object, kReference);
+        if (of[0]) {
+            parent = Name(*of[0], parentBuf);
+        }
     }
     if (key.empty()) {
         throw ImportError(where + ": the message has no id");
