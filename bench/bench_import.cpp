@@ -74,25 +74,35 @@ void Measure(const char* label, const std::string& path, veldramor::InputFormat 
     Time wc, run;
     size_t messages = 0, members = 0;
     long peakKiB = 0;
-    for (int round = 0; round < 3; ++round) {
-        TimeWc(path, wc);
+    // One import; serial reads it on one thread, for the gain of the threads.
+    auto importOnce = [&](bool serial, Time& time) {
         veldramor::TMemberList m;
         veldramor::TArticleList a;
         std::vector<veldramor::ImportIdentity> ids;
         std::string error;
+        veldramor::ImportOptions options;
+        options.Threads = serial ? 1 : 0;
         ResetPeak();
         const long before = PeakKiB();
         const double c0 = CpuSeconds(RUSAGE_SELF);
         const auto t0 = std::chrono::steady_clock::now();
-        const auto result = veldramor::RunImport(path, format, m, a, ids, {}, &error);
-        run.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
-        peakKiB = std::max(peakKiB, PeakKiB() - before);
+        const auto result = veldramor::RunImport(path, format, m, a, ids, {}, &error, options);
+        time.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
+        if (!serial) {
+            peakKiB = std::max(peakKiB, PeakKiB() - before);
+        }
         if (result != veldramor::LogRunResult::Completed) {
             std::cerr << label << ": " << error << "\n";
             std::exit(1);
         }
         messages = a.size();
         members = m.size();
+    };
+    Time serial;
+    for (int round = 0; round < 3; ++round) {
+        TimeWc(path, wc);
+        importOnce(false, run);
+        importOnce(true, serial);
     }
     const double allowanceMB = 64.0 + 100.0 * static_cast<double>(messages) / 1e6;
     const double mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
@@ -104,6 +114,8 @@ void Measure(const char* label, const std::string& path, veldramor::InputFormat 
                 wc.wall, run.wall, ratio, ratio <= 4.0 ? "met" : "not met");
     std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l\n", wc.cpu, run.cpu,
                 run.cpu / wc.cpu);
+    std::printf("      one thread: import %.3f s wall, %.3f s processor: %.2f x wc -l wall\n",
+                serial.wall, serial.cpu, serial.wall / wc.wall);
     std::printf("      peak memory %.1f MB of an allowance of %.1f MB (%.2f of it)\n",
                 static_cast<double>(peakKiB) / 1024.0 * 1.048576, allowanceMB,
                 static_cast<double>(peakKiB) * 1.024 / 1000.0 / allowanceMB);
