@@ -1,6 +1,7 @@
 // Imports of a generated mail archive and chat export of about 256 MB each, through the same code
 // as the application's import run, timed against `wc -l` on the same file in the same run; and
-// the peak memory of each run against its allowance of 64 MB plus 100 bytes per message.
+// the peak memory of each run against its allowance of 64 MB plus 100 bytes per message. Both
+// the wall clock (which the goal of at most 4 x wc -l is on) and the processor time are shown.
 //
 //   bench_import [MEGABYTES]   (default 256; the files are generated once into the build folder)
 #include "ImportGen.h"
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -72,33 +74,48 @@ void Measure(const char* label, const std::string& path, veldramor::InputFormat 
     Time wc, run;
     size_t messages = 0, members = 0;
     long peakKiB = 0;
-    for (int round = 0; round < 3; ++round) {
-        TimeWc(path, wc);
+    // One import; serial reads it on one thread, for the gain of the threads.
+    auto importOnce = [&](bool serial, Time& time) {
         veldramor::TMemberList m;
         veldramor::TArticleList a;
         std::vector<veldramor::ImportIdentity> ids;
         std::string error;
+        veldramor::ImportOptions options;
+        options.Threads = serial ? 1 : 0;
         ResetPeak();
         const long before = PeakKiB();
         const double c0 = CpuSeconds(RUSAGE_SELF);
         const auto t0 = std::chrono::steady_clock::now();
-        const auto result = veldramor::RunImport(path, format, m, a, ids, {}, &error);
-        run.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
-        peakKiB = std::max(peakKiB, PeakKiB() - before);
+        const auto result = veldramor::RunImport(path, format, m, a, ids, {}, &error, options);
+        time.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
+        if (!serial) {
+            peakKiB = std::max(peakKiB, PeakKiB() - before);
+        }
         if (result != veldramor::LogRunResult::Completed) {
             std::cerr << label << ": " << error << "\n";
             std::exit(1);
         }
         messages = a.size();
         members = m.size();
+    };
+    Time serial;
+    for (int round = 0; round < 3; ++round) {
+        TimeWc(path, wc);
+        importOnce(false, run);
+        importOnce(true, serial);
     }
     const double allowanceMB = 64.0 + 100.0 * static_cast<double>(messages) / 1e6;
     const double mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     std::printf("%-5s %.0f MB, %zu messages, %zu members\n", label, mb, messages, members);
-    std::printf("      wall: wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 4)\n", wc.wall,
-                run.wall, run.wall / wc.wall);
+    // The goal is on the wall clock, the time a user waits; the processor time tells what the
+    // work costs when the machine is shared.
+    const double ratio = run.wall / wc.wall;
+    std::printf("      wall: wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 4: %s)\n",
+                wc.wall, run.wall, ratio, ratio <= 4.0 ? "met" : "not met");
     std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l\n", wc.cpu, run.cpu,
                 run.cpu / wc.cpu);
+    std::printf("      one thread: import %.3f s wall, %.3f s processor: %.2f x wc -l wall\n",
+                serial.wall, serial.cpu, serial.wall / wc.wall);
     std::printf("      peak memory %.1f MB of an allowance of %.1f MB (%.2f of it)\n",
                 static_cast<double>(peakKiB) / 1024.0 * 1.048576, allowanceMB,
                 static_cast<double>(peakKiB) * 1.024 / 1000.0 / allowanceMB);
@@ -112,6 +129,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: bench_import [MEGABYTES]\n";
         return 2;
     }
+    std::printf("%u processors; imports read on one thread per processor, wc -l on one\n",
+                std::thread::hardware_concurrency());
     const std::string mbox = Generate(veldramor::tools::ImportGenFormat::Mbox, "mbox", megabytes);
     const std::string chat = Generate(veldramor::tools::ImportGenFormat::Chat, "json", megabytes);
     Measure("mbox", mbox, veldramor::InputFormat::Mbox);

@@ -4,7 +4,10 @@
 // size is read with the memory of one message.
 #include "import/ImportSink.h"
 
+#include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <simdjson.h>
 
 namespace veldramor::import {
@@ -13,6 +16,8 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 constexpr size_t kMaxItem = size_t{32} << 20;
+// How much of an export one thread reads at a time.
+constexpr size_t kPieceBytes = size_t{1} << 20;
 
 class Scanner {
 public:
@@ -106,15 +111,15 @@ Place Where(size_t item) {
     return Place{"message", item};
 }
 
-// A value that names something: a string, or a number written as it stands.
-std::string Name(simdjson::dom::element v) {
+// A value that names something: a string, or a number written as it stands (in buf).
+std::string_view Name(simdjson::dom::element v, std::string& buf) {
     switch (v.type()) {
     case simdjson::dom::element_type::STRING:
-        return std::string(std::string_view(v));
+        return std::string_view(v);
     case simdjson::dom::element_type::INT64:
-        return std::to_string(int64_t(v));
+        return buf = std::to_string(int64_t(v));
     case simdjson::dom::element_type::UINT64:
-        return std::to_string(uint64_t(v));
+        return buf = std::to_string(uint64_t(v));
     default:
         return {};
     }
@@ -125,37 +130,62 @@ std::string_view Text(simdjson::dom::element v) {
                                                            : std::string_view();
 }
 
+// The values of the first fields of an object with the given names, in one walk over its fields
+// (a name given twice in the object means its first field, as a lookup by name finds).
+template <size_t N>
+std::array<std::optional<simdjson::dom::element>, N>
+FirstFields(simdjson::dom::object object, const std::array<std::string_view, N>& names) {
+    std::array<std::optional<simdjson::dom::element>, N> values;
+    for (const simdjson::dom::key_value_pair field : object) {
+        for (size_t i = 0; i < N; ++i) {
+            if (!values[i] && field.key == names[i]) {
+                values[i] = field.value;
+                break;
+            }
+        }
+    }
+    return values;
+}
+
 // Hands one parsed message object to the sink.
-void TakeElement(simdjson::dom::element doc, size_t index, MessageSink& sink) {
+template <typename Out> void TakeElement(simdjson::dom::element doc, size_t index, Out& sink) {
     const Place where = Where(index);
     simdjson::dom::object message;
     if (doc.get(message)) {
         throw ImportError(where + ": not an object");
     }
+    static constexpr std::array<std::string_view, 4> kMessage{"id", "content", "author",
+                                                              "reference"};
+    static constexpr std::array<std::string_view, 3> kAuthor{"id", "nickname", "name"};
+    static constexpr std::array<std::string_view, 1> kReference{"messageId"};
+    const auto fields = FirstFields(message, kMessage);
     Message m;
-    std::string key, author, parent;
-    std::string_view handle, name;
-    simdjson::dom::element value;
-    if (!message["id"].get(value)) {
-        key = Name(value);
+    std::string keyBuf, authorBuf, parentBuf;
+    std::string_view key, author, parent, handle, name;
+    if (fields[0]) {
+        key = Name(*fields[0], keyBuf);
     }
-    if (!message["content"].get(value)) {
-        m.Size = Text(value).size();
+    if (fields[1]) {
+        m.Size = Text(*fields[1]).size();
     }
     simdjson::dom::object object;
-    if (!message["author"].get(object)) {
-        if (!object["id"].get(value)) {
-            author = Name(value);
+    if (fields[2] && !fields[2]->get(object)) {
+        const auto of = FirstFields(object, kAuthor);
+        if (of[0]) {
+            author = Name(*of[0], authorBuf);
         }
-        if (!object["nickname"].get(value)) {
-            handle = Text(value);
+        if (of[1]) {
+            handle = Text(*of[1]);
         }
-        if (!object["name"].get(value)) {
-            name = Text(value);
+        if (of[2]) {
+            name = Text(*of[2]);
         }
     }
-    if (!message["reference"].get(object) && !object["messageId"].get(value)) {
-        parent = Name(value);
+    if (fields[3] && !fields[3]->get(object)) {
+        const auto of = FirstFields(object, kReference);
+        if (of[0]) {
+            parent = Name(*of[0], parentBuf);
+        }
     }
     if (key.empty()) {
         throw ImportError(where + ": the message has no id");
@@ -192,8 +222,8 @@ class Batch {
 public:
     static constexpr size_t kBytes = size_t{1} << 20;
 
-    Batch(std::string_view text, size_t bom, MappedFile& file, MessageSink& sink)
-        : text_(text), bom_(bom), file_(file), sink_(sink) {}
+    Batch(std::string_view text, size_t bom, MappedFile& file, MessageSink& sink, size_t index)
+        : text_(text), bom_(bom), file_(file), sink_(sink), index_(index) {}
     void Push(size_t start, size_t end) {
         if (items_.empty()) {
             first_ = index_ + 1;
@@ -263,42 +293,12 @@ private:
     size_t first_ = 1;
 };
 
-} // namespace
-
-void ReadChat(MappedFile& file, MessageSink& sink) {
-    const std::string_view all = file.Text();
-    const std::string_view text = SkipBom(all);
-    const size_t bom = all.size() - text.size();
-    Scanner s(text);
-    const Place top{"the top-level object"};
-    s.Expect('{', top);
-    // Find the "messages" member of the top-level object, skipping the others.
-    while (true) {
-        s.SkipSpace();
-        if (s.AtEnd() || s.Peek() != '"') {
-            throw ImportError("the export has no \"messages\" array");
-        }
-        const std::string_view key = s.String(top);
-        s.Expect(':', top);
-        s.SkipSpace();
-        if (key == "messages") {
-            break;
-        }
-        s.SkipValue(1, top);
-        s.SkipSpace();
-        if (s.AtEnd() || s.Peek() != ',') {
-            throw ImportError("the export has no \"messages\" array");
-        }
-        ++s.pos;
-    }
-    s.Expect('[', Place{"the \"messages\" array"});
-    s.SkipSpace();
-    if (!s.AtEnd() && s.Peek() == ']') {
-        return;
-    }
-    Batch batch(text, bom, file, sink);
+// Reads the items of the "messages" array from the scanner's place (at an item, after the '[' or
+// a ','), the first being number index + 1, up to the end of the array.
+void ReadItems(MappedFile& file, MessageSink& sink, Scanner& s, std::string_view text, size_t bom,
+               size_t index) {
+    Batch batch(text, bom, file, sink, index);
     try {
-        size_t index = 0;
         while (true) {
             ++index;
             const Place where = Where(index);
@@ -335,6 +335,158 @@ void ReadChat(MappedFile& file, MessageSink& sink) {
             throw;
         }
     }
+}
+
+bool JsonSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// The first place at or after from that looks like the start of an item after another: '{'
+// then '"', with a ',' before it and a '}' before that, white space between; npos when none.
+// Only a guess: the text inside a string may look the same, which the reading of the piece
+// before it finds out.
+size_t GuessItemStart(std::string_view text, size_t from) {
+    for (size_t at = text.find('{', from); at != std::string_view::npos;
+         at = text.find('{', at + 1)) {
+        size_t after = at + 1;
+        while (after < text.size() && JsonSpace(text[after])) {
+            ++after;
+        }
+        if (after >= text.size() || text[after] != '"') {
+            continue;
+        }
+        size_t before = at;
+        while (before > from && JsonSpace(text[before - 1])) {
+            --before;
+        }
+        if (before <= from || text[before - 1] != ',') {
+            continue;
+        }
+        --before;
+        while (before > from && JsonSpace(text[before - 1])) {
+            --before;
+        }
+        if (before > from && text[before - 1] == '}') {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Reads a piece of items as one array. Its start is an item's start when the piece before was
+// read (the first piece starts at the first item); then the piece reads as an array only when its
+// end is an item's end, since the reading of JSON is the same from the same state: so a piece
+// that reads well holds exactly the items the scanner would cut, and its end is the start of the
+// next.
+class PieceParser {
+public:
+    PieceParser() {
+        // Items nest no deeper than the scanner allows, with the array around them.
+        if (parser_.allocate(kPieceBytes * 2, kMaxDepth - 2)) {
+            throw std::bad_alloc();
+        }
+    }
+    bool Read(std::string_view text, const Piece& piece, MessageBatch& batch) {
+        // The piece ends with a ',' and white space before the next one's start.
+        size_t end = piece.end;
+        while (end > piece.begin && JsonSpace(text[end - 1])) {
+            --end;
+        }
+        if (end == piece.begin || text[end - 1] != ',') {
+            return false;
+        }
+        --end;
+        const size_t length = end - piece.begin;
+        if (length > kMaxItem) {
+            return false; // the scanner measures each item of so large a piece
+        }
+        if (buf_.size() < length + 2 + simdjson::SIMDJSON_PADDING) {
+            buf_.resize(length + 2 + simdjson::SIMDJSON_PADDING);
+        }
+        buf_[0] = '[';
+        std::memcpy(buf_.data() + 1, text.data() + piece.begin, length);
+        buf_[length + 1] = ']';
+        simdjson::dom::array all;
+        if (parser_.parse(buf_.data(), length + 2, false).get(all)) {
+            return false;
+        }
+        size_t index = 0;
+        for (const simdjson::dom::element doc : all) {
+            TakeElement(doc, ++index, batch);
+        }
+        return true;
+    }
+
+private:
+    simdjson::dom::parser parser_;
+    std::vector<char> buf_;
+};
+
+} // namespace
+
+void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes) {
+    const std::string_view all = file.Text();
+    const std::string_view text = SkipBom(all);
+    const size_t bom = all.size() - text.size();
+    Scanner s(text);
+    const Place top{"the top-level object"};
+    s.Expect('{', top);
+    // Find the "messages" member of the top-level object, skipping the others.
+    while (true) {
+        s.SkipSpace();
+        if (s.AtEnd() || s.Peek() != '"') {
+            throw ImportError("the export has no \"messages\" array");
+        }
+        const std::string_view key = s.String(top);
+        s.Expect(':', top);
+        s.SkipSpace();
+        if (key == "messages") {
+            break;
+        }
+        s.SkipValue(1, top);
+        s.SkipSpace();
+        if (s.AtEnd() || s.Peek() != ',') {
+            throw ImportError("the export has no \"messages\" array");
+        }
+        ++s.pos;
+    }
+    s.Expect('[', Place{"the \"messages\" array"});
+    s.SkipSpace();
+    if (!s.AtEnd() && s.Peek() == ']') {
+        return;
+    }
+    // Pieces (in file offsets) from the first item to guessed item starts; the last piece, whose
+    // end is the end of the array, is left to the scanner.
+    std::vector<Piece> pieces;
+    if (threads > 1) {
+        pieceBytes = pieceBytes > 0 ? pieceBytes : kPieceBytes;
+        size_t begin = s.pos;
+        while (text.size() - begin > pieceBytes) {
+            const size_t end = GuessItemStart(text, begin + pieceBytes);
+            if (end == std::string_view::npos) {
+                break;
+            }
+            pieces.push_back({bom + begin, bom + end});
+            begin = end;
+        }
+    }
+    size_t messages = 0;
+    if (pieces.size() >= 2) {
+        auto makeReader = [all]() -> PieceReader {
+            auto parser = std::make_shared<PieceParser>();
+            return [all, parser](const Piece& piece, MessageBatch& batch) {
+                return parser->Read(all, piece, batch);
+            };
+        };
+        const size_t done =
+            ReadPieces(pieces, threads, makeReader, file, sink, "message", messages);
+        if (sink.Aborted()) {
+            return;
+        }
+        // The scanner reads on from the first piece not read.
+        s.pos = (done < pieces.size() ? pieces[done].begin : pieces.back().end) - bom;
+    }
+    ReadItems(file, sink, s, text, bom, messages);
 }
 
 } // namespace veldramor::import

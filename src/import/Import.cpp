@@ -7,12 +7,16 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace veldramor {
@@ -249,10 +253,12 @@ LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList&
         import::MessageSink sink(hooks, file.Text().size());
         switch (format) {
         case InputFormat::Mbox:
-            import::ReadMbox(file, sink);
+            import::ReadMbox(file, sink, import::ReaderThreads(options.Threads),
+                             options.PieceBytes);
             break;
         case InputFormat::Chat:
-            import::ReadChat(file, sink);
+            import::ReadChat(file, sink, import::ReaderThreads(options.Threads),
+                             options.PieceBytes);
             break;
         case InputFormat::Dat:
             import::ReadDat(file, sink);
@@ -327,13 +333,22 @@ void MappedFile::Release(size_t upTo) {
     }
 }
 
-uint32_t MessageSink::Store(std::string_view text) {
-    if (arena_.size() + text.size() > UINT32_MAX) {
+namespace {
+
+// Appends a text to an arena addressed by 32-bit offsets; returns its offset.
+uint32_t AppendText(std::string& arena, std::string_view text) {
+    if (arena.size() + text.size() > UINT32_MAX) {
         throw ImportError("too many message IDs to keep");
     }
-    const auto off = static_cast<uint32_t>(arena_.size());
-    arena_.append(text);
+    const auto off = static_cast<uint32_t>(arena.size());
+    arena.append(text);
     return off;
+}
+
+} // namespace
+
+uint32_t MessageSink::Store(std::string_view text) {
+    return AppendText(arena_, text);
 }
 
 size_t MessageSink::Home(uint32_t tag) const {
@@ -396,50 +411,193 @@ bool MessageSink::HasKey(std::string_view key) const {
 }
 
 void MessageSink::Add(const Message& m, const Place& where) {
+    Take(m.Key, m.Key.empty() ? 0 : TextHash64(m.Key), m.HasParent, m.Parent,
+         authors_.Find(m.Author, m.Handle), m.Size, where);
+}
+
+void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first) {
+    // The batch's authors in their order of appearance there, which keeps the order of first
+    // appearance of the whole file.
+    std::vector<int32_t> author(batch.authors_.Size());
+    for (size_t a = 0; a < author.size(); ++a) {
+        author[a] = authors_.Find(batch.authors_.Name(a), batch.authors_.Handle(a));
+    }
+    const std::string_view text = batch.text_;
+    // Random reads of a large table: the slot of a key a few messages ahead is asked for early,
+    // so that the waits overlap.
+    constexpr size_t kAhead = 8;
+    const size_t n = batch.entries_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n && !table_.empty()) {
+            const uint64_t ahead = batch.entries_[i + kAhead].keyHash;
+            __builtin_prefetch(&table_[Home(static_cast<uint32_t>(ahead >> 32))]);
+        }
+        const MessageBatch::Entry& e = batch.entries_[i];
+        const bool hasParent = e.parentLen != MessageBatch::kNoParent;
+        Take(text.substr(e.keyOff, e.keyLen), e.keyHash, hasParent,
+             hasParent ? text.substr(e.parentOff, e.parentLen) : std::string_view(),
+             author[static_cast<size_t>(e.author)], e.size, Place{unit, first + i});
+    }
+}
+
+void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
+                       std::string_view parent, int32_t author, uint64_t size, const Place& where) {
     if (records_.size() >= INT32_MAX) {
         throw ImportError(where + ": more than 2147483647 messages");
     }
-    totalSize_ += m.Size;
+    totalSize_ += size;
     if (totalSize_ > INT32_MAX) {
         throw ImportError(where + ": the messages' sizes add up to more than 2147483647 bytes, "
                                   "more than the statistics can count");
     }
-    const auto found = authorOf_.find(m.Author);
-    int32_t author = 0;
-    if (found == authorOf_.end()) {
-        author = static_cast<int32_t>(authors_.size());
-        authorOf_.emplace(std::string(m.Author), author);
-        authors_.emplace_back(m.Author);
-        handles_.emplace_back(m.Handle.empty() ? m.Author : m.Handle);
-    } else {
-        author = found->second;
-    }
     const auto index = static_cast<int32_t>(records_.size());
     // A message whose ID was seen before stays a message, but replies go to the first one.
-    if (!m.Key.empty()) {
+    if (!key.empty()) {
         if ((keys_ + 1) * 2 > table_.size()) {
             Grow();
         }
-        const uint64_t hash = TextHash64(m.Key);
-        const size_t slot = Probe(m.Key, hash);
+        const size_t slot = Probe(key, keyHash);
         if (table_[slot].ref == 0) {
-            if (arena_.size() + sizeof(KeyHead) + m.Key.size() >= UINT32_MAX) {
+            if (arena_.size() + sizeof(KeyHead) + key.size() >= UINT32_MAX) {
                 throw ImportError("too many message IDs to keep");
             }
             const auto off = static_cast<uint32_t>(arena_.size());
-            const KeyHead head{index, static_cast<uint32_t>(m.Key.size())};
+            const KeyHead head{index, static_cast<uint32_t>(key.size())};
             arena_.append(reinterpret_cast<const char*>(&head), sizeof head);
-            arena_.append(m.Key);
-            table_[slot] = Slot{off + 1, static_cast<uint32_t>(hash >> 32)};
+            arena_.append(key);
+            table_[slot] = Slot{off + 1, static_cast<uint32_t>(keyHash >> 32)};
             ++keys_;
         }
     }
-    Record r{0, kNoParent, author, static_cast<int32_t>(m.Size)};
-    if (m.HasParent) {
-        r.parentOff = Store(m.Parent);
-        r.parentLen = static_cast<uint32_t>(m.Parent.size());
+    Record r{0, kNoParent, author, static_cast<int32_t>(size)};
+    if (hasParent) {
+        r.parentOff = Store(parent);
+        r.parentLen = static_cast<uint32_t>(parent.size());
     }
     records_.push_back(r);
+}
+
+uint32_t MessageBatch::Store(std::string_view text) {
+    return AppendText(text_, text);
+}
+
+void MessageBatch::Add(const Message& m, const Place& /*where*/) {
+    Entry e{};
+    e.keyHash = m.Key.empty() ? 0 : TextHash64(m.Key);
+    e.size = m.Size;
+    e.keyOff = Store(m.Key);
+    e.keyLen = static_cast<uint32_t>(m.Key.size());
+    e.parentOff = 0;
+    e.parentLen = kNoParent;
+    if (m.HasParent) {
+        e.parentOff = Store(m.Parent);
+        e.parentLen = static_cast<uint32_t>(m.Parent.size());
+    }
+    e.author = authors_.Find(m.Author, m.Handle);
+    entries_.push_back(e);
+}
+
+int ReaderThreads(int asked) {
+    if (asked > 0) {
+        return std::min(asked, 64);
+    }
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+}
+
+size_t ReadPieces(const std::vector<Piece>& pieces, int threads,
+                  const std::function<PieceReader()>& makeReader, MappedFile& file,
+                  MessageSink& sink, const char* unit, size_t& messages) {
+    enum class State { Waiting, Read, Failed };
+    const size_t n = pieces.size();
+    // Pieces read ahead of the one the sink takes next, which bounds the memory.
+    const size_t ahead = static_cast<size_t>(threads) * 2;
+    std::vector<State> state(n, State::Waiting);
+    std::vector<std::unique_ptr<MessageBatch>> batches(n);
+    std::mutex mutex;
+    std::condition_variable workReady, pieceReady;
+    size_t next = 0;  // the next piece a worker takes
+    size_t taken = 0; // pieces the sink has taken
+    bool stop = false;
+
+    auto work = [&] {
+        // Whatever a worker meets (no memory, an error) fails its piece, which the caller then
+        // reads on its own thread, meeting it there.
+        PieceReader read;
+        try {
+            read = makeReader();
+        } catch (...) {
+            read = nullptr;
+        }
+        while (true) {
+            size_t k = 0;
+            {
+                std::unique_lock lock(mutex);
+                workReady.wait(lock, [&] { return stop || next >= n || next < taken + ahead; });
+                if (stop || next >= n) {
+                    return;
+                }
+                k = next++;
+            }
+            std::unique_ptr<MessageBatch> batch;
+            bool ok = false;
+            try {
+                batch = std::make_unique<MessageBatch>();
+                ok = read && read(pieces[k], *batch);
+            } catch (...) {
+                ok = false;
+            }
+            {
+                std::lock_guard lock(mutex);
+                state[k] = ok ? State::Read : State::Failed;
+                batches[k] = ok ? std::move(batch) : nullptr;
+            }
+            pieceReady.notify_all();
+        }
+    };
+    // Stops the workers however the sink's side ends; declared after them so that it runs
+    // before they are joined.
+    struct Stopper {
+        std::mutex& mutex;
+        bool& stop;
+        std::condition_variable& cv;
+        ~Stopper() {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+            }
+            cv.notify_all();
+        }
+    };
+    std::vector<std::jthread> workers;
+    workers.reserve(static_cast<size_t>(threads));
+    Stopper stopper{mutex, stop, workReady};
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back(work);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        std::unique_ptr<MessageBatch> batch;
+        {
+            std::unique_lock lock(mutex);
+            pieceReady.wait(lock, [&] { return state[k] != State::Waiting; });
+            if (state[k] == State::Failed) {
+                return k;
+            }
+            batch = std::move(batches[k]);
+        }
+        sink.Add(*batch, unit, messages + 1);
+        messages += batch->Count();
+        batch.reset();
+        {
+            std::lock_guard lock(mutex);
+            taken = k + 1;
+        }
+        workReady.notify_all();
+        file.Release(pieces[k].end);
+        if (!sink.Continue(pieces[k].end)) {
+            return k + 1;
+        }
+    }
+    return n;
 }
 
 void MessageSink::ResolveParents() {
@@ -490,10 +648,10 @@ LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
     std::vector<std::string> ids;
     std::vector<std::string> handles;
     std::vector<uint64_t> taken;
-    ids.reserve(authors_.size());
-    for (size_t a = 0; a < authors_.size(); ++a) {
-        ids.push_back(SyntheticMemberId(authors_[a], taken));
-        handles.push_back(HandleToSjis(handles_[a]));
+    ids.reserve(authors_.Size());
+    for (size_t a = 0; a < authors_.Size(); ++a) {
+        ids.push_back(SyntheticMemberId(authors_.Name(a), taken));
+        handles.push_back(HandleToSjis(authors_.Handle(a)));
     }
     ResolveParents();
     TStatisticsBuilder stats(members, articles);
@@ -540,9 +698,9 @@ LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
     }
     stats.Finish();
     identities.clear();
-    identities.reserve(authors_.size());
-    for (size_t a = 0; a < authors_.size(); ++a) {
-        identities.push_back({authors_[a], ids[a], handles[a]});
+    identities.reserve(authors_.Size());
+    for (size_t a = 0; a < authors_.Size(); ++a) {
+        identities.push_back({authors_.Name(a), ids[a], handles[a]});
     }
     std::sort(
         identities.begin(), identities.end(),

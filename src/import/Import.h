@@ -82,6 +82,11 @@ struct ImportOptions {
     // Which CSV column has which role, "id=COL,author=COL,handle=COL,parent=COL,body=COL" (or
     // size=COL), for the roles the column names do not tell; empty to go by the names alone.
     std::string CsvColumns;
+    // How many threads read a large mail archive or chat export, 0 for one per processor; and
+    // how many bytes each takes at a time, 0 for the usual amount. Every choice gives the same
+    // result.
+    int Threads = 0;
+    size_t PieceBytes = 0;
 };
 
 // Runs an import of one file in a format other than the forum log into lists built aside, with

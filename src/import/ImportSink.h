@@ -4,12 +4,13 @@
 
 #include "import/Import.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace veldramor::import {
@@ -74,6 +75,109 @@ inline uint64_t TextHash64(std::string_view text) {
     return h ^ (h >> 32);
 }
 
+// A hash map from texts to values for the small tables the readers look up per message (senders,
+// authors, content types): open addressing over a power-of-two table of entry numbers, the
+// entries in order of insertion. A reference to a value lasts until the next insertion.
+template <typename V> class TextMap {
+public:
+    V* Find(std::string_view key) {
+        if (slots_.empty()) {
+            return nullptr;
+        }
+        const uint64_t hash = TextHash64(key);
+        for (size_t s = hash & mask_;; s = (s + 1) & mask_) {
+            const uint32_t number = slots_[s];
+            if (number == 0) {
+                return nullptr;
+            }
+            Entry& e = entries_[number - 1];
+            if (e.hash == hash && e.key == key) {
+                return &e.value;
+            }
+        }
+    }
+    // Inserts a key that is not in the map yet.
+    V& Insert(std::string_view key, V value) {
+        if ((entries_.size() + 1) * 2 > slots_.size()) {
+            slots_.assign(std::max<size_t>(16, slots_.size() * 2), 0);
+            mask_ = slots_.size() - 1;
+            for (size_t i = 0; i < entries_.size(); ++i) {
+                Place(entries_[i].hash, i + 1);
+            }
+        }
+        const uint64_t hash = TextHash64(key);
+        entries_.push_back({std::string(key), hash, std::move(value)});
+        Place(hash, entries_.size());
+        return entries_.back().value;
+    }
+    size_t Size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::string key;
+        uint64_t hash;
+        V value;
+    };
+    void Place(uint64_t hash, size_t number) {
+        size_t s = hash & mask_;
+        while (slots_[s] != 0) {
+            s = (s + 1) & mask_;
+        }
+        slots_[s] = static_cast<uint32_t>(number);
+    }
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> slots_;
+    size_t mask_ = 0;
+};
+
+// Source identities in order of first appearance, each with its first handle.
+class AuthorTable {
+public:
+    // The number of the author, numbering a new one with its handle (the author when empty).
+    int32_t Find(std::string_view author, std::string_view handle) {
+        if (const int32_t* found = of_.Find(author)) {
+            return *found;
+        }
+        const auto number = static_cast<int32_t>(names_.size());
+        of_.Insert(author, number);
+        names_.emplace_back(author);
+        handles_.emplace_back(handle.empty() ? author : handle);
+        return number;
+    }
+    size_t Size() const { return names_.size(); }
+    const std::string& Name(size_t number) const { return names_[number]; }
+    const std::string& Handle(size_t number) const { return handles_[number]; }
+
+private:
+    TextMap<int32_t> of_;
+    std::vector<std::string> names_;
+    std::vector<std::string> handles_;
+};
+
+// The messages of one piece of a file, read aside (on a worker thread) and handed to the sink
+// later in file order: their texts in one buffer, the hashes of their keys, and their authors
+// numbered within the piece.
+class MessageBatch {
+public:
+    void Add(const Message& m, const Place& where);
+    size_t Count() const { return entries_.size(); }
+
+private:
+    friend class MessageSink;
+    struct Entry {
+        uint64_t keyHash;
+        uint64_t size;
+        uint32_t keyOff, keyLen;
+        uint32_t parentOff, parentLen; // parentLen kNoParent when the message answers none
+        int32_t author;
+    };
+    static constexpr uint32_t kNoParent = ~uint32_t{0};
+    uint32_t Store(std::string_view text);
+    std::string text_;
+    std::vector<Entry> entries_;
+    AuthorTable authors_;
+};
+
 // Collects the messages of one import in a compact form: the keys and parents in one arena, a
 // hash table of the keys, and per message its author and size.
 class MessageSink {
@@ -82,6 +186,9 @@ public:
     // Takes one message; where tells a reader's position for errors. Throws ImportError when the
     // totals would not fit 32 bits.
     void Add(const Message& m, const Place& where);
+    // Takes the messages of a batch, the first of which is number first of the unit.
+    void Add(const MessageBatch& batch, const char* unit, size_t first);
+    size_t Count() const { return records_.size(); }
     // Progress of pass 1 and the abort flag; false once aborted.
     bool Continue(size_t offset);
     bool Aborted() const { return hooks_.abortFlag != nullptr && *hooks_.abortFlag; }
@@ -106,6 +213,9 @@ private:
         int32_t index;
         uint32_t length;
     };
+    // Takes one message whose author is numbered already.
+    void Take(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
+              int32_t author, uint64_t size, const Place& where);
     uint32_t Store(std::string_view text);
     std::string_view At(uint32_t off, uint32_t len) const { return {arena_.data() + off, len}; }
     KeyHead HeadAt(uint32_t off) const {
@@ -138,21 +248,35 @@ private:
     int shift_ = 32; // 32 less the bits of the table's size
     size_t keys_ = 0;
     uint64_t totalSize_ = 0;
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const {
-            return static_cast<size_t>(TextHash64(text));
-        }
-    };
-    std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> authorOf_;
-    std::vector<std::string> authors_; // source identities in order of appearance
-    std::vector<std::string> handles_; // their first handles, UTF-8
+    AuthorTable authors_;
 };
+
+// A piece of a file, [begin, end), that starts where a message starts.
+struct Piece {
+    size_t begin;
+    size_t end;
+};
+// Reads one piece into a batch; false when the piece cannot be read as it stands (it holds an
+// error, or its start was a wrong guess), so that the caller reads on from there itself.
+using PieceReader = std::function<bool(const Piece&, MessageBatch&)>;
+
+// Reads the pieces on worker threads (each with a reader of its own) and hands their messages to
+// the sink in file order, releasing the file behind them. Returns the number of pieces taken:
+// fewer than all when the import was aborted or a piece could not be read; messages counts the
+// messages taken.
+size_t ReadPieces(const std::vector<Piece>& pieces, int threads,
+                  const std::function<PieceReader()>& makeReader, MappedFile& file,
+                  MessageSink& sink, const char* unit, size_t& messages);
+
+// How many readers work at once when the options leave it open: the machine's processors.
+int ReaderThreads(int asked);
 
 // The readers: each walks the file and hands every message to the sink; they throw ImportError
 // naming the message or line at fault, and return early when the sink reports an abort.
-void ReadMbox(MappedFile& file, MessageSink& sink);
-void ReadChat(MappedFile& file, MessageSink& sink);
+// The mail and chat readers read pieces of pieceBytes on that many threads; with one thread, or
+// a file of one piece, they read it as one.
+void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes);
+void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes);
 void ReadDat(MappedFile& file, MessageSink& sink);
 // columns: the --csv-columns override ("id=COL,author=COL,..."), or empty.
 void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns);

@@ -7,8 +7,8 @@
 #include <gmime/gmime.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
 
 namespace veldramor::import {
 
@@ -16,6 +16,8 @@ namespace {
 
 constexpr size_t kMaxHeader = size_t{1} << 20;
 constexpr size_t kMaxMessage = size_t{32} << 20;
+// How much of an archive one thread reads at a time.
+constexpr size_t kPieceBytes = size_t{2} << 20;
 
 // The GMime objects of one message, released together.
 template <typename T> struct GObjectPtr {
@@ -100,8 +102,9 @@ bool PlainAtom(std::string_view s) {
     return true;
 }
 
-// The first (or last) message ID of a header value, without its angle brackets.
-std::string MessageIdOf(const std::string& value, bool last) {
+// The first (or last) message ID of a header value, without its angle brackets: a view into the
+// value, or into buf when GMime had to read it.
+std::string_view MessageIdOf(const std::string& value, bool last, std::string& buf) {
     if (value.empty()) {
         return {};
     }
@@ -111,21 +114,21 @@ std::string MessageIdOf(const std::string& value, bool last) {
         const size_t at = inner.find('@');
         if (at != std::string_view::npos && PlainAtom(inner.substr(0, at)) &&
             PlainAtom(inner.substr(at + 1))) {
-            return std::string(inner);
+            return inner;
         }
     }
     GMimeReferences* refs = g_mime_references_parse(nullptr, value.c_str());
     if (refs == nullptr) {
         return {};
     }
-    std::string id;
+    buf.clear();
     const int n = g_mime_references_length(refs);
     if (n > 0) {
         const char* text = g_mime_references_get_message_id(refs, last ? n - 1 : 0);
-        id = text != nullptr ? text : "";
+        buf = text != nullptr ? text : "";
     }
     g_mime_references_free(refs);
-    return id;
+    return buf;
 }
 
 char AsciiLower(char c) {
@@ -159,7 +162,26 @@ struct Fields {
     std::string from, messageId, inReplyTo, references, contentType, encoding;
 };
 
-void ReadFields(std::string_view header, Fields& f) {
+// The first place at or after from where the text holds what (whose first byte is looked for by
+// memchr, so the rare first byte of a marker makes the search fast), or npos.
+size_t FindText(std::string_view text, size_t from, std::string_view what) {
+    while (from + what.size() <= text.size()) {
+        const void* hit = std::memchr(text.data() + from, what.front(), text.size() - from);
+        if (hit == nullptr) {
+            break;
+        }
+        const auto at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+        if (text.substr(at, what.size()) == what) {
+            return at;
+        }
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+// Reads the fields of the header at the start of a message and returns where the blank line
+// that ends it starts (its first newline), or npos when there is none.
+size_t ReadHeader(std::string_view raw, Fields& f, const Place& where) {
     static const struct {
         std::string_view name;
         std::string Fields::*field;
@@ -169,12 +191,24 @@ void ReadFields(std::string_view header, Fields& f) {
                    {"References", &Fields::references},
                    {"Content-Type", &Fields::contentType},
                    {"Content-Transfer-Encoding", &Fields::encoding}};
+    for (std::string* field :
+         {&f.from, &f.messageId, &f.inReplyTo, &f.references, &f.contentType, &f.encoding}) {
+        field->clear();
+    }
     std::string* current = nullptr;
     size_t pos = 0;
-    while (pos < header.size()) {
-        size_t end = header.find('\n', pos);
-        end = end == std::string_view::npos ? header.size() : end;
-        const std::string_view line = header.substr(pos, end - pos);
+    while (pos < raw.size()) {
+        if (pos > kMaxHeader + 1) {
+            throw ImportError(where + ": its header is larger than 1 MiB");
+        }
+        const void* nl = std::memchr(raw.data() + pos, '\n', raw.size() - pos);
+        const size_t end = nl == nullptr
+                               ? raw.size()
+                               : static_cast<size_t>(static_cast<const char*>(nl) - raw.data());
+        const std::string_view line = raw.substr(pos, end - pos);
+        if (pos > 0 && nl != nullptr && (line.empty() || line == "\r")) {
+            return pos - 1;
+        }
         pos = end + 1;
         if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
             if (current != nullptr) {
@@ -197,6 +231,10 @@ void ReadFields(std::string_view header, Fields& f) {
             }
         }
     }
+    if (raw.size() > kMaxHeader) {
+        throw ImportError(where + ": its header is larger than 1 MiB");
+    }
+    return std::string_view::npos;
 }
 
 // How a body is measured. Plain text (text/plain, the default, in UTF-8 or US-ASCII) is measured
@@ -208,13 +246,14 @@ enum class BodyKind { Raw, Base64, Quoted, Full };
 class BodyKinds {
 public:
     BodyKind Of(const Fields& f) {
-        const std::string encoding = Lower(f.encoding);
+        const std::string& encoding = f.encoding;
         BodyKind kind = BodyKind::Full;
-        if (encoding.empty() || encoding == "7bit" || encoding == "8bit" || encoding == "binary") {
+        if (encoding.empty() || SameName(encoding, "7bit") || SameName(encoding, "8bit") ||
+            SameName(encoding, "binary")) {
             kind = BodyKind::Raw;
-        } else if (encoding == "base64") {
+        } else if (SameName(encoding, "base64")) {
             kind = BodyKind::Base64;
-        } else if (encoding == "quoted-printable") {
+        } else if (SameName(encoding, "quoted-printable")) {
             kind = BodyKind::Quoted;
         }
         return kind != BodyKind::Full && PlainText(f.contentType) ? kind : BodyKind::Full;
@@ -225,9 +264,14 @@ private:
         if (contentType.empty()) {
             return true;
         }
-        const auto known = types_.find(contentType);
-        if (known != types_.end()) {
-            return known->second;
+        // Most messages of a list have the type of the one before.
+        if (!lastType_.empty() && lastType_ == contentType) {
+            return lastPlain_;
+        }
+        if (const bool* known = types_.Find(contentType)) {
+            lastType_ = contentType;
+            lastPlain_ = *known;
+            return *known;
         }
         bool plain = false;
         if (GMimeContentType* type = g_mime_content_type_parse(nullptr, contentType.c_str())) {
@@ -237,8 +281,8 @@ private:
                     (cs == "utf-8" || cs == "us-ascii" || cs == "utf8");
             g_object_unref(type);
         }
-        if (types_.size() < 4096) {
-            types_.emplace(contentType, plain);
+        if (types_.Size() < 4096) {
+            types_.Insert(contentType, plain);
         }
         return plain;
     }
@@ -249,7 +293,9 @@ private:
         }
         return out;
     }
-    std::unordered_map<std::string, bool> types_;
+    TextMap<bool> types_;
+    std::string lastType_; // the type last looked up, and whether it is plain text
+    bool lastPlain_ = false;
 };
 
 // The size of a body after GMime's transfer decoding alone.
@@ -264,19 +310,19 @@ uint64_t TransferDecodedSize(std::string_view body, GMimeContentEncoding encodin
 // Identity and handle of a From field; lists repeat their senders, so each field is parsed once.
 class Senders {
 public:
-    // False when the field names no mailbox.
-    bool Find(const std::string& from, std::string& author, std::string& handle) {
-        const auto known = senders_.find(from);
-        if (known != senders_.end()) {
-            author = known->second.first;
-            handle = known->second.second;
-            return !author.empty();
+    struct Sender {
+        std::string author; // empty when the field names no mailbox
+        std::string handle;
+    };
+    // The sender of a field; the reference lasts until the next call.
+    const Sender& Find(const std::string& from) {
+        if (Sender* known = senders_.Find(from)) {
+            return *known;
         }
-        author.clear();
-        handle.clear();
+        Sender sender;
         if (InternetAddressList* list = internet_address_list_parse(nullptr, from.c_str())) {
             const int count = internet_address_list_length(list);
-            for (int i = 0; i < count && author.empty(); ++i) {
+            for (int i = 0; i < count && sender.author.empty(); ++i) {
                 InternetAddress* a = internet_address_list_get_address(list, i);
                 if (!INTERNET_ADDRESS_IS_MAILBOX(a)) {
                     continue;
@@ -286,24 +332,26 @@ public:
                     continue;
                 }
                 GFree folded{g_utf8_casefold(addr, -1)};
-                author = folded.p != nullptr ? folded.p : addr;
+                sender.author = folded.p != nullptr ? folded.p : addr;
                 const char* name = internet_address_get_name(a);
-                handle = name != nullptr ? name : "";
-                if (handle.empty()) {
+                sender.handle = name != nullptr ? name : "";
+                if (sender.handle.empty()) {
                     const std::string_view whole(addr);
-                    handle = whole.substr(0, whole.find('@'));
+                    sender.handle = whole.substr(0, whole.find('@'));
                 }
             }
             g_object_unref(list);
         }
-        if (senders_.size() < 65536) {
-            senders_.emplace(from, std::make_pair(author, handle));
+        if (senders_.Size() >= 65536) {
+            last_ = std::move(sender);
+            return last_;
         }
-        return !author.empty();
+        return senders_.Insert(from, std::move(sender));
     }
 
 private:
-    std::unordered_map<std::string, std::pair<std::string, std::string>> senders_;
+    TextMap<Sender> senders_;
+    Sender last_;
 };
 
 // The size of the decoded plain-text parts of a whole message, through GMime.
@@ -326,8 +374,8 @@ uint64_t DecodedBodySize(std::string_view raw, std::string& buf, const Place& wh
 uint64_t PlainBodySize(std::string_view body) {
     uint64_t size = body.size();
     // Each "From " preceded by quotes that start a line.
-    for (size_t at = body.find("From "); at != std::string_view::npos;
-         at = body.find("From ", at + 1)) {
+    for (size_t at = FindText(body, 0, "From "); at != std::string_view::npos;
+         at = FindText(body, at + 1, "From ")) {
         size_t p = at;
         while (p > 0 && body[p - 1] == '>') {
             --p;
@@ -339,25 +387,15 @@ uint64_t PlainBodySize(std::string_view body) {
     return size;
 }
 
-// Where the blank line that ends the header starts (its first newline), or npos.
-size_t HeaderEnd(std::string_view raw) {
-    for (size_t nl = raw.find('\n'); nl != std::string_view::npos; nl = raw.find('\n', nl + 1)) {
-        if (raw.substr(nl + 1, 1) == "\n" || raw.substr(nl + 1, 2) == "\r\n") {
-            return nl;
-        }
-    }
-    return std::string_view::npos;
-}
-
 struct Reader {
     BodyKinds bodies;
     std::string decoded;
     Senders senders;
     std::string buf;
     Fields fields;
-    std::string author, handle;
+    std::string keyBuf, parentBuf;
 
-    void Take(std::string_view raw, size_t index, MessageSink& sink) {
+    template <typename Out> void Take(std::string_view raw, size_t index, Out& sink) {
         const Place where{"message", index};
         if (raw.size() > kMaxMessage) {
             throw ImportError(where + ": larger than 32 MiB");
@@ -369,10 +407,7 @@ struct Reader {
                 raw.remove_suffix(1);
             }
         }
-        size_t headerEnd = HeaderEnd(raw);
-        if ((headerEnd == std::string_view::npos ? raw.size() : headerEnd) > kMaxHeader) {
-            throw ImportError(where + ": its header is larger than 1 MiB");
-        }
+        size_t headerEnd = ReadHeader(raw, fields, where);
         std::string_view body;
         if (headerEnd == std::string_view::npos) {
             headerEnd = raw.size();
@@ -380,23 +415,19 @@ struct Reader {
             const size_t blank = raw[headerEnd + 1] == '\r' ? 3 : 2;
             body = raw.substr(headerEnd + blank);
         }
-        for (std::string* f : {&fields.from, &fields.messageId, &fields.inReplyTo,
-                               &fields.references, &fields.contentType, &fields.encoding}) {
-            f->clear();
-        }
-        ReadFields(raw.substr(0, headerEnd), fields);
-        if (!senders.Find(fields.from, author, handle)) {
+        const Senders::Sender& sender = senders.Find(fields.from);
+        if (sender.author.empty()) {
             throw ImportError(where + ": no From address");
         }
-        const std::string key = MessageIdOf(fields.messageId, false);
-        std::string parent = MessageIdOf(fields.inReplyTo, false);
+        const std::string_view key = MessageIdOf(fields.messageId, false, keyBuf);
+        std::string_view parent = MessageIdOf(fields.inReplyTo, false, parentBuf);
         if (parent.empty()) {
-            parent = MessageIdOf(fields.references, true);
+            parent = MessageIdOf(fields.references, true, parentBuf);
         }
         Message m;
         m.Key = key;
-        m.Author = author;
-        m.Handle = handle;
+        m.Author = sender.author;
+        m.Handle = sender.handle;
         m.HasParent = !parent.empty();
         m.Parent = parent;
         switch (bodies.Of(fields)) {
@@ -418,31 +449,84 @@ struct Reader {
     }
 };
 
+// Where the message after the "From " line at pos starts, and where the next "From " line
+// starts (or the end).
+struct Span {
+    size_t start, next;
+};
+Span MessageAt(std::string_view text, size_t pos) {
+    const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
+    const size_t start = nl == nullptr
+                             ? text.size()
+                             : static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1;
+    size_t next = FindText(text, start, "From ");
+    while (next != std::string_view::npos && text[next - 1] != '\n') {
+        next = FindText(text, next + 1, "From ");
+    }
+    return {start, next == std::string_view::npos ? text.size() : next};
+}
+
+// Reads the messages from the "From " line at pos to the end, the first being number index + 1.
+void ReadFrom(MappedFile& file, MessageSink& sink, size_t pos, size_t index) {
+    const std::string_view text = file.Text();
+    Reader reader;
+    while (pos < text.size()) {
+        ++index;
+        const Span m = MessageAt(text, pos);
+        reader.Take(text.substr(m.start, m.next - m.start), index, sink);
+        pos = m.next;
+        file.Release(pos);
+        if (!sink.Continue(pos)) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
-void ReadMbox(MappedFile& file, MessageSink& sink) {
+void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes) {
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
     const std::string_view text = file.Text();
     if (text.substr(0, 5) != "From ") {
         throw ImportError("line 1: an mbox file starts with a \"From \" line");
     }
-    Reader reader;
-    size_t index = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        ++index;
-        // The separator line, then the message up to the next one.
-        size_t start = text.find('\n', pos);
-        start = start == std::string_view::npos ? text.size() : start + 1;
-        size_t next = text.find("\nFrom ", start - 1);
-        next = next == std::string_view::npos ? text.size() : next + 1;
-        reader.Take(text.substr(start, next - start), index, sink);
-        pos = next;
-        file.Release(pos);
-        if (!sink.Continue(pos)) {
-            return;
+    // Every "From " at the start of a line starts a message, so the pieces are cut there.
+    std::vector<Piece> pieces;
+    if (threads > 1) {
+        pieceBytes = pieceBytes > 0 ? pieceBytes : kPieceBytes;
+        size_t begin = 0;
+        while (begin < text.size()) {
+            size_t end = text.size();
+            if (text.size() - begin > pieceBytes) {
+                end = text.find("\nFrom ", begin + pieceBytes - 1);
+                end = end == std::string_view::npos ? text.size() : end + 1;
+            }
+            pieces.push_back({begin, end});
+            begin = end;
         }
+    }
+    if (pieces.size() < 2) {
+        ReadFrom(file, sink, 0, 0);
+        return;
+    }
+    auto makeReader = [text]() -> PieceReader {
+        auto reader = std::make_shared<Reader>();
+        return [text, reader](const Piece& piece, MessageBatch& batch) {
+            size_t index = 0;
+            for (size_t pos = piece.begin; pos < piece.end;) {
+                const Span m = MessageAt(text, pos);
+                reader->Take(text.substr(m.start, m.next - m.start), ++index, batch);
+                pos = m.next;
+            }
+            return true;
+        };
+    };
+    size_t messages = 0;
+    const size_t done = ReadPieces(pieces, threads, makeReader, file, sink, "message", messages);
+    // A piece with an error is read again here, so that the error names its message.
+    if (done < pieces.size() && !sink.Aborted()) {
+        ReadFrom(file, sink, pieces[done].begin, messages);
     }
 }
 

@@ -1,11 +1,14 @@
 // Imports: each format read into the member statistics, the member IDs and handles they get, and
 // the readings of damaged and hostile inputs.
+#include "ImportGen.h"
 #include "SjisText.h"
 #include "import/Import.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <sstream>
 
 using namespace veldramor;
 
@@ -553,4 +556,134 @@ TEST(ImportCsvColumns, GuessPreviewAndOverrideOfAMapping) {
     EXPECT_THROW(GuessCsvColumns(path, 5), ImportError);
     vdtest::WriteFile(path, "");
     EXPECT_THROW(GuessCsvColumns(path, 5), ImportError);
+}
+
+namespace {
+
+// Everything an import gives, as text: its result and error, the identities, and each member
+// with its statistics and comment targets.
+std::string Outcome(std::string_view content, InputFormat format, int threads, size_t pieceBytes) {
+    ImportOptions options;
+    options.Threads = threads;
+    options.PieceBytes = pieceBytes;
+    const Imported r = Import(content, format, {}, options);
+    std::ostringstream out;
+    // The error without the path of the temporary file.
+    out << static_cast<int>(r.result) << " "
+        << r.error.substr(std::min(r.error.size(), r.error.find("input"))) << "\n";
+    for (const auto& i : r.identities) {
+        out << i.Source << "\t" << i.ID << "\t" << i.Handle << "\n";
+    }
+    for (const auto& m : r.members) {
+        out << m->ID << " " << m->Handle << " " << m->SayCount << "/" << m->SayVolume << " "
+            << m->RootSayCount << "/" << m->RootSayVolume << " " << m->CommentedCount << "/"
+            << m->CommentedVolume;
+        for (const auto& t : m->SayList) {
+            out << " " << t.ID << ":" << t.SayCount << "/" << t.SayVolume;
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::string Generated(tools::ImportGenFormat format, int64_t messages) {
+    tools::ImportGenOptions o;
+    o.seed = 7;
+    o.members = 9;
+    o.messages = messages;
+    std::ostringstream out;
+    tools::GenerateImport(format, o, out);
+    return out.str();
+}
+
+// The generated chat export with a message put in before its closing "]}".
+std::string ChatWith(const std::string& chat, const std::string& message) {
+    const size_t end = chat.rfind(']');
+    return chat.substr(0, end) + "," + message + chat.substr(end);
+}
+
+} // namespace
+
+// A large archive or export is read in pieces on several threads; whatever the threads and the
+// size of the pieces, the members, IDs, handles and statistics are those of one reading, and an
+// error names the same message. The cases include a text inside a message that looks like the
+// start of one, replies to later and duplicated IDs, and errors far into the file.
+TEST(ImportThreads, PiecesOnThreadsGiveTheResultOfOneReading) {
+    using tools::ImportGenFormat;
+    const std::string chat = Generated(ImportGenFormat::Chat, 300);
+    const std::string mbox = Generated(ImportGenFormat::Mbox, 300);
+    const size_t mid = chat.size() / 2;
+    const size_t chatSplit = chat.find(",\n", mid) + 1;
+    const size_t mboxSplit = mbox.find("\nFrom ", mbox.size() / 2) + 1;
+    struct Case {
+        InputFormat format;
+        std::string content;
+        bool fails;
+    };
+    std::vector<Case> cases = {
+        {InputFormat::Chat, chat, false},
+        // Texts that look like the start of a message, with a ',' and a '}' before them.
+        {InputFormat::Chat,
+         chat.substr(0, chatSplit) + ChatMessage("x1", "q", "Q", "a}, {") + "," +
+             ChatMessage("x2", "q", "Q", "b}, {", "x1") + "," + chat.substr(chatSplit),
+         false},
+        // A reply to a later message, a duplicated ID and a message answering itself.
+        {InputFormat::Chat,
+         ChatWith(ChatWith(ChatWith(chat, ChatMessage("y1", "r", "R", "fwd", "y2")),
+                           ChatMessage("y2", "s", "S", "dup", "y2")),
+                  ChatMessage("5", "s", "S", "dup again", "y1")),
+         false},
+        // An error in the middle, and one at the end.
+        {InputFormat::Chat,
+         chat.substr(0, chatSplit) + R"({"id":"z","content":"no author"},)" +
+             chat.substr(chatSplit),
+         true},
+        {InputFormat::Chat, chat.substr(0, chat.rfind(']')), true},
+        {InputFormat::Mbox, mbox, false},
+        {InputFormat::Mbox,
+         mbox.substr(0, mboxSplit) + "From x\nSubject: no sender\n\nbody\n\n" +
+             mbox.substr(mboxSplit),
+         true},
+        {InputFormat::Mbox,
+         mbox + Mail("late@x.org", "late@x", "In-Reply-To: <1.list@example.org>\n", "late"), false},
+    };
+    for (const ErrorCase& e : kErrors) {
+        if (e.format == InputFormat::Chat || e.format == InputFormat::Mbox) {
+            cases.push_back({e.format, e.content, true});
+        }
+    }
+    for (const Case& c : cases) {
+        const std::string serial = Outcome(c.content, c.format, 1, 0);
+        EXPECT_EQ(serial.rfind(c.fails ? "2 " : "0 ", 0), 0u)
+            << "case " << (&c - cases.data()) << ": " << serial.substr(0, 200);
+        for (const int threads : {2, 5}) {
+            for (const size_t piece : {size_t{1}, size_t{300}, size_t{4000}}) {
+                EXPECT_EQ(Outcome(c.content, c.format, threads, piece), serial)
+                    << InputFormatName(c.format) << " case " << (&c - cases.data()) << ", "
+                    << threads << " threads, pieces of " << piece;
+            }
+        }
+    }
+}
+
+// An abort while the pieces are being read stops the threads and leaves nothing built.
+TEST(ImportThreads, AbortWhileReadingPieces) {
+    for (const auto format : {tools::ImportGenFormat::Mbox, tools::ImportGenFormat::Chat}) {
+        bool abort = false;
+        int yields = 0;
+        LogRunHooks hooks;
+        hooks.abortFlag = &abort;
+        hooks.yield = [&] { abort = ++yields == 3; };
+        ImportOptions options;
+        options.Threads = 3;
+        options.PieceBytes = 200;
+        const Imported r =
+            Import(Generated(format, 200),
+                   format == tools::ImportGenFormat::Mbox ? InputFormat::Mbox : InputFormat::Chat,
+                   hooks, options);
+        EXPECT_EQ(r.result, LogRunResult::Aborted);
+        EXPECT_EQ(yields, 3);
+        EXPECT_TRUE(r.members.empty());
+        EXPECT_TRUE(r.identities.empty());
+    }
 }
