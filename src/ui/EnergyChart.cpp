@@ -3,17 +3,14 @@
 #include "ExportFile.h"
 #include "UiText.h"
 
-#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -208,31 +205,6 @@ void TEnergyChartFm::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-QByteArray TEnergyChartFm::pngImage() {
-    updateChart();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    view_->grab().save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray TEnergyChartFm::svgImage() {
-    updateChart();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(view_->size());
-    svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
-    svg.setTitle(windowTitle());
-    QPainter painter(&svg);
-    view_->render(&painter);
-    painter.end();
-    return bytes;
-}
-
 QByteArray TEnergyChartFm::csvText() const {
     std::string csv;
     std::vector<std::string> cells;
@@ -248,14 +220,8 @@ QByteArray TEnergyChartFm::csvText() const {
 }
 
 bool TEnergyChartFm::saveImage() {
-    const std::optional<QString> path = AskExportFile(
-        dialogs_, this, tr("画像を保存"), tr("PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg"),
-        {QStringLiteral("png"), QStringLiteral("svg")});
-    if (!path)
-        return false;
-    const bool svg =
-        QFileInfo(*path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
-    return SaveExportFile(dialogs_, this, *path, svg ? svgImage() : pngImage());
+    updateChart();
+    return SaveChartImage(dialogs_, this, view_, tr("画像を保存"), windowTitle());
 }
 
 bool TEnergyChartFm::saveCsv() {

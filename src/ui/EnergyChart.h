@@ -39,9 +39,7 @@ public:
     // Starts over from the groups and the record as they are now (a new battle or roster).
     void reset();
 
-    // The chart as an image at its size on the screen, and the record as CSV (UTF-8, CR LF).
-    QByteArray pngImage();
-    QByteArray svgImage();
+    // The record as CSV (UTF-8, CR LF).
     QByteArray csvText() const;
     // Ask for a file and save; false when cancelled or failed (after the error box). The image
     // is an SVG when the name ends in .svg, else a PNG.
