@@ -29,7 +29,7 @@ constexpr size_t kMaxLegendEntries = 24;
 // the time since the battle began, so that a battle at full speed is hardly slowed. The chart
 // looks for new points every kInterval milliseconds; until it has timed an update of its own,
 // it takes a point to cost kFirstNanosecondsPerPoint.
-constexpr double kUpdateShare = 0.05;
+constexpr double kUpdateShare = 0.04;
 constexpr int kInterval = 500;
 constexpr double kFirstNanosecondsPerPoint = 10000;
 
