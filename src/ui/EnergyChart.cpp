@@ -31,7 +31,7 @@ constexpr size_t kMaxLegendEntries = 24;
 // it takes a point to cost kFirstNanosecondsPerPoint.
 constexpr double kUpdateShare = 0.04;
 constexpr int kInterval = 500;
-constexpr double kFirstNanosecondsPerPoint = 10000;
+constexpr double kFirstNanosecondsPerPoint = 4000;
 
 } // namespace
 
