@@ -209,6 +209,8 @@ int main(int argc, char* argv[]) {
                 (chart ? chartCpu : plainCpu) += chart ? cpu : cpu / 2;
                 (chart ? chartSeconds : plainSeconds) += chart ? seconds : seconds / 2;
                 if (chart) {
+                    // What the chart shows once it has caught up with the battle's end.
+                    window.EnergyChart()->fitTurns();
                     for (const QLineSeries* line : window.EnergyChart()->lines())
                         chartPoints += line->count();
                 }

@@ -3,22 +3,20 @@
 #include "ExportFile.h"
 #include "UiText.h"
 
-#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace veldramor::ui {
 
@@ -27,12 +25,13 @@ namespace {
 // Beyond this many warriors the legend would hide the chart.
 constexpr size_t kMaxLegendEntries = 24;
 
-// The live updates keep their cost (taking in the points and painting them) at about this share
-// of the time, so that a battle at full speed is hardly slowed; a quick chart updates every
-// kMinInterval milliseconds, a slow one less often, down to every kMaxInterval.
+// The live updates keep their cost (laying out the lines and painting them) within this share of
+// the time since the battle began, so that a battle at full speed is hardly slowed. The chart
+// looks for new points every kInterval milliseconds; until it has timed an update of its own,
+// it takes a point to cost kFirstNanosecondsPerPoint.
 constexpr double kUpdateShare = 0.04;
-constexpr int kMinInterval = 500;
-constexpr int kMaxInterval = 120000;
+constexpr int kInterval = 500;
+constexpr double kFirstNanosecondsPerPoint = 4000;
 
 } // namespace
 
@@ -94,48 +93,70 @@ TEnergyChartFm::TEnergyChartFm(Dialogs& dialogs, const TGroups& groups,
     layout->addWidget(view_, 1);
     layout->addLayout(buttons);
 
-    timer_.setInterval(kMinInterval);
+    nanosecondsPerPoint_ = kFirstNanosecondsPerPoint;
+    timer_.setInterval(kInterval);
     connect(&timer_, &QTimer::timeout, this, &TEnergyChartFm::liveUpdate);
     reset();
 }
 
-void TEnergyChartFm::rebuildLines() {
+QStringList TEnergyChartFm::rosterNames() const {
+    QStringList names;
+    for (int side = 1; side <= 2; ++side) {
+        for (const auto& w : groups_.BattleList[side])
+            names.append(FromSjis(w->Member->Handle));
+    }
+    return names;
+}
+
+void TEnergyChartFm::rebuildLines(const QStringList& names) {
     chart_->removeAllSeries();
     series_.clear();
-    for (int side = 1; side <= 2; ++side) {
-        for (const auto& w : groups_.BattleList[side]) {
-            auto* line = new QLineSeries(chart_);
-            line->setName(FromSjis(w->Member->Handle));
-            chart_->addSeries(line);
-            line->attachAxis(turnAxis_);
-            line->attachAxis(energyAxis_);
-            series_.push_back(line);
-        }
+    for (const QString& name : names) {
+        auto* line = new QLineSeries(chart_);
+        line->setName(name);
+        chart_->addSeries(line);
+        line->attachAxis(turnAxis_);
+        line->attachAxis(energyAxis_);
+        series_.push_back(line);
     }
     chart_->legend()->setVisible(series_.size() <= kMaxLegendEntries);
-    drawn_.assign(series_.size(), QList<QPointF>());
 }
 
 void TEnergyChartFm::reset() {
-    rebuildLines();
+    // The same warriors keep their lines, emptied: a new battle of the same roster is not held
+    // up by the chart building its lines (and their legend) afresh.
+    const QStringList names = rosterNames();
+    bool same = static_cast<size_t>(names.size()) == series_.size();
+    for (size_t i = 0; same && i < series_.size(); ++i)
+        same = series_[i]->name() == names[static_cast<qsizetype>(i)];
+    if (same) {
+        for (QLineSeries* line : series_) {
+            if (line->count() > 0)
+                line->clear();
+        }
+    } else {
+        rebuildLines(names);
+    }
+    drawn_.assign(series_.size(), QList<QPointF>());
+    changed_.assign(series_.size(), false);
     taken_ = 0;
     maxTurn_ = 1;
     maxLevel_ = 1;
     turnAxis_->setRange(0, 1);
     energyAxis_->setRange(0, 1);
+    following_.start();
+    spentNanoseconds_ = 0;
+    lastNanoseconds_ = 0;
+    lastPoints_ = 0;
+    view_->paintNanoseconds = 0;
     updateChart();
 }
 
-void TEnergyChartFm::updateChart() {
+bool TEnergyChartFm::takePoints() {
     const std::vector<TEnergyPoint>& points = timeline_.Points();
-    if (points.size() < taken_) { // the record started over
+    if (points.size() < taken_) // the record started over
         reset();
-        return;
-    }
-    if (points.size() == taken_)
-        return;
     const size_t sizeA = groups_.BattleList[1].size();
-    std::vector<bool> changed(series_.size(), false);
     // Points closer than a pixel column of the turn axis (about kColumns across) merge: a
     // battle of millions of turns draws no more than a few thousand points per line.
     constexpr double kColumns = 400;
@@ -163,19 +184,35 @@ void TEnergyChartFm::updateChart() {
                 drawn.append(QPointF(turn, drawn[n - 1].y()));
             drawn.append(QPointF(turn, level));
         }
-        changed[line] = true;
+        changed_[line] = true;
     }
     taken_ = points.size();
-    for (size_t i = 0; i < series_.size(); ++i) {
-        if (changed[i])
-            series_[i]->replace(drawn_[i]);
-    }
+    return std::find(changed_.begin(), changed_.end(), true) != changed_.end();
+}
+
+bool TEnergyChartFm::rangesGrow() const {
+    return maxTurn_ > turnAxis_->max() || maxLevel_ > energyAxis_->max();
+}
+
+void TEnergyChartFm::showPoints() {
     // A new range makes every line lay itself out again: the axes grow in steps, and the turn
-    // axis fits the battle when it has ended (fitTurns).
+    // axis fits the battle when it has ended (fitTurns). The ranges change before the lines take
+    // their new points, so that the lines lay out only what they held before (nothing, the
+    // first time) and then each its new points once, within the new ranges.
     if (maxTurn_ > turnAxis_->max())
         turnAxis_->setRange(0, maxTurn_ * 2);
     if (maxLevel_ > energyAxis_->max())
         energyAxis_->setRange(0, maxLevel_ * 1.05);
+    for (size_t i = 0; i < series_.size(); ++i) {
+        if (changed_[i])
+            series_[i]->replace(drawn_[i]);
+        changed_[i] = false;
+    }
+}
+
+void TEnergyChartFm::updateChart() {
+    if (takePoints())
+        showPoints();
 }
 
 void TEnergyChartFm::fitTurns() {
@@ -184,17 +221,53 @@ void TEnergyChartFm::fitTurns() {
         turnAxis_->setRange(0, maxTurn_);
 }
 
+qint64 TEnergyChartFm::pointsToShow() const {
+    // A line lays out all its points when it takes new ones or an axis grows; the painting then
+    // goes over every point.
+    const bool grow = rangesGrow();
+    qint64 laidOut = 0;
+    qint64 shown = 0;
+    for (size_t i = 0; i < series_.size(); ++i) {
+        const qint64 n = drawn_[i].size();
+        shown += n;
+        if (changed_[i] || grow)
+            laidOut += n;
+    }
+    return laidOut + shown;
+}
+
 void TEnergyChartFm::liveUpdate() {
+    const bool pending = takePoints();
+    if (!budgeted_) {
+        if (pending)
+            showPoints();
+        return;
+    }
+    // The painting of the last update has happened since: with it, the cost of the last update
+    // per point tells what the next one will cost.
+    const qint64 painted = std::exchange(view_->paintNanoseconds, 0);
+    spentNanoseconds_ += painted;
+    if (lastPoints_ > 0) {
+        nanosecondsPerPoint_ =
+            static_cast<double>(lastNanoseconds_ + painted) / static_cast<double>(lastPoints_);
+        lastPoints_ = 0;
+    }
+    if (!pending)
+        return;
+    // The chart takes its share of the time since the battle began, and no more: a short
+    // battle is over before its chart would have been worth drawing (the chart catches up at
+    // the end), a long one shows its progress every so often.
+    const qint64 points = pointsToShow();
+    const double estimate = nanosecondsPerPoint_ * static_cast<double>(points);
+    const double budget = kUpdateShare * static_cast<double>(following_.nsecsElapsed());
+    if (static_cast<double>(spentNanoseconds_) + estimate > budget)
+        return;
     QElapsedTimer timer;
     timer.start();
-    updateChart();
-    // The painting of the last update has happened since; the next update waits so long that
-    // both together stay at their share of the time.
-    const double cost = static_cast<double>(timer.nsecsElapsed() + view_->paintNanoseconds) / 1e6;
-    view_->paintNanoseconds = 0;
-    if (adaptInterval_)
-        timer_.setInterval(
-            std::clamp(static_cast<int>(cost / kUpdateShare), kMinInterval, kMaxInterval));
+    showPoints();
+    lastNanoseconds_ = timer.nsecsElapsed();
+    lastPoints_ = points;
+    spentNanoseconds_ += lastNanoseconds_;
 }
 
 void TEnergyChartFm::showEvent(QShowEvent* event) {
@@ -206,31 +279,6 @@ void TEnergyChartFm::showEvent(QShowEvent* event) {
 void TEnergyChartFm::hideEvent(QHideEvent* event) {
     timer_.stop();
     QDialog::hideEvent(event);
-}
-
-QByteArray TEnergyChartFm::pngImage() {
-    updateChart();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    view_->grab().save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray TEnergyChartFm::svgImage() {
-    updateChart();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(view_->size());
-    svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
-    svg.setTitle(windowTitle());
-    QPainter painter(&svg);
-    view_->render(&painter);
-    painter.end();
-    return bytes;
 }
 
 QByteArray TEnergyChartFm::csvText() const {
@@ -248,14 +296,8 @@ QByteArray TEnergyChartFm::csvText() const {
 }
 
 bool TEnergyChartFm::saveImage() {
-    const std::optional<QString> path = AskExportFile(
-        dialogs_, this, tr("画像を保存"), tr("PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg"),
-        {QStringLiteral("png"), QStringLiteral("svg")});
-    if (!path)
-        return false;
-    const bool svg =
-        QFileInfo(*path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
-    return SaveExportFile(dialogs_, this, *path, svg ? svgImage() : pngImage());
+    updateChart();
+    return SaveChartImage(dialogs_, this, view_, tr("画像を保存"), windowTitle());
 }
 
 bool TEnergyChartFm::saveCsv() {

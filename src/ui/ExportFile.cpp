@@ -3,8 +3,12 @@
 #include "UiText.h"
 #include "io/FileSave.h"
 
+#include <QBuffer>
+#include <QChartView>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPainter>
+#include <QSvgGenerator>
 
 #include <cstring>
 
@@ -39,6 +43,42 @@ bool SaveExportFile(Dialogs& dialogs, QWidget* parent, const QString& path,
         parent, QCoreApplication::translate("ExportFile", "ファイルの保存が失敗しました。 (%1: %2)")
                     .arg(path, QString::fromLocal8Bit(std::strerror(e))));
     return false;
+}
+
+QByteArray ChartPng(QChartView* view) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    view->grab().save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray ChartSvg(QChartView* view, const QString& title) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(view->size());
+    svg.setViewBox(QRect(QPoint(0, 0), view->size()));
+    svg.setTitle(title);
+    QPainter painter(&svg);
+    view->render(&painter);
+    painter.end();
+    return bytes;
+}
+
+bool SaveChartImage(Dialogs& dialogs, QWidget* parent, QChartView* view, const QString& caption,
+                    const QString& title, const QString& proposed) {
+    const std::optional<QString> path = AskExportFile(
+        dialogs, parent, caption,
+        QCoreApplication::translate("ExportFile", "PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg"),
+        {QStringLiteral("png"), QStringLiteral("svg")}, proposed);
+    if (!path)
+        return false;
+    const bool svg =
+        QFileInfo(*path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
+    return SaveExportFile(dialogs, parent, *path, svg ? ChartSvg(view, title) : ChartPng(view));
 }
 
 } // namespace veldramor::ui

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QChartView;
 class QWidget;
 
 namespace veldramor::ui {
@@ -27,5 +28,14 @@ std::optional<QString> AskCsvFile(Dialogs& dialogs, QWidget* parent);
 // and returns false.
 bool SaveExportFile(Dialogs& dialogs, QWidget* parent, const QString& path,
                     const QByteArray& content);
+
+// The chart shown in view as an image at its size on the screen: a PNG, or an SVG with title.
+QByteArray ChartPng(QChartView* view);
+QByteArray ChartSvg(QChartView* view, const QString& title);
+
+// Asks for a file (caption titles the dialog) and saves the chart shown in view as an SVG when
+// the name ends in .svg, else as a PNG (".png" appended to a name ending in neither).
+bool SaveChartImage(Dialogs& dialogs, QWidget* parent, QChartView* view, const QString& caption,
+                    const QString& title, const QString& proposed = {});
 
 } // namespace veldramor::ui

@@ -1,14 +1,12 @@
 #include "TournamentDlg.h"
 
+#include "ExportFile.h"
 #include "UiText.h"
 #include "app/TournamentTable.h"
 #include "battle/CellValue.h"
-#include "io/FileSave.h"
 #include "settings/Profile.h"
 
-#include <QBuffer>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +16,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QSvgGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
@@ -31,7 +28,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <set>
 
 namespace veldramor::ui {
@@ -350,17 +346,6 @@ void TTournamentDlg::showResults(const TTournamentTally& tally) {
     }
 }
 
-bool TTournamentDlg::saveBytes(const QString& path, const QByteArray& bytes) {
-    const int error = SaveFile(
-        ToLocalPath(path), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (error != 0) {
-        dialogs_.error(this, tr("%1 に保存できません。(%2)")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(error))));
-        return false;
-    }
-    return true;
-}
-
 bool TTournamentDlg::SaveTableClick() {
     const std::optional<QString> path = dialogs_.saveFileName(
         this, {tr("表を保存"), tr("CSV ファイル (*.csv)|*.csv"), QStringLiteral("tournament.csv")});
@@ -373,41 +358,12 @@ bool TTournamentDlg::SaveTableClick() {
     QString text = CsvLine(captions);
     for (int row = 0; row < model->rowCount(); ++row)
         text += CsvLine(model->rowCells(row));
-    return saveBytes(*path, text.toUtf8());
-}
-
-QByteArray TTournamentDlg::ChartSvg() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(chartView1_->size());
-    svg.setViewBox(QRect(QPoint(0, 0), chartView1_->size()));
-    svg.setTitle(tr("勝率と95%信頼区間"));
-    QPainter painter(&svg);
-    chartView1_->render(&painter);
-    painter.end();
-    return bytes;
-}
-
-QByteArray TTournamentDlg::ChartPng() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    chartView1_->grab().save(&buffer, "PNG");
-    return bytes;
+    return SaveExportFile(dialogs_, this, *path, text.toUtf8());
 }
 
 bool TTournamentDlg::SaveChartClick() {
-    const std::optional<QString> path = dialogs_.saveFileName(
-        this, {tr("グラフを保存"), tr("PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg"),
-               QStringLiteral("tournament.png")});
-    if (!path)
-        return false;
-    const bool svg =
-        QFileInfo(*path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
-    return saveBytes(*path, svg ? ChartSvg() : ChartPng());
+    return SaveChartImage(dialogs_, this, chartView1_, tr("グラフを保存"), tr("勝率と95%信頼区間"),
+                          QStringLiteral("tournament.png"));
 }
 
 void TTournamentDlg::done(int result) {

@@ -43,9 +43,6 @@ public:
     bool Running() const { return tournament_ != nullptr; }
     // Battles counted in the results shown.
     uint64_t BattlesShown() const { return shown_; }
-    // The chart as SVG or PNG bytes.
-    QByteArray ChartSvg() const;
-    QByteArray ChartPng() const;
 
     static int RowCompare(const ReportRow& a, const ReportRow& b, int column);
 
@@ -59,7 +56,6 @@ private:
     void showResults(const TTournamentTally& tally);
     void setRunning(bool running);
     void saveSettings();
-    bool saveBytes(const QString& path, const QByteArray& bytes);
 
     Dialogs& dialogs_;
     const TGroups& groups_;

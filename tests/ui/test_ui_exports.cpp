@@ -101,6 +101,7 @@ private Q_SLOTS:
     void reportTableContextMenu();
     void battleLogSavesAsHtmlAndText();
     void energyChartFollowsTheBattle();
+    void energyChartEndsAsIfDrawnAtOnce();
     void energyChartSaves();
 };
 
@@ -292,6 +293,44 @@ void TestExports::energyChartFollowsTheBattle() {
     QVERIFY(chart->lines()[0]->count() > 0);
     QVERIFY(chart->lines()[0]->count() != before || chart->lines()[0]->at(0).x() == 0.0);
     QCOMPARE(window.Timeline().Points().front().Turn, uint64_t{0});
+}
+
+// However the updates fell during the battle (one at every message, or as the chart's share of
+// the time allowed, often none before the end), the chart afterwards holds the points of a chart
+// drawn from the whole record at once. A new battle of the same warriors keeps the lines and
+// starts them over.
+void TestExports::energyChartEndsAsIfDrawnAtOnce() {
+    for (const bool budgeted : {false, true}) {
+        ShownBattle battle(4, 5);
+        TBattleFieldFm& window = battle.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.GraphBtnClick();
+        TEnergyChartFm* chart = window.EnergyChart();
+        chart->setUpdateInterval(0, budgeted);
+        window.SpeedBar()->setValue(1);
+        auto drawnAtOnce = [&] {
+            TEnergyChartFm whole(battle.dialogs, battle.roster.groups, window.Timeline());
+            QList<QList<QPointF>> points;
+            for (const QLineSeries* line : whole.lines())
+                points.append(line->points());
+            return points;
+        };
+        auto shown = [&] {
+            QList<QList<QPointF>> points;
+            for (const QLineSeries* line : chart->lines())
+                points.append(line->points());
+            return points;
+        };
+        const std::vector<QLineSeries*> lines = chart->lines();
+        for (int round = 0; round < 2; ++round) {
+            window.BattleStartBtnClick();
+            const QList<QList<QPointF>> expected = drawnAtOnce();
+            QCOMPARE(expected.size(), 4);
+            QVERIFY(expected[0].size() > 1);
+            QTRY_COMPARE(shown(), expected);
+            QVERIFY(chart->lines() == lines);
+        }
+    }
 }
 
 void TestExports::energyChartSaves() {

@@ -167,7 +167,8 @@ private Q_SLOTS:
         const QString csv = dir_.filePath(QStringLiteral("t.csv"));
         const QString png = dir_.filePath(QStringLiteral("t.png"));
         const QString svg = dir_.filePath(QStringLiteral("t.SVG"));
-        dialogs_.saveNames = {csv, png, svg, dir_.filePath(QStringLiteral("none/t.csv"))};
+        dialogs_.saveNames = {csv, png, svg, dir_.filePath(QStringLiteral("none/t.csv")),
+                              dir_.filePath(QStringLiteral("none/t"))};
         QVERIFY(d.SaveTableClick());
         QVERIFY(d.SaveChartClick());
         QVERIFY(d.SaveChartClick());
@@ -188,6 +189,13 @@ private Q_SLOTS:
         QCOMPARE(dialogs_.shown.size(), 2);
         QCOMPARE(dialogs_.shown[0], QStringLiteral("save:tournament.csv"));
         QVERIFY(dialogs_.shown[1].startsWith(QStringLiteral("error:")));
+        // The same for the chart; a name without a suffix is saved as a PNG.
+        dialogs_.shown.clear();
+        QVERIFY(!d.SaveChartClick());
+        QCOMPARE(dialogs_.shown.size(), 2);
+        QCOMPARE(dialogs_.shown[0], QStringLiteral("save:tournament.png"));
+        QVERIFY(dialogs_.shown[1].startsWith(QStringLiteral("error:")));
+        QVERIFY(dialogs_.shown[1].contains(QStringLiteral("none/t.png")));
     }
 
     void lastValuesAndSizeAreKept() {
