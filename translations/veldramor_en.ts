@@ -46,6 +46,10 @@
         <source>CSV ファイル (*.csv)|*.csv</source>
         <translation>CSV files (*.csv)|*.csv</translation>
     </message>
+    <message>
+        <source>PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg</source>
+        <translation>PNG images (*.png)|*.png|SVG images (*.svg)|*.svg</translation>
+    </message>
 </context>
 <context>
     <name>SettingsErrors</name>
@@ -351,10 +355,6 @@ Save them?</translation>
         <source>画像を保存</source>
         <translation>Save Image</translation>
     </message>
-    <message>
-        <source>PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg</source>
-        <translation>PNG images (*.png)|*.png|SVG images (*.svg)|*.svg</translation>
-    </message>
 </context>
 <context>
     <name>veldramor::ui::TGroupPanel</name>
@@ -633,10 +633,6 @@ Articles %3  Commented %4  Targets %5</translation>
         <translation>, aborted (of %1 battles)</translation>
     </message>
     <message>
-        <source>%1 に保存できません。(%2)</source>
-        <translation>Cannot save %1. (%2)</translation>
-    </message>
-    <message>
         <source>表を保存</source>
         <translation>Save table</translation>
     </message>
@@ -647,10 +643,6 @@ Articles %3  Commented %4  Targets %5</translation>
     <message>
         <source>グラフを保存</source>
         <translation>Save chart</translation>
-    </message>
-    <message>
-        <source>PNG 画像 (*.png)|*.png|SVG 画像 (*.svg)|*.svg</source>
-        <translation>PNG images (*.png)|*.png|SVG images (*.svg)|*.svg</translation>
     </message>
 </context>
 <context>
