@@ -5,6 +5,10 @@
 #include <istream>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veldramor {
 
 int32_t UniformToInt(double u, int32_t n) {
@@ -21,12 +25,104 @@ int32_t UniformToInt(double u, int32_t n) {
     return static_cast<int32_t>(v);
 }
 
-double TSeededRandom::Random() {
-    return static_cast<double>(engine_() >> 11) * 0x1p-53;
+namespace {
+
+// The 64-bit Mersenne Twister: 312 words of state, the middle word 156 places on, the lower 31
+// bits of a word taken from its successor.
+constexpr size_t kN = 312;
+constexpr size_t kM = 156;
+constexpr uint64_t kMatrix = 0xB5026F5AA96619E9ULL;
+constexpr uint64_t kUpper = ~uint64_t{0} << 31;
+constexpr uint64_t kLower = ~kUpper;
+constexpr uint64_t kSeedFactor = 6364136223846793005ULL;
+constexpr uint64_t kTemperD = 0x5555555555555555ULL;
+constexpr uint64_t kTemperB = 0x71D67FFFEDA60000ULL;
+constexpr uint64_t kTemperC = 0xFFF7EEE000000000ULL;
+
+uint64_t Twist(uint64_t word, uint64_t successor, uint64_t far) {
+    const uint64_t y = (word & kUpper) | (successor & kLower);
+    return far ^ (y >> 1) ^ ((0 - (y & 1)) & kMatrix);
 }
 
-int32_t TSeededRandom::RandomInt(int32_t n) {
-    return UniformToInt(Random(), n);
+uint64_t Temper(uint64_t z) {
+    z ^= (z >> 29) & kTemperD;
+    z ^= (z << 17) & kTemperB;
+    z ^= (z << 37) & kTemperC;
+    return z ^ (z >> 43);
+}
+
+#if defined(__SSE2__)
+// Two words at once: the same steps in both 64-bit lanes.
+__m128i Load(const uint64_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+void Store(uint64_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+__m128i Splat(uint64_t v) {
+    return _mm_set1_epi64x(static_cast<long long>(v));
+}
+
+__m128i Twist2(__m128i word, __m128i successor, __m128i far) {
+    const __m128i y =
+        _mm_or_si128(_mm_and_si128(word, Splat(kUpper)), _mm_and_si128(successor, Splat(kLower)));
+    const __m128i odd = _mm_sub_epi64(_mm_setzero_si128(), _mm_and_si128(y, Splat(1)));
+    return _mm_xor_si128(_mm_xor_si128(far, _mm_srli_epi64(y, 1)),
+                         _mm_and_si128(odd, Splat(kMatrix)));
+}
+
+__m128i Temper2(__m128i z) {
+    z = _mm_xor_si128(z, _mm_and_si128(_mm_srli_epi64(z, 29), Splat(kTemperD)));
+    z = _mm_xor_si128(z, _mm_and_si128(_mm_slli_epi64(z, 17), Splat(kTemperB)));
+    z = _mm_xor_si128(z, _mm_and_si128(_mm_slli_epi64(z, 37), Splat(kTemperC)));
+    return _mm_xor_si128(z, _mm_srli_epi64(z, 43));
+}
+#endif
+
+} // namespace
+
+void TSeededRandom::Seed(uint64_t seed) {
+    state_[0] = seed;
+    for (size_t i = 1; i < kN; ++i) {
+        state_[i] = kSeedFactor * (state_[i - 1] ^ (state_[i - 1] >> 62)) + i;
+    }
+    next_ = kN;
+}
+
+// Word k becomes Twist(word k, word k + 1, word k + 156), indexes taken modulo 312. The first 156
+// words read only words not yet renewed; the others read renewed words 156 places back; only the
+// last reads a renewed successor (word 0). So pairs of neighbouring words can be renewed together
+// everywhere but at the end.
+void TSeededRandom::Refill() {
+    static_assert(kStateSize == kN && kN % 2 == 0 && kM % 2 == 0);
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= kN - kM; k += 2) {
+        Store(state_ + k, Twist2(Load(state_ + k), Load(state_ + k + 1), Load(state_ + k + kM)));
+    }
+    for (; k + 2 < kN; k += 2) {
+        Store(state_ + k,
+              Twist2(Load(state_ + k), Load(state_ + k + 1), Load(state_ + k + kM - kN)));
+    }
+#endif
+    for (; k < kN - kM; ++k) {
+        state_[k] = Twist(state_[k], state_[k + 1], state_[k + kM]);
+    }
+    for (; k < kN; ++k) {
+        state_[k] = Twist(state_[k], state_[(k + 1) % kN], state_[k + kM - kN]);
+    }
+    k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= kN; k += 2) {
+        Store(out_ + k, Temper2(Load(state_ + k)));
+    }
+#endif
+    for (; k < kN; ++k) {
+        out_[k] = Temper(state_[k]);
+    }
+    next_ = 0;
 }
 
 double TReplayRandom::Random() {
