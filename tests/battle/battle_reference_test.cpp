@@ -282,6 +282,24 @@ std::vector<std::string> Judges(TGroups& groups) {
     return cells;
 }
 
+// The judgement cells and energy levels without the energy texts, which a display without lines
+// does not get.
+std::vector<std::pair<std::string, float>> Outcome(TGroups& groups) {
+    std::vector<std::pair<std::string, float>> cells;
+    for (int side = 1; side <= 2; ++side) {
+        for (const auto& w : groups.BattleList[side]) {
+            cells.emplace_back(w->JudgeCell, w->EnergyLevel);
+        }
+    }
+    return cells;
+}
+
+struct LinelessDisplay final : TQuietDisplay {
+    bool WantsLines() const override { return false; }
+    void MessageAdded(std::string_view, int) override { ++Lines; }
+    int Lines = 0;
+};
+
 TEST(BattleReference, EngineWritesWhatThePlainRulesWrite) {
     std::mt19937_64 g(2026);
     int restarts = 0;
@@ -306,6 +324,17 @@ TEST(BattleReference, EngineWritesWhatThePlainRulesWrite) {
         }
         const std::vector<std::string> cells = Judges(roster.Groups);
 
+        // Without lines: the same battle on a fresh engine.
+        LinelessDisplay lineless;
+        vdtest::ScriptedHost quietHost(clock);
+        TSeededRandom quietRandom(static_cast<uint64_t>(round));
+        TBattleEngine quiet(roster.Groups, lineless, quietRandom, clock, quietHost);
+        quietHost.Engine = &quiet;
+        quietHost.AbortAtTurn = maxTurns;
+        quiet.Show();
+        quiet.Start();
+        const auto quietOutcome = Outcome(roster.Groups);
+
         TSeededRandom again(static_cast<uint64_t>(round));
         Reference ref{roster.Groups, again, {}, {}, 0, maxTurns};
         ref.Run();
@@ -313,6 +342,14 @@ TEST(BattleReference, EngineWritesWhatThePlainRulesWrite) {
         ASSERT_EQ(cells, Judges(roster.Groups)) << "round " << round;
         ASSERT_EQ(engine.ActiveCount(1), ref.Active[1]);
         ASSERT_EQ(engine.ActiveCount(2), ref.Active[2]);
+        ASSERT_EQ(lineless.Lines, 0);
+        ASSERT_EQ(quietOutcome, Outcome(roster.Groups)) << "round " << round;
+        ASSERT_EQ(quiet.ActiveCount(1), ref.Active[1]);
+        ASSERT_EQ(quiet.ActiveCount(2), ref.Active[2]);
+        // All three took the same draws.
+        const uint64_t next = again.Next();
+        ASSERT_EQ(random.Next(), next) << "round " << round;
+        ASSERT_EQ(quietRandom.Next(), next) << "round " << round;
         restarts += static_cast<int>(std::count(display.Kinds.begin(), display.Kinds.end(), 9));
     }
     EXPECT_GT(restarts, 10); // the rosters did bring stopped warriors back
