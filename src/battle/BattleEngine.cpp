@@ -2,6 +2,7 @@
 
 #include "battle/BattleTexts.h"
 #include "battle/MessageKinds.h"
+#include "battle/RunningSums.h"
 #include "log/PlainNumber.h"
 
 #include <algorithm>
@@ -38,41 +39,8 @@ int64_t Key(int side, int index) {
     return (static_cast<int64_t>(side) << 32) | index;
 }
 
-// Whether running sums never decrease (and hold no NaN), so that the first sum not below a draw
-// can be found by bisection.
-bool Ascending(const std::vector<float>& sums, size_t count) {
-    for (size_t j = 0; j < count; ++j) {
-        if (!(sums[j] == sums[j]) || (j > 0 && !(sums[j] >= sums[j - 1]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The first of the first `count` running sums that r is not greater than; count when none is.
-size_t FirstNotBelow(const std::vector<float>& sums, size_t count, bool ascending, float r) {
-    if (ascending) {
-        // Bisection without branches on the data: the draws are random, so a branch on each
-        // comparison would be mispredicted half of the time.
-        if (count == 0) {
-            return 0;
-        }
-        const float* base = sums.data();
-        size_t n = count;
-        while (n > 1) {
-            const size_t half = n / 2;
-            base = base[half] < r ? base + half : base;
-            n -= half;
-        }
-        return static_cast<size_t>(base - sums.data()) + (*base < r ? 1 : 0);
-    }
-    for (size_t j = 0; j < count; ++j) {
-        if (!(r > sums[j])) {
-            return j;
-        }
-    }
-    return count;
-}
+// Rosters up to this size keep their comment bonuses in a table of attacker by target.
+constexpr size_t kBonusTableLimit = 256;
 
 std::string Decimal(long long v) {
     return std::to_string(v);
@@ -158,16 +126,21 @@ void TBattleEngine::Prepare() {
     const bool group = groups_.GroupMode;
     const size_t count = a.size() + (group ? b.size() : 0);
 
-    armamentSums_.clear();
+    sums_.clear();
     float sum = 0;
     for (size_t j = 0; j < count; ++j) {
         const TWarrior& w = j < a.size() ? *a[j] : *b[j - a.size()];
         sum = static_cast<float>(static_cast<long double>(sum) + w.ArmamentRate);
-        armamentSums_.push_back(sum);
+        sums_.push_back(sum);
     }
-    armamentAscending_ = Ascending(armamentSums_, count);
+    armament_.Assign(sums_);
 
     sayCache_.resize(count);
+    // Small rosters look bonuses up in a table of attacker by target; large ones search the
+    // sorted entries of the attacker.
+    const bool table = count <= kBonusTableLimit;
+    bonusSlots_ = count;
+    bonusEntry_.assign(table ? count * count : 0, -1);
     for (size_t j = 0; j < count; ++j) {
         const TWarrior& w = j < a.size() ? *a[j] : *b[j - a.size()];
         TSayCache& c = sayCache_[j];
@@ -189,7 +162,16 @@ void TBattleEngine::Prepare() {
                 target = {2, found};
             }
             c.Targets.push_back(target);
-            if (target.first != 0) {
+            if (target.first == 0) {
+                continue;
+            }
+            if (table) {
+                // The first entry naming the target gives the bonus.
+                int& cell = bonusEntry_[j * count + Slot(target.first, target.second)];
+                if (cell < 0) {
+                    cell = static_cast<int>(e);
+                }
+            } else {
                 c.ByTarget.emplace_back(Key(target.first, target.second), static_cast<int>(e));
             }
         }
@@ -223,9 +205,7 @@ float TBattleEngine::DamageValue(float destructivePowerRate, float energyLevel) 
 
 template <class Source> int TBattleEngine::AttackerSelect(Source& random) {
     const size_t n = groups_.BattleList[1].size();
-    const float total = n > 0 ? armamentSums_[n - 1] : 0.0f;
-    const float r = static_cast<float>(static_cast<long double>(random.Random()) * total);
-    const size_t j = FirstNotBelow(armamentSums_, n, armamentAscending_, r);
+    const size_t j = armament_.Select(random.Random());
     if (j < n) {
         return static_cast<int>(j);
     }
@@ -236,9 +216,7 @@ template <class Source> std::pair<int, int> TBattleEngine::GroupAttackerSelect(S
     const size_t na = groups_.BattleList[1].size();
     const size_t nb = groups_.BattleList[2].size();
     const size_t n = na + nb;
-    const float total = n > 0 ? armamentSums_[n - 1] : 0.0f;
-    const float r = static_cast<float>(static_cast<long double>(random.Random()) * total);
-    const size_t j = FirstNotBelow(armamentSums_, n, armamentAscending_, r);
+    const size_t j = armament_.Select(random.Random());
     if (j < na) {
         return {1, static_cast<int>(j)};
     }
@@ -291,15 +269,23 @@ std::pair<int, int> TBattleEngine::TargetSelect(Source& random, int side, int in
 
 float TBattleEngine::SayBonusCalc(int side, int index, int targetSide, int targetIndex,
                                   float damage) const {
-    const TSayCache& c = Cache(side, index);
-    const int64_t key = Key(targetSide, targetIndex);
-    const auto it = std::lower_bound(c.ByTarget.begin(), c.ByTarget.end(), key,
-                                     [](const auto& x, int64_t k) { return x.first < k; });
-    if (it == c.ByTarget.end() || it->first != key) {
+    int entry = -1;
+    if (!bonusEntry_.empty()) {
+        entry = bonusEntry_[Slot(side, index) * bonusSlots_ + Slot(targetSide, targetIndex)];
+    } else {
+        const TSayCache& c = Cache(side, index);
+        const int64_t key = Key(targetSide, targetIndex);
+        const auto it = std::lower_bound(c.ByTarget.begin(), c.ByTarget.end(), key,
+                                         [](const auto& x, int64_t k) { return x.first < k; });
+        if (it != c.ByTarget.end() && it->first == key) {
+            entry = it->second;
+        }
+    }
+    if (entry < 0) {
         return damage;
     }
     const TWarrior& w = *groups_.BattleList[side][index];
-    return static_cast<float>(damage * (1.0L + w.SayList[it->second].Coef2));
+    return static_cast<float>(damage * (1.0L + w.SayList[entry].Coef2));
 }
 
 template <class Source>

@@ -5,6 +5,7 @@
 
 #include "battle/BattleRandom.h"
 #include "battle/Roster.h"
+#include "battle/RunningSums.h"
 
 #include <cstdint>
 #include <string>
@@ -149,9 +150,11 @@ private:
     void Write(std::string_view format, std::string_view s1, std::string_view s2,
                std::string_view s3, long double number);
     void SetButtons(TBattleButtons state);
-    const TSayCache& Cache(int side, int index) const {
-        return sayCache_[side == 1 ? index : groups_.BattleList[1].size() + index];
+    // Group A's warriors, then group B's.
+    size_t Slot(int side, int index) const {
+        return side == 1 ? index : groups_.BattleList[1].size() + index;
     }
+    const TSayCache& Cache(int side, int index) const { return sayCache_[Slot(side, index)]; }
 
     TGroups& groups_;
     IBattleDisplay& display_;
@@ -171,9 +174,13 @@ private:
     bool lines_ = true; // the display's WantsLines() for the current battle
 
     // Built at the start of every battle from the groups, which do not change during it.
-    std::vector<float> armamentSums_; // running sums of ArmamentRate over group A, then group B
-    bool armamentAscending_ = true;
-    std::vector<TSayCache> sayCache_; // group A's warriors, then group B's
+    TArmamentScale armament_; // over group A, then group B
+    std::vector<float> sums_; // the armament sums of the next battle, before the scale takes them
+    std::vector<TSayCache> sayCache_; // by slot
+    // For small rosters: the SayList entry of the bonus of the warrior in slot a against the one
+    // in slot t at [a x bonusSlots_ + t], -1 for none; empty for large ones.
+    std::vector<int> bonusEntry_;
+    size_t bonusSlots_ = 0;
     std::vector<std::vector<int>> buckets_[3];
     std::string line_;
 };
