@@ -232,11 +232,11 @@ template <class Source> std::pair<int, int> TBattleEngine::GroupAttackerSelect(S
 template <class Source>
 std::pair<int, int> TBattleEngine::TargetSelect(Source& random, int side, int index,
                                                 bool drawsOnly) {
-    const TWarrior& w = At(side, index);
-    if (!w.SayList.empty() && random.Random() > kSayBelow) {
+    // The cache holds a sum for every entry of the warrior's SayList.
+    const TSayCache& c = Cache(side, index);
+    const size_t k = c.Sums.size();
+    if (k > 0 && random.Random() > kSayBelow) {
         const float r = static_cast<float>(random.Random());
-        const TSayCache& c = Cache(side, index);
-        const size_t k = c.Sums.size();
         if (c.Ascending) {
             // The first entry whose sum is not below r has a target at or after it exactly when
             // the last entry with a target has a sum not below r.

@@ -294,6 +294,21 @@ std::vector<std::pair<std::string, float>> Outcome(TGroups& groups) {
     return cells;
 }
 
+// One battle of the engine on the groups, seeded and bounded as the reference's.
+struct EngineRun {
+    vdtest::ScriptedHost Host;
+    TSeededRandom Random;
+    TBattleEngine Engine;
+    EngineRun(TGroups& groups, IBattleDisplay& display, vdtest::ManualClock& clock, uint64_t seed,
+              int maxTurns)
+        : Host(clock), Random(seed), Engine(groups, display, Random, clock, Host) {
+        Host.Engine = &Engine;
+        Host.AbortAtTurn = maxTurns;
+        Engine.Show();
+        Engine.Start();
+    }
+};
+
 struct LinelessDisplay final : TQuietDisplay {
     bool WantsLines() const override { return false; }
     void MessageAdded(std::string_view, int) override { ++Lines; }
@@ -311,13 +326,7 @@ TEST(BattleReference, EngineWritesWhatThePlainRulesWrite) {
 
         vdtest::RecordingDisplay display;
         vdtest::ManualClock clock;
-        vdtest::ScriptedHost host(clock);
-        TSeededRandom random(static_cast<uint64_t>(round));
-        TBattleEngine engine(roster.Groups, display, random, clock, host);
-        host.Engine = &engine;
-        host.AbortAtTurn = maxTurns;
-        engine.Show();
-        engine.Start();
+        EngineRun engine(roster.Groups, display, clock, static_cast<uint64_t>(round), maxTurns);
         std::vector<std::string> lines;
         for (const auto& l : display.Lines) {
             lines.push_back(vdtest::Sjis(l));
@@ -326,13 +335,7 @@ TEST(BattleReference, EngineWritesWhatThePlainRulesWrite) {
 
         // Without lines: the same battle on a fresh engine.
         LinelessDisplay lineless;
-        vdtest::ScriptedHost quietHost(clock);
-        TSeededRandom quietRandom(static_cast<uint64_t>(round));
-        TBattleEngine quiet(roster.Groups, lineless, quietRandom, clock, quietHost);
-        quietHost.Engine = &quiet;
-        quietHost.AbortAtTurn = maxTurns;
-        quiet.Show();
-        quiet.Start();
+        EngineRun quiet(roster.Groups, lineless, clock, static_cast<uint64_t>(round), maxTurns);
         const auto quietOutcome = Outcome(roster.Groups);
 
         TSeededRandom again(static_cast<uint64_t>(round));
@@ -340,16 +343,16 @@ TEST(BattleReference, EngineWritesWhatThePlainRulesWrite) {
         ref.Run();
         ASSERT_EQ(lines, ref.Lines) << "round " << round;
         ASSERT_EQ(cells, Judges(roster.Groups)) << "round " << round;
-        ASSERT_EQ(engine.ActiveCount(1), ref.Active[1]);
-        ASSERT_EQ(engine.ActiveCount(2), ref.Active[2]);
+        ASSERT_EQ(engine.Engine.ActiveCount(1), ref.Active[1]);
+        ASSERT_EQ(engine.Engine.ActiveCount(2), ref.Active[2]);
         ASSERT_EQ(lineless.Lines, 0);
         ASSERT_EQ(quietOutcome, Outcome(roster.Groups)) << "round " << round;
-        ASSERT_EQ(quiet.ActiveCount(1), ref.Active[1]);
-        ASSERT_EQ(quiet.ActiveCount(2), ref.Active[2]);
+        ASSERT_EQ(quiet.Engine.ActiveCount(1), ref.Active[1]);
+        ASSERT_EQ(quiet.Engine.ActiveCount(2), ref.Active[2]);
         // All three took the same draws.
         const uint64_t next = again.Next();
-        ASSERT_EQ(random.Next(), next) << "round " << round;
-        ASSERT_EQ(quietRandom.Next(), next) << "round " << round;
+        ASSERT_EQ(engine.Random.Next(), next) << "round " << round;
+        ASSERT_EQ(quiet.Random.Next(), next) << "round " << round;
         restarts += static_cast<int>(std::count(display.Kinds.begin(), display.Kinds.end(), 9));
     }
     EXPECT_GT(restarts, 10); // the rosters did bring stopped warriors back
