@@ -230,8 +230,8 @@ template <class Source> std::pair<int, int> TBattleEngine::GroupAttackerSelect(S
 }
 
 template <class Source>
-std::pair<int, int> TBattleEngine::TargetSelect(Source& random, int side, int index,
-                                                bool drawsOnly) {
+inline std::pair<int, int> TBattleEngine::TargetSelect(Source& random, int side, int index,
+                                                       bool drawsOnly) {
     // The cache holds a sum for every entry of the warrior's SayList.
     const TSayCache& c = Cache(side, index);
     const size_t k = c.Sums.size();
