@@ -8,6 +8,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Where the processor has them (asked at run time), four words at once.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VD_RANDOM_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace veldramor {
 
@@ -81,6 +86,58 @@ __m128i Temper2(__m128i z) {
 }
 #endif
 
+#if defined(VD_RANDOM_AVX2)
+[[gnu::target("avx2")]] __m256i Load4(const uint64_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+[[gnu::target("avx2")]] void Store4(uint64_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+[[gnu::target("avx2")]] __m256i Splat4(uint64_t v) {
+    return _mm256_set1_epi64x(static_cast<long long>(v));
+}
+
+[[gnu::target("avx2")]] __m256i Twist4(__m256i word, __m256i successor, __m256i far) {
+    const __m256i y = _mm256_or_si256(_mm256_and_si256(word, Splat4(kUpper)),
+                                      _mm256_and_si256(successor, Splat4(kLower)));
+    const __m256i odd = _mm256_sub_epi64(_mm256_setzero_si256(), _mm256_and_si256(y, Splat4(1)));
+    return _mm256_xor_si256(_mm256_xor_si256(far, _mm256_srli_epi64(y, 1)),
+                            _mm256_and_si256(odd, Splat4(kMatrix)));
+}
+
+[[gnu::target("avx2")]] __m256i Temper4(__m256i z) {
+    z = _mm256_xor_si256(z, _mm256_and_si256(_mm256_srli_epi64(z, 29), Splat4(kTemperD)));
+    z = _mm256_xor_si256(z, _mm256_and_si256(_mm256_slli_epi64(z, 17), Splat4(kTemperB)));
+    z = _mm256_xor_si256(z, _mm256_and_si256(_mm256_slli_epi64(z, 37), Splat4(kTemperC)));
+    return _mm256_xor_si256(z, _mm256_srli_epi64(z, 43));
+}
+
+// The same round as TSeededRandom::Refill(), four neighbouring words at a time.
+[[gnu::target("avx2")]] void Refill4(uint64_t* state, uint64_t* out) {
+    size_t k = 0;
+    for (; k + 4 <= kN - kM; k += 4) {
+        Store4(state + k, Twist4(Load4(state + k), Load4(state + k + 1), Load4(state + k + kM)));
+    }
+    for (; k + 4 < kN; k += 4) {
+        Store4(state + k,
+               Twist4(Load4(state + k), Load4(state + k + 1), Load4(state + k + kM - kN)));
+    }
+    for (; k < kN; ++k) {
+        state[k] = Twist(state[k], state[(k + 1) % kN], state[k + kM - kN]);
+    }
+    for (k = 0; k < kN; k += 4) {
+        Store4(out + k, Temper4(Load4(state + k)));
+    }
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+#endif
+
 } // namespace
 
 void TSeededRandom::Seed(uint64_t seed) {
@@ -96,7 +153,14 @@ void TSeededRandom::Seed(uint64_t seed) {
 // last reads a renewed successor (word 0). So pairs of neighbouring words can be renewed together
 // everywhere but at the end.
 void TSeededRandom::Refill() {
-    static_assert(kStateSize == kN && kN % 2 == 0 && kM % 2 == 0);
+    static_assert(kStateSize == kN && kN % 4 == 0 && kM % 4 == 0);
+    next_ = 0;
+#if defined(VD_RANDOM_AVX2)
+    if (HasAvx2()) {
+        Refill4(state_, out_);
+        return;
+    }
+#endif
     size_t k = 0;
 #if defined(__SSE2__)
     for (; k + 2 <= kN - kM; k += 2) {
@@ -122,7 +186,6 @@ void TSeededRandom::Refill() {
     for (; k < kN; ++k) {
         out_[k] = Temper(state_[k]);
     }
-    next_ = 0;
 }
 
 double TReplayRandom::Random() {
