@@ -37,8 +37,15 @@ struct Fixed final : IBattleClock {
     uint32_t TickCount() override { return 0; }
 };
 
+struct PerTurn {
+    double Ns = 0;
+    double TurnsPerBattle = 0;
+};
+
 // Nanoseconds per turn over battles seeded as a tournament seeds them, for about budget seconds.
-double NsPerTurn(TGroups& groups, bool lines, double budget) {
+// Whole battles are timed, so the start and the end of each (the tables reset, the sums and
+// caches built) count with its turns.
+PerTurn NsPerTurn(TGroups& groups, bool lines, double budget) {
     Display display(lines);
     TSeededRandom random(0);
     Fixed clock;
@@ -47,14 +54,15 @@ double NsPerTurn(TGroups& groups, bool lines, double budget) {
     engine.Show();
     double turns = 0;
     double seconds = 0;
+    uint64_t k = 0;
     const Clock::time_point start = Clock::now();
-    for (uint64_t k = 0; seconds < budget; ++k) {
+    for (; seconds < budget; ++k) {
         random.Seed(BattleSeed(1, k));
         engine.Start();
         turns += static_cast<double>(engine.Turns());
         seconds = Seconds(Clock::now() - start);
     }
-    return seconds * 1e9 / turns;
+    return {seconds * 1e9 / turns, turns / static_cast<double>(k)};
 }
 
 // Seconds for a tournament of the battles on the threads.
@@ -72,8 +80,8 @@ int main(int argc, char** argv) {
     const double budget = argc > 1 ? std::atof(argv[1]) : 1.0;
     const double draw = DrawNs();
     std::printf("yardstick: one Random() draw %.2f ns\n\n", draw);
-    std::printf("%-22s %14s %14s %10s %12s\n", "roster", "lines ns/turn", "none ns/turn",
-                "lines/none", "none/draw");
+    std::printf("%-22s %14s %14s %10s %12s %16s\n", "roster", "lines ns/turn", "none ns/turn",
+                "lines/none", "none/draw", "turns/battle");
     struct Case {
         const char* name;
         int n;
@@ -83,10 +91,10 @@ int main(int argc, char** argv) {
                           Case{"group 50 vs 50", 100, true}}) {
         TMemberList members = bench::Members(c.n, 1234 + static_cast<uint64_t>(c.n));
         TGroups groups = bench::GeneratedGroups(members, c.n, c.group);
-        const double with = NsPerTurn(groups, true, budget);
-        const double without = NsPerTurn(groups, false, budget);
-        std::printf("%-22s %14.1f %14.1f %10.2f %12.1f\n", c.name, with, without, with / without,
-                    without / draw);
+        const PerTurn with = NsPerTurn(groups, true, budget);
+        const PerTurn without = NsPerTurn(groups, false, budget);
+        std::printf("%-22s %14.1f %14.1f %10.2f %12.1f %16.0f\n", c.name, with.Ns, without.Ns,
+                    with.Ns / without.Ns, without.Ns / draw, without.TurnsPerBattle);
     }
 
     // Enough battles of the roster of 10 for about budget seconds on one thread.

@@ -2,6 +2,7 @@
 
 #include "battle/BattleTexts.h"
 #include "battle/MessageKinds.h"
+#include "battle/RunningSums.h"
 #include "log/PlainNumber.h"
 
 #include <algorithm>
@@ -21,45 +22,25 @@ constexpr long double kAccidentThreshold = 0.005L;
 constexpr long double kSupplyThreshold = 0.01L;
 constexpr long double kSideCoin = 0.5L;
 
+// A draw is a double, so comparing it with a threshold in extended precision is the same as
+// comparing it with the nearest double on the far side: u > t exactly when u > the greatest double
+// not above t, u < t exactly when u < the least double not below t. The next double out proves
+// each one the nearest.
+constexpr double kSayBelow = 0.3;
+static_assert(kSayBelow <= kSayThreshold && 0x1.3333333333334p-2 > kSayThreshold);
+constexpr double kAccidentAbove = 0.005;
+static_assert(kAccidentAbove >= kAccidentThreshold && 0x1.47ae147ae147ap-8 < kAccidentThreshold);
+constexpr double kSupplyAbove = 0.01;
+static_assert(kSupplyAbove >= kSupplyThreshold && 0x1.47ae147ae147ap-7 < kSupplyThreshold);
+constexpr double kSideCoinAbove = 0.5;
+static_assert(kSideCoinAbove == kSideCoin);
+
 int64_t Key(int side, int index) {
     return (static_cast<int64_t>(side) << 32) | index;
 }
 
-// Whether running sums never decrease (and hold no NaN), so that the first sum not below a draw
-// can be found by bisection.
-bool Ascending(const std::vector<float>& sums, size_t count) {
-    for (size_t j = 0; j < count; ++j) {
-        if (!(sums[j] == sums[j]) || (j > 0 && !(sums[j] >= sums[j - 1]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The first of the first `count` running sums that r is not greater than; count when none is.
-size_t FirstNotBelow(const std::vector<float>& sums, size_t count, bool ascending, float r) {
-    if (ascending) {
-        // Bisection without branches on the data: the draws are random, so a branch on each
-        // comparison would be mispredicted half of the time.
-        if (count == 0) {
-            return 0;
-        }
-        const float* base = sums.data();
-        size_t n = count;
-        while (n > 1) {
-            const size_t half = n / 2;
-            base = base[half] < r ? base + half : base;
-            n -= half;
-        }
-        return static_cast<size_t>(base - sums.data()) + (*base < r ? 1 : 0);
-    }
-    for (size_t j = 0; j < count; ++j) {
-        if (!(r > sums[j])) {
-            return j;
-        }
-    }
-    return count;
-}
+// Rosters up to this size keep their comment bonuses in a table of attacker by target.
+constexpr size_t kBonusTableLimit = 256;
 
 std::string Decimal(long long v) {
     return std::to_string(v);
@@ -81,7 +62,8 @@ uint32_t TSteadyClock::TickCount() {
 
 TBattleEngine::TBattleEngine(TGroups& groups, IBattleDisplay& display, IRandomSource& random,
                              IBattleClock& clock, IBattleHost& host)
-    : groups_(groups), display_(display), random_(random), clock_(clock), host_(host) {}
+    : groups_(groups), display_(display), random_(random),
+      seeded_(dynamic_cast<TSeededRandom*>(&random)), clock_(clock), host_(host) {}
 
 void TBattleEngine::Show() {
     BattleTableFill(groups_.BattleList[1]);
@@ -126,9 +108,15 @@ void TBattleEngine::Start() {
     turnLimitReached_ = false;
     lines_ = display_.WantsLines();
     if (groups_.GroupMode) {
-        GroupBattle();
+        if (seeded_ != nullptr) {
+            GroupBattle(*seeded_);
+        } else {
+            GroupBattle(random_);
+        }
+    } else if (seeded_ != nullptr) {
+        FreeBattle(*seeded_);
     } else {
-        FreeBattle();
+        FreeBattle(random_);
     }
 }
 
@@ -138,16 +126,21 @@ void TBattleEngine::Prepare() {
     const bool group = groups_.GroupMode;
     const size_t count = a.size() + (group ? b.size() : 0);
 
-    armamentSums_.clear();
+    sums_.clear();
     float sum = 0;
     for (size_t j = 0; j < count; ++j) {
         const TWarrior& w = j < a.size() ? *a[j] : *b[j - a.size()];
         sum = static_cast<float>(static_cast<long double>(sum) + w.ArmamentRate);
-        armamentSums_.push_back(sum);
+        sums_.push_back(sum);
     }
-    armamentAscending_ = Ascending(armamentSums_, count);
+    armament_.Assign(sums_);
 
     sayCache_.resize(count);
+    // Small rosters look bonuses up in a table of attacker by target; large ones search the
+    // sorted entries of the attacker.
+    const bool table = count <= kBonusTableLimit;
+    bonusSlots_ = count;
+    bonusEntry_.assign(table ? count * count : 0, -1);
     for (size_t j = 0; j < count; ++j) {
         const TWarrior& w = j < a.size() ? *a[j] : *b[j - a.size()];
         TSayCache& c = sayCache_[j];
@@ -169,12 +162,25 @@ void TBattleEngine::Prepare() {
                 target = {2, found};
             }
             c.Targets.push_back(target);
-            if (target.first != 0) {
+            if (target.first == 0) {
+                continue;
+            }
+            if (table) {
+                // The first entry naming the target gives the bonus.
+                int& cell = bonusEntry_[j * count + Slot(target.first, target.second)];
+                if (cell < 0) {
+                    cell = static_cast<int>(e);
+                }
+            } else {
                 c.ByTarget.emplace_back(Key(target.first, target.second), static_cast<int>(e));
             }
         }
+        c.LastFound = -1;
         for (size_t e = k; e-- > 0;) {
             c.NextFound[e] = c.Targets[e].first != 0 ? static_cast<int>(e) : c.NextFound[e + 1];
+            if (c.LastFound < 0 && c.Targets[e].first != 0) {
+                c.LastFound = static_cast<int>(e);
+            }
         }
         c.Ascending = Ascending(c.Sums, k);
         // ByTarget was built in entry order, so a stable sort keeps the first entry of each key
@@ -193,50 +199,52 @@ void TBattleEngine::Prepare() {
     }
 }
 
-float TBattleEngine::DamageValue(const TWarrior& w) {
-    return static_cast<float>(kDamageFactor * w.DestructivePowerRate * w.EnergyLevel);
+float TBattleEngine::DamageValue(float destructivePowerRate, float energyLevel) {
+    return static_cast<float>(kDamageFactor * destructivePowerRate * energyLevel);
 }
 
-int TBattleEngine::AttackerSelect() {
+template <class Source> int TBattleEngine::AttackerSelect(Source& random) {
     const size_t n = groups_.BattleList[1].size();
-    const float total = n > 0 ? armamentSums_[n - 1] : 0.0f;
-    const float r = static_cast<float>(static_cast<long double>(random_.Random()) * total);
-    const size_t j = FirstNotBelow(armamentSums_, n, armamentAscending_, r);
+    const size_t j = armament_.Select(random.Random());
     if (j < n) {
         return static_cast<int>(j);
     }
-    return random_.RandomInt(static_cast<int32_t>(n));
+    return random.RandomInt(static_cast<int32_t>(n));
 }
 
-std::pair<int, int> TBattleEngine::GroupAttackerSelect() {
+template <class Source> std::pair<int, int> TBattleEngine::GroupAttackerSelect(Source& random) {
     const size_t na = groups_.BattleList[1].size();
     const size_t nb = groups_.BattleList[2].size();
     const size_t n = na + nb;
-    const float total = n > 0 ? armamentSums_[n - 1] : 0.0f;
-    const float r = static_cast<float>(static_cast<long double>(random_.Random()) * total);
-    const size_t j = FirstNotBelow(armamentSums_, n, armamentAscending_, r);
+    const size_t j = armament_.Select(random.Random());
     if (j < na) {
         return {1, static_cast<int>(j)};
     }
     if (j < n) {
         return {2, static_cast<int>(j - na)};
     }
-    if (random_.Random() < kSideCoin) {
-        return {1, random_.RandomInt(static_cast<int32_t>(na))};
+    if (random.Random() < kSideCoinAbove) {
+        return {1, random.RandomInt(static_cast<int32_t>(na))};
     }
-    return {2, random_.RandomInt(static_cast<int32_t>(nb))};
+    return {2, random.RandomInt(static_cast<int32_t>(nb))};
 }
 
-std::pair<int, int> TBattleEngine::TargetSelect(int side, int index) {
-    const TWarrior& w = At(side, index);
-    if (!w.SayList.empty() && random_.Random() > kSayThreshold) {
-        const float r = static_cast<float>(random_.Random());
-        const TSayCache& c = Cache(side, index);
-        const size_t k = c.Sums.size();
+template <class Source>
+inline std::pair<int, int> TBattleEngine::TargetSelect(Source& random, int side, int index,
+                                                       bool drawsOnly) {
+    // The cache holds a sum for every entry of the warrior's SayList.
+    const TSayCache& c = Cache(side, index);
+    const size_t k = c.Sums.size();
+    if (k > 0 && random.Random() > kSayBelow) {
+        const float r = static_cast<float>(random.Random());
         if (c.Ascending) {
-            const size_t j = FirstNotBelow(c.Sums, k, true, r);
-            if (j < k && static_cast<size_t>(c.NextFound[j]) < k) {
-                return c.Targets[c.NextFound[j]];
+            // The first entry whose sum is not below r has a target at or after it exactly when
+            // the last entry with a target has a sum not below r.
+            if (c.LastFound >= 0 && !(c.Sums[c.LastFound] < r)) {
+                if (drawsOnly) {
+                    return {0, -1};
+                }
+                return c.Targets[c.NextFound[FirstNotBelow(c.Sums, k, true, r)]];
             }
         } else {
             for (size_t j = 0; j < k; ++j) {
@@ -249,7 +257,10 @@ std::pair<int, int> TBattleEngine::TargetSelect(int side, int index) {
     const int32_t countA = static_cast<int32_t>(groups_.BattleList[1].size());
     const int32_t participants =
         countA + (groups_.GroupMode ? static_cast<int32_t>(groups_.BattleList[2].size()) : 0);
-    const int32_t n = random_.RandomInt(participants);
+    const int32_t n = random.RandomInt(participants);
+    if (drawsOnly) {
+        return {0, -1};
+    }
     if (n < countA) {
         return {1, n};
     }
@@ -258,20 +269,30 @@ std::pair<int, int> TBattleEngine::TargetSelect(int side, int index) {
 
 float TBattleEngine::SayBonusCalc(int side, int index, int targetSide, int targetIndex,
                                   float damage) const {
-    const TSayCache& c = Cache(side, index);
-    const int64_t key = Key(targetSide, targetIndex);
-    const auto it = std::lower_bound(c.ByTarget.begin(), c.ByTarget.end(), key,
-                                     [](const auto& x, int64_t k) { return x.first < k; });
-    if (it == c.ByTarget.end() || it->first != key) {
+    int entry = -1;
+    if (!bonusEntry_.empty()) {
+        entry = bonusEntry_[Slot(side, index) * bonusSlots_ + Slot(targetSide, targetIndex)];
+    } else {
+        const TSayCache& c = Cache(side, index);
+        const int64_t key = Key(targetSide, targetIndex);
+        const auto it = std::lower_bound(c.ByTarget.begin(), c.ByTarget.end(), key,
+                                         [](const auto& x, int64_t k) { return x.first < k; });
+        if (it != c.ByTarget.end() && it->first == key) {
+            entry = it->second;
+        }
+    }
+    if (entry < 0) {
         return damage;
     }
     const TWarrior& w = *groups_.BattleList[side][index];
-    return static_cast<float>(damage * (1.0L + w.SayList[it->second].Coef2));
+    return static_cast<float>(damage * (1.0L + w.SayList[entry].Coef2));
 }
 
-float TBattleEngine::HitCheck(int side, int index, float amount) {
+template <class Source>
+float TBattleEngine::HitCheck(Source& random, int side, int index, float amount) {
     TWarrior& t = At(side, index);
-    if (static_cast<long double>(random_.Random()) * 2.0L < t.DefenceRate) {
+    // Doubling a draw is exact, so this is the comparison in extended precision.
+    if (random.Random() * 2.0 < t.DefenceRate) {
         return t.EnergyLevel;
     }
     EnergyChange(side, index, static_cast<float>((kHitBase - t.DefenceRate) * amount),
@@ -382,7 +403,7 @@ void TBattleEngine::Renumber() {
     }
 }
 
-void TBattleEngine::FreeBattle() {
+template <class Source> void TBattleEngine::FreeBattle(Source& random) {
     TBattleList& a = groups_.BattleList[1];
     display_.MessagesCleared();
     WarriorReset(a);
@@ -407,37 +428,38 @@ void TBattleEngine::FreeBattle() {
             break;
         }
         ++turns_;
-        const int i = AttackerSelect();
-        const int t = TargetSelect(1, i).second;
+        const int i = AttackerSelect(random);
         const TWarrior& wa = At(1, i);
-        const TWarrior& wt = At(1, t);
         const float eA = wa.EnergyLevel;
-        const float eT = wt.EnergyLevel;
-        // Nothing is written or drawn unless the attacker is active, and the damage values and
-        // bonuses involve no draw, so a turn of a stopped attacker skips them.
+        // A stopped attacker writes nothing and deals nothing: only the draws of its target
+        // selection are taken.
         if (!(eA > 0)) {
+            TargetSelect(random, 1, i, true);
             continue;
         }
-        float dA = DamageValue(wa);
-        float dT = DamageValue(wt);
-        dA = SayBonusCalc(1, i, 1, t, dA);
-        dT = SayBonusCalc(1, t, 1, i, dT);
+        const int t = TargetSelect(random, 1, i).second;
+        const TWarrior& wt = At(1, t);
+        const float eT = wt.EnergyLevel;
+        // The damage values and bonuses involve no draw: each is computed when first needed,
+        // the target's from its energy at the start of the turn.
+        const float dA = SayBonusCalc(1, i, 1, t, DamageValue(wa.DestructivePowerRate, eA));
         if (t == i) {
-            if (eA > 0 && dA > 0) {
+            if (dA > 0) {
                 host_.SpeedPause();
                 Write(texts::kSelfDestructFmt, wa.Member->Handle, {}, {}, dA * kDamageScale);
                 EnergyChange(1, i, dA, {});
                 display_.ScrollToEnd();
             }
-        } else if (eA > 0 && eT > 0 && dA > 0) {
+        } else if (eT > 0 && dA > 0) {
             host_.SpeedPause();
             Write(texts::kAttackFmt, wa.Member->Handle, wt.Member->Handle, {}, dA * kDamageScale);
-            if (HitCheck(1, t, dA) > 0 &&
-                static_cast<long double>(random_.Random()) * 2.0L <= wt.RetaliationPowerRate) {
+            if (HitCheck(random, 1, t, dA) > 0 &&
+                random.Random() * 2.0 <= wt.RetaliationPowerRate) {
+                const float dT = SayBonusCalc(1, t, 1, i, DamageValue(wt.DestructivePowerRate, eT));
                 host_.SpeedPause();
                 Write(texts::kRetaliationFmt, wt.Member->Handle, wa.Member->Handle, {},
                       dT * kDamageScale);
-                HitCheck(1, i, dT);
+                HitCheck(random, 1, i, dT);
             }
             display_.ScrollToEnd();
         }
@@ -445,7 +467,7 @@ void TBattleEngine::FreeBattle() {
     Finish();
 }
 
-void TBattleEngine::GroupBattle() {
+template <class Source> void TBattleEngine::GroupBattle(Source& random) {
     display_.MessagesCleared();
     for (int side = 1; side <= 2; ++side) {
         WarriorReset(groups_.BattleList[side]);
@@ -473,23 +495,22 @@ void TBattleEngine::GroupBattle() {
         }
         ++turns_;
         host_.SpeedPause();
-        const auto [sa, ia] = GroupAttackerSelect();
-        const auto [st, it] = TargetSelect(sa, ia);
+        const auto [sa, ia] = GroupAttackerSelect(random);
+        const auto [st, it] = TargetSelect(random, sa, ia);
         const TWarrior& wa = At(sa, ia);
         const TWarrior& wt = At(st, it);
         const float eA = wa.EnergyLevel;
         const float eT = wt.EnergyLevel;
         // A stopped attacker's damage value is 0, whatever its bonus; it writes nothing, and
-        // what it draws does not depend on the values, so they are computed only when needed.
+        // what it draws does not depend on the values, so they are computed only when needed,
+        // the target's from its energy at the start of the turn.
         float dA = 0;
-        float dT = 0;
         if (eA > 0) {
-            dA = SayBonusCalc(sa, ia, st, it, DamageValue(wa));
-            dT = SayBonusCalc(st, it, sa, ia, DamageValue(wt));
+            dA = SayBonusCalc(sa, ia, st, it, DamageValue(wa.DestructivePowerRate, eA));
         }
         if (sa == st) {
-            const double r = random_.Random();
-            if (r < kAccidentThreshold) {
+            const double r = random.Random();
+            if (r < kAccidentAbove) {
                 if (eA > 0 && dA > 0) {
                     if (it == ia) {
                         Write(texts::kSelfDestructFmt, wa.Member->Handle, {}, {},
@@ -501,7 +522,7 @@ void TBattleEngine::GroupBattle() {
                     EnergyChange(sa, ia, dA, {});
                     display_.ScrollToEnd();
                 }
-            } else if (it != ia && random_.Random() < kSupplyThreshold) {
+            } else if (it != ia && random.Random() < kSupplyAbove) {
                 float amount = dA;
                 const long double shortfall =
                     static_cast<long double>(wa.LifeForceRate) - wa.EnergyLevel;
@@ -517,12 +538,14 @@ void TBattleEngine::GroupBattle() {
             }
         } else if (eA > 0 && eT > 0 && dA > 0) {
             Write(texts::kAttackFmt, wa.Member->Handle, wt.Member->Handle, {}, dA * kDamageScale);
-            if (HitCheck(st, it, dA) > 0 &&
-                static_cast<long double>(random_.Random()) * 2.0L <= wt.RetaliationPowerRate) {
+            if (HitCheck(random, st, it, dA) > 0 &&
+                random.Random() * 2.0 <= wt.RetaliationPowerRate) {
+                const float dT =
+                    SayBonusCalc(st, it, sa, ia, DamageValue(wt.DestructivePowerRate, eT));
                 host_.SpeedPause();
                 Write(texts::kRetaliationFmt, wt.Member->Handle, wa.Member->Handle, {},
                       dT * kDamageScale);
-                HitCheck(sa, ia, dT);
+                HitCheck(random, sa, ia, dT);
             }
             display_.ScrollToEnd();
         }

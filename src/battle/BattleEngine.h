@@ -5,6 +5,7 @@
 
 #include "battle/BattleRandom.h"
 #include "battle/Roster.h"
+#include "battle/RunningSums.h"
 
 #include <cstdint>
 #include <string>
@@ -123,33 +124,42 @@ private:
         std::vector<float> Sums;                  // running sums of Coef1, in list order
         std::vector<std::pair<int, int>> Targets; // (side, index) of each entry, side 0 if none
         std::vector<int> NextFound;               // first entry from here on with a target
+        int LastFound = -1;                       // the last entry with a target, -1 if none
         std::vector<std::pair<int64_t, int>> ByTarget; // (side, index) key -> first entry
         bool Ascending = true;                         // Sums never decrease: bisection is exact
     };
 
     void Prepare();
-    void FreeBattle();
-    void GroupBattle();
+    // The battle loops and the rules that draw are written once for any random source, and made
+    // twice: for the seeded generator, whose draws are then inline, and for any other source.
+    template <class Source> void FreeBattle(Source& random);
+    template <class Source> void GroupBattle(Source& random);
     void Finish();
     TWarrior& At(int side, int index) { return *groups_.BattleList[side][index]; }
-    static float DamageValue(const TWarrior& w);
-    int AttackerSelect();
-    std::pair<int, int> GroupAttackerSelect();
-    std::pair<int, int> TargetSelect(int side, int index);
+    static float DamageValue(float destructivePowerRate, float energyLevel);
+    template <class Source> int AttackerSelect(Source& random);
+    template <class Source> std::pair<int, int> GroupAttackerSelect(Source& random);
+    // With drawsOnly, takes the draws of the selection but finds no target ({0, -1}): for an
+    // attacker that is stopped and will do nothing with it.
+    template <class Source>
+    std::pair<int, int> TargetSelect(Source& random, int side, int index, bool drawsOnly = false);
     float SayBonusCalc(int side, int index, int targetSide, int targetIndex, float damage) const;
-    float HitCheck(int side, int index, float amount);
+    template <class Source> float HitCheck(Source& random, int side, int index, float amount);
     float EnergyChange(int side, int index, float amount, std::string_view note);
     void Renumber();
     void Write(std::string_view format, std::string_view s1, std::string_view s2,
                std::string_view s3, long double number);
     void SetButtons(TBattleButtons state);
-    const TSayCache& Cache(int side, int index) const {
-        return sayCache_[side == 1 ? index : groups_.BattleList[1].size() + index];
+    // Group A's warriors, then group B's.
+    size_t Slot(int side, int index) const {
+        return side == 1 ? index : groups_.BattleList[1].size() + index;
     }
+    const TSayCache& Cache(int side, int index) const { return sayCache_[Slot(side, index)]; }
 
     TGroups& groups_;
     IBattleDisplay& display_;
     IRandomSource& random_;
+    TSeededRandom* seeded_; // random_ when it is the seeded generator, else null
     IBattleClock& clock_;
     IBattleHost& host_;
 
@@ -164,9 +174,13 @@ private:
     bool lines_ = true; // the display's WantsLines() for the current battle
 
     // Built at the start of every battle from the groups, which do not change during it.
-    std::vector<float> armamentSums_; // running sums of ArmamentRate over group A, then group B
-    bool armamentAscending_ = true;
-    std::vector<TSayCache> sayCache_; // group A's warriors, then group B's
+    TArmamentScale armament_; // over group A, then group B
+    std::vector<float> sums_; // the armament sums of the next battle, before the scale takes them
+    std::vector<TSayCache> sayCache_; // by slot
+    // For small rosters: the SayList entry of the bonus of the warrior in slot a against the one
+    // in slot t at [a x bonusSlots_ + t], -1 for none; empty for large ones.
+    std::vector<int> bonusEntry_;
+    size_t bonusSlots_ = 0;
     std::vector<std::vector<int>> buckets_[3];
     std::string line_;
 };

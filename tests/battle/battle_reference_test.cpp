@@ -282,6 +282,39 @@ std::vector<std::string> Judges(TGroups& groups) {
     return cells;
 }
 
+// The judgement cells and energy levels without the energy texts, which a display without lines
+// does not get.
+std::vector<std::pair<std::string, float>> Outcome(TGroups& groups) {
+    std::vector<std::pair<std::string, float>> cells;
+    for (int side = 1; side <= 2; ++side) {
+        for (const auto& w : groups.BattleList[side]) {
+            cells.emplace_back(w->JudgeCell, w->EnergyLevel);
+        }
+    }
+    return cells;
+}
+
+// One battle of the engine on the groups, seeded and bounded as the reference's.
+struct EngineRun {
+    vdtest::ScriptedHost Host;
+    TSeededRandom Random;
+    TBattleEngine Engine;
+    EngineRun(TGroups& groups, IBattleDisplay& display, vdtest::ManualClock& clock, uint64_t seed,
+              int maxTurns)
+        : Host(clock), Random(seed), Engine(groups, display, Random, clock, Host) {
+        Host.Engine = &Engine;
+        Host.AbortAtTurn = maxTurns;
+        Engine.Show();
+        Engine.Start();
+    }
+};
+
+struct LinelessDisplay final : TQuietDisplay {
+    bool WantsLines() const override { return false; }
+    void MessageAdded(std::string_view, int) override { ++Lines; }
+    int Lines = 0;
+};
+
 TEST(BattleReference, EngineWritesWhatThePlainRulesWrite) {
     std::mt19937_64 g(2026);
     int restarts = 0;
@@ -293,26 +326,33 @@ TEST(BattleReference, EngineWritesWhatThePlainRulesWrite) {
 
         vdtest::RecordingDisplay display;
         vdtest::ManualClock clock;
-        vdtest::ScriptedHost host(clock);
-        TSeededRandom random(static_cast<uint64_t>(round));
-        TBattleEngine engine(roster.Groups, display, random, clock, host);
-        host.Engine = &engine;
-        host.AbortAtTurn = maxTurns;
-        engine.Show();
-        engine.Start();
+        EngineRun engine(roster.Groups, display, clock, static_cast<uint64_t>(round), maxTurns);
         std::vector<std::string> lines;
         for (const auto& l : display.Lines) {
             lines.push_back(vdtest::Sjis(l));
         }
         const std::vector<std::string> cells = Judges(roster.Groups);
 
+        // Without lines: the same battle on a fresh engine.
+        LinelessDisplay lineless;
+        EngineRun quiet(roster.Groups, lineless, clock, static_cast<uint64_t>(round), maxTurns);
+        const auto quietOutcome = Outcome(roster.Groups);
+
         TSeededRandom again(static_cast<uint64_t>(round));
         Reference ref{roster.Groups, again, {}, {}, 0, maxTurns};
         ref.Run();
         ASSERT_EQ(lines, ref.Lines) << "round " << round;
         ASSERT_EQ(cells, Judges(roster.Groups)) << "round " << round;
-        ASSERT_EQ(engine.ActiveCount(1), ref.Active[1]);
-        ASSERT_EQ(engine.ActiveCount(2), ref.Active[2]);
+        ASSERT_EQ(engine.Engine.ActiveCount(1), ref.Active[1]);
+        ASSERT_EQ(engine.Engine.ActiveCount(2), ref.Active[2]);
+        ASSERT_EQ(lineless.Lines, 0);
+        ASSERT_EQ(quietOutcome, Outcome(roster.Groups)) << "round " << round;
+        ASSERT_EQ(quiet.Engine.ActiveCount(1), ref.Active[1]);
+        ASSERT_EQ(quiet.Engine.ActiveCount(2), ref.Active[2]);
+        // All three took the same draws.
+        const uint64_t next = again.Next();
+        ASSERT_EQ(engine.Random.Next(), next) << "round " << round;
+        ASSERT_EQ(quiet.Random.Next(), next) << "round " << round;
         restarts += static_cast<int>(std::count(display.Kinds.begin(), display.Kinds.end(), 9));
     }
     EXPECT_GT(restarts, 10); // the rosters did bring stopped warriors back

@@ -4,7 +4,9 @@
 #include "battle/CellValue.h"
 #include "battle/MessageKinds.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 
 using namespace veldramor;
@@ -126,6 +128,81 @@ TEST(BattleRandom, SeededIsRepeatableAndInRange) {
     // The first output of std::mt19937_64 seeded with 5489 is 14514284786278117030.
     TSeededRandom d(5489);
     EXPECT_EQ(d.Random(), static_cast<double>(14514284786278117030ull >> 11) * 0x1p-53);
+}
+
+// The generator keeps its own block of outputs; they must be std::mt19937_64's, across refills of
+// the block and after a new seed in the middle of one, and the draws must take one output each.
+TEST(BattleRandom, SeededGivesTheNumbersOfTheStandardGenerator) {
+    for (const uint64_t seed :
+         {uint64_t{0}, uint64_t{1}, uint64_t{5489}, uint64_t{0x0123456789ABCDEF}, UINT64_MAX}) {
+        SCOPED_TRACE(seed);
+        TSeededRandom mine(seed);
+        std::mt19937_64 standard(seed);
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_EQ(mine.Next(), standard()) << i;
+        }
+        mine.Seed(seed ^ 77);
+        standard.seed(seed ^ 77);
+        for (int i = 0; i < 700; ++i) {
+            ASSERT_EQ(mine.Next(), standard()) << i;
+        }
+        TSeededRandom draws(seed);
+        standard.seed(seed);
+        for (int i = 0; i < 700; ++i) {
+            ASSERT_EQ(draws.Random(), static_cast<double>(standard() >> 11) * 0x1p-53) << i;
+            const int32_t n = i % 3 == 0 ? 1 + i : i % 3 == 1 ? 2048 + i : INT32_MAX - i;
+            const double u = static_cast<double>(standard() >> 11) * 0x1p-53;
+            ASSERT_EQ(draws.RandomInt(n), UniformToInt(u, n)) << i;
+        }
+    }
+}
+
+// The draw of an index in integer arithmetic against the floor in extended precision: every n of
+// the integer path and some beyond it, with draws at both ends and on both sides of the steps
+// k x 2^53 / n where the index changes.
+TEST(BattleRandom, DrawToIntIsUniformToIntOfTheDraw) {
+    constexpr uint64_t kOne = uint64_t{1} << 53;
+    // (m, n, index): the first would be 2 if u x 3 were rounded to a double before the floor.
+    const std::tuple<uint64_t, int32_t, int32_t> table[] = {
+        {(2 * kOne - 1) / 3, 3, 1}, {(2 * kOne - 1) / 3 + 1, 3, 2},
+        {kOne - 1, 2048, 2047},     {kOne / 2048 - 1, 2048, 0},
+        {kOne / 2048, 2048, 1},     {kOne - 1, 1, 0},
+        {kOne - 1, 0, 0},           {kOne - 1, -5, 0},
+        {0, INT32_MAX, 0}};
+    for (const auto& [m, n, index] : table) {
+        EXPECT_EQ(DrawToInt(m, n), index) << m << " " << n;
+        EXPECT_EQ(UniformToInt(DrawToUnit(m), n), index) << m << " " << n;
+    }
+    auto check = [](uint64_t m, int32_t n) {
+        ASSERT_EQ(DrawToInt(m, n), UniformToInt(DrawToUnit(m), n)) << m << " " << n;
+    };
+    std::vector<int32_t> ns;
+    for (int32_t n = -2; n <= 2100; ++n) {
+        ns.push_back(n);
+    }
+    for (const int32_t n : {4096, 65535, 1000003, INT32_MAX}) {
+        ns.push_back(n);
+    }
+    std::mt19937_64 g(3);
+    for (const int32_t n : ns) {
+        for (const uint64_t m : {uint64_t{0}, uint64_t{1}, kOne / 2, kOne - 2, kOne - 1}) {
+            check(m, n);
+        }
+        if (n < 2) {
+            continue;
+        }
+        // floor(k x 2^53 / n) without overflow: 2^53 = q x n + r.
+        const uint64_t q = kOne / static_cast<uint64_t>(n);
+        const uint64_t r = kOne % static_cast<uint64_t>(n);
+        for (const uint64_t k :
+             {uint64_t{1}, static_cast<uint64_t>(n / 2), static_cast<uint64_t>(n - 1),
+              1 + g() % static_cast<uint64_t>(n - 1)}) {
+            const uint64_t step = k * q + k * r / static_cast<uint64_t>(n);
+            for (const uint64_t m : {step - 1, step, step + 1, step + 2}) {
+                check(m, n);
+            }
+        }
+    }
 }
 
 TEST(BattleRandom, ReplayReadsLinesAndRunsOut) {
