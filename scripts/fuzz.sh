@@ -95,9 +95,17 @@ if [[ $merge == 1 ]]; then
         echo "$target: merging into $kept failed" >&2
         exit 1
     fi
+    # The merge names inputs by their SHA-1; a kept input that stays keeps its own name.
+    for input in "$kept"/*; do
+        [[ -f $input ]] || continue
+        sum=$(sha1sum "$input" | cut -d' ' -f1)
+        if [[ -f $scratch/min/$sum && ! -e $scratch/min/$(basename "$input") ]]; then
+            mv "$scratch/min/$sum" "$scratch/min/$(basename "$input")"
+        fi
+    done
     find "$kept" -type f -delete
     cp "$scratch/min"/* "$kept"/ 2>/dev/null || true
     after=$(find "$kept" -type f | wc -l)
-    kept_note=", fuzz/corpus/$target minimised from $before to $after inputs"
+    kept_note=", fuzz/corpus/$target minimised: $after inputs (before: $before)"
 fi
 echo "$target: ${runs:-?} runs in $seconds s (${speed:-?}/s), cov: ${cov:-?} ft: ${ft:-?}$kept_note"
