@@ -3,37 +3,14 @@
 #include "settings/Profile.h"
 #include "settings/WindowSettings.h"
 
-#include "SettingsTestSupport.h"
+#include "SettingsFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
-
-namespace {
-
-// Where the session's folder goes: in memory where there is such a file system, since each write
-// of the settings file flushes it to disk, which on a disk costs more than everything else a run
-// does.
-std::filesystem::path SessionBase() {
-    std::error_code error;
-    const std::filesystem::path memory("/dev/shm");
-    return std::filesystem::is_directory(memory, error) ? memory
-                                                        : std::filesystem::temp_directory_path();
-}
-
-// One folder for the whole fuzzing session, removed when it ends; each run overwrites the same
-// file in it.
-const std::filesystem::path& SettingsPath() {
-    static const veldramor::test::TempDir folder(SessionBase());
-    static const std::filesystem::path path = folder / "fuzz.ini";
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace veldramor;

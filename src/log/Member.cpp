@@ -288,7 +288,7 @@ void CountPass3(TMemberList& members, const TArticleList& articles, size_t index
 }
 
 TStatisticsBuilder::TStatisticsBuilder(TMemberList& members, TArticleList& articles)
-    : members_(members), articles_(articles), numberCount_(kNumbers + 1, 0) {
+    : members_(members), articles_(articles), numberCount_(1, 0) {
     // Every member and article comes through Pass1.
     members_.clear();
     articles_.clear();
@@ -296,7 +296,13 @@ TStatisticsBuilder::TStatisticsBuilder(TMemberList& members, TArticleList& artic
 
 void TStatisticsBuilder::Keep(const TArticle& a) {
     if (a.Number >= 0 && a.Number <= kMaxNumber) {
-        ++numberCount_[static_cast<size_t>(a.Number)];
+        // The counts reach one past the highest number seen, so that a short log does not pay
+        // for the whole range of numbers; they grow by doubling.
+        const auto number = static_cast<size_t>(a.Number);
+        if (number + 1 >= numberCount_.size()) {
+            numberCount_.resize(number + 2, 0);
+        }
+        ++numberCount_[number];
     } else {
         smallNumbers_ = false;
     }
@@ -462,9 +468,12 @@ void TStatisticsBuilder::SortArticlesResolvingAuthors() {
         sum += count;
     }
     const auto n = static_cast<int>(articleCount_);
-    std::vector<int32_t> met(kNumbers, -1);
+    // Up to the highest number seen; a number above it has no article, which AuthorOf finds
+    // without a note.
+    const size_t numbers = next.size() - 1;
+    std::vector<int32_t> met(numbers, -1);
     BisectionsMeet(next, n, met);
-    authors_.assign(kNumbers, -1);
+    authors_.assign(numbers, -1);
     articles_.resize(articleCount_);
     for (auto& chunk : chunks_) {
         for (const auto& a : chunk) {

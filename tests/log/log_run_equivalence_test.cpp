@@ -85,3 +85,43 @@ TEST(LogRunEquivalence, SameListsAsThePlainPasses) {
         }
     }
 }
+
+// Comments on numbers that no article carries, above the highest one as well (up to the largest
+// number five columns hold), beside a duplicated highest number: they credit nobody, as in the
+// plain passes, however short the log.
+TEST(LogRunEquivalence, CommentsOnMissingNumbers) {
+    vdtest::TempDir dir;
+    const std::string marker = vdtest::Sjis("へのコメント");
+    std::string log;
+    const auto article = [&](const char* number, const char* id, const char* target) {
+        log += std::string(number) + "/00000 " + id + "  someone          90/01/01 00:00\r\n";
+        if (target != nullptr) {
+            log += std::string(target) + marker + "\r\n";
+        }
+        log += "text\r\n\r\n";
+    };
+    article("00003", "ABC00001", nullptr);
+    article("00007", "ABC00002", "00003");
+    article("00005", "ABC00003", "00008"); // one above the highest number
+    article("00007", "ABC00001", "00007"); // the highest number, duplicated
+    article("00002", "ABC00002", "00004"); // a gap below the highest
+    article("00006", "ABC00003", "99999");
+    article("00004", "ABC00001", "00009");
+    log += "99999/99999 SYS00000  end\r\n";
+    const std::string path = dir.File("forum.log");
+    vdtest::WriteFile(path, log);
+
+    TMemberList expected;
+    TArticleList expectedArticles;
+    Reference(path, expected, expectedArticles);
+    ASSERT_EQ(expected.size(), 3u);
+    TMemberList got;
+    TArticleList gotArticles;
+    ASSERT_EQ(RunLog(path, got, gotArticles, {}), LogRunResult::Completed);
+    EXPECT_EQ(Dump(got), Dump(expected));
+    int commented = 0;
+    for (const auto& m : got) {
+        commented += m->CommentedCount;
+    }
+    EXPECT_EQ(commented, 3); // on 3, on the copy of 7 the search meets, and on 4
+}
