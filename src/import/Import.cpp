@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -481,7 +482,16 @@ uint32_t MessageBatch::Store(std::string_view text) {
     return AppendText(text_, text);
 }
 
+MessageBatch::MessageBatch() {
+    static std::atomic<uint64_t> serials{0};
+    serial_ = ++serials;
+}
+
 void MessageBatch::Add(const Message& m, const Place& /*where*/) {
+    Add(m, authors_.Find(m.Author, m.Handle));
+}
+
+void MessageBatch::Add(const Message& m, int32_t author) {
     Entry e{};
     e.keyHash = m.Key.empty() ? 0 : TextHash64(m.Key);
     e.size = m.Size;
@@ -493,7 +503,7 @@ void MessageBatch::Add(const Message& m, const Place& /*where*/) {
         e.parentOff = Store(m.Parent);
         e.parentLen = static_cast<uint32_t>(m.Parent.size());
     }
-    e.author = authors_.Find(m.Author, m.Handle);
+    e.author = author;
     entries_.push_back(e);
 }
 

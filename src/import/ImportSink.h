@@ -159,7 +159,18 @@ private:
 // numbered within the piece.
 class MessageBatch {
 public:
+    MessageBatch();
     void Add(const Message& m, const Place& where);
+    // Takes a message whose author the batch has numbered already (m.Author and m.Handle are
+    // not read).
+    void Add(const Message& m, int32_t author);
+    // The number of an author within the batch, numbering a new one with its handle.
+    int32_t AuthorNumber(std::string_view author, std::string_view handle) {
+        return authors_.Find(author, handle);
+    }
+    // A number no other batch of the process has, so that a reader may remember an author's
+    // number in the batch it reads.
+    uint64_t Serial() const { return serial_; }
     size_t Count() const { return entries_.size(); }
 
 private:
@@ -176,6 +187,7 @@ private:
     std::string text_;
     std::vector<Entry> entries_;
     AuthorTable authors_;
+    uint64_t serial_;
 };
 
 // Collects the messages of one import in a compact form: the keys and parents in one arena, a
