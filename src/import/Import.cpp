@@ -348,8 +348,16 @@ uint32_t AppendText(std::string& arena, std::string_view text) {
 
 } // namespace
 
-uint32_t MessageSink::Store(std::string_view text) {
-    return AppendText(arena_, text);
+MessageSink::MessageSink(const LogRunHooks& hooks, size_t fileSize)
+    : hooks_(hooks), fileSize_(fileSize), stats_(members_, articles_) {}
+
+int32_t MessageSink::Author(std::string_view author, std::string_view handle) {
+    const int32_t number = authors_.Find(author, handle);
+    if (static_cast<size_t>(number) == ids_.size()) {
+        ids_.push_back(SyntheticMemberId(authors_.Name(ids_.size()), taken_));
+        handles_.push_back(HandleToSjis(authors_.Handle(handles_.size())));
+    }
+    return number;
 }
 
 size_t MessageSink::Home(uint32_t tag) const {
@@ -373,11 +381,11 @@ size_t MessageSink::Probe(std::string_view key, uint64_t hash) const {
     }
 }
 
-int32_t MessageSink::FindKey(std::string_view key) const {
+int32_t MessageSink::FindKey(std::string_view key, uint64_t hash) const {
     if (table_.empty()) {
         return -1;
     }
-    const Slot& s = table_[Probe(key, TextHash64(key))];
+    const Slot& s = table_[Probe(key, hash)];
     return s.ref == 0 ? -1 : HeadAt(s.ref - 1).index;
 }
 
@@ -408,12 +416,12 @@ void MessageSink::Grow() {
 }
 
 bool MessageSink::HasKey(std::string_view key) const {
-    return FindKey(key) >= 0;
+    return FindKey(key, TextHash64(key)) >= 0;
 }
 
 void MessageSink::Add(const Message& m, const Place& where) {
     Take(m.Key, m.Key.empty() ? 0 : TextHash64(m.Key), m.HasParent, m.Parent,
-         authors_.Find(m.Author, m.Handle), m.Size, where);
+         Author(m.Author, m.Handle), m.Size, where);
 }
 
 void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first) {
@@ -421,7 +429,7 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
     // appearance of the whole file.
     std::vector<int32_t> author(batch.authors_.Size());
     for (size_t a = 0; a < author.size(); ++a) {
-        author[a] = authors_.Find(batch.authors_.Name(a), batch.authors_.Handle(a));
+        author[a] = Author(batch.authors_.Name(a), batch.authors_.Handle(a));
     }
     const std::string_view text = batch.text_;
     // Random reads of a large table: the slot of a key a few messages ahead is asked for early,
@@ -443,7 +451,7 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
 
 void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
                        std::string_view parent, int32_t author, uint64_t size, const Place& where) {
-    if (records_.size() >= INT32_MAX) {
+    if (count_ >= INT32_MAX) {
         throw ImportError(where + ": more than 2147483647 messages");
     }
     totalSize_ += size;
@@ -451,7 +459,7 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
         throw ImportError(where + ": the messages' sizes add up to more than 2147483647 bytes, "
                                   "more than the statistics can count");
     }
-    const auto index = static_cast<int32_t>(records_.size());
+    const auto index = static_cast<int32_t>(count_++);
     // A message whose ID was seen before stays a message, but replies go to the first one.
     if (!key.empty()) {
         if ((keys_ + 1) * 2 > table_.size()) {
@@ -470,12 +478,36 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
             ++keys_;
         }
     }
-    Record r{0, kNoParent, author, static_cast<int32_t>(size)};
+    int32_t to = -1;
     if (hasParent) {
-        r.parentOff = Store(parent);
-        r.parentLen = static_cast<uint32_t>(parent.size());
+        to = FindKey(parent, parent == key ? keyHash : TextHash64(parent));
+        if (to < 0) {
+            // The parent may come later in the input.
+            const uint32_t off = AppendText(waitingText_, parent);
+            waiting_.push_back({index, author, static_cast<int32_t>(size), off,
+                                static_cast<uint32_t>(parent.size())});
+            return;
+        }
     }
-    records_.push_back(r);
+    Pass1(index, author, static_cast<int32_t>(size), hasParent, to);
+}
+
+void MessageSink::Pass1(int32_t index, int32_t author, int32_t size, bool hasParent,
+                        int32_t parent) {
+    ArticleFieldViews f;
+    f.Number = index + 1;
+    f.Size = size;
+    f.ID = ids_[static_cast<size_t>(author)];
+    f.Handle = handles_[static_cast<size_t>(author)];
+    if (hasParent) {
+        // A reply: a comment whatever its parent. It names a target only when the parent is
+        // another message of the input; one that answers itself names none.
+        f.CommentRef = "0";
+        if (parent >= 0 && parent != index) {
+            f.CommentTo = parent + 1;
+        }
+    }
+    stats_.Pass1(f);
 }
 
 uint32_t MessageBatch::Store(std::string_view text) {
@@ -610,30 +642,6 @@ size_t ReadPieces(const std::vector<Piece>& pieces, int threads,
     return n;
 }
 
-void MessageSink::ResolveParents() {
-    // Random reads of a large table: each slot is asked for a few messages before it is needed,
-    // so that the waits overlap.
-    constexpr size_t kAhead = 8;
-    std::array<uint64_t, kAhead> hashes{};
-    const size_t n = records_.size();
-    for (size_t i = 0; i < n + kAhead; ++i) {
-        if (i >= kAhead && records_[i - kAhead].parentLen != kNoParent) {
-            Record& r = records_[i - kAhead];
-            int32_t parent = -1;
-            if (!table_.empty()) {
-                const Slot& slot = table_[Probe(At(r.parentOff, r.parentLen), hashes[i % kAhead])];
-                parent = slot.ref == 0 ? -1 : HeadAt(slot.ref - 1).index;
-            }
-            r.parentOff = static_cast<uint32_t>(parent);
-        }
-        if (i < n && records_[i].parentLen != kNoParent && !table_.empty()) {
-            const Record& r = records_[i];
-            hashes[i % kAhead] = TextHash64(At(r.parentOff, r.parentLen));
-            __builtin_prefetch(&table_[Home(static_cast<uint32_t>(hashes[i % kAhead] >> 32))]);
-        }
-    }
-}
-
 void MessageSink::Progress(int value) {
     if (hooks_.progress && value != shown_) {
         shown_ = value;
@@ -653,47 +661,23 @@ bool MessageSink::Continue(size_t offset) {
 
 LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
                                 std::vector<ImportIdentity>& identities) {
-    // Member IDs and handles in order of first appearance, so that messages added at the end
-    // change no earlier ID.
-    std::vector<std::string> ids;
-    std::vector<std::string> handles;
-    std::vector<uint64_t> taken;
-    ids.reserve(authors_.Size());
-    for (size_t a = 0; a < authors_.Size(); ++a) {
-        ids.push_back(SyntheticMemberId(authors_.Name(a), taken));
-        handles.push_back(HandleToSjis(authors_.Handle(a)));
+    // The replies whose parents came after them, now that every key is known.
+    for (const Waiting& w : waiting_) {
+        const std::string_view parent(waitingText_.data() + w.parentOff, w.parentLen);
+        Pass1(w.index, w.author, w.size, true, FindKey(parent, TextHash64(parent)));
     }
-    ResolveParents();
-    TStatisticsBuilder stats(members, articles);
-    for (size_t i = 0; i < records_.size(); ++i) {
-        const Record& r = records_[i];
-        ArticleFieldViews f;
-        f.Number = static_cast<int32_t>(i + 1);
-        f.Size = r.size;
-        f.ID = ids[static_cast<size_t>(r.author)];
-        f.Handle = handles[static_cast<size_t>(r.author)];
-        if (r.parentLen != kNoParent) {
-            // A reply: a comment whatever its parent. It names a target only when the parent is
-            // another message of the input; one that answers itself names none.
-            f.CommentRef = "0";
-            const auto parent = static_cast<int32_t>(r.parentOff);
-            if (parent >= 0 && static_cast<size_t>(parent) != i) {
-                f.CommentTo = parent + 1;
-            }
-        }
-        stats.Pass1(f);
-    }
+    std::vector<Waiting>().swap(waiting_);
+    std::string().swap(waitingText_);
     std::string().swap(arena_);
     std::vector<Slot>().swap(table_);
-    std::vector<Record>().swap(records_);
     if (Aborted()) {
         return LogRunResult::Aborted;
     }
-    stats.Sort();
-    const size_t n = articles.size();
+    stats_.Sort();
+    const size_t n = articles_.size();
     int shown = -1;
     for (size_t i = 0; i < n; ++i) {
-        stats.Pass2And3(i);
+        stats_.Pass2And3(i);
         const int value = static_cast<int>(static_cast<uint64_t>(i) * 1000 / n);
         if (value != shown) {
             shown = value;
@@ -706,15 +690,17 @@ LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
             return LogRunResult::Aborted;
         }
     }
-    stats.Finish();
+    stats_.Finish();
     identities.clear();
     identities.reserve(authors_.Size());
     for (size_t a = 0; a < authors_.Size(); ++a) {
-        identities.push_back({authors_.Name(a), ids[a], handles[a]});
+        identities.push_back({authors_.Name(a), ids_[a], handles_[a]});
     }
     std::sort(
         identities.begin(), identities.end(),
         [](const ImportIdentity& x, const ImportIdentity& y) { return CompareId(x.ID, y.ID) < 0; });
+    members.swap(members_);
+    articles.swap(articles_);
     return LogRunResult::Completed;
 }
 

@@ -190,45 +190,51 @@ private:
     uint64_t serial_;
 };
 
-// Collects the messages of one import in a compact form: the keys and parents in one arena, a
-// hash table of the keys, and per message its author and size.
+// Collects the messages of one import and hands each to the statistics builder as it comes: the
+// keys in one arena with a hash table of them, so that a reply finds the message it answers.
+// A reply whose parent has not come yet waits for the end of the input.
 class MessageSink {
 public:
-    MessageSink(const LogRunHooks& hooks, size_t fileSize) : hooks_(hooks), fileSize_(fileSize) {}
+    MessageSink(const LogRunHooks& hooks, size_t fileSize);
     // Takes one message; where tells a reader's position for errors. Throws ImportError when the
     // totals would not fit 32 bits.
     void Add(const Message& m, const Place& where);
     // Takes the messages of a batch, the first of which is number first of the unit.
     void Add(const MessageBatch& batch, const char* unit, size_t first);
-    size_t Count() const { return records_.size(); }
+    size_t Count() const { return count_; }
     // Progress of pass 1 and the abort flag; false once aborted.
     bool Continue(size_t offset);
     bool Aborted() const { return hooks_.abortFlag != nullptr && *hooks_.abortFlag; }
     // Whether a message with that key has been taken (first one wins on duplicates).
     bool HasKey(std::string_view key) const;
 
-    // Builds the statistics: the passes of the log run over the collected messages.
+    // Finishes the statistics: the replies that waited, then the remaining passes of the log run.
     LogRunResult Build(TMemberList& members, TArticleList& articles,
                        std::vector<ImportIdentity>& identities);
 
 private:
-    struct Record {
-        uint32_t parentOff;
-        uint32_t parentLen; // kNoParent when the message answers none
+    // A reply whose parent was not among the messages before it.
+    struct Waiting {
+        int32_t index;
         int32_t author;
         int32_t size;
+        uint32_t parentOff; // in waiting_
+        uint32_t parentLen;
     };
-    static constexpr uint32_t kNoParent = ~uint32_t{0};
     // Keys are kept in the arena behind their message index and length, so that a lookup reads
     // the table slot and the key alone.
     struct KeyHead {
         int32_t index;
         uint32_t length;
     };
+    // The number of an author new to the sink: its member ID and handle are given here, in
+    // order of first appearance, so that messages added at the end change no earlier ID.
+    int32_t Author(std::string_view author, std::string_view handle);
     // Takes one message whose author is numbered already.
     void Take(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
               int32_t author, uint64_t size, const Place& where);
-    uint32_t Store(std::string_view text);
+    // Hands one message to pass 1; parent is the index of the message it answers, or -1.
+    void Pass1(int32_t index, int32_t author, int32_t size, bool hasParent, int32_t parent);
     std::string_view At(uint32_t off, uint32_t len) const { return {arena_.data() + off, len}; }
     KeyHead HeadAt(uint32_t off) const {
         KeyHead head{};
@@ -238,18 +244,15 @@ private:
     size_t Home(uint32_t tag) const;
     // The slot holding the key, or the empty slot where it belongs.
     size_t Probe(std::string_view key, uint64_t hash) const;
-    int32_t FindKey(std::string_view key) const; // message index, or -1
+    int32_t FindKey(std::string_view key, uint64_t hash) const; // message index, or -1
     void Grow();
-    // Turns every parentOff into the index of the parent message, or -1 when it is not in the
-    // input.
-    void ResolveParents();
     void Progress(int value);
 
     const LogRunHooks& hooks_;
     size_t fileSize_;
     int shown_ = -1;
+    size_t count_ = 0;
     std::string arena_;
-    std::vector<Record> records_;
     // Open addressing: the arena offset of the key's head plus one (0 for an empty slot) and the
     // high bits of the key's hash, compared before the key itself.
     struct Slot {
@@ -261,6 +264,14 @@ private:
     size_t keys_ = 0;
     uint64_t totalSize_ = 0;
     AuthorTable authors_;
+    std::vector<std::string> ids_;     // member IDs by author number
+    std::vector<std::string> handles_; // Shift-JIS handles by author number
+    std::vector<uint64_t> taken_;      // the member IDs given, as keys
+    std::vector<Waiting> waiting_;
+    std::string waitingText_; // the parents' keys of the waiting replies
+    TMemberList members_;
+    TArticleList articles_;
+    TStatisticsBuilder stats_;
 };
 
 // A piece of a file, [begin, end), that starts where a message starts.

@@ -306,6 +306,11 @@ void TStatisticsBuilder::Keep(const TArticle& a) {
     } else {
         smallNumbers_ = false;
     }
+    if (articleCount_ > 0) {
+        ascending_ = ascending_ && a.Number >= lastNumber_;
+        distinct_ = distinct_ && a.Number != lastNumber_;
+    }
+    lastNumber_ = a.Number;
     if (chunks_.empty() || chunks_.back().size() == kChunk) {
         chunks_.emplace_back();
         chunks_.back().reserve(kChunk);
@@ -453,7 +458,9 @@ void TStatisticsBuilder::SortArticlesResolvingAuthors() {
             TArticleList().swap(chunk);
         }
         chunks_.clear();
-        SortArticles(articles_);
+        if (!ascending_) {
+            SortArticles(articles_); // a stable sort leaves ascending numbers as they are
+        }
         authors_.assign(kNumbers, -2); // looked up one number at a time
         return;
     }
@@ -498,7 +505,19 @@ int TStatisticsBuilder::AuthorOf(int32_t number) {
         return *memo;
     }
     // The same bisection as FindArticleAuthor, so duplicated numbers credit the same copy.
-    const int found = FindArticleIndex(articles_, number);
+    // Without repeats any search that meets the number finds the same article, so a guess
+    // from the first number is tried first.
+    int found = -1;
+    if (ascending_ && distinct_ && !articles_.empty()) {
+        const int64_t guess = int64_t{number} - articles_.front().Number;
+        if (guess >= 0 && static_cast<uint64_t>(guess) < articles_.size() &&
+            articles_[static_cast<size_t>(guess)].Number == number) {
+            found = static_cast<int>(guess);
+        }
+    }
+    if (found < 0) {
+        found = FindArticleIndex(articles_, number);
+    }
     const int result = found < 0 ? -1 : AuthorIndex(articles_[static_cast<size_t>(found)]);
     if (memo != nullptr) {
         *memo = result;

@@ -162,6 +162,12 @@ private:
     std::vector<TArticleList> chunks_;
     size_t articleCount_ = 0;
     bool smallNumbers_ = true;
+    // Whether the numbers came in ascending order, and without repeats: then the articles need
+    // no sort, and the one article of a number is found where its distance from the first
+    // puts it when the numbers have no gaps.
+    bool ascending_ = true;
+    bool distinct_ = true;
+    int32_t lastNumber_ = INT32_MIN;
     std::vector<uint32_t> numberCount_;
     // After Sort: the place in members_ by order of appearance.
     std::vector<int32_t> indexOf_;
