@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
@@ -334,6 +335,28 @@ void MappedFile::Release(size_t upTo) {
     }
 }
 
+void* AllocateLarge(size_t bytes) {
+    constexpr size_t kHuge = size_t{2} << 20;
+    if (bytes < kHuge) {
+        return ::operator new(bytes);
+    }
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* p = std::aligned_alloc(kHuge, rounded);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    ::madvise(p, rounded, MADV_HUGEPAGE); // only a hint: without it the pages are small
+    return p;
+}
+
+void FreeLarge(void* p, size_t bytes) {
+    if (bytes < (size_t{2} << 20)) {
+        ::operator delete(p);
+    } else {
+        std::free(p);
+    }
+}
+
 namespace {
 
 // Appends a text to an arena addressed by 32-bit offsets; returns its offset.
@@ -390,7 +413,7 @@ int32_t MessageSink::FindKey(std::string_view key, uint64_t hash) const {
 }
 
 void MessageSink::Grow() {
-    std::vector<Slot> old;
+    decltype(table_) old;
     old.swap(table_);
     // The home slot comes from the top bits of the tag, so growing needs no key read again.
     if (old.empty()) {
@@ -421,7 +444,7 @@ bool MessageSink::HasKey(std::string_view key) const {
 
 void MessageSink::Add(const Message& m, const Place& where) {
     Take(m.Key, m.Key.empty() ? 0 : TextHash64(m.Key), m.HasParent, m.Parent,
-         Author(m.Author, m.Handle), m.Size, where);
+         m.HasParent ? TextHash64(m.Parent) : 0, Author(m.Author, m.Handle), m.Size, where);
 }
 
 void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first) {
@@ -432,25 +455,40 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
         author[a] = Author(batch.authors_.Name(a), batch.authors_.Handle(a));
     }
     const std::string_view text = batch.text_;
-    // Random reads of a large table: the slot of a key a few messages ahead is asked for early,
-    // so that the waits overlap.
+    // Random reads of a large table and of the keys behind it: the slots of a message a few
+    // ahead are asked for early, and the key its parent's slot points to a little later, so
+    // that the waits overlap.
     constexpr size_t kAhead = 8;
+    constexpr size_t kKeyAhead = 4;
     const size_t n = batch.entries_.size();
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n && !table_.empty()) {
-            const uint64_t ahead = batch.entries_[i + kAhead].keyHash;
-            __builtin_prefetch(&table_[Home(static_cast<uint32_t>(ahead >> 32))]);
+            const MessageBatch::Entry& ahead = batch.entries_[i + kAhead];
+            __builtin_prefetch(&table_[Home(static_cast<uint32_t>(ahead.keyHash >> 32))]);
+            if (ahead.parentLen != MessageBatch::kNoParent) {
+                __builtin_prefetch(&table_[Home(static_cast<uint32_t>(ahead.parentHash >> 32))]);
+            }
+        }
+        if (i + kKeyAhead < n && !table_.empty()) {
+            const MessageBatch::Entry& ahead = batch.entries_[i + kKeyAhead];
+            if (ahead.parentLen != MessageBatch::kNoParent) {
+                const Slot& slot = table_[Home(static_cast<uint32_t>(ahead.parentHash >> 32))];
+                if (slot.ref != 0) {
+                    __builtin_prefetch(arena_.data() + slot.ref - 1);
+                }
+            }
         }
         const MessageBatch::Entry& e = batch.entries_[i];
         const bool hasParent = e.parentLen != MessageBatch::kNoParent;
         Take(text.substr(e.keyOff, e.keyLen), e.keyHash, hasParent,
-             hasParent ? text.substr(e.parentOff, e.parentLen) : std::string_view(),
+             hasParent ? text.substr(e.parentOff, e.parentLen) : std::string_view(), e.parentHash,
              author[static_cast<size_t>(e.author)], e.size, Place{unit, first + i});
     }
 }
 
 void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
-                       std::string_view parent, int32_t author, uint64_t size, const Place& where) {
+                       std::string_view parent, uint64_t parentHash, int32_t author, uint64_t size,
+                       const Place& where) {
     if (count_ >= INT32_MAX) {
         throw ImportError(where + ": more than 2147483647 messages");
     }
@@ -480,7 +518,7 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
     }
     int32_t to = -1;
     if (hasParent) {
-        to = FindKey(parent, parent == key ? keyHash : TextHash64(parent));
+        to = FindKey(parent, parentHash);
         if (to < 0) {
             // The parent may come later in the input.
             const uint32_t off = AppendText(waitingText_, parent);
@@ -532,6 +570,7 @@ void MessageBatch::Add(const Message& m, int32_t author) {
     e.parentOff = 0;
     e.parentLen = kNoParent;
     if (m.HasParent) {
+        e.parentHash = TextHash64(m.Parent);
         e.parentOff = Store(m.Parent);
         e.parentLen = static_cast<uint32_t>(m.Parent.size());
     }
@@ -668,8 +707,8 @@ LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
     }
     std::vector<Waiting>().swap(waiting_);
     std::string().swap(waitingText_);
-    std::string().swap(arena_);
-    std::vector<Slot>().swap(table_);
+    LargeText().swap(arena_);
+    decltype(table_)().swap(table_);
     if (Aborted()) {
         return LogRunResult::Aborted;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,25 @@ private:
     size_t size_ = 0;
     size_t released_ = 0;
 };
+
+// Memory for the large tables of an import, on huge pages where the system gives them on
+// request: their random reads then miss the address translation cache far less often.
+void* AllocateLarge(size_t bytes);
+void FreeLarge(void* p, size_t bytes);
+template <typename T> struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <typename U> explicit LargeAllocator(const LargeAllocator<U>& /*other*/) {}
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(AllocateLarge(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) { FreeLarge(p, n * sizeof(T)); }
+    friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
+};
+using LargeText = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
 
 // Where in the file a reader is, for its errors ("message 3", "line 12"); the text is made only
 // when an error needs it.
@@ -67,8 +87,20 @@ inline uint64_t TextHash64(std::string_view text) {
         h = (h ^ w) * kMul;
         h ^= h >> 29;
     }
+    // The last bytes without a call: two overlapping words, or the first, middle and last byte;
+    // the length went into the hash at the start, so no two tails of one length read alike.
     uint64_t w = 0;
-    std::memcpy(&w, p, n);
+    if (n >= 4) {
+        uint32_t a = 0;
+        uint32_t b = 0;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        w = (uint64_t{a} << 32) | b;
+    } else if (n > 0) {
+        w = (uint64_t{static_cast<unsigned char>(p[0])} << 16) |
+            (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+            static_cast<unsigned char>(p[n - 1]);
+    }
     h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
     h ^= h >> 31;
     h *= 0x94D049BB133111EBull;
@@ -177,6 +209,7 @@ private:
     friend class MessageSink;
     struct Entry {
         uint64_t keyHash;
+        uint64_t parentHash; // computed here, off the thread that takes the batches
         uint64_t size;
         uint32_t keyOff, keyLen;
         uint32_t parentOff, parentLen; // parentLen kNoParent when the message answers none
@@ -232,7 +265,7 @@ private:
     int32_t Author(std::string_view author, std::string_view handle);
     // Takes one message whose author is numbered already.
     void Take(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
-              int32_t author, uint64_t size, const Place& where);
+              uint64_t parentHash, int32_t author, uint64_t size, const Place& where);
     // Hands one message to pass 1; parent is the index of the message it answers, or -1.
     void Pass1(int32_t index, int32_t author, int32_t size, bool hasParent, int32_t parent);
     std::string_view At(uint32_t off, uint32_t len) const { return {arena_.data() + off, len}; }
@@ -252,14 +285,14 @@ private:
     size_t fileSize_;
     int shown_ = -1;
     size_t count_ = 0;
-    std::string arena_;
+    LargeText arena_;
     // Open addressing: the arena offset of the key's head plus one (0 for an empty slot) and the
     // high bits of the key's hash, compared before the key itself.
     struct Slot {
         uint32_t ref;
         uint32_t tag;
     };
-    std::vector<Slot> table_;
+    std::vector<Slot, LargeAllocator<Slot>> table_;
     int shift_ = 32; // 32 less the bits of the table's size
     size_t keys_ = 0;
     uint64_t totalSize_ = 0;
