@@ -138,7 +138,11 @@ FirstFields(simdjson::dom::object object, const std::array<std::string_view, N>&
     std::array<std::optional<simdjson::dom::element>, N> values;
     for (const simdjson::dom::key_value_pair field : object) {
         for (size_t i = 0; i < N; ++i) {
-            if (!values[i] && field.key == names[i]) {
+            // Most names differ from the wanted ones in length or first letter already.
+            const std::string_view key = field.key;
+            if (!values[i] && key.size() == names[i].size() && !key.empty() &&
+                key.front() == names[i].front() &&
+                std::memcmp(key.data(), names[i].data(), key.size()) == 0) {
                 values[i] = field.value;
                 break;
             }

@@ -552,9 +552,17 @@ uint32_t MessageBatch::Store(std::string_view text) {
     return AppendText(text_, text);
 }
 
-MessageBatch::MessageBatch() {
-    static std::atomic<uint64_t> serials{0};
-    serial_ = ++serials;
+namespace {
+std::atomic<uint64_t> batchSerials{0};
+} // namespace
+
+MessageBatch::MessageBatch() : serial_(++batchSerials) {}
+
+void MessageBatch::Clear() {
+    text_.clear();
+    entries_.clear();
+    authors_ = AuthorTable();
+    serial_ = ++batchSerials;
 }
 
 void MessageBatch::Add(const Message& m, const Place& /*where*/) {
@@ -594,6 +602,8 @@ size_t ReadPieces(const std::vector<Piece>& pieces, int threads,
     const size_t ahead = static_cast<size_t>(threads) * 2;
     std::vector<State> state(n, State::Waiting);
     std::vector<std::unique_ptr<MessageBatch>> batches(n);
+    // Batches the sink has taken, for the workers to fill again: their memory is warm.
+    std::vector<std::unique_ptr<MessageBatch>> spare;
     std::mutex mutex;
     std::condition_variable workReady, pieceReady;
     size_t next = 0;  // the next piece a worker takes
@@ -611,6 +621,7 @@ size_t ReadPieces(const std::vector<Piece>& pieces, int threads,
         }
         while (true) {
             size_t k = 0;
+            std::unique_ptr<MessageBatch> batch;
             {
                 std::unique_lock lock(mutex);
                 workReady.wait(lock, [&] { return stop || next >= n || next < taken + ahead; });
@@ -618,11 +629,18 @@ size_t ReadPieces(const std::vector<Piece>& pieces, int threads,
                     return;
                 }
                 k = next++;
+                if (!spare.empty()) {
+                    batch = std::move(spare.back());
+                    spare.pop_back();
+                }
             }
-            std::unique_ptr<MessageBatch> batch;
             bool ok = false;
             try {
-                batch = std::make_unique<MessageBatch>();
+                if (batch) {
+                    batch->Clear();
+                } else {
+                    batch = std::make_unique<MessageBatch>();
+                }
                 ok = read && read(pieces[k], *batch);
             } catch (...) {
                 ok = false;
@@ -667,10 +685,10 @@ size_t ReadPieces(const std::vector<Piece>& pieces, int threads,
         }
         sink.Add(*batch, unit, messages + 1);
         messages += batch->Count();
-        batch.reset();
         {
             std::lock_guard lock(mutex);
             taken = k + 1;
+            spare.push_back(std::move(batch));
         }
         workReady.notify_all();
         file.Release(pieces[k].end);

@@ -192,6 +192,8 @@ private:
 class MessageBatch {
 public:
     MessageBatch();
+    // Empties the batch for another piece, keeping its memory; it gets a new serial number.
+    void Clear();
     void Add(const Message& m, const Place& where);
     // Takes a message whose author the batch has numbered already (m.Author and m.Handle are
     // not read).
