@@ -732,13 +732,14 @@ LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
     }
     stats_.Sort();
     const size_t n = articles_.size();
-    int shown = -1;
+    // The bar's value i x 1000 / n, worked out only where it changes.
+    size_t nextValue = 0;
     for (size_t i = 0; i < n; ++i) {
         stats_.Pass2And3(i);
-        const int value = static_cast<int>(static_cast<uint64_t>(i) * 1000 / n);
-        if (value != shown) {
-            shown = value;
-            Progress(value);
+        if (i >= nextValue) {
+            const auto value = static_cast<uint64_t>(i) * 1000 / n;
+            Progress(static_cast<int>(value));
+            nextValue = static_cast<size_t>(((value + 1) * n + 999) / 1000);
         }
         if (hooks_.yield) {
             hooks_.yield();

@@ -530,6 +530,15 @@ int TStatisticsBuilder::AuthorIndex(const TArticle& a) const {
 }
 
 void TStatisticsBuilder::Pass2And3(size_t i) {
+    // Large numbers without repeats are looked up by their distance from the first: the article a
+    // comment a few places on will ask for is fetched early, so that the waits overlap.
+    constexpr size_t kAhead = 8;
+    if (!smallNumbers_ && ascending_ && distinct_ && i + kAhead < articles_.size()) {
+        const int64_t ahead = int64_t{articles_[i + kAhead].CommentTo} - articles_.front().Number;
+        if (ahead >= 0 && static_cast<uint64_t>(ahead) < articles_.size()) {
+            __builtin_prefetch(&articles_[static_cast<size_t>(ahead)]);
+        }
+    }
     const TArticle& a = articles_[i];
     if (a.CommentTo <= 0) {
         return;
