@@ -125,3 +125,73 @@ TEST(LogRunEquivalence, CommentsOnMissingNumbers) {
     }
     EXPECT_EQ(commented, 3); // on 3, on the copy of 7 the search meets, and on 4
 }
+
+// Imports number their messages past five digits. The builder takes shortcuts when the numbers
+// come in ascending order (no sort) and without repeats (the article of a number found by its
+// distance from the first); every order must still give the plain passes' lists.
+TEST(LogRunEquivalence, LargeNumbersInAnyOrder) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> numbers;
+    };
+    const std::vector<Case> cases{
+        {"ascending without gaps", {100000, 100001, 100002, 100003, 100004, 100005, 100006}},
+        {"ascending with gaps", {100000, 100002, 100003, 100007, 100008, 100020, 100021}},
+        {"ascending with repeats", {100000, 100001, 100001, 100003, 100003, 100003, 100004}},
+        {"out of order", {100003, 100000, 100001, 100006, 100002, 100005, 100004}},
+        {"small and large", {5, 100000, 100001, 100002, 100003, 100004, 100005}},
+    };
+    const char* const ids[] = {"ABC00001", "ABC00002", "XYZ00003"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ArticleFields> fields;
+        for (size_t i = 0; i < c.numbers.size(); ++i) {
+            ArticleFields f;
+            f.Number = c.numbers[i];
+            f.Size = static_cast<int32_t>(10 + i);
+            f.ID = ids[i % 3];
+            f.Handle = "h";
+            if (i > 0) {
+                // Comments on an earlier number, on the one before the first, on one past the
+                // last, and on itself, in turn.
+                const int32_t targets[] = {c.numbers[i - 1], c.numbers.front() - 1,
+                                           c.numbers.back() + 1, c.numbers[i],
+                                           c.numbers[(i * 5) % c.numbers.size()]};
+                f.CommentTo = targets[i % 5];
+                f.CommentRef = std::to_string(f.CommentTo);
+            }
+            fields.push_back(f);
+        }
+        TMemberList expected;
+        TArticleList expectedArticles;
+        for (const ArticleFields& f : fields) {
+            CountPass1(expected, expectedArticles, f);
+        }
+        SortArticles(expectedArticles);
+        for (size_t i = 0; i < expectedArticles.size(); ++i) {
+            CountPass2(expected, expectedArticles, i);
+        }
+        for (size_t i = 0; i < expectedArticles.size(); ++i) {
+            CountPass3(expected, expectedArticles, i);
+        }
+
+        TMemberList got;
+        TArticleList gotArticles;
+        TStatisticsBuilder stats(got, gotArticles);
+        for (const ArticleFields& f : fields) {
+            stats.Pass1(
+                ArticleFieldViews{f.Number, f.Size, f.ID, f.Handle, f.CommentRef, f.CommentTo});
+        }
+        stats.Sort();
+        for (size_t i = 0; i < gotArticles.size(); ++i) {
+            stats.Pass2And3(i);
+        }
+        stats.Finish();
+        EXPECT_EQ(Dump(got), Dump(expected));
+        ASSERT_EQ(gotArticles.size(), expectedArticles.size());
+        for (size_t i = 0; i < gotArticles.size(); ++i) {
+            EXPECT_EQ(gotArticles[i].Number, expectedArticles[i].Number);
+            EXPECT_EQ(gotArticles[i].ID.View(), expectedArticles[i].ID.View());
+        }
+    }
+}
