@@ -6,9 +6,15 @@
 
 #include <gmime/gmime.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace veldramor::import {
 
@@ -37,33 +43,6 @@ struct GFree {
     ~GFree() { g_free(p); }
 };
 
-// Whether the line at text[at] is ">...>From ".
-bool QuotedFrom(std::string_view text, size_t at) {
-    size_t p = at;
-    while (p < text.size() && text[p] == '>') {
-        ++p;
-    }
-    return p > at && text.substr(p, 5) == "From ";
-}
-
-// The message with one '>' taken from every quoted "From " line (mboxrd; for mboxo, where only
-// ">From " lines are quoted, this is the same reading).
-void Unquote(std::string_view message, std::string& out) {
-    out.clear();
-    out.reserve(message.size());
-    size_t pos = 0;
-    while (pos < message.size()) {
-        size_t end = message.find('\n', pos);
-        end = end == std::string_view::npos ? message.size() : end + 1;
-        if (QuotedFrom(message, pos)) {
-            out.append(message.substr(pos + 1, end - pos - 1));
-        } else {
-            out.append(message.substr(pos, end - pos));
-        }
-        pos = end;
-    }
-}
-
 struct BodySize {
     uint64_t bytes = 0;
 };
@@ -85,43 +64,112 @@ void CountPart(GMimeObject* /*parent*/, GMimeObject* part, gpointer data) {
     }
 }
 
-// Whether a side of an ID is a plain dot-atom of letters, digits and "+-_", which every
-// reading gives as it stands.
-bool PlainAtom(std::string_view s) {
-    if (s.empty() || s.front() == '.' || s.back() == '.') {
+// The bytes of a message ID as every reading gives it: letters, digits and "+-_" in dot-atoms.
+enum : uint8_t { kOther, kAtom, kDot, kAt };
+constexpr std::array<uint8_t, 256> kIdByte = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool atom = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '_';
+        t[static_cast<size_t>(c)] = atom ? kAtom : c == '.' ? kDot : c == '@' ? kAt : kOther;
+    }
+    return t;
+}();
+
+// Whether an ID is "local@domain" with each side a plain dot-atom of letters, digits and "+-_":
+// one '@', and neither it nor a dot at either end or beside another. Up to 64 bytes (all but
+// freak IDs), the places of the dots and the '@' are gathered in a mask and checked at once,
+// without a branch per byte.
+// file is the text the ID may lie in: there the bytes after it are read along rather than copied.
+bool PlainId(std::string_view id, std::string_view file) {
+    const size_t n = id.size();
+    if (n == 0) {
         return false;
     }
-    char before = 0;
-    for (const char c : s) {
-        if (!(g_ascii_isalnum(c) || c == '+' || c == '-' || c == '_' || c == '.') ||
-            (c == '.' && before == '.')) {
-            return false;
+    if (n > 64) {
+        uint8_t before = kAt; // each side starts as if after an '@'
+        bool at = false;
+        for (const char c : id) {
+            const uint8_t kind = kIdByte[static_cast<unsigned char>(c)];
+            if (kind == kOther || (kind != kAtom && before != kAtom) || (kind == kAt && at)) {
+                return false;
+            }
+            at = at || kind == kAt;
+            before = kind;
         }
-        before = c;
+        return at && before == kAtom;
     }
-    return true;
+    uint64_t valid = 0, dots = 0, ats = 0;
+#if defined(__SSE2__)
+    const auto from = reinterpret_cast<uintptr_t>(id.data());
+    const auto begin = reinterpret_cast<uintptr_t>(file.data());
+    const char* bytes = id.data();
+    alignas(16) char copy[64];
+    if (from < begin || from - begin + 64 > file.size()) {
+        std::memset(copy, 0, sizeof copy);
+        std::memcpy(copy, id.data(), n);
+        bytes = copy;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+        auto within = [](__m128i v, char low, char high) {
+            return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1))));
+        };
+        // ASCII letters are the bytes that fall in a-z once their case bit is set.
+        const __m128i atom =
+            _mm_or_si128(_mm_or_si128(within(_mm_or_si128(c, _mm_set1_epi8(0x20)), 'a', 'z'),
+                                      within(c, '0', '9')),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('+')),
+                                                   _mm_cmpeq_epi8(c, _mm_set1_epi8('-'))),
+                                      _mm_cmpeq_epi8(c, _mm_set1_epi8('_'))));
+        const __m128i dot = _mm_cmpeq_epi8(c, _mm_set1_epi8('.'));
+        const __m128i at = _mm_cmpeq_epi8(c, _mm_set1_epi8('@'));
+        auto bits = [k](__m128i v) {
+            return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(v))} << (16 * k);
+        };
+        valid |= bits(_mm_or_si128(atom, _mm_or_si128(dot, at)));
+        dots |= bits(dot);
+        ats |= bits(at);
+    }
+#else
+    static_cast<void>(file);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t kind = kIdByte[static_cast<unsigned char>(id[i])];
+        valid |= uint64_t{kind != kOther} << i;
+        dots |= uint64_t{kind == kDot} << i;
+        ats |= uint64_t{kind == kAt} << i;
+    }
+#endif
+    // Only the ID's own bytes count.
+    const uint64_t all = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    ats &= all;
+    const uint64_t special = (dots | ats) & all;
+    const uint64_t ends = 1 | (uint64_t{1} << (n - 1));
+    return (valid & all) == all && ats != 0 && (ats & (ats - 1)) == 0 && (special & ends) == 0 &&
+           (special & (special >> 1)) == 0;
 }
 
 // The first (or last) message ID of a header value, without its angle brackets: a view into the
-// value, or into buf when GMime had to read it.
-std::string_view MessageIdOf(const std::string& value, bool last, std::string& buf) {
+// value, or into buf when GMime had to read it. file is the text the value may lie in.
+std::string_view MessageIdOf(std::string_view value, bool last, std::string& buf,
+                             std::string_view file) {
     if (value.empty()) {
         return {};
     }
     // The common value, one "<local@domain>" of plain atoms, needs no parser.
     if (value.size() > 2 && value.front() == '<' && value.back() == '>') {
-        const std::string_view inner = std::string_view(value).substr(1, value.size() - 2);
-        const size_t at = inner.find('@');
-        if (at != std::string_view::npos && PlainAtom(inner.substr(0, at)) &&
-            PlainAtom(inner.substr(at + 1))) {
+        const std::string_view inner = value.substr(1, value.size() - 2);
+        if (PlainId(inner, file)) {
             return inner;
         }
     }
-    GMimeReferences* refs = g_mime_references_parse(nullptr, value.c_str());
+    buf.assign(value);
+    GMimeReferences* refs = g_mime_references_parse(nullptr, buf.c_str());
+    buf.clear();
     if (refs == nullptr) {
         return {};
     }
-    buf.clear();
     const int n = g_mime_references_length(refs);
     if (n > 0) {
         const char* text = g_mime_references_get_message_id(refs, last ? n - 1 : 0);
@@ -157,84 +205,329 @@ std::string_view TrimSpace(std::string_view s) {
     return s;
 }
 
-// The header fields a message needs, unfolded, from its header block.
-struct Fields {
-    std::string from, messageId, inReplyTo, references, contentType, encoding;
+// The name of a header field, matched at the start of a line without regard to the case of its
+// letters, eight bytes at a step: each byte of the line is compared after the case bit is set
+// where the name has a letter.
+class HeaderName {
+public:
+    explicit constexpr HeaderName(std::string_view name) : size_(name.size()) {
+        for (size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            lower_[i] = letter ? static_cast<char>(c | 0x20) : c;
+            caseBit_[i] = letter ? char{0x20} : char{0};
+        }
+    }
+    // Where the value starts when the line is this field ("Name", blanks, ':'), else 0.
+    size_t ValueAt(std::string_view line) const {
+        if (line.size() <= size_ || !StartsLine(line.data())) {
+            return 0;
+        }
+        size_t at = size_;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) {
+            ++at;
+        }
+        return at < line.size() && line[at] == ':' ? at + 1 : 0;
+    }
+
+private:
+    // Whether the size_ bytes at line are the name; the last step overlaps the one before.
+    bool StartsLine(const char* line) const {
+        if (size_ < 8) {
+            for (size_t i = 0; i < size_; ++i) {
+                if ((line[i] | caseBit_[i]) != lower_[i]) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        for (size_t at = 0;; at += 8) {
+            at = std::min(at, size_ - 8);
+            uint64_t text = 0, lower = 0, caseBit = 0;
+            std::memcpy(&text, line + at, 8);
+            std::memcpy(&lower, lower_.data() + at, 8);
+            std::memcpy(&caseBit, caseBit_.data() + at, 8);
+            if ((text | caseBit) != lower) {
+                return false;
+            }
+            if (at + 8 == size_) {
+                return true;
+            }
+        }
+    }
+    size_t size_;
+    std::array<char, 32> lower_{};
+    std::array<char, 32> caseBit_{};
 };
 
-// The first place at or after from where the text holds what (whose first byte is looked for by
-// memchr, so the rare first byte of a marker makes the search fast), or npos.
-size_t FindText(std::string_view text, size_t from, std::string_view what) {
-    while (from + what.size() <= text.size()) {
-        const void* hit = std::memchr(text.data() + from, what.front(), text.size() - from);
-        if (hit == nullptr) {
+// The value of one header field: a view into the message, or into the field's own text once a
+// continuation line has been joined to it.
+class FieldValue {
+public:
+    std::string_view Text() const { return text_; }
+    void Clear() {
+        text_ = std::string_view("", 0); // empty, but never a null pointer for memcpy and the like
+        joined_ = false;
+    }
+    void Set(std::string_view text) {
+        text_ = text;
+        joined_ = false;
+    }
+    // Joins a continuation line, with one space between.
+    void Join(std::string_view more) {
+        if (!joined_) {
+            own_.assign(text_);
+            joined_ = true;
+        }
+        own_ += ' ';
+        own_ += more;
+        text_ = own_;
+    }
+
+private:
+    std::string_view text_;
+    std::string own_;
+    bool joined_ = false;
+};
+
+// The header fields a message needs, unfolded. The views last while the message is read.
+struct Fields {
+    FieldValue from, messageId, inReplyTo, references, contentType, encoding;
+
+    void Clear() {
+        for (FieldValue* f :
+             {&from, &messageId, &inReplyTo, &references, &contentType, &encoding}) {
+            f->Clear();
+        }
+    }
+    // Reads one header line (without its newline); current is the field that a continuation
+    // line extends, if any.
+    void ReadLine(std::string_view line, FieldValue*& current) {
+        if (line.empty()) {
+            current = nullptr;
+            return;
+        }
+        if (line.front() == ' ' || line.front() == '\t') {
+            if (current != nullptr) {
+                current->Join(TrimSpace(line));
+            }
+            return;
+        }
+        current = nullptr;
+        static constexpr HeaderName kFrom("From"), kMessageId("Message-ID"),
+            kInReplyTo("In-Reply-To"), kReferences("References"), kContentType("Content-Type"),
+            kEncoding("Content-Transfer-Encoding");
+        FieldValue* field = nullptr;
+        size_t value = 0;
+        switch (line.front() | 0x20) {
+        case 'f':
+            value = kFrom.ValueAt(line);
+            field = &from;
+            break;
+        case 'm':
+            value = kMessageId.ValueAt(line);
+            field = &messageId;
+            break;
+        case 'i':
+            value = kInReplyTo.ValueAt(line);
+            field = &inReplyTo;
+            break;
+        case 'r':
+            value = kReferences.ValueAt(line);
+            field = &references;
+            break;
+        case 'c':
+            value = kContentType.ValueAt(line);
+            field = &contentType;
+            if (value == 0) {
+                value = kEncoding.ValueAt(line);
+                field = &encoding;
+            }
+            break;
+        default:
+            return;
+        }
+        // The first occurrence of a field counts, unless it was empty.
+        if (value != 0 && field->Text().empty()) {
+            field->Set(TrimSpace(line.substr(value)));
+            current = field;
+        }
+    }
+};
+
+bool StartsWithFrom(std::string_view text, size_t at) {
+    return text.size() - at >= 5 && std::memcmp(text.data() + at, "From ", 5) == 0;
+}
+
+// The newlines of a text in order from a place on, 64 bytes at a time: the mask of a block's
+// newlines is made once and its bits are taken one a line, as header lines are too short for a
+// search per line to pay its start.
+class Newlines {
+public:
+    Newlines(std::string_view text, size_t from) : text_(text), base_(from) { Load(); }
+    // The next newline, or the end of the text when there is none.
+    size_t Next() {
+        while (mask_ == 0) {
+            if (text_.size() - base_ <= 64) {
+                base_ = text_.size();
+                return base_;
+            }
+            base_ += 64;
+            Load();
+        }
+        const size_t at = base_ + static_cast<size_t>(__builtin_ctzll(mask_));
+        mask_ &= mask_ - 1;
+        return at;
+    }
+
+private:
+    void Load() {
+        const char* p = text_.data() + base_;
+        const size_t left = text_.size() - base_;
+        mask_ = 0;
+#if defined(__SSE2__)
+        if (left >= 64) {
+            const __m128i newline = _mm_set1_epi8('\n');
+            for (int k = 0; k < 4; ++k) {
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+                mask_ |=
+                    uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, newline)))}
+                    << (16 * k);
+            }
+            return;
+        }
+#endif
+        for (size_t i = 0; i < std::min<size_t>(left, 64); ++i) {
+            mask_ |= uint64_t{p[i] == '\n'} << i;
+        }
+    }
+    std::string_view text_;
+    size_t base_;
+    uint64_t mask_ = 0;
+};
+
+// The first newline at or after from that is followed by an 'F' or a '>', the first bytes of a
+// "From " line and of a quoted one; or npos. Sixteen bytes at a step where the processor allows.
+size_t NextMarkedNewline(std::string_view text, size_t from) {
+    const char* p = text.data();
+    const size_t n = text.size();
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i f = _mm_set1_epi8('F');
+    const __m128i quote = _mm_set1_epi8('>');
+    for (; i + 17 <= n; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i hit =
+            _mm_and_si128(_mm_cmpeq_epi8(here, newline),
+                          _mm_or_si128(_mm_cmpeq_epi8(after, f), _mm_cmpeq_epi8(after, quote)));
+        if (const int mask = _mm_movemask_epi8(hit); mask != 0) {
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    while (i + 1 < n) {
+        const void* nl = std::memchr(p + i, '\n', n - 1 - i);
+        if (nl == nullptr) {
             break;
         }
-        const auto at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
-        if (text.substr(at, what.size()) == what) {
-            return at;
+        i = static_cast<size_t>(static_cast<const char*>(nl) - p);
+        if (p[i + 1] == 'F' || p[i + 1] == '>') {
+            return i;
         }
-        from = at + 1;
+        ++i;
     }
     return std::string_view::npos;
 }
 
-// Reads the fields of the header at the start of a message and returns where the blank line
-// that ends it starts (its first newline), or npos when there is none.
-size_t ReadHeader(std::string_view raw, Fields& f, const Place& where) {
-    static const struct {
-        std::string_view name;
-        std::string Fields::*field;
-    } kWanted[] = {{"From", &Fields::from},
-                   {"Message-ID", &Fields::messageId},
-                   {"In-Reply-To", &Fields::inReplyTo},
-                   {"References", &Fields::references},
-                   {"Content-Type", &Fields::contentType},
-                   {"Content-Transfer-Encoding", &Fields::encoding}};
-    for (std::string* field :
-         {&f.from, &f.messageId, &f.inReplyTo, &f.references, &f.contentType, &f.encoding}) {
-        field->clear();
+// Whether the line at text[at] is ">...>From ".
+bool QuotedFrom(std::string_view text, size_t at) {
+    size_t p = at;
+    while (p < text.size() && text[p] == '>') {
+        ++p;
     }
-    std::string* current = nullptr;
+    return p > at && text.substr(p, 5) == "From ";
+}
+
+// Where one message lies in the text, as one pass over its lines finds it.
+struct Span {
+    size_t start = 0;                     // its first byte, after its "From " line
+    size_t next = 0;                      // the next "From " line, or the end of the text
+    size_t body = std::string_view::npos; // where its body starts; npos when no blank line
+                                          // ends its header
+    size_t quoted = 0;                    // quoted "From " lines in its body
+    bool headerTooLarge = false;          // a header line starts past the header's limit
+};
+
+// Finds the message after the "From " line at pos and reads its header fields, in one pass over
+// its bytes: the header line by line, the body only where a line may start with "From " or a
+// quoted "From ".
+Span ScanMessage(std::string_view text, size_t pos, Fields& fields) {
+    Span s;
+    const size_t n = text.size();
+    Newlines newlines(text, pos);
+    s.start = std::min(newlines.Next() + 1, n);
+    fields.Clear();
+    FieldValue* current = nullptr;
+    // A blank line ends the header when a line of the message follows it.
+    bool blank = false;
+    size_t p = s.start;
+    while (true) {
+        if (p >= n || StartsWithFrom(text, p)) {
+            s.next = std::min(p, n);
+            return s;
+        }
+        if (blank) {
+            s.body = p;
+            s.quoted = QuotedFrom(text, p) ? 1 : 0;
+            break;
+        }
+        if (p - s.start > kMaxHeader + 1) {
+            s.headerTooLarge = true;
+            break;
+        }
+        const size_t e = newlines.Next();
+        const std::string_view line = text.substr(p, e - p);
+        if (p > s.start && e < n && (line.empty() || line == "\r")) {
+            blank = true;
+        } else {
+            fields.ReadLine(line, current);
+        }
+        p = e + 1;
+    }
+    for (size_t i = p;; ++i) {
+        i = NextMarkedNewline(text, i);
+        if (i == std::string_view::npos) {
+            s.next = n;
+            return s;
+        }
+        if (StartsWithFrom(text, i + 1)) {
+            s.next = i + 1;
+            return s;
+        }
+        if (text[i + 1] == '>' && QuotedFrom(text, i + 1)) {
+            ++s.quoted;
+        }
+    }
+}
+
+// The message with one '>' taken from every quoted "From " line (mboxrd; for mboxo, where only
+// ">From " lines are quoted, this is the same reading).
+void Unquote(std::string_view message, std::string& out) {
+    out.clear();
+    out.reserve(message.size());
     size_t pos = 0;
-    while (pos < raw.size()) {
-        if (pos > kMaxHeader + 1) {
-            throw ImportError(where + ": its header is larger than 1 MiB");
+    while (pos < message.size()) {
+        size_t end = message.find('\n', pos);
+        end = end == std::string_view::npos ? message.size() : end + 1;
+        if (QuotedFrom(message, pos)) {
+            out.append(message.substr(pos + 1, end - pos - 1));
+        } else {
+            out.append(message.substr(pos, end - pos));
         }
-        const void* nl = std::memchr(raw.data() + pos, '\n', raw.size() - pos);
-        const size_t end = nl == nullptr
-                               ? raw.size()
-                               : static_cast<size_t>(static_cast<const char*>(nl) - raw.data());
-        const std::string_view line = raw.substr(pos, end - pos);
-        if (pos > 0 && nl != nullptr && (line.empty() || line == "\r")) {
-            return pos - 1;
-        }
-        pos = end + 1;
-        if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-            if (current != nullptr) {
-                *current += ' ';
-                *current += TrimSpace(line);
-            }
-            continue;
-        }
-        current = nullptr;
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos) {
-            continue;
-        }
-        const std::string_view name = TrimSpace(line.substr(0, colon));
-        for (const auto& w : kWanted) {
-            if (SameName(name, w.name) && (f.*w.field).empty()) {
-                current = &(f.*w.field);
-                *current = TrimSpace(line.substr(colon + 1));
-                break;
-            }
-        }
+        pos = end;
     }
-    if (raw.size() > kMaxHeader) {
-        throw ImportError(where + ": its header is larger than 1 MiB");
-    }
-    return std::string_view::npos;
 }
 
 // How a body is measured. Plain text (text/plain, the default, in UTF-8 or US-ASCII) is measured
@@ -246,7 +539,7 @@ enum class BodyKind { Raw, Base64, Quoted, Full };
 class BodyKinds {
 public:
     BodyKind Of(const Fields& f) {
-        const std::string& encoding = f.encoding;
+        const std::string_view encoding = f.encoding.Text();
         BodyKind kind = BodyKind::Full;
         if (encoding.empty() || SameName(encoding, "7bit") || SameName(encoding, "8bit") ||
             SameName(encoding, "binary")) {
@@ -256,11 +549,11 @@ public:
         } else if (SameName(encoding, "quoted-printable")) {
             kind = BodyKind::Quoted;
         }
-        return kind != BodyKind::Full && PlainText(f.contentType) ? kind : BodyKind::Full;
+        return kind != BodyKind::Full && PlainText(f.contentType.Text()) ? kind : BodyKind::Full;
     }
 
 private:
-    bool PlainText(const std::string& contentType) {
+    bool PlainText(std::string_view contentType) {
         if (contentType.empty()) {
             return true;
         }
@@ -268,13 +561,13 @@ private:
         if (!lastType_.empty() && lastType_ == contentType) {
             return lastPlain_;
         }
+        lastType_.assign(contentType);
         if (const bool* known = types_.Find(contentType)) {
-            lastType_ = contentType;
             lastPlain_ = *known;
             return *known;
         }
         bool plain = false;
-        if (GMimeContentType* type = g_mime_content_type_parse(nullptr, contentType.c_str())) {
+        if (GMimeContentType* type = g_mime_content_type_parse(nullptr, lastType_.c_str())) {
             const char* charset = g_mime_content_type_get_parameter(type, "charset");
             const std::string cs = Lower(charset != nullptr ? charset : "us-ascii");
             plain = g_mime_content_type_is_type(type, "text", "plain") &&
@@ -284,6 +577,7 @@ private:
         if (types_.Size() < 4096) {
             types_.Insert(contentType, plain);
         }
+        lastPlain_ = plain;
         return plain;
     }
     static std::string Lower(std::string_view s) {
@@ -303,7 +597,10 @@ uint64_t TransferDecodedSize(std::string_view body, GMimeContentEncoding encodin
                              std::string& out) {
     GMimeEncoding state;
     g_mime_encoding_init_decode(&state, encoding);
-    out.resize(g_mime_encoding_outlen(&state, body.size()) + 16);
+    const size_t room = g_mime_encoding_outlen(&state, body.size()) + 16;
+    if (out.size() < room) {
+        out.resize(room);
+    }
     return g_mime_encoding_flush(&state, body.data(), body.size(), out.data());
 }
 
@@ -311,18 +608,31 @@ uint64_t TransferDecodedSize(std::string_view body, GMimeContentEncoding encodin
 class Senders {
 public:
     struct Sender {
+        std::string field;  // the From field
         std::string author; // empty when the field names no mailbox
         std::string handle;
+        // The author's number in the batch of that serial, so that a batch numbers each
+        // sender once.
+        uint64_t batch = 0;
+        int32_t number = 0;
     };
     // The sender of a field; the reference lasts until the next call.
-    const Sender& Find(const std::string& from) {
-        if (Sender* known = senders_.Find(from)) {
-            return *known;
+    Sender& Find(std::string_view from) {
+        // A sender seen before is mostly found by a look at one slot, without hashing the field.
+        Sender*& recent = recent_[QuickMark(from) & (recent_.size() - 1)];
+        if (recent != nullptr && recent->field == from) {
+            return *recent;
         }
-        Sender sender;
-        if (InternetAddressList* list = internet_address_list_parse(nullptr, from.c_str())) {
+        if (std::unique_ptr<Sender>* known = senders_.Find(from)) {
+            recent = known->get();
+            return *recent;
+        }
+        auto sender = std::make_unique<Sender>();
+        sender->field.assign(from);
+        if (InternetAddressList* list =
+                internet_address_list_parse(nullptr, sender->field.c_str())) {
             const int count = internet_address_list_length(list);
-            for (int i = 0; i < count && sender.author.empty(); ++i) {
+            for (int i = 0; i < count && sender->author.empty(); ++i) {
                 InternetAddress* a = internet_address_list_get_address(list, i);
                 if (!INTERNET_ADDRESS_IS_MAILBOX(a)) {
                     continue;
@@ -332,25 +642,48 @@ public:
                     continue;
                 }
                 GFree folded{g_utf8_casefold(addr, -1)};
-                sender.author = folded.p != nullptr ? folded.p : addr;
+                sender->author = folded.p != nullptr ? folded.p : addr;
                 const char* name = internet_address_get_name(a);
-                sender.handle = name != nullptr ? name : "";
-                if (sender.handle.empty()) {
+                sender->handle = name != nullptr ? name : "";
+                if (sender->handle.empty()) {
                     const std::string_view whole(addr);
-                    sender.handle = whole.substr(0, whole.find('@'));
+                    sender->handle = whole.substr(0, whole.find('@'));
                 }
             }
             g_object_unref(list);
         }
         if (senders_.Size() >= 65536) {
-            last_ = std::move(sender);
+            last_ = std::move(*sender);
             return last_;
         }
-        return senders_.Insert(from, std::move(sender));
+        recent = senders_.Insert(from, std::move(sender)).get();
+        return *recent;
     }
 
 private:
-    TextMap<Sender> senders_;
+    // A cheap mark of a field from its length and three of its eight-byte words (the start, the
+    // middle and the end before the domain's last bytes), which differ between the senders of a
+    // list; fields that share a mark only miss the shortcut.
+    static uint64_t QuickMark(std::string_view s) {
+        const size_t n = s.size();
+        uint64_t a = 0, b = 0, c = 0;
+        if (n == 0) {
+            return 0;
+        }
+        if (n >= 16) {
+            std::memcpy(&a, s.data(), 8);
+            std::memcpy(&b, s.data() + n / 2 - 4, 8);
+            std::memcpy(&c, s.data() + n - 16, 8);
+        } else {
+            std::memcpy(&a, s.data(), std::min<size_t>(n, 8));
+            std::memcpy(&b, s.data() + n - std::min<size_t>(n, 8), std::min<size_t>(n, 8));
+        }
+        const uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^
+                           (c * 0x165667B19E3779F9ull) ^ n;
+        return h ^ (h >> 29) ^ (h >> 47);
+    }
+    TextMap<std::unique_ptr<Sender>> senders_;
+    std::array<Sender*, 1024> recent_{};
     Sender last_;
 };
 
@@ -369,24 +702,6 @@ uint64_t DecodedBodySize(std::string_view raw, std::string& buf, const Place& wh
     return size.bytes;
 }
 
-// The size of a body that needs no decoding: its bytes less one quote of each quoted "From "
-// line.
-uint64_t PlainBodySize(std::string_view body) {
-    uint64_t size = body.size();
-    // Each "From " preceded by quotes that start a line.
-    for (size_t at = FindText(body, 0, "From "); at != std::string_view::npos;
-         at = FindText(body, at + 1, "From ")) {
-        size_t p = at;
-        while (p > 0 && body[p - 1] == '>') {
-            --p;
-        }
-        if (p < at && (p == 0 || body[p - 1] == '\n')) {
-            --size;
-        }
-    }
-    return size;
-}
-
 struct Reader {
     BodyKinds bodies;
     std::string decoded;
@@ -395,8 +710,13 @@ struct Reader {
     Fields fields;
     std::string keyBuf, parentBuf;
 
-    template <typename Out> void Take(std::string_view raw, size_t index, Out& sink) {
+    // Reads the message after the "From " line at pos, number index, into the sink; returns
+    // where the next "From " line starts (or the end of the text).
+    template <typename Out>
+    size_t Take(std::string_view text, size_t pos, size_t index, Out& sink) {
         const Place where{"message", index};
+        const Span span = ScanMessage(text, pos, fields);
+        std::string_view raw = text.substr(span.start, span.next - span.start);
         if (raw.size() > kMaxMessage) {
             throw ImportError(where + ": larger than 32 MiB");
         }
@@ -407,22 +727,22 @@ struct Reader {
                 raw.remove_suffix(1);
             }
         }
-        size_t headerEnd = ReadHeader(raw, fields, where);
-        std::string_view body;
-        if (headerEnd == std::string_view::npos) {
-            headerEnd = raw.size();
-        } else {
-            const size_t blank = raw[headerEnd + 1] == '\r' ? 3 : 2;
-            body = raw.substr(headerEnd + blank);
+        if (span.headerTooLarge ||
+            (span.body == std::string_view::npos && raw.size() > kMaxHeader)) {
+            throw ImportError(where + ": its header is larger than 1 MiB");
         }
-        const Senders::Sender& sender = senders.Find(fields.from);
+        std::string_view body;
+        if (span.body != std::string_view::npos) {
+            body = raw.substr(std::min(span.body - span.start, raw.size()));
+        }
+        Senders::Sender& sender = senders.Find(fields.from.Text());
         if (sender.author.empty()) {
             throw ImportError(where + ": no From address");
         }
-        const std::string_view key = MessageIdOf(fields.messageId, false, keyBuf);
-        std::string_view parent = MessageIdOf(fields.inReplyTo, false, parentBuf);
+        const std::string_view key = MessageIdOf(fields.messageId.Text(), false, keyBuf, text);
+        std::string_view parent = MessageIdOf(fields.inReplyTo.Text(), false, parentBuf, text);
         if (parent.empty()) {
-            parent = MessageIdOf(fields.references, true, parentBuf);
+            parent = MessageIdOf(fields.references.Text(), true, parentBuf, text);
         }
         Message m;
         m.Key = key;
@@ -432,7 +752,8 @@ struct Reader {
         m.Parent = parent;
         switch (bodies.Of(fields)) {
         case BodyKind::Raw:
-            m.Size = PlainBodySize(body);
+            // One quote of each quoted "From " line is the archive's, not the text's.
+            m.Size = body.size() - span.quoted;
             break;
         case BodyKind::Base64:
             m.Size = TransferDecodedSize(body, GMIME_CONTENT_ENCODING_BASE64, decoded);
@@ -445,36 +766,25 @@ struct Reader {
             m.Size = DecodedBodySize(raw, buf, where);
             break;
         }
-        sink.Add(m, where);
+        if constexpr (std::is_same_v<Out, MessageBatch>) {
+            if (sender.batch != sink.Serial()) {
+                sender.number = sink.AuthorNumber(sender.author, sender.handle);
+                sender.batch = sink.Serial();
+            }
+            sink.Add(m, sender.number);
+        } else {
+            sink.Add(m, where);
+        }
+        return span.next;
     }
 };
-
-// Where the message after the "From " line at pos starts, and where the next "From " line
-// starts (or the end).
-struct Span {
-    size_t start, next;
-};
-Span MessageAt(std::string_view text, size_t pos) {
-    const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
-    const size_t start = nl == nullptr
-                             ? text.size()
-                             : static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1;
-    size_t next = FindText(text, start, "From ");
-    while (next != std::string_view::npos && text[next - 1] != '\n') {
-        next = FindText(text, next + 1, "From ");
-    }
-    return {start, next == std::string_view::npos ? text.size() : next};
-}
 
 // Reads the messages from the "From " line at pos to the end, the first being number index + 1.
 void ReadFrom(MappedFile& file, MessageSink& sink, size_t pos, size_t index) {
     const std::string_view text = file.Text();
     Reader reader;
     while (pos < text.size()) {
-        ++index;
-        const Span m = MessageAt(text, pos);
-        reader.Take(text.substr(m.start, m.next - m.start), index, sink);
-        pos = m.next;
+        pos = reader.Take(text, pos, ++index, sink);
         file.Release(pos);
         if (!sink.Continue(pos)) {
             return;
@@ -515,9 +825,7 @@ void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
         return [text, reader](const Piece& piece, MessageBatch& batch) {
             size_t index = 0;
             for (size_t pos = piece.begin; pos < piece.end;) {
-                const Span m = MessageAt(text, pos);
-                reader->Take(text.substr(m.start, m.next - m.start), ++index, batch);
-                pos = m.next;
+                pos = reader->Take(text, pos, ++index, batch);
             }
             return true;
         };

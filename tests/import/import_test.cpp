@@ -390,6 +390,39 @@ TEST(ImportMbox, EncodedNamesQuotingAndDecodedBodies) {
     EXPECT_GE(ann.volume, 3);
 }
 
+// The header and the body are read in one pass over each message's lines: CRLF line ends, names
+// in any case and with blanks before the colon, folded fields, lines that only start like a
+// "From " line, quoted "From " lines at the start and the end of a body, a message ID longer
+// than 64 bytes and one in the file's last bytes, read whole or in pieces on threads.
+TEST(ImportMbox, HeaderAndBodyLinesInOnePass) {
+    const std::string longId = std::string(60, 'a') + ".id@x.org"; // 69 bytes, a plain ID
+    const std::string mbox = "From a\r\nFROM : Alice <alice@x.org>\r\nmessage-id:\t<" + longId +
+                             ">\r\n\r\n>From start\r\nbody\r\n>>From end\r\n\r\n"
+                             "From b\nFrom: Bob\n <bob@x.org>\nMessage-ID: <2@x>\nIn-Reply-To: <" +
+                             longId +
+                             ">\n\nFromage\n>From\n>Fro\nF\n>\nFrom\n\n"
+                             "From c\nfrom: Carol <carol@x.org>\nMessage-Id: <3@x>\n"
+                             "References: <1@x>\n <2@x>\nContent-Transfer-Encoding\t: BASE64\n\n"
+                             "aGVsbG8=\n\n"
+                             "From d\nFrom: d@x.org\nMessage-ID: <4@x>\nIn-Reply-To: <3@x>\n\nxyz";
+    // Alice's body is 31 bytes with two quoted lines, Bob's 28 bytes, Carol's base64 "hello".
+    const std::map<std::string, Stats> expected = {
+        {"alice@x.org", {"Alice", 1, 29, 1, 29, 1, 28, {}}},
+        {"bob@x.org", {"Bob", 1, 28, 0, 0, 1, 5, {{"alice@x.org", {1, 28}}}}},
+        {"carol@x.org", {"Carol", 1, 5, 0, 0, 1, 3, {{"bob@x.org", {1, 5}}}}},
+        {"d@x.org", {"d", 1, 3, 0, 0, 0, 0, {{"carol@x.org", {1, 3}}}}},
+    };
+    for (const auto& [threads, piece] :
+         {std::pair{1, size_t{0}}, {2, size_t{1}}, {3, size_t{90}}}) {
+        ImportOptions options;
+        options.Threads = threads;
+        options.PieceBytes = piece;
+        const Imported r = Import(mbox, InputFormat::Mbox, {}, options);
+        ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+        EXPECT_EQ(r.byIdentity, expected) << threads << " threads, pieces of " << piece;
+    }
+}
+
 TEST(ImportDat, ShiftJisIdentitiesAnchorsAndEntities) {
     const std::string utf8 =
         "名無し<>sage<>2024/01/01(月) 00:00:00.00 ID:Abc<>本文 <br> &amp; &#x41;<>スレ\n"
