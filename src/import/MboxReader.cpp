@@ -110,7 +110,9 @@ bool PlainId(std::string_view id, std::string_view file) {
         std::memcpy(copy, id.data(), n);
         bytes = copy;
     }
-    for (int k = 0; k < 4; ++k) {
+    // Most IDs fit in two blocks of sixteen bytes.
+    const int blocks = n <= 32 ? 2 : 4;
+    for (int k = 0; k < blocks; ++k) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
         auto within = [](__m128i v, char low, char high) {
             return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
@@ -319,29 +321,28 @@ struct Fields {
             kEncoding("Content-Transfer-Encoding");
         FieldValue* field = nullptr;
         size_t value = 0;
+        auto match = [&](const HeaderName& name, FieldValue& f) {
+            value = name.ValueAt(line);
+            field = &f;
+            return value != 0;
+        };
+        // Dispatched on the first letter, so that most lines are compared with one name.
         switch (line.front() | 0x20) {
         case 'f':
-            value = kFrom.ValueAt(line);
-            field = &from;
+            match(kFrom, from);
             break;
         case 'm':
-            value = kMessageId.ValueAt(line);
-            field = &messageId;
+            match(kMessageId, messageId);
             break;
         case 'i':
-            value = kInReplyTo.ValueAt(line);
-            field = &inReplyTo;
+            match(kInReplyTo, inReplyTo);
             break;
         case 'r':
-            value = kReferences.ValueAt(line);
-            field = &references;
+            match(kReferences, references);
             break;
         case 'c':
-            value = kContentType.ValueAt(line);
-            field = &contentType;
-            if (value == 0) {
-                value = kEncoding.ValueAt(line);
-                field = &encoding;
+            if (!match(kContentType, contentType)) {
+                match(kEncoding, encoding);
             }
             break;
         default:
