@@ -78,9 +78,9 @@ constexpr std::array<uint8_t, 256> kIdByte = [] {
 
 // Whether an ID is "local@domain" with each side a plain dot-atom of letters, digits and "+-_":
 // one '@', and neither it nor a dot at either end or beside another. Up to 64 bytes (all but
-// freak IDs), the places of the dots and the '@' are gathered in a mask and checked at once,
-// without a branch per byte.
-// file is the text the ID may lie in: there the bytes after it are read along rather than copied.
+// freak IDs), the places of the dots and the '@' are gathered in masks and checked at once,
+// without a branch per byte; file is the text the ID may lie in, where the bytes after it are
+// read along rather than copied.
 bool PlainId(std::string_view id, std::string_view file) {
     const size_t n = id.size();
     if (n == 0) {
@@ -361,7 +361,7 @@ bool StartsWithFrom(std::string_view text, size_t at) {
 }
 
 // The newlines of a text in order from a place on, 64 bytes at a time: the mask of a block's
-// newlines is made once and its bits are taken one a line, as header lines are too short for a
+// newlines is made once and its bits are taken one per line, as header lines are too short for a
 // search per line to pay its start.
 class Newlines {
 public:
