@@ -423,6 +423,25 @@ TEST(ImportMbox, HeaderAndBodyLinesInOnePass) {
     }
 }
 
+// The lines are found in blocks of 16 and 64 bytes: wherever the blocks cut the header lines, the
+// quoted lines, the next "From " line and the file's end, the reading is the same.
+TEST(ImportMbox, LinesAtEveryPlaceOfTheBlocks) {
+    for (size_t shift = 0; shift <= 80; ++shift) {
+        const std::string subject = "Subject: " + std::string(shift, 's') + "\n";
+        const std::string mbox = "From a\n" + subject + "From: a@x.org\nMessage-ID: <1@x>\n\n" +
+                                 std::string(shift, 'x') + "\n>From q\n\nFrom b\n" + subject +
+                                 "From: b@x.org\nIn-Reply-To: <1@x>\n\n>From r\nF\n";
+        const auto size = static_cast<int32_t>(shift) + 8;
+        const std::map<std::string, Stats> expected = {
+            {"a@x.org", {"a", 1, size, 1, size, 1, 8, {}}},
+            {"b@x.org", {"b", 1, 8, 0, 0, 0, 0, {{"a@x.org", {1, 8}}}}},
+        };
+        const Imported r = Import(mbox, InputFormat::Mbox);
+        ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+        EXPECT_EQ(r.byIdentity, expected) << "shifted by " << shift;
+    }
+}
+
 TEST(ImportDat, ShiftJisIdentitiesAnchorsAndEntities) {
     const std::string utf8 =
         "名無し<>sage<>2024/01/01(月) 00:00:00.00 ID:Abc<>本文 <br> &amp; &#x41;<>スレ\n"
