@@ -471,6 +471,9 @@ void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
                 break;
             }
             pieces.push_back({bom + begin, bom + end});
+            // Where the file is held in large blocks, one look maps a whole block of it: let
+            // each go before the next, or the cutting would map all of a large file at once.
+            file.ReleaseFrom(bom + begin);
             begin = end;
         }
     }

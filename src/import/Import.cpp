@@ -335,6 +335,14 @@ void MappedFile::Release(size_t upTo) {
     }
 }
 
+void MappedFile::ReleaseFrom(size_t from) {
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t start = std::min(from, size_) / page * page;
+    if (data_ != nullptr && start < size_) {
+        ::madvise(const_cast<char*>(data_) + start, size_ - start, MADV_DONTNEED);
+    }
+}
+
 void* AllocateLarge(size_t bytes) {
     constexpr size_t kHuge = size_t{2} << 20;
     if (bytes < kHuge) {
@@ -667,6 +675,8 @@ size_t ReadPieces(const std::vector<Piece>& pieces, int threads,
             cv.notify_all();
         }
     };
+    // Cutting the pieces looked at the file where each ends.
+    file.ReleaseFrom(pieces.front().begin);
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<size_t>(threads));
     Stopper stopper{mutex, stop, workReady};

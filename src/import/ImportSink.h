@@ -26,6 +26,9 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
     std::string_view Text() const { return {data_, size_}; }
     void Release(size_t upTo);
+    // Lets the pages from there to the end go as well, such as those a look ahead touched; they
+    // are read again when needed. The kernel may map a large block of the file for one touch.
+    void ReleaseFrom(size_t from);
 
 private:
     const char* data_ = nullptr;

@@ -814,6 +814,9 @@ void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
                 end = end == std::string_view::npos ? text.size() : end + 1;
             }
             pieces.push_back({begin, end});
+            // Where the file is held in large blocks, one look maps a whole block of it: let
+            // each go before the next, or the cutting would map all of a large file at once.
+            file.ReleaseFrom(begin);
             begin = end;
         }
     }
