@@ -1,16 +1,20 @@
 // Imports of a generated mail archive and chat export of about 256 MB each, through the same code
 // as the application's import run, timed against `wc -l` on the same file in the same run; and
 // the peak memory of each run against its allowance of 64 MB plus 100 bytes per message. Both
-// the wall clock (which the goal of at most 4 x wc -l is on) and the processor time are shown.
+// the wall clock (which the goal of at most 4 x wc -l is on) and the processor time are shown,
+// and for the chat export the least time its JSON parser alone takes.
 //
 //   bench_import [MEGABYTES]   (default 256; the files are generated once into the build folder)
 #include "ImportGen.h"
 #include "ProcessMemory.h"
 #include "import/Import.h"
 
+#include <simdjson.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -121,6 +125,51 @@ void Measure(const char* label, const std::string& path, veldramor::InputFormat 
                 static_cast<double>(peakKiB) * 1.024 / 1000.0 / allowanceMB);
 }
 
+// The least processor time a reading of the chat export through its JSON parser can take: its
+// messages parsed on one thread in arrays of about 1 MB, as the import cuts them, and nothing
+// taken from them. Shown against wc -l, and divided by the processors for the least wall clock
+// any import of it can reach.
+void JsonFloor(const std::string& path) {
+    const simdjson::padded_string file = simdjson::padded_string::load(path);
+    const std::string_view text(file.data(), file.size());
+    // The generator writes one message a line: "    {...},".
+    constexpr std::string_view kBetween = "},\n    {";
+    const size_t first = text.find("\n    {");
+    const size_t last = text.rfind("}\n  ]");
+    if (first == std::string_view::npos || last == std::string_view::npos) {
+        std::cerr << "chat: not a generated export\n";
+        std::exit(1);
+    }
+    simdjson::dom::parser parser;
+    std::vector<char> buf;
+    Time wc;
+    double cpu = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        TimeWc(path, wc);
+        const double c0 = CpuSeconds(RUSAGE_SELF);
+        for (size_t begin = first + 5; begin <= last;) {
+            size_t end = text.find(kBetween, std::min(begin + (size_t{1} << 20), last));
+            end = end == std::string_view::npos ? last + 1 : end + 1;
+            const size_t length = end - begin + 2;
+            buf.resize(std::max(buf.size(), length + simdjson::SIMDJSON_PADDING));
+            buf[0] = '[';
+            std::memcpy(buf.data() + 1, text.data() + begin, end - begin);
+            buf[length - 1] = ']';
+            simdjson::dom::array items;
+            if (parser.parse(buf.data(), length, false).get(items)) {
+                std::cerr << "chat: not JSON\n";
+                std::exit(1);
+            }
+            begin = end + kBetween.size() - 2;
+        }
+        cpu = std::min(cpu, CpuSeconds(RUSAGE_SELF) - c0);
+    }
+    const double processors = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("      parsing its JSON alone, one thread: %.3f s processor: %.2f x wc -l, so at "
+                "least %.2f x wc -l wall on %.0f processors\n",
+                cpu, cpu / wc.cpu, cpu / wc.cpu / processors, processors);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -135,5 +184,6 @@ int main(int argc, char** argv) {
     const std::string chat = Generate(veldramor::tools::ImportGenFormat::Chat, "json", megabytes);
     Measure("mbox", mbox, veldramor::InputFormat::Mbox);
     Measure("chat", chat, veldramor::InputFormat::Chat);
+    JsonFloor(chat);
     return 0;
 }
