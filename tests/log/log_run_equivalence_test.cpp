@@ -9,14 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 using namespace veldramor;
 
 namespace {
 
-void Reference(const std::string& path, TMemberList& members, TArticleList& articles) {
-    ArticleFields f;
-    for (int32_t off = ReadArticle(path, 0, f); off > 0; off = ReadArticle(path, off, f)) {
+// The plain passes over the articles' fields.
+void Reference(const std::vector<ArticleFields>& fields, TMemberList& members,
+               TArticleList& articles) {
+    for (const ArticleFields& f : fields) {
         CountPass1(members, articles, f);
     }
     SortArticles(articles);
@@ -26,6 +28,15 @@ void Reference(const std::string& path, TMemberList& members, TArticleList& arti
     for (size_t i = 0; i < articles.size(); ++i) {
         CountPass3(members, articles, i);
     }
+}
+
+void Reference(const std::string& path, TMemberList& members, TArticleList& articles) {
+    std::vector<ArticleFields> fields;
+    ArticleFields f;
+    for (int32_t off = ReadArticle(path, 0, f); off > 0; off = ReadArticle(path, off, f)) {
+        fields.push_back(f);
+    }
+    Reference(fields, members, articles);
 }
 
 std::string Dump(const TMemberList& members) {
@@ -164,16 +175,7 @@ TEST(LogRunEquivalence, LargeNumbersInAnyOrder) {
         }
         TMemberList expected;
         TArticleList expectedArticles;
-        for (const ArticleFields& f : fields) {
-            CountPass1(expected, expectedArticles, f);
-        }
-        SortArticles(expectedArticles);
-        for (size_t i = 0; i < expectedArticles.size(); ++i) {
-            CountPass2(expected, expectedArticles, i);
-        }
-        for (size_t i = 0; i < expectedArticles.size(); ++i) {
-            CountPass3(expected, expectedArticles, i);
-        }
+        Reference(fields, expected, expectedArticles);
 
         TMemberList got;
         TArticleList gotArticles;
