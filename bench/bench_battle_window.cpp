@@ -10,8 +10,8 @@
 //   bench_battle_window [WARRIORS [BATTLES [SORT_COLUMN [group]]]]
 //     default 200 warriors, 1 battle, sort column 0 (2 sorts by energy); "group" runs a group
 //     battle of two halves instead, where far more of the turns write lines.
-#include "BattleField.h"
-#include "EnergyChart.h"
+#include "BattleWindow.h"
+#include "EnergyChartWindow.h"
 #include "ForumGen.h"
 #include "UiText.h"
 #include "battle/BattleEngine.h"
@@ -101,11 +101,11 @@ bool Roster(int warriors, bool group, TMemberList& members, TGroups& groups) {
 }
 
 // Shows the window as a person would before pressing 戦闘開始: sorted, speed bar at 0.
-void Prepare(ui::TBattleFieldFm& window, int sortColumn) {
+void Prepare(ui::BattleWindow& window, int sortColumn) {
     window.show();
     if (sortColumn != 0)
-        window.ColumnClick(sortColumn);
-    window.SpeedBar()->setValue(0);
+        window.sortByColumn(sortColumn);
+    window.speedBar()->setValue(0);
 }
 
 } // namespace
@@ -157,14 +157,14 @@ int main(int argc, char* argv[]) {
         ui::QtDialogs dialogs;
         for (int b = 0; b < battles; ++b) {
             TSeededRandom random(1000 + static_cast<uint64_t>(b));
-            ui::TBattleFieldFm window(dialogs, groups, random, ui::BattleFieldOptions{});
+            ui::BattleWindow window(dialogs, groups, random, ui::BattleFieldOptions{});
             Prepare(window, sortColumn);
             QApplication::processEvents();
             window.resetTimings();
             const Clock::time_point start = Clock::now();
-            window.BattleStartBtnClick();
+            window.startBattle();
             windowSeconds += Seconds(Clock::now() - start);
-            const ui::BattleWindowTimings& w = window.Timings();
+            const ui::BattleWindowTimings& w = window.timings();
             t.textSeconds += w.textSeconds;
             t.cellSeconds += w.cellSeconds;
             t.sortSeconds += w.sortSeconds;
@@ -174,14 +174,14 @@ int main(int argc, char* argv[]) {
             t.sorts += w.sorts;
             t.sortsSkipped += w.sortsSkipped;
             t.eventRuns += w.eventRuns;
-            windowLines += static_cast<uint64_t>(window.MessagePane()->document()->blockCount());
+            windowLines += static_cast<uint64_t>(window.messagePane()->document()->blockCount());
             // The restyling walk over the whole pane: every energy-loss line.
             QFont font(ui::FaceGothic());
             font.setPointSize(14);
             const Clock::time_point walkStart = Clock::now();
-            window.RestyleKind(6, ui::StyledFontChoice{font, QColor(255, 128, 0)});
+            window.restyleKind(6, ui::StyledFontChoice{font, QColor(255, 128, 0)});
             walkSeconds += Seconds(Clock::now() - walkStart);
-            maxPaneLines = std::max(maxPaneLines, window.MessagePane()->document()->blockCount());
+            maxPaneLines = std::max(maxPaneLines, window.messagePane()->document()->blockCount());
             window.close();
         }
     }
@@ -196,22 +196,22 @@ int main(int argc, char* argv[]) {
             for (const int pass : {0, 1, 2}) {
                 const bool chart = pass == 1;
                 TSeededRandom random(1000 + static_cast<uint64_t>(b));
-                ui::TBattleFieldFm window(dialogs, groups, random, ui::BattleFieldOptions{});
+                ui::BattleWindow window(dialogs, groups, random, ui::BattleFieldOptions{});
                 Prepare(window, sortColumn);
                 if (chart)
-                    window.GraphBtnClick();
+                    window.showEnergyChart();
                 QApplication::processEvents();
                 const Clock::time_point start = Clock::now();
                 const std::clock_t cpuStart = std::clock();
-                window.BattleStartBtnClick();
+                window.startBattle();
                 const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
                 const double seconds = Seconds(Clock::now() - start);
                 (chart ? chartCpu : plainCpu) += chart ? cpu : cpu / 2;
                 (chart ? chartSeconds : plainSeconds) += chart ? seconds : seconds / 2;
                 if (chart) {
                     // What the chart shows once it has caught up with the battle's end.
-                    window.EnergyChart()->fitTurns();
-                    for (const QLineSeries* line : window.EnergyChart()->lines())
+                    window.energyChart()->fitTurns();
+                    for (const QLineSeries* line : window.energyChart()->lines())
                         chartPoints += line->count();
                 }
                 window.close();

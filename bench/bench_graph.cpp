@@ -143,8 +143,8 @@ int main(int argc, char* argv[]) {
     });
 
     ui::QtDialogs dialogs;
-    ui::TReplyGraphFm window(dialogs, [&members] { return &members; });
-    window.TopBox()->setValue(top);
+    ui::ReplyGraphWindow window(dialogs, [&members] { return &members; });
+    window.topBox()->setValue(top);
     window.show();
     qint64 longestWait = 0;
     QElapsedTimer sinceTick;
@@ -153,14 +153,14 @@ int main(int argc, char* argv[]) {
     QObject::connect(&ticker, &QTimer::timeout,
                      [&] { longestWait = std::max(longestWait, sinceTick.restart()); });
     const Clock::time_point start = Clock::now();
-    window.Draw();
+    window.draw();
     sinceTick.start();
     ticker.start();
-    while (window.Busy())
+    while (window.busy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ticker.stop();
     const double laidOutSeconds = Seconds(Clock::now() - start);
-    window.View()->viewport()->grab(); // the first painting of the drawing
+    window.view()->viewport()->grab(); // the first painting of the drawing
     const double windowSeconds = Seconds(Clock::now() - start);
     std::printf("window, top %d (%zu edges, %s): %.3f s = %.2f x the bare layout (%.3f s); "
                 "longest event-loop wait %lld ms = %.3f of the window's time\n",
@@ -170,8 +170,8 @@ int main(int argc, char* argv[]) {
                 static_cast<double>(longestWait) / 1000.0 / windowSeconds);
     std::printf("  of which the layout until shown %.3f s, the first painting %.3f s\n",
                 laidOutSeconds, windowSeconds - laidOutSeconds);
-    if (window.NodeCount() != static_cast<int>(topGraph.Nodes.size()))
-        std::fprintf(stderr, "the window drew %d members, not %zu\n", window.NodeCount(),
+    if (window.nodeCount() != static_cast<int>(topGraph.Nodes.size()))
+        std::fprintf(stderr, "the window drew %d members, not %zu\n", window.nodeCount(),
                      topGraph.Nodes.size());
 
     std::error_code ec;

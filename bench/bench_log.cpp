@@ -16,7 +16,7 @@
 #include "warrior/Params.h"
 
 #ifdef VD_BENCH_PACED
-#include "EventPacing.h"
+#include "PacedEvents.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

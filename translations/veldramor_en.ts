@@ -78,7 +78,7 @@
     </message>
 </context>
 <context>
-    <name>TVeldramorMainFm</name>
+    <name>MainWindow</name>
     <message>
         <source>表示中のパラメータは未保存です。<byte value="xd"/>
 保存しますか？</source>
@@ -190,7 +190,7 @@ Save them?</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::CsvColumnsDlg</name>
+    <name>veldramor::ui::CsvColumnsDialog</name>
     <message>
         <source>番号 (id)</source>
         <translation>Number (id)</translation>
@@ -260,7 +260,7 @@ Save them?</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::TAboutBox</name>
+    <name>veldramor::ui::AboutDialog</name>
     <message>
         <source>ﾊﾞｰｼﾞｮﾝ情報</source>
         <translation>Version Information</translation>
@@ -275,7 +275,7 @@ Save them?</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::TBattleFieldFm</name>
+    <name>veldramor::ui::BattleWindow</name>
     <message>
         <source>Battle Field</source>
         <translation>Battle Field</translation>
@@ -330,7 +330,7 @@ Save them?</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::TEnergyChartFm</name>
+    <name>veldramor::ui::EnergyChartWindow</name>
     <message>
         <source>エネルギーの推移</source>
         <translation>Energy over Time</translation>
@@ -357,7 +357,7 @@ Save them?</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::TGroupPanel</name>
+    <name>veldramor::ui::GroupPanel</name>
     <message>
         <source>Add</source>
         <translation>Add</translation>
@@ -372,7 +372,7 @@ Save them?</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::TIndividualPrmDspDlg</name>
+    <name>veldramor::ui::CoefficientsDialog</name>
     <message>
         <source>OK</source>
         <translation>OK</translation>
@@ -383,7 +383,7 @@ Save them?</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::TMessagePane</name>
+    <name>veldramor::ui::MessagePane</name>
     <message>
         <source>右クリックでフォント/背景色設定</source>
         <translation>Right-click to set the font or the background colour</translation>
@@ -398,7 +398,7 @@ Save them?</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::TReplyGraphFm</name>
+    <name>veldramor::ui::ReplyGraphWindow</name>
     <message>
         <source>返信グラフ</source>
         <translation>Reply Graph</translation>
@@ -503,7 +503,7 @@ Articles %3  Commented %4  Targets %5</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::TTournamentDlg</name>
+    <name>veldramor::ui::TournamentDialog</name>
     <message>
         <source>団体B</source>
         <translation>Group B</translation>
@@ -646,7 +646,7 @@ Articles %3  Commented %4  Targets %5</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::TVeldramorMainFm</name>
+    <name>veldramor::ui::MainWindow</name>
     <message>
         <source>言語 (&amp;Language)</source>
         <translation>&amp;Language (言語)</translation>

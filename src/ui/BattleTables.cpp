@@ -15,10 +15,10 @@ namespace veldramor::ui {
 namespace {
 
 QList<ReportColumn> BattleColumns() {
-    static const int widths[TBattleTables::kColumns] = {50, 120, 100, 44, 77, 70, 80, 80, 80, 80};
+    static const int widths[BattleTables::kColumns] = {50, 120, 100, 44, 77, 70, 80, 80, 80, 80};
     QList<ReportColumn> columns;
     const auto& captions = BattleTableCaptions();
-    for (int i = 0; i < TBattleTables::kColumns; ++i) {
+    for (int i = 0; i < BattleTables::kColumns; ++i) {
         columns.append(ReportColumn{TableCaption(FromSjis(captions[static_cast<size_t>(i)])),
                                     widths[i], i >= 2 ? Qt::AlignRight : Qt::AlignLeft,
                                     i >= 2 ? ReportColumn::Key::Decimal : ReportColumn::Key::None});
@@ -41,7 +41,7 @@ int BattleRowCompare(const ReportRow& a, const ReportRow& b, int column) {
     return 0;
 }
 
-TBattleTables::TBattleTables(TGroups& groups, QWidget* parent) : QWidget(parent), groups_(groups) {
+BattleTables::BattleTables(TGroups& groups, QWidget* parent) : QWidget(parent), groups_(groups) {
     // Both tables with equal stretch, so in group mode they stay equally high.
     setMinimumHeight(0);
     auto* layout = new QVBoxLayout(this);
@@ -49,7 +49,7 @@ TBattleTables::TBattleTables(TGroups& groups, QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
     for (int side = 1; side <= 2; ++side) {
         auto* t = new ReportTable(this);
-        t->setObjectName(side == 1 ? QStringLiteral("ListView1") : QStringLiteral("ListView2"));
+        t->setObjectName(side == 1 ? QStringLiteral("upperTable") : QStringLiteral("lowerTable"));
         t->setColumns(BattleColumns());
         t->setCompare(&BattleRowCompare);
         t->setFont(PixelFont(FaceMincho(), 16));
@@ -58,7 +58,7 @@ TBattleTables::TBattleTables(TGroups& groups, QWidget* parent) : QWidget(parent)
         disconnect(t->horizontalHeader(), &QHeaderView::sectionClicked, t,
                    &ReportTable::clickColumn);
         connect(t->horizontalHeader(), &QHeaderView::sectionClicked, this,
-                &TBattleTables::columnClick);
+                &BattleTables::columnClick);
         connect(t, &ReportTable::rightPressedOnOne, this,
                 [this, side](int row) { rightPressed(side, row); });
         layout->addWidget(t, 1);
@@ -67,7 +67,7 @@ TBattleTables::TBattleTables(TGroups& groups, QWidget* parent) : QWidget(parent)
     lower()->hide();
 }
 
-void TBattleTables::setColumnWidths(const std::array<int32_t, kColumns>& widths) {
+void BattleTables::setColumnWidths(const std::array<int32_t, kColumns>& widths) {
     for (int i = 0; i < kColumns; ++i) {
         const int width = ColumnWidthWithin(widths[static_cast<size_t>(i)]);
         for (ReportTable* t : tables_)
@@ -75,7 +75,7 @@ void TBattleTables::setColumnWidths(const std::array<int32_t, kColumns>& widths)
     }
 }
 
-void TBattleTables::setListFont(const QFont& font, const QColor& color) {
+void BattleTables::setListFont(const QFont& font, const QColor& color) {
     for (ReportTable* t : tables_) {
         t->setFont(font);
         QPalette p = t->palette();
@@ -84,14 +84,14 @@ void TBattleTables::setListFont(const QFont& font, const QColor& color) {
     }
 }
 
-void TBattleTables::setSortState(int column, int direction) {
+void BattleTables::setSortState(int column, int direction) {
     sortColumn_ = column;
     sortDirection_ = direction;
     for (ReportTable* t : tables_)
         t->setSortState(column, direction);
 }
 
-void TBattleTables::columnClick(int column) {
+void BattleTables::columnClick(int column) {
     if (column == sortColumn_) {
         sortDirection_ = sortDirection_ == 0 ? 1 : -sortDirection_;
     } else {
@@ -101,7 +101,7 @@ void TBattleTables::columnClick(int column) {
     sort();
 }
 
-void TBattleTables::fill() {
+void BattleTables::fill() {
     fillTable(1);
     if (groups_.GroupMode) {
         fillTable(2);
@@ -117,7 +117,7 @@ void TBattleTables::fill() {
     forceSort_ = true;
 }
 
-void TBattleTables::fillTable(int side) {
+void BattleTables::fillTable(int side) {
     ReportTableModel* model = table(side)->reportModel();
     model->clear();
     const TBattleList& list = groups_.BattleList[static_cast<size_t>(side)];
@@ -132,7 +132,7 @@ void TBattleTables::fillTable(int side) {
     }
 }
 
-void TBattleTables::cellsChanged(int side, int index) {
+void BattleTables::cellsChanged(int side, int index) {
     if (side < 1 || side > 2 || index < 0 ||
         static_cast<size_t>(index) >= dirtyFlag_[side].size() || dirtyFlag_[side][index])
         return;
@@ -140,7 +140,7 @@ void TBattleTables::cellsChanged(int side, int index) {
     dirty_.emplace_back(side, index);
 }
 
-void TBattleTables::flush() {
+void BattleTables::flush() {
     if (forceSort_ || (resortPending_ && BattleChangesColumn(sortColumn_))) {
         sort();
     } else {
@@ -150,7 +150,7 @@ void TBattleTables::flush() {
     resortPending_ = false;
 }
 
-void TBattleTables::applyCells() {
+void BattleTables::applyCells() {
     if (dirty_.empty())
         return;
     const Stopwatch watch(timings_.cellSeconds);
@@ -167,7 +167,7 @@ void TBattleTables::applyCells() {
     dirty_.clear();
 }
 
-void TBattleTables::sort() {
+void BattleTables::sort() {
     applyCells();
     {
         const Stopwatch watch(timings_.sortSeconds);
@@ -184,7 +184,7 @@ void TBattleTables::sort() {
     ++timings_.sorts;
 }
 
-void TBattleTables::rebuildRowMap(int side) {
+void BattleTables::rebuildRowMap(int side) {
     ReportTableModel* model = table(side)->reportModel();
     std::vector<int>& rows = rowOf_[side];
     for (int r = 0; r < model->rowCount(); ++r) {
@@ -194,7 +194,7 @@ void TBattleTables::rebuildRowMap(int side) {
     }
 }
 
-void TBattleTables::rightPressed(int side, int row) {
+void BattleTables::rightPressed(int side, int row) {
     const TBattleList& list = groups_.BattleList[static_cast<size_t>(side)];
     const int index = table(side)->reportModel()->rowTag(row).toInt();
     if (index < 0 || static_cast<size_t>(index) >= list.size())
@@ -206,7 +206,7 @@ void TBattleTables::rightPressed(int side, int row) {
     Q_EMIT coefficientsRequested(w.Member, &w.SayList);
 }
 
-void TBattleTables::search(const QString& key) {
+void BattleTables::search(const QString& key) {
     searchUpperFirst_ = !searchUpperFirst_;
     if (searchUpperFirst_) {
         if (!ListViewSearch(upper(), searchPos1_, key))

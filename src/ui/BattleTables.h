@@ -25,12 +25,12 @@ struct BattleTablesTimings {
     uint64_t sortsSkipped = 0; // re-sorts asked for while the sort column could not change
 };
 
-class TBattleTables : public QWidget {
+class BattleTables : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kColumns = 10;
 
-    explicit TBattleTables(TGroups& groups, QWidget* parent = nullptr);
+    explicit BattleTables(TGroups& groups, QWidget* parent = nullptr);
 
     ReportTable* upper() const { return tables_[0]; }
     ReportTable* lower() const { return tables_[1]; }

@@ -1,6 +1,6 @@
 #include "Dialogs.h"
 
-#include "CsvColumnsDlg.h"
+#include "CsvColumnsDialog.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -131,12 +131,12 @@ std::optional<QString> QtDialogs::inputText(QWidget* parent, const QString& capt
                                             const QString& prompt, const QString& text,
                                             int maxLength) {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("InputDlg"));
+    dialog.setObjectName(QStringLiteral("inputDialog"));
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(prompt, &dialog);
     auto* edit = new QLineEdit(&dialog);
-    edit->setObjectName(QStringLiteral("InputEdit"));
+    edit->setObjectName(QStringLiteral("inputEdit"));
     edit->setMaxLength(maxLength);
     edit->setText(text);
     edit->selectAll();
@@ -158,7 +158,7 @@ std::optional<QString> QtDialogs::inputText(QWidget* parent, const QString& capt
 
 std::optional<std::vector<int>> Dialogs::chooseCsvColumns(QWidget* parent,
                                                           const CsvColumnsRequest& request) {
-    CsvColumnsDlg dialog(request, parent);
+    CsvColumnsDialog dialog(request, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.roles();
@@ -175,13 +175,13 @@ std::optional<StyledFontChoice> Dialogs::chooseStyledFont(QWidget* parent,
 std::optional<StyledFontChoice> QtDialogs::chooseStyledFont(QWidget* parent,
                                                             const StyledFontChoice& initial) {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("StyledFontDlg"));
+    dialog.setObjectName(QStringLiteral("styledFontDialog"));
     dialog.setWindowTitle(QCoreApplication::translate("Dialogs", "フォント"));
     auto* layout = new QVBoxLayout(&dialog);
     // Qt's font dialog, embedded without its own buttons; it offers the effects as well.
     const QFont shown = FaceShown(initial.font);
     auto* fonts = new QFontDialog(shown, &dialog);
-    fonts->setObjectName(QStringLiteral("FontDialog"));
+    fonts->setObjectName(QStringLiteral("fontDialog"));
     fonts->setWindowFlags(Qt::Widget);
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     // The embedded dialog still takes Esc (and Enter) itself: let them answer the whole dialog
@@ -194,7 +194,7 @@ std::optional<StyledFontChoice> QtDialogs::chooseStyledFont(QWidget* parent,
     auto* colorRow = new QHBoxLayout;
     auto* colorLabel = new QLabel(QCoreApplication::translate("Dialogs", "色:"), &dialog);
     auto* colorButton = new QPushButton(&dialog);
-    colorButton->setObjectName(QStringLiteral("ColorButton"));
+    colorButton->setObjectName(QStringLiteral("colorButton"));
     colorButton->setMinimumWidth(80);
     auto paint = [colorButton, &color] {
         colorButton->setStyleSheet(QStringLiteral("background-color: %1").arg(color.name()));

@@ -68,7 +68,7 @@ public:
     virtual std::optional<StyledFontChoice> chooseStyledFont(QWidget* parent,
                                                              const StyledFontChoice& initial);
 
-    // The role of each column of a CSV file (see CsvColumnsDlg); nothing when cancelled.
+    // The role of each column of a CSV file (see CsvColumnsDialog); nothing when cancelled.
     virtual std::optional<std::vector<int>> chooseCsvColumns(QWidget* parent,
                                                              const CsvColumnsRequest& request);
 };

@@ -9,7 +9,7 @@
 
 namespace veldramor::ui {
 
-TGroupPanel::TGroupPanel(const Names& names, QWidget* parent) : QFrame(parent) {
+GroupPanel::GroupPanel(const Names& names, QWidget* parent) : QFrame(parent) {
     setObjectName(QString::fromLatin1(names.panel));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
@@ -22,7 +22,7 @@ TGroupPanel::TGroupPanel(const Names& names, QWidget* parent) : QFrame(parent) {
     auto* h = new QHBoxLayout(top);
     h->setContentsMargins(2, 2, 2, 2);
     h->setSpacing(2);
-    auto button = [&](const QString& text, const char* name, void (TGroupPanel::*clicked)()) {
+    auto button = [&](const QString& text, const char* name, void (GroupPanel::*clicked)()) {
         auto* b = new QPushButton(text, top);
         b->setObjectName(QString::fromLatin1(name));
         b->setMinimumWidth(0);
@@ -32,9 +32,9 @@ TGroupPanel::TGroupPanel(const Names& names, QWidget* parent) : QFrame(parent) {
         buttons_.append(b);
         connect(b, &QPushButton::clicked, this, clicked);
     };
-    button(tr("Add"), names.add, &TGroupPanel::addClicked);
-    button(tr("Del"), names.del, &TGroupPanel::delClicked);
-    button(tr("CLR"), names.clr, &TGroupPanel::clrClicked);
+    button(tr("Add"), names.add, &GroupPanel::addClicked);
+    button(tr("Del"), names.del, &GroupPanel::delClicked);
+    button(tr("CLR"), names.clr, &GroupPanel::clrClicked);
     list_ = new QListWidget(this);
     list_->setObjectName(QString::fromLatin1(names.list));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -43,13 +43,13 @@ TGroupPanel::TGroupPanel(const Names& names, QWidget* parent) : QFrame(parent) {
     v->addWidget(list_, 1);
 }
 
-void TGroupPanel::Show(const TBattleList& group) {
+void GroupPanel::showGroup(const TBattleList& group) {
     list_->clear();
     for (const auto& w : group)
         list_->addItem(FromSjis(w->Member->Handle));
 }
 
-std::vector<bool> TGroupPanel::Selected() const {
+std::vector<bool> GroupPanel::selected() const {
     std::vector<bool> selected(static_cast<size_t>(list_->count()));
     for (int i = 0; i < list_->count(); ++i)
         selected[static_cast<size_t>(i)] = list_->item(i)->isSelected();

@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace veldramor::ui {
 
-class TGroupPanel : public QFrame {
+class GroupPanel : public QFrame {
     Q_OBJECT
 public:
     // The object names of the panel and its parts, as the window's tests and settings know them.
@@ -26,14 +26,14 @@ public:
         const char* del;
         const char* clr;
     };
-    TGroupPanel(const Names& names, QWidget* parent);
+    GroupPanel(const Names& names, QWidget* parent);
 
-    QListWidget* ListBox() const { return list_; }
-    const QList<QPushButton*>& Buttons() const { return buttons_; }
+    QListWidget* list() const { return list_; }
+    const QList<QPushButton*>& buttons() const { return buttons_; }
     // Lists the handles of the group's warriors.
-    void Show(const TBattleList& group);
+    void showGroup(const TBattleList& group);
     // Which entries of the list box are selected, entry by entry.
-    std::vector<bool> Selected() const;
+    std::vector<bool> selected() const;
 
 Q_SIGNALS:
     void addClicked();

@@ -25,7 +25,7 @@ QTextCharFormat MessageFormat(const MessageFontStyle& style) {
     return format;
 }
 
-TMessagePane::TMessagePane(QWidget* parent) : QPlainTextEdit(parent), decoder_("windows-31j") {
+MessagePane::MessagePane(QWidget* parent) : QPlainTextEdit(parent), decoder_("windows-31j") {
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -36,24 +36,24 @@ TMessagePane::TMessagePane(QWidget* parent) : QPlainTextEdit(parent), decoder_("
     setStyles(DefaultMessageFonts());
 }
 
-void TMessagePane::setStyles(const std::array<MessageFontStyle, kMessageKindCount>& styles) {
+void MessagePane::setStyles(const std::array<MessageFontStyle, kMessageKindCount>& styles) {
     formats_[0] = QTextCharFormat();
     for (int kind = 1; kind <= kMessageKindCount; ++kind)
         formats_[static_cast<size_t>(kind)] = MessageFormat(styles[static_cast<size_t>(kind - 1)]);
 }
 
-QTextCharFormat TMessagePane::kindFormat(int kind) const {
+QTextCharFormat MessagePane::kindFormat(int kind) const {
     return kind >= 0 && kind <= kMessageKindCount ? formats_[static_cast<size_t>(kind)]
                                                   : QTextCharFormat();
 }
 
-void TMessagePane::setBackground(int32_t winColor) {
+void MessagePane::setBackground(int32_t winColor) {
     QPalette p = palette();
     p.setColor(QPalette::Base, WinColorToQColor(winColor));
     setPalette(p);
 }
 
-void TMessagePane::clearLines() {
+void MessagePane::clearLines() {
     lineBytes_.clear();
     lineKinds_.clear();
     flushed_ = 0;
@@ -62,12 +62,12 @@ void TMessagePane::clearLines() {
     clear();
 }
 
-void TMessagePane::addLine(std::string_view bytes, int kind) {
+void MessagePane::addLine(std::string_view bytes, int kind) {
     lineBytes_.emplace_back(bytes);
     lineKinds_.push_back(kind);
 }
 
-void TMessagePane::flush() {
+void MessagePane::flush() {
     if (flushed_ < lineBytes_.size()) {
         const Stopwatch watch(timings_.textSeconds);
         QTextCursor cursor(document());
@@ -101,7 +101,7 @@ void TMessagePane::flush() {
     }
 }
 
-int TMessagePane::selectLineAt(const QPoint& viewportPos) {
+int MessagePane::selectLineAt(const QPoint& viewportPos) {
     if (lineBytes_.empty())
         return -1;
     int line = -1;
@@ -125,8 +125,8 @@ int TMessagePane::selectLineAt(const QPoint& viewportPos) {
     return line >= 0 && static_cast<size_t>(line) < lineBytes_.size() ? line : -1;
 }
 
-bool TMessagePane::restyleLines(std::string_view keyword, const QTextCharFormat& format,
-                                TPacedEvents& events) {
+bool MessagePane::restyleLines(std::string_view keyword, const QTextCharFormat& format,
+                               PacedEvents& events) {
     if (walking_)
         return false;
     stopWalk_ = false;
@@ -136,7 +136,7 @@ bool TMessagePane::restyleLines(std::string_view keyword, const QTextCharFormat&
     QTextDocument* doc = document();
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
-    events.Restart();
+    events.restart();
     for (size_t i = 0; i < count && !stopWalk_; ++i) {
         if (generation != generation_)
             break; // a new battle cleared the pane
@@ -148,9 +148,9 @@ bool TMessagePane::restyleLines(std::string_view keyword, const QTextCharFormat&
                 cursor.setCharFormat(format);
             }
         }
-        if (events.Due()) {
+        if (events.due()) {
             cursor.endEditBlock();
-            events.Run();
+            events.run();
             cursor.beginEditBlock();
         }
     }
@@ -178,7 +178,7 @@ THtmlStyle HtmlStyleOfFormat(const QTextCharFormat& format) {
 
 } // namespace
 
-QByteArray TMessagePane::htmlText(const QString& title) const {
+QByteArray MessagePane::htmlText(const QString& title) const {
     std::vector<THtmlStyle> styles;
     std::vector<THtmlLine> lines;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -199,7 +199,7 @@ QByteArray TMessagePane::htmlText(const QString& title) const {
         BattleLogHtml(lines, styles, Rgb(palette().color(QPalette::Base)), title.toStdString()));
 }
 
-QByteArray TMessagePane::plainText() const {
+QByteArray MessagePane::plainText() const {
     QByteArray text;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (static_cast<size_t>(block.blockNumber()) >= flushed_)
@@ -210,22 +210,22 @@ QByteArray TMessagePane::plainText() const {
     return text;
 }
 
-void TMessagePane::contextMenuEvent(QContextMenuEvent* event) {
+void MessagePane::contextMenuEvent(QContextMenuEvent* event) {
     // The right button alone restyles when it is released.
     if (event->reason() == QContextMenuEvent::Mouse && !(event->modifiers() & Qt::ShiftModifier)) {
         event->accept();
         return;
     }
     QMenu menu(this);
-    menu.addAction(tr("ログを保存(&S)..."), this, &TMessagePane::saveLogRequested)
-        ->setObjectName(QStringLiteral("SaveLog"));
-    menu.addAction(tr("グラフ(&G)..."), this, &TMessagePane::chartRequested)
-        ->setObjectName(QStringLiteral("EnergyChart"));
+    menu.addAction(tr("ログを保存(&S)..."), this, &MessagePane::saveLogRequested)
+        ->setObjectName(QStringLiteral("saveMessagesItem"));
+    menu.addAction(tr("グラフ(&G)..."), this, &MessagePane::chartRequested)
+        ->setObjectName(QStringLiteral("energyChartItem"));
     menu.exec(event->globalPos());
     event->accept();
 }
 
-void TMessagePane::mouseReleaseEvent(QMouseEvent* event) {
+void MessagePane::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton && (event->modifiers() & Qt::ShiftModifier)) {
         event->accept(); // the context menu has been shown
         return;

@@ -11,7 +11,7 @@
 //   restyles) offers saving them and the energy chart.
 #pragma once
 
-#include "EventPacing.h"
+#include "PacedEvents.h"
 #include "settings/MessageFonts.h"
 
 #include <QPlainTextEdit>
@@ -37,10 +37,10 @@ struct MessagePaneTimings {
 // settings file; they are shown at 1000.
 QTextCharFormat MessageFormat(const MessageFontStyle& style);
 
-class TMessagePane : public QPlainTextEdit {
+class MessagePane : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit TMessagePane(QWidget* parent = nullptr);
+    explicit MessagePane(QWidget* parent = nullptr);
 
     // The styles of the ten kinds (index 0 holds kind 1), for the lines written from now on.
     void setStyles(const std::array<MessageFontStyle, kMessageKindCount>& styles);
@@ -69,8 +69,7 @@ public:
     // starts, first to last; after each line the window's events run when the pacer says so.
     // The walk ends early when stopWalk is called or a new battle clears the pane. Returns
     // false when it was stopped.
-    bool restyleLines(std::string_view keyword, const QTextCharFormat& format,
-                      TPacedEvents& events);
+    bool restyleLines(std::string_view keyword, const QTextCharFormat& format, PacedEvents& events);
     void stopWalk() { stopWalk_ = true; }
     bool walking() const { return walking_; }
 

@@ -132,7 +132,7 @@ PictureData MakePicture(const GraphDrawing& d) {
 
 } // namespace
 
-class TReplyGraphFm::Picture : public QGraphicsItem {
+class ReplyGraphWindow::Picture : public QGraphicsItem {
 public:
     explicit Picture(PictureData data) : data_(std::move(data)) {
         for (const PictureData::Stroke& s : data_.strokes)
@@ -191,7 +191,7 @@ private:
     qsizetype edgeCount_ = 0;
 };
 
-struct TReplyGraphFm::Outcome {
+struct ReplyGraphWindow::Outcome {
     bool ok = false;
     QString error;
     // A layout: the picture, where each node lies in it, and the graph with its positions.
@@ -200,10 +200,10 @@ struct TReplyGraphFm::Outcome {
     std::string dot;
 };
 
-TReplyGraphFm::TReplyGraphFm(Dialogs& dialogs, MemberSource members, QWidget* parent)
+ReplyGraphWindow::ReplyGraphWindow(Dialogs& dialogs, MemberSource members, QWidget* parent)
     : QWidget(parent, Qt::Window), dialogs_(dialogs), members_(std::move(members)),
       elapsed_(std::make_unique<QElapsedTimer>()) {
-    setObjectName(QStringLiteral("ReplyGraphFm"));
+    setObjectName(QStringLiteral("replyGraphWindow"));
     setWindowTitle(tr("返信グラフ"));
     resize(900, 700);
 
@@ -215,12 +215,12 @@ TReplyGraphFm::TReplyGraphFm(Dialogs& dialogs, MemberSource members, QWidget* pa
         bar->addWidget(buddy);
     };
     minComments_ = new QSpinBox(this);
-    minComments_->setObjectName(QStringLiteral("MinCommentsEdit"));
+    minComments_->setObjectName(QStringLiteral("minCommentsEdit"));
     minComments_->setRange(1, 999999);
     minComments_->setToolTip(tr("これより少ないコメントの矢印は描きません。"));
     label(tr("最小コメント数(&M):"), minComments_);
     top_ = new QSpinBox(this);
-    top_->setObjectName(QStringLiteral("TopEdit"));
+    top_->setObjectName(QStringLiteral("topEdit"));
     top_->setRange(0, 999999);
     top_->setValue(300);
     top_->setSpecialValueText(tr("全員"));
@@ -232,18 +232,18 @@ TReplyGraphFm::TReplyGraphFm(Dialogs& dialogs, MemberSource members, QWidget* pa
         bar->addWidget(b);
         return b;
     };
-    drawBtn_ = button(tr("表示(&D)"), "DrawBtn");
-    abortBtn_ = button(tr("中止(&A)"), "AbortBtn");
-    saveBtn_ = button(tr("保存(&S)..."), "SaveBtn");
+    drawButton_ = button(tr("表示(&D)"), "drawButton");
+    abortButton_ = button(tr("中止(&A)"), "abortButton");
+    saveButton_ = button(tr("保存(&S)..."), "saveButton");
     bar->addSpacing(12);
-    QPushButton* zoomIn = button(tr("拡大"), "ZoomInBtn");
-    QPushButton* zoomOut = button(tr("縮小"), "ZoomOutBtn");
-    QPushButton* fit = button(tr("全体"), "ZoomFitBtn");
+    QPushButton* zoomIn = button(tr("拡大"), "zoomInButton");
+    QPushButton* zoomOut = button(tr("縮小"), "zoomOutButton");
+    QPushButton* fit = button(tr("全体"), "zoomFitButton");
     bar->addStretch(1);
 
     scene_ = new QGraphicsScene(this);
     view_ = new QGraphicsView(scene_, this);
-    view_->setObjectName(QStringLiteral("GraphView"));
+    view_->setObjectName(QStringLiteral("graphView"));
     view_->setDragMode(QGraphicsView::ScrollHandDrag);
     view_->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     view_->setRenderHint(QPainter::Antialiasing);
@@ -252,11 +252,11 @@ TReplyGraphFm::TReplyGraphFm(Dialogs& dialogs, MemberSource members, QWidget* pa
     view_->viewport()->installEventFilter(this);
 
     progress_ = new QProgressBar(this);
-    progress_->setObjectName(QStringLiteral("ProgressBar1"));
+    progress_->setObjectName(QStringLiteral("progressBar"));
     progress_->setRange(0, 0);
     progress_->setMaximumWidth(160);
     status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("StatusLabel"));
+    status_->setObjectName(QStringLiteral("statusLabel"));
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* foot = new QHBoxLayout;
     foot->addWidget(status_, 1);
@@ -269,27 +269,27 @@ TReplyGraphFm::TReplyGraphFm(Dialogs& dialogs, MemberSource members, QWidget* pa
 
     ticker_ = new QTimer(this);
     ticker_->setInterval(250);
-    connect(ticker_, &QTimer::timeout, this, &TReplyGraphFm::updateElapsed);
+    connect(ticker_, &QTimer::timeout, this, &ReplyGraphWindow::updateElapsed);
 
-    connect(drawBtn_, &QPushButton::clicked, this, &TReplyGraphFm::Draw);
-    connect(abortBtn_, &QPushButton::clicked, this, &TReplyGraphFm::Abort);
-    connect(saveBtn_, &QPushButton::clicked, this, &TReplyGraphFm::Save);
-    connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomBy(kZoomStep); });
-    connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomBy(1.0 / kZoomStep); });
-    connect(fit, &QPushButton::clicked, this, &TReplyGraphFm::ZoomToFit);
+    connect(drawButton_, &QPushButton::clicked, this, &ReplyGraphWindow::draw);
+    connect(abortButton_, &QPushButton::clicked, this, &ReplyGraphWindow::abort);
+    connect(saveButton_, &QPushButton::clicked, this, &ReplyGraphWindow::save);
+    connect(zoomIn, &QPushButton::clicked, this, [this] { zoomBy(kZoomStep); });
+    connect(zoomOut, &QPushButton::clicked, this, [this] { zoomBy(1.0 / kZoomStep); });
+    connect(fit, &QPushButton::clicked, this, &ReplyGraphWindow::zoomToFit);
     auto shortcut = [this](QKeySequence keys, auto slot) {
         connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
     };
-    shortcut(QKeySequence::ZoomIn, [this] { ZoomBy(kZoomStep); });
-    shortcut(QKeySequence::ZoomOut, [this] { ZoomBy(1.0 / kZoomStep); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { ZoomToFit(); });
+    shortcut(QKeySequence::ZoomIn, [this] { zoomBy(kZoomStep); });
+    shortcut(QKeySequence::ZoomOut, [this] { zoomBy(1.0 / kZoomStep); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { zoomToFit(); });
     shortcut(QKeySequence::Save, [this] {
-        if (saveBtn_->isEnabled())
-            Save();
+        if (saveButton_->isEnabled())
+            save();
     });
     shortcut(QKeySequence(Qt::Key_Escape), [this] {
         if (busy_)
-            Abort();
+            abort();
         else
             close();
     });
@@ -297,7 +297,7 @@ TReplyGraphFm::TReplyGraphFm(Dialogs& dialogs, MemberSource members, QWidget* pa
     setBusy(false);
 }
 
-TReplyGraphFm::~TReplyGraphFm() {
+ReplyGraphWindow::~ReplyGraphWindow() {
     // A given-up layout may still run in Graphviz; it must not outlive what it was started with.
     for (const QPointer<QThread>& t : threads_) {
         if (t)
@@ -306,12 +306,12 @@ TReplyGraphFm::~TReplyGraphFm() {
     delete item_;
 }
 
-void TReplyGraphFm::setBusy(bool busy, const QString& stage) {
+void ReplyGraphWindow::setBusy(bool busy, const QString& stage) {
     busy_ = busy;
     stage_ = stage;
-    drawBtn_->setEnabled(!busy);
-    saveBtn_->setEnabled(!busy && !nodes_.empty() && !dot_.empty());
-    abortBtn_->setEnabled(busy);
+    drawButton_->setEnabled(!busy);
+    saveButton_->setEnabled(!busy && !nodes_.empty() && !dot_.empty());
+    abortButton_->setEnabled(busy);
     progress_->setVisible(busy);
     if (busy) {
         elapsed_->start();
@@ -322,20 +322,20 @@ void TReplyGraphFm::setBusy(bool busy, const QString& stage) {
     }
 }
 
-void TReplyGraphFm::updateElapsed() {
+void ReplyGraphWindow::updateElapsed() {
     status_->setText(tr("%1 (%2 秒)").arg(stage_).arg(elapsed_->elapsed() / 1000));
 }
 
-QString TReplyGraphFm::StatusText() const {
+QString ReplyGraphWindow::statusText() const {
     return status_->text();
 }
 
-void TReplyGraphFm::showMessage(const QString& text) {
+void ReplyGraphWindow::showMessage(const QString& text) {
     status_->setText(text);
 }
 
-void TReplyGraphFm::startJob(const QString& stage, std::function<void(Outcome&)> work,
-                             std::function<void(Outcome&)> done) {
+void ReplyGraphWindow::startJob(const QString& stage, std::function<void(Outcome&)> work,
+                                std::function<void(Outcome&)> done) {
     auto outcome = std::make_shared<Outcome>();
     const unsigned generation = ++generation_;
     QThread* thread = QThread::create([work = std::move(work), outcome] { work(*outcome); });
@@ -356,7 +356,7 @@ void TReplyGraphFm::startJob(const QString& stage, std::function<void(Outcome&)>
     thread->start(QThread::LowPriority);
 }
 
-void TReplyGraphFm::Abort() {
+void ReplyGraphWindow::abort() {
     if (!busy_)
         return;
     ++generation_; // the job runs on, its outcome is dropped
@@ -365,7 +365,7 @@ void TReplyGraphFm::Abort() {
     Q_EMIT jobEnded();
 }
 
-void TReplyGraphFm::Draw() {
+void ReplyGraphWindow::draw() {
     if (busy_)
         return;
     const TMemberList* members = members_ ? members_() : nullptr;
@@ -429,7 +429,7 @@ void TReplyGraphFm::Draw() {
         [this](Outcome& o) { showDrawing(o); });
 }
 
-void TReplyGraphFm::showDrawing(Outcome& o) {
+void ReplyGraphWindow::showDrawing(Outcome& o) {
     if (!o.ok) {
         nodes_.clear();
         showMessage(tr("グラフを描けませんでした。"));
@@ -442,13 +442,13 @@ void TReplyGraphFm::showDrawing(Outcome& o) {
     item_ = new Picture(std::move(o.picture));
     scene_->addItem(item_);
     scene_->setSceneRect(item_->boundingRect());
-    ZoomToFit();
+    zoomToFit();
     setBusy(false);
     showMessage(tr("%1 人を表示中。ドラッグで移動、ホイールで拡大縮小、クリックで戦士を選択。")
                     .arg(nodes_.size()));
 }
 
-void TReplyGraphFm::Save() {
+void ReplyGraphWindow::save() {
     if (busy_ || dot_.empty())
         return;
     const std::optional<QString> path = dialogs_.saveFileName(
@@ -456,10 +456,10 @@ void TReplyGraphFm::Save() {
                QStringLiteral("SVG (*.svg)|*.svg|PNG (*.png)|*.png|DOT (*.dot)|*.dot"),
                QStringLiteral("replies.svg")});
     if (path)
-        SaveAs(*path);
+        saveAs(*path);
 }
 
-void TReplyGraphFm::SaveAs(const QString& path) {
+void ReplyGraphWindow::saveAs(const QString& path) {
     if (busy_ || dot_.empty())
         return;
     const SaveFormat format = FormatOf(path);
@@ -495,14 +495,14 @@ void TReplyGraphFm::SaveAs(const QString& path) {
         });
 }
 
-void TReplyGraphFm::ZoomBy(double factor) {
+void ReplyGraphWindow::zoomBy(double factor) {
     const double scale = view_->transform().m11();
     const double next = std::clamp(scale * factor, kMinScale, kMaxScale);
     if (scale > 0)
         view_->scale(next / scale, next / scale);
 }
 
-void TReplyGraphFm::ZoomToFit() {
+void ReplyGraphWindow::zoomToFit() {
     if (item_ == nullptr)
         return;
     view_->fitInView(item_, Qt::KeepAspectRatio);
@@ -511,7 +511,7 @@ void TReplyGraphFm::ZoomToFit() {
         view_->setTransform(QTransform());
 }
 
-int TReplyGraphFm::nodeAt(const QPoint& viewportPos) const {
+int ReplyGraphWindow::nodeAt(const QPoint& viewportPos) const {
     if (item_ == nullptr)
         return -1;
     const QPointF p = view_->mapToScene(viewportPos);
@@ -528,7 +528,7 @@ int TReplyGraphFm::nodeAt(const QPoint& viewportPos) const {
     return -1;
 }
 
-QString TReplyGraphFm::cardText(const Node& node) const {
+QString ReplyGraphWindow::cardText(const Node& node) const {
     return tr("%1 %2\n発言数 %3　被コメント数 %4　コメント先数 %5")
         .arg(node.id, node.handle)
         .arg(node.sayCount)
@@ -536,19 +536,19 @@ QString TReplyGraphFm::cardText(const Node& node) const {
         .arg(node.targets);
 }
 
-QString TReplyGraphFm::HoverText(const QPoint& viewportPos) const {
+QString ReplyGraphWindow::hoverText(const QPoint& viewportPos) const {
     const int k = nodeAt(viewportPos);
     return k < 0 ? QString() : cardText(nodes_[static_cast<size_t>(k)]);
 }
 
-bool TReplyGraphFm::eventFilter(QObject* watched, QEvent* event) {
+bool ReplyGraphWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched != view_->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseMove: {
         const auto* e = static_cast<QMouseEvent*>(event);
         if (e->buttons() == Qt::NoButton) {
-            const QString text = HoverText(e->position().toPoint());
+            const QString text = hoverText(e->position().toPoint());
             if (text.isEmpty())
                 QToolTip::hideText();
             else
@@ -578,7 +578,7 @@ bool TReplyGraphFm::eventFilter(QObject* watched, QEvent* event) {
         const auto* e = static_cast<QWheelEvent*>(event);
         const int delta = e->angleDelta().y();
         if (delta != 0)
-            ZoomBy(std::pow(kZoomStep, delta / 120.0));
+            zoomBy(std::pow(kZoomStep, delta / 120.0));
         return true;
     }
     default:
@@ -587,8 +587,8 @@ bool TReplyGraphFm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TReplyGraphFm::closeEvent(QCloseEvent* event) {
-    Abort();
+void ReplyGraphWindow::closeEvent(QCloseEvent* event) {
+    abort();
     QWidget::closeEvent(event);
 }
 

@@ -27,39 +27,39 @@ class QTimer;
 
 namespace veldramor::ui {
 
-class TReplyGraphFm : public QWidget {
+class ReplyGraphWindow : public QWidget {
     Q_OBJECT
 public:
     // The members to draw, or nothing while they cannot be read (a log run is rebuilding them).
     using MemberSource = std::function<const TMemberList*()>;
 
-    TReplyGraphFm(Dialogs& dialogs, MemberSource members, QWidget* parent = nullptr);
-    ~TReplyGraphFm() override;
+    ReplyGraphWindow(Dialogs& dialogs, MemberSource members, QWidget* parent = nullptr);
+    ~ReplyGraphWindow() override;
 
     // Builds the graph of the current members with the filters shown and starts its layout.
-    void Draw();
+    void draw();
     // Gives up the layout or save in progress; the window is usable again at once.
-    void Abort();
+    void abort();
     // Asks for a file name and saves the graph shown: PNG for ".png", DOT for ".dot" and ".gv",
     // SVG otherwise.
-    void Save();
-    void SaveAs(const QString& path);
+    void save();
+    void saveAs(const QString& path);
 
-    void ZoomBy(double factor);
-    void ZoomToFit();
+    void zoomBy(double factor);
+    void zoomToFit();
 
     // State, for tests.
-    bool Busy() const { return busy_; }
-    int NodeCount() const { return static_cast<int>(nodes_.size()); }
+    bool busy() const { return busy_; }
+    int nodeCount() const { return static_cast<int>(nodes_.size()); }
     // Where node index k lies in the view's scene, and its member ID.
-    QRectF NodeRect(int k) const { return nodes_[static_cast<size_t>(k)].rect; }
-    QString NodeId(int k) const { return nodes_[static_cast<size_t>(k)].id; }
+    QRectF nodeRect(int k) const { return nodes_[static_cast<size_t>(k)].rect; }
+    QString nodeId(int k) const { return nodes_[static_cast<size_t>(k)].id; }
     // The text of the hover card of the node at a viewport position, empty off every node.
-    QString HoverText(const QPoint& viewportPos) const;
-    QString StatusText() const;
-    QGraphicsView* View() const { return view_; }
-    QSpinBox* MinCommentsBox() const { return minComments_; }
-    QSpinBox* TopBox() const { return top_; }
+    QString hoverText(const QPoint& viewportPos) const;
+    QString statusText() const;
+    QGraphicsView* view() const { return view_; }
+    QSpinBox* minCommentsBox() const { return minComments_; }
+    QSpinBox* topBox() const { return top_; }
 
 Q_SIGNALS:
     // A click on a member's node.
@@ -107,9 +107,9 @@ private:
 
     QSpinBox* minComments_ = nullptr;
     QSpinBox* top_ = nullptr;
-    QPushButton* drawBtn_ = nullptr;
-    QPushButton* abortBtn_ = nullptr;
-    QPushButton* saveBtn_ = nullptr;
+    QPushButton* drawButton_ = nullptr;
+    QPushButton* abortButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
     QTimer* ticker_ = nullptr;

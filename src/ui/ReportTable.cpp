@@ -124,7 +124,7 @@ QString ReportTableModel::cell(int row, int column) const {
     return column >= 0 && column < cells.size() ? cells[column] : QString();
 }
 
-void ReportTableModel::sortRows(const RowCompare& compare, int column, int direction) {
+void ReportTableModel::sortRows(const rowCompare& compare, int column, int direction) {
     if (rows_.size() < 2 || !compare)
         return;
     // Sort a permutation, then move the rows and every persistent index along with it.
@@ -350,12 +350,12 @@ void ReportTable::contextMenuEvent(QContextMenuEvent* event) {
     }
     QMenu menu(this);
     QAction* copy = menu.addAction(tr("コピー(&C)"), this, &ReportTable::copySelection);
-    copy->setObjectName(QStringLiteral("CopyRows"));
+    copy->setObjectName(QStringLiteral("copyRowsAction"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutVisibleInContextMenu(true);
     copy->setEnabled(selectionModel() && selectionModel()->hasSelection());
     QAction* save = menu.addAction(tr("CSV形式で保存(&S)..."), this, &ReportTable::saveCsv);
-    save->setObjectName(QStringLiteral("SaveCsv"));
+    save->setObjectName(QStringLiteral("saveCsvAction"));
     menu.exec(event->globalPos());
     event->accept();
 }

@@ -63,7 +63,7 @@ template <size_t N> QStringList ReportCells(const std::array<std::string, N>& ce
 }
 
 // Compares two rows by one column, before the direction is applied: negative puts a first.
-using RowCompare = std::function<int(const ReportRow& a, const ReportRow& b, int column)>;
+using rowCompare = std::function<int(const ReportRow& a, const ReportRow& b, int column)>;
 
 class ReportTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -83,7 +83,7 @@ public:
 
     // Stable sort of the rows: a row goes before another when compare(a, b, column) * direction
     // is negative. Selection and current index follow their rows.
-    void sortRows(const RowCompare& compare, int column, int direction);
+    void sortRows(const rowCompare& compare, int column, int direction);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -128,7 +128,7 @@ public:
     void setColumnWidth(int column, int width);
 
     // Sort state: column and direction (1 or -1, as stored; any value multiplies).
-    void setCompare(RowCompare compare) { compare_ = std::move(compare); }
+    void setCompare(rowCompare compare) { compare_ = std::move(compare); }
     void setSortState(int column, int direction);
     int sortColumn() const { return sortColumn_; }
     int sortDirection() const { return sortDirection_; }
@@ -161,7 +161,7 @@ private:
     bool rightPressHandled_ = false;
 
     ReportTableModel* model_;
-    RowCompare compare_;
+    rowCompare compare_;
     int sortColumn_ = 0;
     int sortDirection_ = 1;
 };

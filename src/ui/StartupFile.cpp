@@ -1,7 +1,7 @@
 #include "StartupFile.h"
 
 #include "Dialogs.h"
-#include "Main.h"
+#include "MainWindow.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,11 +36,11 @@ StartupRequest StartupFileFromArguments(const QStringList& arguments) {
     return {info.absoluteFilePath(), QString()};
 }
 
-void OpenStartupFile(TVeldramorMainFm& window, Dialogs& dialogs, const StartupRequest& request) {
+void OpenStartupFile(MainWindow& window, Dialogs& dialogs, const StartupRequest& request) {
     if (!request.error.isEmpty())
         dialogs.error(&window, request.error);
     else if (!request.file.isEmpty())
-        window.DroppedFile(request.file);
+        window.dropFile(request.file);
 }
 
 } // namespace veldramor::ui

@@ -11,7 +11,7 @@
 namespace veldramor::ui {
 
 class Dialogs;
-class TVeldramorMainFm;
+class MainWindow;
 
 struct StartupRequest {
     // The file to open; empty when there is none.
@@ -26,8 +26,8 @@ struct StartupRequest {
 StartupRequest StartupFileFromArguments(const QStringList& arguments);
 
 // Hands the request to the window: the error through the window's dialogs, the file through
-// DroppedFile (the unsaved prompt, the groups emptied, ".wrp" exactly → parameter file).
-void OpenStartupFile(TVeldramorMainFm& window, Dialogs& dialogs, const StartupRequest& request);
+// dropFile (the unsaved prompt, the groups emptied, ".wrp" exactly → parameter file).
+void OpenStartupFile(MainWindow& window, Dialogs& dialogs, const StartupRequest& request);
 
 namespace texts {
 inline QString StartupTooManyFiles() {

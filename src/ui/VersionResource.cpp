@@ -1,5 +1,6 @@
 // The executable's version block: product name, file version and copyright under the Japanese
-// translation in code page 932. Kept in a section of its own; TVersion finds it by its marker.
+// translation in code page 932. Kept in a section of its own; ExecutableVersion finds it by its
+// marker.
 #include "VersionBlock.h"
 #include "VersionInfo.h"
 

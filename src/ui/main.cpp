@@ -2,7 +2,7 @@
 // stored bounds, and the settings file lies beside the executable (or in the user's
 // configuration folder when the executable's folder cannot be written). A file named on the
 // command line is opened once the window is up, as if it had been dropped on it.
-#include "AppWindows.h"
+#include "ApplicationWindows.h"
 #include "Language.h"
 #include "StartupFile.h"
 #include "Translations.h"
@@ -35,12 +35,12 @@ int main(int argc, char* argv[]) {
         veldramor::ui::InstallQtTranslations(app);
 
     veldramor::ui::QtDialogs dialogs;
-    veldramor::ui::TApplicationWindows windows(dialogs, options);
-    windows.MainWindow().show();
+    veldramor::ui::ApplicationWindows windows(dialogs, options);
+    windows.mainWindow().show();
     const veldramor::ui::StartupRequest request =
         veldramor::ui::StartupFileFromArguments(QCoreApplication::arguments().mid(1));
-    QTimer::singleShot(0, &windows.MainWindow(), [&] {
-        veldramor::ui::OpenStartupFile(windows.MainWindow(), dialogs, request);
+    QTimer::singleShot(0, &windows.mainWindow(), [&] {
+        veldramor::ui::OpenStartupFile(windows.mainWindow(), dialogs, request);
     });
     return QApplication::exec();
 }

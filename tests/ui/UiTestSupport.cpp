@@ -74,7 +74,7 @@ ScriptedDialogs::chooseCsvColumns(QWidget* parent,
     shown << QStringLiteral("csv:") + request.fileName;
     csvRequests.push_back(request);
     if (csvDriver) {
-        veldramor::ui::CsvColumnsDlg dialog(request, parent);
+        veldramor::ui::CsvColumnsDialog dialog(request, parent);
         // OK cannot be pressed while the dialog names a problem.
         if (!csvDriver(dialog) || !dialog.problem().isEmpty())
             return std::nullopt;

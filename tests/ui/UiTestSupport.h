@@ -1,7 +1,7 @@
 // Helpers of the GUI tests: scripted dialogs and small forum logs written by the test.
 #pragma once
 
-#include "CsvColumnsDlg.h"
+#include "CsvColumnsDialog.h"
 #include "Dialogs.h"
 #include "ReportTable.h"
 
@@ -36,7 +36,7 @@ public:
     // The CSV column question: csvDriver, when set, gets the real dialog to work and says whether
     // to press OK; else csvColumns answers.
     std::deque<std::optional<std::vector<int>>> csvColumns;
-    std::function<bool(veldramor::ui::CsvColumnsDlg&)> csvDriver;
+    std::function<bool(veldramor::ui::CsvColumnsDialog&)> csvDriver;
     std::vector<veldramor::ui::CsvColumnsRequest> csvRequests;
 
     Answer askYesNo(QWidget*, const QString& text) override;

@@ -1,7 +1,7 @@
 // The windows as the application wires them at start-up: a right press in the warrior table
 // opens the coefficients dialog for that member, and 戦闘開始 opens the battle window over the
 // prepared roster.
-#include "AppWindows.h"
+#include "ApplicationWindows.h"
 #include "ReportTable.h"
 #include "UiText.h"
 
@@ -12,7 +12,7 @@
 
 #include "SjisText.h"
 
-using veldramor::ui::TApplicationWindows;
+using veldramor::ui::ApplicationWindows;
 
 namespace {
 
@@ -60,13 +60,13 @@ private Q_SLOTS:
         vdtest::WriteFile(veldramor::ui::ToLocalPath(log), vdtest::WorkedExampleLog());
         veldramor::ui::MainWindowOptions options;
         options.settingsFile = veldramor::ui::ToLocalPath(dir_.filePath(QStringLiteral("v.ini")));
-        TApplicationWindows windows(dialogs_, options);
-        auto& main = windows.MainWindow();
+        ApplicationWindows windows(dialogs_, options);
+        auto& main = windows.mainWindow();
         main.show();
-        QVERIFY(main.LoadLog(log));
+        QVERIFY(main.loadLog(log));
 
         // Right press on member B's row: the dialog shows B's shares over the whole log.
-        auto* table = main.WarriorTable();
+        auto* table = main.warriorTable();
         const int row = RowOf(table, QStringLiteral("BBB00002"));
         QVERIFY(row >= 0);
         table->selectOnly(row);
@@ -74,13 +74,13 @@ private Q_SLOTS:
         QStringList rows;
         QTimer::singleShot(0, this, [&] {
             auto* dialog = QApplication::activeModalWidget();
-            if (dialog != &windows.CoefficientsDialog())
+            if (dialog != &windows.coefficientsDialog())
                 return;
             caption = dialog->windowTitle();
-            auto* model = windows.CoefficientsDialog().Table()->reportModel();
+            auto* model = windows.coefficientsDialog().table()->reportModel();
             for (int r = 0; r < model->rowCount(); ++r)
                 rows.append(model->rowCells(r).join(QLatin1Char('|')));
-            windows.CoefficientsDialog().accept();
+            windows.coefficientsDialog().accept();
         });
         const QPoint at = table->visualRect(table->model()->index(row, 1)).center();
         QTest::mousePress(table->viewport(), Qt::RightButton, {}, at);
@@ -95,20 +95,20 @@ private Q_SLOTS:
             table->selectionModel()->select(table->model()->index(RowOf(table, id), 0),
                                             QItemSelectionModel::Select |
                                                 QItemSelectionModel::Rows);
-        main.GroupAddClick(1);
+        main.addToGroup(1);
         int battleRows = -1;
         QTimer::singleShot(0, this, [&] {
-            if (QApplication::activeModalWidget() != &windows.BattleWindow())
+            if (QApplication::activeModalWidget() != &windows.battleWindow())
                 return;
-            battleRows = windows.BattleWindow()
-                             .findChild<veldramor::ui::ReportTable*>(QStringLiteral("ListView1"))
+            battleRows = windows.battleWindow()
+                             .findChild<veldramor::ui::ReportTable*>(QStringLiteral("upperTable"))
                              ->reportModel()
                              ->rowCount();
-            windows.BattleWindow().close();
+            windows.battleWindow().close();
         });
-        main.BattleStartBtnClick();
+        main.startBattle();
         QCOMPARE(battleRows, 2);
-        QVERIFY(!windows.BattleWindow().isVisible());
+        QVERIFY(!windows.battleWindow().isVisible());
     }
 };
 

@@ -1,7 +1,7 @@
 // The battle window driven as a person would: battles with scripted random numbers, the buttons
 // in each state, closing during a battle, the styles of the message kinds, the restyling walk
 // and its abort, the background colour, sorting, search and the settings section.
-#include "BattleField.h"
+#include "BattleWindow.h"
 #include "UiText.h"
 #include "battle/BattleTexts.h"
 #include "battle/MessageKinds.h"
@@ -34,9 +34,9 @@
 using namespace veldramor;
 using vdtest::LineFormat;
 using vdtest::Lines;
+using veldramor::ui::BattleWindow;
 using veldramor::ui::FromSjis;
 using veldramor::ui::StyledFontChoice;
-using veldramor::ui::TBattleFieldFm;
 using veldramor::ui::ToSjis;
 
 namespace {
@@ -155,10 +155,10 @@ bool IsPlacing(const QString& s) {
 }
 
 // Buttons as a string: 戦闘開始, Pause, Continue, Abort, Close; 1 enabled, 0 disabled.
-QString Buttons(TBattleFieldFm& w) {
+QString Buttons(BattleWindow& w) {
     QString s;
-    for (QPushButton* b : {w.BattleStartButton(), w.PauseButton(), w.ContinueButton(),
-                           w.AbortButton(), w.CloseButton()})
+    for (QPushButton* b : {w.battleStartButton(), w.pauseButton(), w.continueButton(),
+                           w.abortButton(), w.closeButton()})
         s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return s;
 }
@@ -192,28 +192,28 @@ private:
     std::unique_ptr<Roster> roster_;
     ScriptRandom random_;
     std::unique_ptr<BattleDialogs> dialogs_;
-    std::unique_ptr<TBattleFieldFm> window_;
+    std::unique_ptr<BattleWindow> window_;
 
     QString settingsPath() const { return dir_.filePath(QStringLiteral("veldramor.ini")); }
 
-    TBattleFieldFm& make(const std::vector<Fighter>& fighters, size_t countA, bool groupMode,
-                         bool withSettings = true) {
+    BattleWindow& make(const std::vector<Fighter>& fighters, size_t countA, bool groupMode,
+                       bool withSettings = true) {
         window_.reset();
         roster_ = std::make_unique<Roster>(fighters, countA, groupMode);
         dialogs_ = std::make_unique<BattleDialogs>();
         veldramor::ui::BattleFieldOptions options;
         if (withSettings)
             options.settingsFile = veldramor::ui::ToLocalPath(settingsPath());
-        window_ = std::make_unique<TBattleFieldFm>(*dialogs_, roster_->groups, random_, options);
+        window_ = std::make_unique<BattleWindow>(*dialogs_, roster_->groups, random_, options);
         return *window_;
     }
 
     // Two warriors: AAA00001 strong, BBB00002 weak and harmless. The numbers make AAA00001
     // attack BBB00002, whose defence fails; the one hit stops it.
-    TBattleFieldFm& duel() {
-        TBattleFieldFm& w = make({{"AAA00001", QStringLiteral("たろう"), 100, 100, 100, 0, 0},
-                                  {"BBB00002", QStringLiteral("じろう"), 10, 0, 0, 0, 0}},
-                                 2, false);
+    BattleWindow& duel() {
+        BattleWindow& w = make({{"AAA00001", QStringLiteral("たろう"), 100, 100, 100, 0, 0},
+                                {"BBB00002", QStringLiteral("じろう"), 10, 0, 0, 0, 0}},
+                               2, false);
         random_.script = {0.0, 0.75, 0.9};
         return w;
     }
@@ -230,40 +230,40 @@ private Q_SLOTS:
     }
 
     void showingFillsTablesAndStartsIdle() {
-        TBattleFieldFm& w = duel();
+        BattleWindow& w = duel();
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("Battle Field"));
-        QCOMPARE(Column(w.UpperTable(), 0), L({"AAA00001", "BBB00002"}));
-        QCOMPARE(Column(w.UpperTable(), 1), L({"たろう", "じろう"}));
+        QCOMPARE(Column(w.upperTable(), 0), L({"AAA00001", "BBB00002"}));
+        QCOMPARE(Column(w.upperTable(), 1), L({"たろう", "じろう"}));
         for (int c : {2, 3, 4})
-            QCOMPARE(Column(w.UpperTable(), c), L({"-", "-"}));
-        QCOMPARE(Column(w.UpperTable(), 5), L({"100", "10"}));
-        QVERIFY(!w.LowerTable()->isVisible());
+            QCOMPARE(Column(w.upperTable(), c), L({"-", "-"}));
+        QCOMPARE(Column(w.upperTable(), 5), L({"100", "10"}));
+        QVERIFY(!w.lowerTable()->isVisible());
         QCOMPARE(Buttons(w), QStringLiteral("10001"));
-        QCOMPARE(w.SpeedBar()->minimum(), 0);
-        QCOMPARE(w.SpeedBar()->maximum(), 1000);
-        QCOMPARE(w.SpeedBar()->width(), 265);
-        QCOMPARE(w.MessagePane()->toolTip(), QStringLiteral("右クリックでフォント/背景色設定"));
-        QVERIFY(w.MessagePane()->isReadOnly());
-        QCOMPARE(w.MessagePane()->palette().color(QPalette::Base), QColor(Qt::black));
-        QCOMPARE(Lines(w.MessagePane()), QStringList());
+        QCOMPARE(w.speedBar()->minimum(), 0);
+        QCOMPARE(w.speedBar()->maximum(), 1000);
+        QCOMPARE(w.speedBar()->width(), 265);
+        QCOMPARE(w.messagePane()->toolTip(), QStringLiteral("右クリックでフォント/背景色設定"));
+        QVERIFY(w.messagePane()->isReadOnly());
+        QCOMPARE(w.messagePane()->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(Lines(w.messagePane()), QStringList());
         // Ctrl+F is the search command.
-        auto* find = w.findChild<QAction*>(QStringLiteral("Find1"));
+        auto* find = w.findChild<QAction*>(QStringLiteral("findAction"));
         QVERIFY(find);
         QCOMPARE(find->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     }
 
     // The scripted duel: each line in its kind's default style, the winner and the placing.
     void scriptedDuelWritesStyledLines() {
-        TBattleFieldFm& w = duel();
+        BattleWindow& w = duel();
         w.show();
-        w.BattleStartBtnClick();
-        const QStringList lines = Lines(w.MessagePane());
+        w.startBattle();
+        const QStringList lines = Lines(w.messagePane());
         QCOMPARE(lines, L({"【たろう】 から 【じろう】 への攻撃 [1000.000]",
                            "【じろう】 被弾  Energy Level 低下:0.000", "【じろう】 活動停止",
                            "戦闘終了"}));
-        QCOMPARE(Column(w.UpperTable(), 3), L({"WIN", "2"}));
-        QCOMPARE(Column(w.UpperTable(), 2), L({"1000.000", "0.000"}));
+        QCOMPARE(Column(w.upperTable(), 3), L({"WIN", "2"}));
+        QCOMPARE(Column(w.upperTable(), 2), L({"1000.000", "0.000"}));
         QCOMPARE(Buttons(w), QStringLiteral("10001"));
 
         struct Style {
@@ -277,57 +277,57 @@ private Q_SLOTS:
                                 {3, 24, QColor(0, 128, 128)}};
         for (const Style& s : styles) {
             const QTextCharFormat f =
-                LineFormat(w.MessagePane()->document()->findBlockByNumber(s.line));
+                LineFormat(w.messagePane()->document()->findBlockByNumber(s.line));
             QCOMPARE(f.font().family(), QStringLiteral("ＭＳ ゴシック"));
             QCOMPARE(f.font().pointSize(), s.points);
             QCOMPARE(f.foreground().color(), s.color);
             QVERIFY(!f.font().bold() && !f.font().italic());
         }
         // The pane follows the newest line.
-        QCOMPARE(w.MessagePane()->textCursor().position(),
-                 w.MessagePane()->document()->characterCount() - 1);
+        QCOMPARE(w.messagePane()->textCursor().position(),
+                 w.messagePane()->document()->characterCount() - 1);
     }
 
     void freeForAllBattleEndsWithOneWinnerAndPlacings() {
-        TBattleFieldFm& w = make(Crowd(5), 5, false);
+        BattleWindow& w = make(Crowd(5), 5, false);
         w.show();
         for (int battle = 0; battle < 2; ++battle) { // several battles in one showing
-            w.BattleStartBtnClick();
-            QStringList judge = Column(w.UpperTable(), 3);
+            w.startBattle();
+            QStringList judge = Column(w.upperTable(), 3);
             QCOMPARE(judge.count(QStringLiteral("WIN")), 1);
             judge.removeAll(QStringLiteral("WIN"));
             std::sort(judge.begin(), judge.end());
             QCOMPARE(judge, L({"2", "3", "4", "5"}));
-            QCOMPARE(Lines(w.MessagePane()).last(), QStringLiteral("戦闘終了"));
-            QCOMPARE(Lines(w.MessagePane()).size(), w.MessagePane()->document()->blockCount());
+            QCOMPARE(Lines(w.messagePane()).last(), QStringLiteral("戦闘終了"));
+            QCOMPARE(Lines(w.messagePane()).size(), w.messagePane()->document()->blockCount());
             QCOMPARE(Buttons(w), QStringLiteral("10001"));
         }
     }
 
     void groupBattleEndsWithTheWinningGroup() {
-        TBattleFieldFm& w = make(Crowd(6), 3, true);
+        BattleWindow& w = make(Crowd(6), 3, true);
         w.show();
-        QVERIFY(w.LowerTable()->isVisible());
-        QCOMPARE(w.LowerTable()->reportModel()->rowCount(), 3);
-        w.BattleStartBtnClick();
-        const QStringList a = Column(w.UpperTable(), 3);
-        const QStringList b = Column(w.LowerTable(), 3);
+        QVERIFY(w.lowerTable()->isVisible());
+        QCOMPARE(w.lowerTable()->reportModel()->rowCount(), 3);
+        w.startBattle();
+        const QStringList a = Column(w.upperTable(), 3);
+        const QStringList b = Column(w.lowerTable(), 3);
         const bool aWon = a.contains(QStringLiteral("WIN"));
         QVERIFY(aWon != b.contains(QStringLiteral("WIN")));
         for (const QString& s : aWon ? b : a)
             QVERIFY2(IsPlacing(s), qPrintable(s));
         for (const QString& s : aWon ? a : b)
             QVERIFY(s == QStringLiteral("WIN") || IsPlacing(s));
-        QCOMPARE(Lines(w.MessagePane()).last(), QStringLiteral("戦闘終了"));
+        QCOMPARE(Lines(w.messagePane()).last(), QStringLiteral("戦闘終了"));
     }
 
     // Running, paused, running again, aborted: the buttons of each state; the pause writes
     // nothing and Abort marks the survivors.
     void buttonStatesThroughPauseContinueAbort() {
-        TBattleFieldFm& w = make(Crowd(6), 6, false);
+        BattleWindow& w = make(Crowd(6), 6, false);
         w.setEventInterval(0);
         w.show();
-        w.SpeedBar()->setValue(5);
+        w.speedBar()->setValue(5);
         QStringList seen;
         int linesAtPause = -1;
         int linesAfterPause = -1;
@@ -339,39 +339,39 @@ private Q_SLOTS:
         uint64_t pausesAtContinue = 0;
         QTimer poll;
         connect(&poll, &QTimer::timeout, &w, [&] {
-            if (step == 0 && w.Timings().pauses >= 2 && !w.SpeedPausing()) {
+            if (step == 0 && w.timings().pauses >= 2 && !w.speedPausing()) {
                 seen << Buttons(w);
-                w.PauseBtnClick();
+                w.pauseBattle();
                 seen << Buttons(w);
                 w.flushDisplay();
-                linesAtPause = w.MessagePane()->document()->blockCount();
+                linesAtPause = w.messagePane()->document()->blockCount();
                 step = 1;
             } else if (step == 1 && ++pausedRuns == 5) {
                 w.flushDisplay();
-                linesAfterPause = w.MessagePane()->document()->blockCount();
+                linesAfterPause = w.messagePane()->document()->blockCount();
                 seen << Buttons(w);
-                w.ContinueBtnClick();
+                w.continueBattle();
                 seen << Buttons(w);
-                pausesAtContinue = w.Timings().pauses;
+                pausesAtContinue = w.timings().pauses;
                 step = 2;
-            } else if (step == 2 && w.Timings().pauses >= pausesAtContinue + 3) {
-                w.AbortBtnClick();
+            } else if (step == 2 && w.timings().pauses >= pausesAtContinue + 3) {
+                w.requestAbort();
                 step = 3;
             }
         });
         poll.start(0);
-        w.BattleStartBtnClick();
+        w.startBattle();
         poll.stop();
         QCOMPARE(step, 3);
         QCOMPARE(seen, L({"01011", "00111", "00111", "01011"}));
         QCOMPARE(linesAtPause, linesAfterPause);
         QCOMPARE(Buttons(w), QStringLiteral("10001"));
-        QVERIFY(w.Engine().AbortFlag());
+        QVERIFY(w.engine().AbortFlag());
         // Aborted early: more than one survivor, all marked WIN with the same time.
         QStringList winners;
         for (int r = 0; r < 6; ++r)
-            if (w.UpperTable()->reportModel()->cell(r, 3) == QStringLiteral("WIN"))
-                winners << w.UpperTable()->reportModel()->cell(r, 4);
+            if (w.upperTable()->reportModel()->cell(r, 3) == QStringLiteral("WIN"))
+                winners << w.upperTable()->reportModel()->cell(r, 4);
         QVERIFY(winners.size() >= 2);
         QCOMPARE(winners.count(winners.first()), winners.size());
     }
@@ -382,103 +382,103 @@ private Q_SLOTS:
         std::vector<Fighter> harmless = Crowd(40);
         for (Fighter& f : harmless)
             f.destructive = 0;
-        TBattleFieldFm& w = make(harmless, harmless.size(), false);
+        BattleWindow& w = make(harmless, harmless.size(), false);
         w.show();
-        QCOMPARE(w.SpeedBar()->value(), 0);
+        QCOMPARE(w.speedBar()->value(), 0);
         // Abort once events have run a few times by the window's own pacing.
         QTimer poll;
         connect(&poll, &QTimer::timeout, &w, [&] {
-            if (w.Timings().eventRuns >= 3 && w.AbortButton()->isEnabled())
-                w.AbortButton()->click();
+            if (w.timings().eventRuns >= 3 && w.abortButton()->isEnabled())
+                w.abortButton()->click();
         });
         poll.start(0);
-        w.BattleStartBtnClick();
+        w.startBattle();
         poll.stop();
-        QVERIFY(w.Engine().AbortFlag());
-        QCOMPARE(Column(w.UpperTable(), 3).count(QStringLiteral("WIN")), 40);
-        QVERIFY(w.Timings().eventRuns >= 2);
-        QCOMPARE(Lines(w.MessagePane()), L({"戦闘終了"}));
+        QVERIFY(w.engine().AbortFlag());
+        QCOMPARE(Column(w.upperTable(), 3).count(QStringLiteral("WIN")), 40);
+        QVERIFY(w.timings().eventRuns >= 2);
+        QCOMPARE(Lines(w.messagePane()), L({"戦闘終了"}));
     }
 
     // The speed bar is read at every pause: moving it during a battle acts at the next message.
     void speedBarIsReadAtEveryPause() {
-        TBattleFieldFm& w = make(Crowd(5), 5, false);
+        BattleWindow& w = make(Crowd(5), 5, false);
         w.show();
         // Events run only in the pauses (and at the first turn), whatever the machine's speed.
         w.setEventInterval(std::numeric_limits<int>::max());
-        w.SpeedBar()->setValue(1);
+        w.speedBar()->setValue(1);
         // Every pause shows the lines written so far (one edit block each); once the bar is at
         // 0 there are no pauses, and lines go in only when events run.
         int pausedBlocks = -1;
         uint64_t pausesAtZero = 0;
-        connect(&w, &TBattleFieldFm::speedPauseBegun, &w, [&] {
-            if (w.Timings().pauses != 5)
+        connect(&w, &BattleWindow::speedPauseBegun, &w, [&] {
+            if (w.timings().pauses != 5)
                 return;
-            pausedBlocks = static_cast<int>(w.Timings().flushes);
-            pausesAtZero = w.Timings().pauses;
-            w.SpeedBar()->setValue(0);
+            pausedBlocks = static_cast<int>(w.timings().flushes);
+            pausesAtZero = w.timings().pauses;
+            w.speedBar()->setValue(0);
         });
         w.resetTimings();
-        w.BattleStartBtnClick();
-        const int lines = w.MessagePane()->document()->blockCount();
-        const int blocks = static_cast<int>(w.Timings().flushes);
+        w.startBattle();
+        const int lines = w.messagePane()->document()->blockCount();
+        const int blocks = static_cast<int>(w.timings().flushes);
         QVERIFY2(pausedBlocks >= 3, qPrintable(QString::number(pausedBlocks)));
-        QCOMPARE(w.Timings().pauses, pausesAtZero);
+        QCOMPARE(w.timings().pauses, pausesAtZero);
         QVERIFY2(blocks - pausedBlocks <= 2,
                  qPrintable(QStringLiteral("%1 blocks, %2 lines").arg(blocks).arg(lines)));
         QVERIFY(lines > 20);
-        QCOMPARE(Lines(w.MessagePane()).last(), QStringLiteral("戦闘終了"));
+        QCOMPARE(Lines(w.messagePane()).last(), QStringLiteral("戦闘終了"));
     }
 
     // Close during a running battle, then Esc while paused: the window stays until Abort has
     // ended the battle; the settings are written then.
     void closeDuringBattleWaitsForTheEnd() {
-        TBattleFieldFm& w = make(Crowd(6), 6, false);
+        BattleWindow& w = make(Crowd(6), 6, false);
         w.setEventInterval(0);
         w.show();
-        w.SpeedBar()->setValue(5);
+        w.speedBar()->setValue(5);
         QList<bool> visible;
         QTimer::singleShot(0, &w, [&] {
-            w.CloseBtnClick();
+            w.closeWindow();
             visible << w.isVisible();
-            w.PauseBtnClick();
+            w.pauseBattle();
             QTimer::singleShot(0, &w, [&] {
                 QTest::keyClick(&w, Qt::Key_Escape);
                 w.close(); // the close box
                 visible << w.isVisible();
                 QTimer::singleShot(0, &w, [&] {
                     visible << w.isVisible();
-                    w.AbortBtnClick();
+                    w.requestAbort();
                 });
             });
         });
-        w.BattleStartBtnClick();
+        w.startBattle();
         QCOMPARE(visible, QList<bool>({true, true, true}));
         QVERIFY(!w.isVisible());
         QVERIFY(QFile::exists(settingsPath()));
     }
 
     void escapeClosesWhenIdle() {
-        TBattleFieldFm& w = duel();
+        BattleWindow& w = duel();
         w.show();
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
         // Showing again works, and a new battle runs.
         random_.script = {0.0, 0.75, 0.9};
         w.show();
-        w.BattleStartBtnClick();
-        QCOMPARE(Column(w.UpperTable(), 3), L({"WIN", "2"}));
+        w.startBattle();
+        QCOMPARE(Column(w.upperTable(), 3), L({"WIN", "2"}));
     }
 
     // Right click on a line: the kind's style preset, then every line holding the kind's
     // keyword restyled; the new style is kept for later lines.
     void restylingWalkRestylesEveryLineOfTheKind() {
-        TBattleFieldFm& w = make(Crowd(5), 5, false);
+        BattleWindow& w = make(Crowd(5), 5, false);
         w.show();
         w.resize(753, 900);
         QApplication::processEvents();
-        w.BattleStartBtnClick();
-        QPlainTextEdit* pane = w.MessagePane();
+        w.startBattle();
+        QPlainTextEdit* pane = w.messagePane();
         const QString fall = QStringLiteral("Energy Level 低下");
         const QTextBlock target = VisibleLineWith(pane, fall);
         QVERIFY(target.isValid());
@@ -493,10 +493,10 @@ private Q_SLOTS:
         QCOMPARE(dialogs_->presets[0].font.pointSize(), 12);
         QCOMPARE(dialogs_->presets[0].color, QColor(255, 255, 0));
         QCOMPARE(pane->textCursor().selectedText(), target.text()); // the line stays selected
-        QCOMPARE(w.MsgFont(6).FontSize, 30);
-        QCOMPARE(w.MsgFont(6).FontStyle, 1);
-        QCOMPARE(w.MsgFont(6).FontColor, 0x00FF0000);
-        QCOMPARE(w.MsgFont(6).FontName, std::string("ＭＳ 明朝"));
+        QCOMPARE(w.messageFont(6).FontSize, 30);
+        QCOMPARE(w.messageFont(6).FontStyle, 1);
+        QCOMPARE(w.messageFont(6).FontColor, 0x00FF0000);
+        QCOMPARE(w.messageFont(6).FontName, std::string("ＭＳ 明朝"));
         int restyled = 0;
         for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) {
             const QTextCharFormat f = LineFormat(b);
@@ -505,10 +505,10 @@ private Q_SLOTS:
             restyled += fallLine ? 1 : 0;
         }
         QVERIFY(restyled > 3);
-        QVERIFY(!w.AbortButton()->isEnabled());
+        QVERIFY(!w.abortButton()->isEnabled());
 
         // The next battle writes the kind in the new style (its last such line, seen or not).
-        w.BattleStartBtnClick();
+        w.startBattle();
         QTextBlock next = pane->document()->lastBlock();
         while (next.isValid() && !next.text().contains(fall))
             next = next.previous();
@@ -519,12 +519,12 @@ private Q_SLOTS:
 
     // A retaliation line offers kind 2, and restyling it leaves the attack lines alone.
     void restylingRetaliationLeavesAttacks() {
-        TBattleFieldFm& w = make(Crowd(5), 5, false);
+        BattleWindow& w = make(Crowd(5), 5, false);
         w.show();
         w.resize(753, 900);
         QApplication::processEvents();
-        w.BattleStartBtnClick();
-        QPlainTextEdit* pane = w.MessagePane();
+        w.startBattle();
+        QPlainTextEdit* pane = w.messagePane();
         const QTextBlock target = VisibleLineWith(pane, QStringLiteral("への報復攻撃"));
         if (!target.isValid())
             QSKIP("no retaliation line in view");
@@ -532,8 +532,8 @@ private Q_SLOTS:
         chosen.setPointSize(18);
         dialogs_->styledFonts.push_back(StyledFontChoice{chosen, QColor(255, 0, 0)});
         QTest::mouseClick(pane->viewport(), Qt::RightButton, {}, OnLine(pane, target));
-        QCOMPARE(w.MsgFont(2).FontSize, 18);
-        QCOMPARE(w.MsgFont(1).FontSize, 12);
+        QCOMPARE(w.messageFont(2).FontSize, 18);
+        QCOMPARE(w.messageFont(1).FontSize, 12);
         for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) {
             if (b.text().contains(QStringLiteral("への攻撃")))
                 QCOMPARE(LineFormat(b).font().pointSize(), 12);
@@ -545,13 +545,13 @@ private Q_SLOTS:
     // Abort during the walk: the style of the kind stays; lines walked keep the new style, later
     // ones the old.
     void abortedWalkKeepsTheKindsStyle() {
-        TBattleFieldFm& w = make(Crowd(5), 5, false);
+        BattleWindow& w = make(Crowd(5), 5, false);
         w.show();
         w.resize(753, 900);
         QApplication::processEvents();
-        w.BattleStartBtnClick();
+        w.startBattle();
         w.setEventInterval(0); // events after every line
-        QPlainTextEdit* pane = w.MessagePane();
+        QPlainTextEdit* pane = w.messagePane();
         const QString fall = QStringLiteral("Energy Level 低下");
         const QTextBlock target = VisibleLineWith(pane, fall);
         QVERIFY(target.isValid());
@@ -563,21 +563,21 @@ private Q_SLOTS:
         // Abort once the walk has passed its fourth energy line.
         QTimer poll;
         connect(&poll, &QTimer::timeout, &w, [&] {
-            if (!w.Restyling())
+            if (!w.restyling())
                 return;
-            abortEnabled = w.AbortButton()->isEnabled();
+            abortEnabled = w.abortButton()->isEnabled();
             walked = 0;
             for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next())
                 walked += LineFormat(b).font().pointSize() == 30 ? 1 : 0;
             if (walked >= 4)
-                w.AbortBtnClick();
+                w.requestAbort();
         });
         poll.start(0);
         QTest::mouseClick(pane->viewport(), Qt::RightButton, {}, OnLine(pane, target));
         poll.stop();
         QVERIFY(abortEnabled);
-        QVERIFY(!w.AbortButton()->isEnabled());
-        QCOMPARE(w.MsgFont(6).FontSize, 12);
+        QVERIFY(!w.abortButton()->isEnabled());
+        QCOMPARE(w.messageFont(6).FontSize, 12);
         // The last energy line was not reached.
         QTextBlock last = pane->document()->lastBlock();
         while (!last.text().contains(fall))
@@ -589,13 +589,13 @@ private Q_SLOTS:
     // A walk started during a running battle: at its end Abort stays enabled and the battle
     // runs on; Abort pressed during a walk stops the walk and the battle.
     void restylingDuringABattleSharesAbort() {
-        TBattleFieldFm& w = make(Crowd(6), 6, false);
+        BattleWindow& w = make(Crowd(6), 6, false);
         w.show();
         w.resize(753, 900);
         QApplication::processEvents();
         w.setEventInterval(0);
-        w.SpeedBar()->setValue(2);
-        QPlainTextEdit* pane = w.MessagePane();
+        w.speedBar()->setValue(2);
+        QPlainTextEdit* pane = w.messagePane();
         const QString fall = QStringLiteral("Energy Level 低下");
         QFont chosen(QStringLiteral("ＭＳ ゴシック"));
         chosen.setPointSize(14);
@@ -607,13 +607,13 @@ private Q_SLOTS:
         // aborts the second.
         QTimer aborter;
         connect(&aborter, &QTimer::timeout, &w, [&] {
-            if (w.Restyling() && walks == 2)
-                w.AbortBtnClick();
+            if (w.restyling() && walks == 2)
+                w.requestAbort();
         });
         aborter.start(0);
         QTimer poll;
         connect(&poll, &QTimer::timeout, &w, [&] {
-            if (w.Restyling())
+            if (w.restyling())
                 return;
             if (walks >= 2)
                 return;
@@ -625,21 +625,21 @@ private Q_SLOTS:
             QTest::mouseClick(pane->viewport(), Qt::RightButton, {}, OnLine(pane, target));
             if (walks == 1) {
                 seen << Buttons(w);
-                seen << QString::fromLatin1(w.Engine().Running() ? "running" : "ended");
-                seen << QString::number(w.MsgFont(6).FontSize);
+                seen << QString::fromLatin1(w.engine().Running() ? "running" : "ended");
+                seen << QString::number(w.messageFont(6).FontSize);
             } else {
-                seen << QString::fromLatin1(w.Engine().AbortFlag() ? "aborted" : "not aborted");
-                seen << QString::number(w.MsgFont(6).FontSize);
+                seen << QString::fromLatin1(w.engine().AbortFlag() ? "aborted" : "not aborted");
+                seen << QString::number(w.messageFont(6).FontSize);
             }
         });
         poll.start(0);
-        w.BattleStartBtnClick();
+        w.startBattle();
         poll.stop();
         aborter.stop();
         QCOMPARE(walks, 2);
         QCOMPARE(seen, L({"01011", "running", "14", "aborted", "14"}));
         QCOMPARE(Buttons(w), QStringLiteral("10001"));
-        QVERIFY(Column(w.UpperTable(), 3).count(QStringLiteral("WIN")) >= 1);
+        QVERIFY(Column(w.upperTable(), 3).count(QStringLiteral("WIN")) >= 1);
     }
 
     // The real styled font dialog: preset, changed and confirmed.
@@ -650,10 +650,10 @@ private Q_SLOTS:
         bool found = false;
         QTimer::singleShot(0, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            found = modal && modal->objectName() == QStringLiteral("StyledFontDlg");
+            found = modal && modal->objectName() == QStringLiteral("styledFontDialog");
             if (!modal)
                 return;
-            auto* fonts = modal->findChild<QFontDialog*>(QStringLiteral("FontDialog"));
+            auto* fonts = modal->findChild<QFontDialog*>(QStringLiteral("fontDialog"));
             if (fonts) {
                 QFont f = fonts->currentFont();
                 f.setPointSize(20);
@@ -677,7 +677,7 @@ private Q_SLOTS:
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal)
                 return;
-            auto* fonts = modal->findChild<QFontDialog*>(QStringLiteral("FontDialog"));
+            auto* fonts = modal->findChild<QFontDialog*>(QStringLiteral("fontDialog"));
             QWidget* list = fonts ? fonts->focusWidget() : nullptr;
             QTest::keyClick(list ? list : modal, Qt::Key_Escape);
             closed = !modal->isVisible();
@@ -690,63 +690,63 @@ private Q_SLOTS:
 
     // Beyond a line's end, below the last line or on an empty pane: the background colour.
     void rightClickBesideTheTextChangesTheBackground() {
-        TBattleFieldFm& w = duel();
+        BattleWindow& w = duel();
         w.show();
-        QPlainTextEdit* pane = w.MessagePane();
+        QPlainTextEdit* pane = w.messagePane();
         dialogs_->colors.push_back(QColor(0, 0, 255));
         QTest::mouseClick(pane->viewport(), Qt::RightButton, {}, QPoint(10, 10));
         QCOMPARE(dialogs_->shown, L({"color"}));
-        QCOMPARE(w.MsgBackCol(), 0x00FF0000);
+        QCOMPARE(w.messageBackground(), 0x00FF0000);
         QCOMPARE(pane->palette().color(QPalette::Base), QColor(0, 0, 255));
 
-        w.BattleStartBtnClick();
+        w.startBattle();
         const QTextBlock first = pane->document()->firstBlock();
         const QRect r = pane->cursorRect(QTextCursor(first));
         dialogs_->colors.push_back(QColor(0, 128, 0));
         QTest::mouseClick(pane->viewport(), Qt::RightButton, {},
                           QPoint(pane->viewport()->width() - 5, r.center().y()));
-        QCOMPARE(w.MsgBackCol(), 0x00008000);
+        QCOMPARE(w.messageBackground(), 0x00008000);
         QTest::mouseClick(pane->viewport(), Qt::RightButton, {},
                           QPoint(10, pane->viewport()->height() - 3));
         QCOMPARE(dialogs_->shown, L({"color", "color", "color"}));
         // A cancelled dialog changes nothing; a left click does nothing.
-        QCOMPARE(w.MsgBackCol(), 0x00008000);
+        QCOMPARE(w.messageBackground(), 0x00008000);
         QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, OnLine(pane, first));
         QCOMPARE(dialogs_->shown.size(), 3);
 
         // Kept through closing and showing again.
         w.close();
         w.show();
-        QCOMPARE(w.MsgBackCol(), 0x00008000);
+        QCOMPARE(w.messageBackground(), 0x00008000);
         QCOMPARE(pane->palette().color(QPalette::Base), QColor(0, 128, 0));
     }
 
     void sortingByJudgeAndDirection() {
-        TBattleFieldFm& w = make(Crowd(4), 4, false);
+        BattleWindow& w = make(Crowd(4), 4, false);
         w.show();
-        w.BattleStartBtnClick();
-        w.ColumnClick(3);
-        QStringList judge = Column(w.UpperTable(), 3);
+        w.startBattle();
+        w.sortByColumn(3);
+        QStringList judge = Column(w.upperTable(), 3);
         QCOMPARE(judge.first(), QStringLiteral("WIN"));
         QCOMPARE(judge.mid(1), L({"2", "3", "4"}));
-        w.ColumnClick(3);
-        QCOMPARE(Column(w.UpperTable(), 3), L({"4", "3", "2", "WIN"}));
-        QCOMPARE(w.SortDirection(), -1);
+        w.sortByColumn(3);
+        QCOMPARE(Column(w.upperTable(), 3), L({"4", "3", "2", "WIN"}));
+        QCOMPARE(w.sortDirection(), -1);
         // 防御性能 ascending: lowest first.
-        w.ColumnClick(9);
-        QCOMPARE(Column(w.UpperTable(), 9), L({"20", "27", "34", "41"}));
-        QCOMPARE(w.SortDirection(), 1);
+        w.sortByColumn(9);
+        QCOMPARE(Column(w.upperTable(), 9), L({"20", "27", "34", "41"}));
+        QCOMPARE(w.sortDirection(), 1);
     }
 
     void sortStateIsSharedByBothTables() {
-        TBattleFieldFm& w = make(Crowd(6), 3, true);
+        BattleWindow& w = make(Crowd(6), 3, true);
         w.show();
-        w.LowerTable()->horizontalHeader()->sectionClicked(9); // the lower table's header
-        QCOMPARE(w.SortColumn(), 9);
-        w.LowerTable()->horizontalHeader()->sectionClicked(9);
-        QCOMPARE(w.SortDirection(), -1);
-        QCOMPARE(Column(w.UpperTable(), 9), L({"34", "27", "20"}));
-        QCOMPARE(Column(w.LowerTable(), 9), L({"55", "48", "41"}));
+        w.lowerTable()->horizontalHeader()->sectionClicked(9); // the lower table's header
+        QCOMPARE(w.sortColumn(), 9);
+        w.lowerTable()->horizontalHeader()->sectionClicked(9);
+        QCOMPARE(w.sortDirection(), -1);
+        QCOMPARE(Column(w.upperTable(), 9), L({"34", "27", "20"}));
+        QCOMPARE(Column(w.lowerTable(), 9), L({"55", "48", "41"}));
     }
 
     // A stored direction of 0 makes all rows equal; a click on the sort column sets 1.
@@ -754,11 +754,11 @@ private Q_SLOTS:
         ProfileFile profile(veldramor::ui::ToLocalPath(settingsPath()));
         QVERIFY(profile.WriteInt("TBattleFieldFm", "SortColumn1", 9));
         QVERIFY(profile.WriteInt("TBattleFieldFm", "SortDir1", 0));
-        TBattleFieldFm& w = make(Crowd(3), 3, false);
+        BattleWindow& w = make(Crowd(3), 3, false);
         w.show();
-        QCOMPARE(Column(w.UpperTable(), 0), L({"AAA10001", "AAA10002", "AAA10003"}));
-        w.ColumnClick(9);
-        QCOMPARE(w.SortDirection(), 1);
+        QCOMPARE(Column(w.upperTable(), 0), L({"AAA10001", "AAA10002", "AAA10003"}));
+        w.sortByColumn(9);
+        QCOMPARE(w.sortDirection(), 1);
     }
 
     // A legacy section is taken over (but not its sort state and background) and erased; the
@@ -773,19 +773,19 @@ private Q_SLOTS:
         QVERIFY(profile.WriteInt(legacy, "MsgBackCol", 255));
         QVERIFY(profile.WriteInt(legacy, "FontSize1", 30));
         QVERIFY(profile.WriteInt(legacy, "Lv1ColWidth4", 99));
-        TBattleFieldFm& w = duel();
+        BattleWindow& w = duel();
         w.show();
-        QCOMPARE(w.SpeedBar()->value(), 123);
+        QCOMPARE(w.speedBar()->value(), 123);
         QCOMPARE(w.size(), QSize(700, 500));
-        QCOMPARE(w.SortColumn(), 0);
-        QCOMPARE(w.MsgBackCol(), 0);
-        QCOMPARE(w.MsgFont(1).FontSize, 30);
-        QCOMPARE(w.UpperTable()->columnWidths().value(4), 99);
-        QCOMPARE(w.LowerTable()->columnWidths().value(4), 99);
+        QCOMPARE(w.sortColumn(), 0);
+        QCOMPARE(w.messageBackground(), 0);
+        QCOMPARE(w.messageFont(1).FontSize, 30);
+        QCOMPARE(w.upperTable()->columnWidths().value(4), 99);
+        QCOMPARE(w.lowerTable()->columnWidths().value(4), 99);
         QCOMPARE(profile.ReadInt(legacy, "BtlSpeed", -1), -1);
-        w.SpeedBar()->setValue(0);
-        w.BattleStartBtnClick();
-        QCOMPARE(LineFormat(w.MessagePane()->document()->firstBlock()).font().pointSize(), 30);
+        w.speedBar()->setValue(0);
+        w.startBattle();
+        QCOMPARE(LineFormat(w.messagePane()->document()->firstBlock()).font().pointSize(), 30);
         w.close();
         QCOMPARE(profile.ReadInt("TBattleFieldFm", "FontSize1", -1), 30);
         QCOMPARE(profile.ReadInt("TBattleFieldFm", "Width", -1), 700);
@@ -800,14 +800,14 @@ private Q_SLOTS:
             QVERIFY(profile.WriteInt("TBattleFieldFm", key, 2000000000));
         QVERIFY(profile.WriteInt("TBattleFieldFm", "Lv1Height", -5));
         QVERIFY(profile.WriteText("TBattleFieldFm", "FontName1", "\xff\xfe"));
-        TBattleFieldFm& w = duel();
+        BattleWindow& w = duel();
         w.show();
         const QSize desktop = w.screen()->virtualSize();
         QVERIFY(w.width() <= desktop.width() && w.height() <= desktop.height());
-        QVERIFY(w.UpperTable()->columnWidths().value(0) <= 10000);
-        w.BattleStartBtnClick();
-        QCOMPARE(Column(w.UpperTable(), 3), L({"WIN", "2"}));
-        QCOMPARE(LineFormat(w.MessagePane()->document()->firstBlock()).font().pointSize(), 1000);
+        QVERIFY(w.upperTable()->columnWidths().value(0) <= 10000);
+        w.startBattle();
+        QCOMPARE(Column(w.upperTable(), 3), L({"WIN", "2"}));
+        QCOMPARE(LineFormat(w.messagePane()->document()->firstBlock()).font().pointSize(), 1000);
         w.close();
         QVERIFY(!w.isVisible());
     }
@@ -820,7 +820,7 @@ private Q_SLOTS:
         roster_ = std::make_unique<Roster>(Crowd(2), 2, false);
         dialogs_ = std::make_unique<BattleDialogs>();
         const QString path = dir_.filePath(QStringLiteral("file/veldramor.ini"));
-        window_ = std::make_unique<TBattleFieldFm>(
+        window_ = std::make_unique<BattleWindow>(
             *dialogs_, roster_->groups, random_,
             veldramor::ui::BattleFieldOptions{veldramor::ui::ToLocalPath(path), nullptr});
         window_->show();
@@ -833,43 +833,43 @@ private Q_SLOTS:
     // Ctrl+F: the prompt, then the lower table first, then the upper, alternately; the state
     // survives closing and showing again.
     void searchAlternatesBetweenTheTables() {
-        TBattleFieldFm& w = make({{"AAA00001", QStringLiteral("たろう"), 100, 10, 10, 10, 10},
-                                  {"AAA00002", QStringLiteral("じろう"), 100, 10, 10, 10, 10},
-                                  {"AAA00003", QStringLiteral("たろう２"), 100, 10, 10, 10, 10}},
-                                 3, false);
+        BattleWindow& w = make({{"AAA00001", QStringLiteral("たろう"), 100, 10, 10, 10, 10},
+                                {"AAA00002", QStringLiteral("じろう"), 100, 10, 10, 10, 10},
+                                {"AAA00003", QStringLiteral("たろう２"), 100, 10, 10, 10, 10}},
+                               3, false);
         w.show();
-        auto selected = [&] { return w.UpperTable()->selectedRowNumbers(); };
+        auto selected = [&] { return w.upperTable()->selectedRowNumbers(); };
         dialogs_->inputs = {QStringLiteral("たろう"), QStringLiteral("たろう"), std::nullopt,
                             QStringLiteral("aaa00002"), QStringLiteral("ABC")};
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(dialogs_->shown.last(), QStringLiteral("input:検索|検索キーを入力して下さい。|"));
-        QVERIFY(!w.SearchUpperFirst());
+        QVERIFY(!w.searchUpperFirst());
         QCOMPARE(selected(), QList<int>({0}));
         w.close();
         w.show();
-        w.Find1Click();
+        w.findWarrior();
         QCOMPARE(dialogs_->shown.last(),
                  QStringLiteral("input:検索|検索キーを入力して下さい。|たろう"));
-        QVERIFY(w.SearchUpperFirst());
+        QVERIFY(w.searchUpperFirst());
         QCOMPARE(selected(), QList<int>({2}));
-        w.Find1Click(); // cancelled: nothing changes
-        QVERIFY(w.SearchUpperFirst());
+        w.findWarrior(); // cancelled: nothing changes
+        QVERIFY(w.searchUpperFirst());
         QCOMPARE(selected(), QList<int>({2}));
-        w.Find1Click(); // the ID step, ignoring case
+        w.findWarrior(); // the ID step, ignoring case
         QCOMPARE(selected(), QList<int>({1}));
-        w.Find1Click(); // no hit: no selection
+        w.findWarrior(); // no hit: no selection
         QCOMPARE(selected(), QList<int>());
-        QCOMPARE(w.SearchKey(), QStringLiteral("ABC"));
+        QCOMPARE(w.searchKey(), QStringLiteral("ABC"));
     }
 
     // Right press with one row selected: the warrior's comment-target list over the roster.
     void rightPressOnABattleRowRequestsCoefficients() {
-        TBattleFieldFm& w = make(Crowd(3), 3, false);
+        BattleWindow& w = make(Crowd(3), 3, false);
         w.show();
-        QSignalSpy spy(&w, &TBattleFieldFm::coefficientsRequested);
-        veldramor::ui::ReportTable* t = w.UpperTable();
+        QSignalSpy spy(&w, &BattleWindow::coefficientsRequested);
+        veldramor::ui::ReportTable* t = w.upperTable();
         const QRect row1 = t->visualRect(t->reportModel()->index(1, 1));
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, row1.center());
         QTest::mousePress(t->viewport(), Qt::RightButton, {}, row1.center());
@@ -886,19 +886,19 @@ private Q_SLOTS:
     // Moving the splitter in group mode keeps both tables equally high; the upper table's
     // height comes back at the next showing.
     void splitterKeepsTablesEquallyHigh() {
-        TBattleFieldFm& w = make(Crowd(6), 3, true);
+        BattleWindow& w = make(Crowd(6), 3, true);
         w.show();
-        QCOMPARE(w.UpperTable()->height(), 217);
-        QCOMPARE(w.LowerTable()->height(), 217);
-        w.Splitter()->setSizes({300, w.Splitter()->height() - 303});
+        QCOMPARE(w.upperTable()->height(), 217);
+        QCOMPARE(w.lowerTable()->height(), 217);
+        w.splitter()->setSizes({300, w.splitter()->height() - 303});
         QApplication::processEvents();
-        QVERIFY(qAbs(w.UpperTable()->height() - w.LowerTable()->height()) <= 1);
-        QCOMPARE(w.UpperTable()->height(), 150);
+        QVERIFY(qAbs(w.upperTable()->height() - w.lowerTable()->height()) <= 1);
+        QCOMPARE(w.upperTable()->height(), 150);
         w.close();
         ProfileFile profile(veldramor::ui::ToLocalPath(settingsPath()));
         QCOMPARE(profile.ReadInt("TBattleFieldFm", "Lv1Height", -1), 150);
         w.show();
-        QCOMPARE(w.UpperTable()->height(), 150);
+        QCOMPARE(w.upperTable()->height(), 150);
     }
 };
 

@@ -1,7 +1,7 @@
 // The coefficients dialog over the worked example (members AAA00001, BBB00002, CCC00003): its
 // caption, rows, sort rules and settings section.
+#include "CoefficientsDialog.h"
 #include "Dialogs.h"
-#include "IndividualPrmDsp.h"
 #include "UiText.h"
 #include "log/LogRun.h"
 #include "settings/Profile.h"
@@ -19,7 +19,7 @@
 #include <memory>
 
 using namespace veldramor;
-using veldramor::ui::TIndividualPrmDspDlg;
+using veldramor::ui::CoefficientsDialog;
 
 namespace {
 
@@ -75,8 +75,8 @@ private:
     QuietDialogs dialogs_;
 
     QString settingsPath() const { return dir_.filePath(QStringLiteral("veldramor.ini")); }
-    std::unique_ptr<TIndividualPrmDspDlg> make() {
-        return std::make_unique<TIndividualPrmDspDlg>(
+    std::unique_ptr<CoefficientsDialog> make() {
+        return std::make_unique<CoefficientsDialog>(
             dialogs_, members_,
             veldramor::ui::CoefDialogOptions{veldramor::ui::ToLocalPath(settingsPath())});
     }
@@ -96,7 +96,7 @@ private Q_SLOTS:
         dlg->setSubject(&b, &b.SayList);
         dlg->show();
         QCOMPARE(dlg->windowTitle(), QStringLiteral("BBB00002 : ぶらぼー  個別戦闘能力補正係数"));
-        veldramor::ui::ReportTable* t = dlg->Table();
+        veldramor::ui::ReportTable* t = dlg->table();
         QCOMPARE(t->reportModel()->rowCount(), 2);
         QCOMPARE(Row(t, 0), L({"AAA00001", "あるふぁ", "5000.00", "6000.00"}));
         QCOMPARE(Row(t, 1), L({"CCC00003", "ちゃーりー", "5000.00", "4000.00"}));
@@ -119,13 +119,13 @@ private Q_SLOTS:
         const TMember& a = Get(members_, "AAA00001");
         dlg->setSubject(&a, &a.SayList);
         dlg->show();
-        QVERIFY(dlg->OkButton()->isDefault());
+        QVERIFY(dlg->okButton()->isDefault());
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         QVERIFY(!dlg->isVisible());
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
         // A member whose comments all went to one target: one row of 10000.00.
-        QCOMPARE(dlg->Table()->reportModel()->rowCount(), 1);
-        QCOMPARE(Row(dlg->Table(), 0), L({"BBB00002", "ぶらぼー", "10000.00", "10000.00"}));
+        QCOMPARE(dlg->table()->reportModel()->rowCount(), 1);
+        QCOMPARE(Row(dlg->table(), 0), L({"BBB00002", "ぶらぼー", "10000.00", "10000.00"}));
     }
 
     // Nobody commented on, and a target that is not a member.
@@ -138,11 +138,11 @@ private Q_SLOTS:
         dlg->setSubject(&lonely, &list);
         dlg->show();
         QCOMPARE(dlg->windowTitle(), QStringLiteral("ZZZ00009 : ひとり  個別戦闘能力補正係数"));
-        QCOMPARE(dlg->Table()->reportModel()->rowCount(), 0);
+        QCOMPARE(dlg->table()->reportModel()->rowCount(), 0);
         dlg->accept();
         list.push_back(TIndividualSay{"XXX00001", 1, 10, 1.0f, 1.0f});
         dlg->show();
-        QCOMPARE(Row(dlg->Table(), 0), L({"XXX00001", "--", "10000.00", "10000.00"}));
+        QCOMPARE(Row(dlg->table(), 0), L({"XXX00001", "--", "10000.00", "10000.00"}));
         dlg->accept();
     }
 
@@ -156,17 +156,17 @@ private Q_SLOTS:
             QVERIFY(profile.WriteInt("TIndividualPrmDspDlg", "Lv1ColWidth1", 150));
         }
         auto dlg = make();
-        QCOMPARE(dlg->Settings().Bounds.Width, 400);
+        QCOMPARE(dlg->settings().Bounds.Width, 400);
         QCOMPARE(dlg->size(), QSize(400, 300));
-        QCOMPARE(dlg->Table()->columnWidths().value(1), 150);
+        QCOMPARE(dlg->table()->columnWidths().value(1), 150);
         TSayList list = {TIndividualSay{"CCC00003", 1, 10, 0.2f, 0.7f},
                          TIndividualSay{"AAA00001", 1, 10, 0.8f, 0.3f}};
         const TMember& b = Get(members_, "BBB00002");
         dlg->setSubject(&b, &list);
         dlg->show();
-        QCOMPARE(Row(dlg->Table(), 0).value(0), QStringLiteral("CCC00003"));
+        QCOMPARE(Row(dlg->table(), 0).value(0), QStringLiteral("CCC00003"));
         dlg->accept();
-        QVERIFY(dlg->FormDestroy());
+        QVERIFY(dlg->writeSettings());
         ProfileFile profile(veldramor::ui::ToLocalPath(settingsPath()));
         QCOMPARE(profile.ReadInt("TIndividualPrmDspDlg", "SortColumn1", -1), 7);
         QCOMPARE(profile.ReadInt("TIndividualPrmDspDlg", "Width", -1), 400);
@@ -184,7 +184,7 @@ private Q_SLOTS:
         }
         auto dlg = make();
         QCOMPARE(dlg->size(), QSize(365, 241));
-        QCOMPARE(dlg->Settings().Bounds.Left, 365);
+        QCOMPARE(dlg->settings().Bounds.Left, 365);
 
         // Sizes of billions of pixels, whatever the other bounds say.
         {

@@ -1,7 +1,7 @@
 // CSV files in the window: column names that tell every role import at once; others ask for the
 // mapping, which is kept per header in the settings file.
-#include "CsvColumnsDlg.h"
-#include "Main.h"
+#include "CsvColumnsDialog.h"
+#include "MainWindow.h"
 #include "UiText.h"
 
 #include <QComboBox>
@@ -17,8 +17,8 @@
 #include <memory>
 
 using vdtest::ScriptedDialogs;
-using veldramor::ui::CsvColumnsDlg;
-using veldramor::ui::TVeldramorMainFm;
+using veldramor::ui::CsvColumnsDialog;
+using veldramor::ui::MainWindow;
 
 namespace {
 
@@ -39,16 +39,16 @@ const char kTwoIds[] = "id,message_id,author,reply_to,text\n1,m1,a,,x\n1,m2,b,m1
 const std::vector<int> kTwoIdsGuess{0, -1, 1, 3, 4};
 const std::vector<int> kTwoIdsChosen{-1, 0, 1, 3, 4};
 
-QComboBox* RoleBox(CsvColumnsDlg& dialog, int column) {
+QComboBox* RoleBox(CsvColumnsDialog& dialog, int column) {
     return dialog.findChild<QComboBox*>(QStringLiteral("Role%1").arg(column));
 }
 
-void SetRole(CsvColumnsDlg& dialog, int column, int role) {
+void SetRole(CsvColumnsDialog& dialog, int column, int role) {
     QComboBox* box = RoleBox(dialog, column);
     box->setCurrentIndex(box->findData(role));
 }
 
-bool OkEnabled(CsvColumnsDlg& dialog) {
+bool OkEnabled(CsvColumnsDialog& dialog) {
     return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
 }
 
@@ -59,9 +59,9 @@ class TestCsvColumns : public QObject {
 private:
     QTemporaryDir dir_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
-    std::unique_ptr<TVeldramorMainFm> window_;
+    std::unique_ptr<MainWindow> window_;
 
-    TVeldramorMainFm& w() { return *window_; }
+    MainWindow& w() { return *window_; }
     QString write(const char* name, const char* bytes) {
         const QString file = dir_.filePath(QString::fromLatin1(name));
         if (!vdtest::WriteFile(file, QByteArray(bytes)))
@@ -74,11 +74,11 @@ private:
         veldramor::ui::MainWindowOptions options;
         if (!settings.isEmpty())
             options.settingsFile = veldramor::ui::ToLocalPath(settings);
-        window_ = std::make_unique<TVeldramorMainFm>(*dialogs_, options);
+        window_ = std::make_unique<MainWindow>(*dialogs_, options);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
-    int rows() { return w().WarriorTable()->reportModel()->rowCount(); }
+    int rows() { return w().warriorTable()->reportModel()->rowCount(); }
     QStringList asked() const { return dialogs_->shown.filter(QStringLiteral("csv:")); }
 
 private Q_SLOTS:
@@ -93,7 +93,7 @@ private Q_SLOTS:
     }
     void commonExportsImportWithoutAsking() {
         QFETCH(QString, file);
-        QVERIFY(w().LoadLog(file));
+        QVERIFY(w().loadLog(file));
         QCOMPARE(dialogs_->shown, QStringList());
         QCOMPARE(rows(), 3);
     }
@@ -101,8 +101,8 @@ private Q_SLOTS:
     // The dialog shows the guess and the first rows; OK imports with the roles chosen.
     void uncertainHeaderAsksAndOkImportsTheChoice() {
         const QString file = write("two-ids.csv", kTwoIds);
-        dialogs_->csvDriver = [](CsvColumnsDlg& dialog) {
-            auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("Columns"));
+        dialogs_->csvDriver = [](CsvColumnsDialog& dialog) {
+            auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("columns"));
             if (dialog.roles() != kTwoIdsGuess || table->rowCount() != 4 ||
                 table->item(2, 1)->text() != QStringLiteral("m2") || !OkEnabled(dialog))
                 return false;
@@ -112,7 +112,7 @@ private Q_SLOTS:
             SetRole(dialog, 0, -1);
             return OkEnabled(dialog);
         };
-        QVERIFY(w().LoadLog(file));
+        QVERIFY(w().loadLog(file));
         QCOMPARE(asked(), QStringList{QStringLiteral("csv:two-ids.csv")});
         QCOMPARE(rows(), 3);
     }
@@ -120,7 +120,7 @@ private Q_SLOTS:
     // Names that give no role: everything starts ignored and OK waits for id, author and body.
     void namesWithoutRolesStartIgnored() {
         const QString file = write("odd.csv", "post,who,words\np1,a,hello\np2,b,yes\n");
-        dialogs_->csvDriver = [](CsvColumnsDlg& dialog) {
+        dialogs_->csvDriver = [](CsvColumnsDialog& dialog) {
             if (dialog.roles() != std::vector<int>{-1, -1, -1} || OkEnabled(dialog))
                 return false;
             SetRole(dialog, 0, 0);
@@ -130,23 +130,23 @@ private Q_SLOTS:
             SetRole(dialog, 2, 4);
             return OkEnabled(dialog);
         };
-        QVERIFY(w().LoadLog(file));
+        QVERIFY(w().loadLog(file));
         QCOMPARE(rows(), 2);
         // Without the .csv name such a file is no CSV file; it is not asked about.
         const QString text = write("odd.txt", "post,who,words\np1,a,hello\n");
         dialogs_->shown.clear();
-        w().LoadLog(text);
+        w().loadLog(text);
         QCOMPARE(asked(), QStringList());
     }
 
     void cancelKeepsTheMembers() {
-        QVERIFY(w().LoadLog(write("chat.csv", kChat)));
-        const QStringList before = vdtest::Ids(w().WarriorTable());
+        QVERIFY(w().loadLog(write("chat.csv", kChat)));
+        const QStringList before = vdtest::Ids(w().warriorTable());
         dialogs_->csvColumns.push_back(std::nullopt);
-        QVERIFY(!w().LoadLog(write("two-ids.csv", kTwoIds)));
+        QVERIFY(!w().loadLog(write("two-ids.csv", kTwoIds)));
         QCOMPARE(asked().size(), 1);
         QCOMPARE(dialogs_->shown.filter(QStringLiteral("error:")), QStringList());
-        QCOMPARE(vdtest::Ids(w().WarriorTable()), before);
+        QCOMPARE(vdtest::Ids(w().warriorTable()), before);
     }
 
     // The mapping chosen is preset for the same header after a restart, not for another header.
@@ -156,7 +156,7 @@ private Q_SLOTS:
         makeWindow(ini);
         const QString file = write("two-ids.csv", kTwoIds);
         dialogs_->csvColumns.push_back(kTwoIdsChosen);
-        QVERIFY(w().LoadLog(file));
+        QVERIFY(w().loadLog(file));
         QCOMPARE(rows(), 3);
         QFile saved(ini);
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -168,8 +168,8 @@ private Q_SLOTS:
         const QString same = write("same-header.csv", kTwoIds);
         const QString other = write("other.csv", "id,message_id,author,body\n1,m1,a,x\n");
         dialogs_->csvColumns = {std::nullopt, std::nullopt};
-        w().LoadLog(same);
-        w().LoadLog(other);
+        w().loadLog(same);
+        w().loadLog(other);
         QCOMPARE(dialogs_->csvRequests.size(), size_t{2});
         QCOMPARE(dialogs_->csvRequests[0].roles, kTwoIdsChosen);
         QCOMPARE(dialogs_->csvRequests[1].roles, (std::vector<int>{0, -1, 1, 4}));

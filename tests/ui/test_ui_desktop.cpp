@@ -1,9 +1,9 @@
 // The application on the desktop: a file named on the command line opens as if dropped, anything
 // else on the command line is refused with a message box; the window chrome is in the desktop's
 // font while the tables keep the list font; columns without stored widths fit their contents.
-#include "AppWindows.h"
+#include "ApplicationWindows.h"
 #include "ColumnFit.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "StartupFile.h"
 #include "UiText.h"
 #include "warrior/ParamFile.h"
@@ -25,7 +25,7 @@
 using vdtest::Article;
 using vdtest::Ids;
 using vdtest::ScriptedDialogs;
-using veldramor::ui::TVeldramorMainFm;
+using veldramor::ui::MainWindow;
 namespace texts = veldramor::ui::texts;
 
 namespace {
@@ -47,13 +47,13 @@ class TestDesktop : public QObject {
 private:
     QTemporaryDir dir_;
     QString path(const QString& name) const { return dir_.filePath(name); }
-    std::unique_ptr<TVeldramorMainFm> makeWindow(ScriptedDialogs& dialogs,
-                                                 const QString& settings = QString()) {
+    std::unique_ptr<MainWindow> makeWindow(ScriptedDialogs& dialogs,
+                                           const QString& settings = QString()) {
         veldramor::ui::MainWindowOptions options;
         options.executablePath = QStringLiteral(VD_GUI_EXE);
         if (!settings.isEmpty())
             options.settingsFile = veldramor::ui::ToLocalPath(settings);
-        auto window = std::make_unique<TVeldramorMainFm>(dialogs, options);
+        auto window = std::make_unique<MainWindow>(dialogs, options);
         window->show();
         return window;
     }
@@ -120,34 +120,34 @@ private Q_SLOTS:
         veldramor::ui::OpenStartupFile(
             *window, dialogs,
             veldramor::ui::StartupFileFromArguments({path(QStringLiteral("forum.log"))}));
-        QCOMPARE(Ids(window->WarriorTable()),
+        QCOMPARE(Ids(window->warriorTable()),
                  (QStringList{QStringLiteral("AAA00001"), QStringLiteral("BBB00002"),
                               QStringLiteral("CCC00003")}));
-        QVERIFY(window->PrmUnsaved());
+        QVERIFY(window->parametersUnsaved());
         QVERIFY(dialogs.shown.isEmpty());
 
         const QString wrp = path(QStringLiteral("saved.wrp"));
         dialogs.saveNames.push_back(wrp);
-        QVERIFY(window->WarriorPrmSave());
+        QVERIFY(window->saveParameterFile());
 
         ScriptedDialogs second;
         auto other = makeWindow(second);
         veldramor::ui::OpenStartupFile(*other, second,
                                        veldramor::ui::StartupFileFromArguments({wrp}));
-        QCOMPARE(Ids(other->WarriorTable()), Ids(window->WarriorTable()));
-        QVERIFY(!other->PrmUnsaved()); // read as a parameter file, not as a log
+        QCOMPARE(Ids(other->warriorTable()), Ids(window->warriorTable()));
+        QVERIFY(!other->parametersUnsaved()); // read as a parameter file, not as a log
         QVERIFY(second.shown.isEmpty());
 
         // Parameters on display that are unsaved: the question comes first, as for a drop.
-        other->LoadLog(path(QStringLiteral("forum.log")));
-        QVERIFY(other->PrmUnsaved());
+        other->loadLog(path(QStringLiteral("forum.log")));
+        QVERIFY(other->parametersUnsaved());
         const QString another = path(QStringLiteral("long.wrp"));
         veldramor::ui::OpenStartupFile(*other, second,
                                        veldramor::ui::StartupFileFromArguments({another}));
         QCOMPARE(second.shown, QStringList{QStringLiteral("ask:") + texts::UnsavedPrompt()});
         // Then the file was loaded.
-        QCOMPARE(QString::fromStdString(other->State().WarriorPrmFileName), another);
-        QCOMPARE(other->WarriorTable()->reportModel()->rowCount(), 2);
+        QCOMPARE(QString::fromStdString(other->state().WarriorPrmFileName), another);
+        QCOMPARE(other->warriorTable()->reportModel()->rowCount(), 2);
     }
 
     void startupErrorIsShownAndNothingLoads() {
@@ -158,7 +158,7 @@ private Q_SLOTS:
                                        veldramor::ui::StartupFileFromArguments({log, log}));
         QCOMPARE(dialogs.shown,
                  QStringList{QStringLiteral("error:") + texts::StartupTooManyFiles()});
-        QCOMPARE(window->WarriorTable()->reportModel()->rowCount(), 0);
+        QCOMPARE(window->warriorTable()->reportModel()->rowCount(), 0);
     }
 
     // Menu bar, tool bar, buttons and status bar in the application's (the desktop's) font; the
@@ -171,12 +171,12 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         veldramor::ui::MainWindowOptions options;
         options.executablePath = QStringLiteral(VD_GUI_EXE);
-        veldramor::ui::TApplicationWindows windows(dialogs, options);
-        TVeldramorMainFm& main = windows.MainWindow();
+        veldramor::ui::ApplicationWindows windows(dialogs, options);
+        MainWindow& main = windows.mainWindow();
         QList<QWidget*> chrome{main.menuBar(), main.statusBar()};
-        for (const char* name : {"LogSelBtn", "BattleStartBtn", "GroupAAddBtn"})
+        for (const char* name : {"selectLogButton", "startBattleButton", "groupAAddButton"})
             chrome.append(main.findChild<QWidget*>(QString::fromLatin1(name)));
-        for (QPushButton* b : windows.BattleWindow().findChildren<QPushButton*>())
+        for (QPushButton* b : windows.battleWindow().findChildren<QPushButton*>())
             chrome.append(b);
         for (QWidget* w : chrome) {
             QVERIFY(w != nullptr);
@@ -184,8 +184,8 @@ private Q_SLOTS:
             QCOMPARE(w->font().pointSize(), QApplication::font(w).pointSize());
         }
         QCOMPARE(main.font().family(), veldramor::ui::FaceMincho());
-        QCOMPARE(main.WarriorTable()->font().family(), veldramor::ui::FaceGothic());
-        QCOMPARE(main.findChild<QWidget*>(QStringLiteral("ListBox1"))->font().family(),
+        QCOMPARE(main.warriorTable()->font().family(), veldramor::ui::FaceGothic());
+        QCOMPARE(main.findChild<QWidget*>(QStringLiteral("groupAList"))->font().family(),
                  veldramor::ui::FaceGothic());
     }
 
@@ -194,10 +194,10 @@ private Q_SLOTS:
     void columnsFitTheirContents() {
         ScriptedDialogs dialogs;
         auto window = makeWindow(dialogs);
-        auto* table = window->WarriorTable();
+        auto* table = window->warriorTable();
         QCOMPARE(table->columnWidth(0), 50); // the design width until rows arrive
         dialogs.openNames.push_back(path(QStringLiteral("forum.log")));
-        window->LogSelBtnClick();
+        window->selectLog();
         QCoreApplication::processEvents();
         const QFontMetrics fm(table->font());
         QVERIFY2(table->columnWidth(0) > fm.horizontalAdvance(QStringLiteral("BBB00002")),
@@ -205,19 +205,19 @@ private Q_SLOTS:
         QVERIFY2(table->columnWidth(1) > fm.horizontalAdvance(QStringLiteral("じろう")),
                  qPrintable(QString::number(table->columnWidth(1))));
         for (int c = 2; c < 7; ++c) // never narrower than designed
-            QVERIFY(table->columnWidth(c) >= window->State().Lv2ColWidth[static_cast<size_t>(c)]);
+            QVERIFY(table->columnWidth(c) >= window->state().Lv2ColWidth[static_cast<size_t>(c)]);
 
         // A handle too long for the table stops at the limit.
         auto* fit = table->findChild<veldramor::ui::ColumnAutoFit*>();
         QVERIFY(fit != nullptr);
         QVERIFY(fm.horizontalAdvance(QString::fromUtf8(kLongHandle)) > fit->maxWidth());
-        QVERIFY(window->WarriorPrmLoad(path(QStringLiteral("long.wrp"))));
+        QVERIFY(window->loadParameterFile(path(QStringLiteral("long.wrp"))));
         QCoreApplication::processEvents();
         QCOMPARE(table->columnWidth(1), fit->maxWidth());
 
         // A column sized by hand keeps its width at the next log.
         table->horizontalHeader()->resizeSection(1, 33);
-        QVERIFY(window->LoadLog(path(QStringLiteral("forum.log"))));
+        QVERIFY(window->loadLog(path(QStringLiteral("forum.log"))));
         QCoreApplication::processEvents();
         QCOMPARE(table->columnWidth(1), 33);
     }
@@ -226,9 +226,10 @@ private Q_SLOTS:
     void otherTablesFit_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("table");
-        QTest::newRow("battle, upper") << QStringLiteral("battle") << QStringLiteral("ListView1");
-        QTest::newRow("battle, lower") << QStringLiteral("battle") << QStringLiteral("ListView2");
-        QTest::newRow("coefficients") << QStringLiteral("coef") << QStringLiteral("ListView1");
+        QTest::newRow("battle, upper") << QStringLiteral("battle") << QStringLiteral("upperTable");
+        QTest::newRow("battle, lower") << QStringLiteral("battle") << QStringLiteral("lowerTable");
+        QTest::newRow("coefficients")
+            << QStringLiteral("coef") << QStringLiteral("coefficientTable");
     }
     void otherTablesFit() {
         QFETCH(QString, window);
@@ -236,10 +237,10 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         veldramor::ui::MainWindowOptions options;
         options.executablePath = QStringLiteral(VD_GUI_EXE);
-        veldramor::ui::TApplicationWindows windows(dialogs, options);
+        veldramor::ui::ApplicationWindows windows(dialogs, options);
         QWidget* owner = window == QStringLiteral("battle")
-                             ? static_cast<QWidget*>(&windows.BattleWindow())
-                             : static_cast<QWidget*>(&windows.CoefficientsDialog());
+                             ? static_cast<QWidget*>(&windows.battleWindow())
+                             : static_cast<QWidget*>(&windows.coefficientsDialog());
         auto* t = owner->findChild<veldramor::ui::ReportTable*>(table);
         QVERIFY(t != nullptr);
         QStringList cells(t->reportModel()->columnCount(), QStringLiteral("1"));
@@ -260,9 +261,9 @@ private Q_SLOTS:
                                        "Lv2ColWidth2=abc\n"));
         ScriptedDialogs dialogs;
         auto window = makeWindow(dialogs, ini);
-        auto* table = window->WarriorTable();
+        auto* table = window->warriorTable();
         dialogs.openNames.push_back(path(QStringLiteral("forum.log")));
-        window->LogSelBtnClick();
+        window->selectLog();
         QCoreApplication::processEvents();
         QCOMPARE(table->columnWidth(0), 40);
         QCOMPARE(table->columnWidth(1), 0);

@@ -118,7 +118,7 @@ private Q_SLOTS:
         bool allSelected = false;
         whenModal([&](QWidget* modal) {
             title = modal->windowTitle();
-            auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("InputEdit"));
+            auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("inputEdit"));
             if (!edit)
                 return;
             allSelected = edit->selectedText() == QStringLiteral("old");

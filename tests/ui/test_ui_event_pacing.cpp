@@ -1,7 +1,7 @@
 // Window events during long runs, paced by a clock the tests drive: the log run of the main
 // window lets events run at the pacer's pace, and Abort ends it at the next due step.
-#include "EventPacing.h"
-#include "Main.h"
+#include "MainWindow.h"
+#include "PacedEvents.h"
 
 #include <QAbstractButton>
 #include <QProgressBar>
@@ -13,7 +13,7 @@
 #include <memory>
 
 using veldramor::EventPacer;
-using veldramor::ui::TVeldramorMainFm;
+using veldramor::ui::MainWindow;
 using namespace std::chrono_literals;
 
 class TestEventPacing : public QObject {
@@ -71,16 +71,16 @@ private Q_SLOTS:
         vdtest::ScriptedDialogs dialogs;
         veldramor::ui::MainWindowOptions options;
         options.executablePath = QStringLiteral(VD_GUI_EXE);
-        TVeldramorMainFm window(dialogs, options);
+        MainWindow window(dialogs, options);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* logSel = window.findChild<QAbstractButton*>(QStringLiteral("LogSelBtn"));
-        auto* abort = window.findChild<QAbstractButton*>(QStringLiteral("AbortBtn"));
-        auto* progress = window.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+        auto* logSel = window.findChild<QAbstractButton*>(QStringLiteral("selectLogButton"));
+        auto* abort = window.findChild<QAbstractButton*>(QStringLiteral("abortButton"));
+        auto* progress = window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
         QVERIFY(logSel && abort && progress);
         dialogs.openNames.push_back(small);
         QTest::mouseClick(logSel, Qt::LeftButton);
-        QCOMPARE(window.WarriorTable()->reportModel()->rowCount(), 2);
+        QCOMPARE(window.warriorTable()->reportModel()->rowCount(), 2);
 
         // Progress moves with every article of the first pass.
         const int clockMovesAt = 40;
@@ -104,8 +104,8 @@ private Q_SLOTS:
                      readAtAbort <= clockMovesAt + static_cast<int>(EventPacer::kClockStride),
                  qPrintable(QString::number(readAtAbort)));
         QVERIFY(articlesRead <= readAtAbort + 1);
-        QCOMPARE(window.WarriorTable()->reportModel()->rowCount(), 2);
-        QCOMPARE(window.Members().size(), size_t{2});
+        QCOMPARE(window.warriorTable()->reportModel()->rowCount(), 2);
+        QCOMPARE(window.members().size(), size_t{2});
         QVERIFY(!progress->isVisible());
     }
 };

@@ -1,8 +1,8 @@
 // What leaves the windows: report tables copied as TAB-separated rows and saved as CSV, the
 // battle log saved as HTML or text, and the energy chart, live during a battle, saved as an
 // image and as CSV. Every save goes through the atomic file save and fails with one message.
-#include "BattleField.h"
-#include "EnergyChart.h"
+#include "BattleWindow.h"
+#include "EnergyChartWindow.h"
 #include "ReportTable.h"
 #include "UiText.h"
 #include "io/FileSave.h"
@@ -24,10 +24,10 @@
 #include <memory>
 
 using namespace veldramor;
+using veldramor::ui::BattleWindow;
+using veldramor::ui::EnergyChartWindow;
 using veldramor::ui::ReportColumn;
 using veldramor::ui::ReportTable;
-using veldramor::ui::TBattleFieldFm;
-using veldramor::ui::TEnergyChartFm;
 using veldramor::ui::ToSjis;
 
 namespace {
@@ -81,7 +81,7 @@ struct ShownBattle {
     Roster roster;
     vdtest::ScriptedDialogs dialogs;
     TSeededRandom random;
-    TBattleFieldFm window;
+    BattleWindow window;
     ShownBattle(int warriors, uint64_t seed)
         : roster(warriors), random(seed), window(dialogs, roster.groups, random, {}) {
         window.show();
@@ -186,14 +186,16 @@ void TestExports::reportTableContextMenu() {
         QApplication::processEvents();
         return actions;
     };
-    QCOMPARE(menuOn(0), (QStringList{QStringLiteral("CopyRows"), QStringLiteral("SaveCsv")}));
+    QCOMPARE(menuOn(0),
+             (QStringList{QStringLiteral("copyRowsAction"), QStringLiteral("saveCsvAction")}));
     table.clearSelection();
     QStringList empty;
     NextMenuActions(empty);
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
                           table.viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(table.viewport(), &key);
-    QCOMPARE(empty, (QStringList{QStringLiteral("CopyRows-"), QStringLiteral("SaveCsv")}));
+    QCOMPARE(empty,
+             (QStringList{QStringLiteral("copyRowsAction-"), QStringLiteral("saveCsvAction")}));
 
     int coefficients = 0;
     connect(&table, &ReportTable::rightPressedOnOne, this, [&] { ++coefficients; });
@@ -204,23 +206,23 @@ void TestExports::reportTableContextMenu() {
 void TestExports::battleLogSavesAsHtmlAndText() {
     ShownBattle battle(2, 7);
     vdtest::ScriptedDialogs& dialogs = battle.dialogs;
-    TBattleFieldFm& window = battle.window;
+    BattleWindow& window = battle.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     // An empty pane: a page without lines, an empty text.
     dialogs.saveNames = {path("empty"), path("empty.txt")};
-    QVERIFY(window.SaveLogClick());
-    QVERIFY(window.SaveLogClick());
+    QVERIFY(window.saveMessages());
+    QVERIFY(window.saveMessages());
     const QByteArray emptyPage = ReadAll(path("empty.html"));
     QVERIFY(emptyPage.startsWith("<!DOCTYPE html>"));
     QVERIFY(!emptyPage.contains("<p"));
     QCOMPARE(ReadAll(path("empty.txt")), QByteArray());
 
     // One line, in its kind's style on the pane's background.
-    window.MessagePane()->addLine(ToSjis(QStringLiteral("戦闘終了")), 10);
+    window.messagePane()->addLine(ToSjis(QStringLiteral("戦闘終了")), 10);
     dialogs.saveNames = {path("one.html"), path("one.txt")};
-    QVERIFY(window.SaveLogClick());
-    QVERIFY(window.SaveLogClick());
+    QVERIFY(window.saveMessages());
+    QVERIFY(window.saveMessages());
     const QByteArray one = ReadAll(path("one.html"));
     QVERIFY(one.contains("<p class=\"s0\">戦闘終了</p>\n</body>"));
     QVERIFY(one.contains(".s0 { font-family: 'ＭＳ ゴシック', monospace; font-size: 24pt; color: "
@@ -229,12 +231,12 @@ void TestExports::battleLogSavesAsHtmlAndText() {
     QCOMPARE(ReadAll(path("one.txt")), QByteArray("戦闘終了\n"));
 
     // A whole battle: every line of the pane, in order.
-    window.BattleStartBtnClick();
-    const QStringList lines = vdtest::Lines(window.MessagePane());
+    window.startBattle();
+    const QStringList lines = vdtest::Lines(window.messagePane());
     QVERIFY(lines.size() > 3);
     dialogs.saveNames = {path("battle.TXT"), path("battle.htm")};
-    QVERIFY(window.SaveLogClick());
-    QVERIFY(window.SaveLogClick());
+    QVERIFY(window.saveMessages());
+    QVERIFY(window.saveMessages());
     QCOMPARE(QString::fromUtf8(ReadAll(path("battle.TXT"))),
              lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     const QByteArray page = ReadAll(path("battle.htm"));
@@ -245,7 +247,7 @@ void TestExports::battleLogSavesAsHtmlAndText() {
     dialogs.saveNames = {path("one.html")};
     {
         DenyWrites deny;
-        QVERIFY(!window.SaveLogClick());
+        QVERIFY(!window.saveMessages());
     }
     QCOMPARE(ReadAll(path("one.html")), one);
     QCOMPARE(dialogs.shown.filter(QStringLiteral("error:")).size(), 1);
@@ -256,28 +258,28 @@ void TestExports::battleLogSavesAsHtmlAndText() {
 void TestExports::energyChartFollowsTheBattle() {
     ShownBattle battle(3, 11);
     Roster& roster = battle.roster;
-    TBattleFieldFm& window = battle.window;
+    BattleWindow& window = battle.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseClick(window.GraphButton(), Qt::LeftButton);
-    TEnergyChartFm* chart = window.EnergyChart();
+    QTest::mouseClick(window.graphButton(), Qt::LeftButton);
+    EnergyChartWindow* chart = window.energyChart();
     QVERIFY(chart && chart->isVisible());
     chart->setUpdateInterval(1);
     QCOMPARE(chart->lines().size(), size_t{3});
     QCOMPARE(chart->lines()[0]->name(), QStringLiteral("戦士1"));
 
     // During the battle (the speed bar makes it wait before each message) the chart grows.
-    window.SpeedBar()->setValue(5);
+    window.speedBar()->setValue(5);
     bool grewDuringBattle = false;
-    connect(&window, &TBattleFieldFm::speedPauseBegun, this, [&] {
-        if (grewDuringBattle || window.Engine().Turns() < 3)
+    connect(&window, &BattleWindow::speedPauseBegun, this, [&] {
+        if (grewDuringBattle || window.engine().Turns() < 3)
             return;
         QTRY_VERIFY(chart->lines()[0]->count() + chart->lines()[1]->count() +
                         chart->lines()[2]->count() >
                     3);
         grewDuringBattle = true;
-        window.SpeedBar()->setValue(0);
+        window.speedBar()->setValue(0);
     });
-    window.BattleStartBtnClick();
+    window.startBattle();
     QVERIFY(grewDuringBattle);
 
     // Once the battle has ended the chart catches up.
@@ -289,10 +291,10 @@ void TestExports::energyChartFollowsTheBattle() {
     }
     // A new battle starts the lines over.
     const qsizetype before = chart->lines()[0]->count();
-    window.BattleStartBtnClick();
+    window.startBattle();
     QVERIFY(chart->lines()[0]->count() > 0);
     QVERIFY(chart->lines()[0]->count() != before || chart->lines()[0]->at(0).x() == 0.0);
-    QCOMPARE(window.Timeline().Points().front().Turn, uint64_t{0});
+    QCOMPARE(window.timeline().Points().front().Turn, uint64_t{0});
 }
 
 // However the updates fell during the battle (one at every message, or as the chart's share of
@@ -302,14 +304,14 @@ void TestExports::energyChartFollowsTheBattle() {
 void TestExports::energyChartEndsAsIfDrawnAtOnce() {
     for (const bool budgeted : {false, true}) {
         ShownBattle battle(4, 5);
-        TBattleFieldFm& window = battle.window;
+        BattleWindow& window = battle.window;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.GraphBtnClick();
-        TEnergyChartFm* chart = window.EnergyChart();
+        window.showEnergyChart();
+        EnergyChartWindow* chart = window.energyChart();
         chart->setUpdateInterval(0, budgeted);
-        window.SpeedBar()->setValue(1);
+        window.speedBar()->setValue(1);
         auto drawnAtOnce = [&] {
-            TEnergyChartFm whole(battle.dialogs, battle.roster.groups, window.Timeline());
+            EnergyChartWindow whole(battle.dialogs, battle.roster.groups, window.timeline());
             QList<QList<QPointF>> points;
             for (const QLineSeries* line : whole.lines())
                 points.append(line->points());
@@ -323,7 +325,7 @@ void TestExports::energyChartEndsAsIfDrawnAtOnce() {
         };
         const std::vector<QLineSeries*> lines = chart->lines();
         for (int round = 0; round < 2; ++round) {
-            window.BattleStartBtnClick();
+            window.startBattle();
             const QList<QList<QPointF>> expected = drawnAtOnce();
             QCOMPARE(expected.size(), 4);
             QVERIFY(expected[0].size() > 1);
@@ -336,11 +338,11 @@ void TestExports::energyChartEndsAsIfDrawnAtOnce() {
 void TestExports::energyChartSaves() {
     ShownBattle battle(2, 3);
     vdtest::ScriptedDialogs& dialogs = battle.dialogs;
-    TBattleFieldFm& window = battle.window;
+    BattleWindow& window = battle.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.BattleStartBtnClick();
-    window.GraphBtnClick();
-    TEnergyChartFm* chart = window.EnergyChart();
+    window.startBattle();
+    window.showEnergyChart();
+    EnergyChartWindow* chart = window.energyChart();
     QVERIFY(QTest::qWaitForWindowExposed(chart));
 
     dialogs.saveNames = {path("chart"), path("chart.svg"), path("energy")};
@@ -353,7 +355,7 @@ void TestExports::energyChartSaves() {
     QVERIFY(svg.contains("</svg>"));
     const QList<QByteArray> rows = ReadAll(path("energy.csv")).split('\n');
     QCOMPARE(rows.first(), QByteArray("ターン,ID,EnergyLevel\r"));
-    QCOMPARE(rows.size() - 2, static_cast<qsizetype>(window.Timeline().Points().size()));
+    QCOMPARE(rows.size() - 2, static_cast<qsizetype>(window.timeline().Points().size()));
     QVERIFY(rows[1].startsWith("0,AAA00001,"));
 
     dialogs.saveNames = {path("chart.png")};
@@ -366,7 +368,7 @@ void TestExports::energyChartSaves() {
     QCOMPARE(dialogs.shown.filter(QStringLiteral("error:")).size(), 1);
 
     // Closing the battle window takes the chart along.
-    window.CloseBtnClick();
+    window.closeWindow();
     QVERIFY(!chart->isVisible());
 }
 

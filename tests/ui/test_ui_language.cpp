@@ -1,7 +1,7 @@
 // The windows in English or Japanese: the choice from the language menu is kept in the settings
 // file (everything else in it stays as it was) and applies from the next start; Japanese is the
 // default whatever the locale (the test runs under an English one, set by CTest).
-#include "AppWindows.h"
+#include "ApplicationWindows.h"
 #include "Language.h"
 #include "UiTestSupport.h"
 #include "app/Tables.h"
@@ -21,7 +21,7 @@
 #include <algorithm>
 
 using veldramor::UiLanguage;
-using veldramor::ui::TApplicationWindows;
+using veldramor::ui::ApplicationWindows;
 
 namespace {
 
@@ -30,11 +30,11 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList MenuTexts(TApplicationWindows& w) {
+QStringList MenuTexts(ApplicationWindows& w) {
     QStringList texts;
-    for (QAction* a : w.MainWindow().menuBar()->actions())
+    for (QAction* a : w.mainWindow().menuBar()->actions())
         texts << a->text();
-    auto* file = w.MainWindow().findChild<QMenu*>(QStringLiteral("File1"));
+    auto* file = w.mainWindow().findChild<QMenu*>(QStringLiteral("fileMenu"));
     for (QAction* a : file->actions())
         if (!a->isSeparator())
             texts << a->text();
@@ -50,20 +50,20 @@ QStringList Captions(veldramor::ui::ReportTable* table) {
 
 // What a user sees first in each window, in order: menus, a tool button, the captions of the
 // warrior table, of a battle table and of the coefficients table, the battle window's title.
-QStringList Shown(TApplicationWindows& w) {
+QStringList Shown(ApplicationWindows& w) {
     QStringList shown = MenuTexts(w);
-    shown << w.MainWindow().findChild<QToolButton*>(QStringLiteral("BattleStartBtn"))->text();
-    shown << Captions(w.MainWindow().WarriorTable());
+    shown << w.mainWindow().findChild<QToolButton*>(QStringLiteral("startBattleButton"))->text();
+    shown << Captions(w.mainWindow().warriorTable());
     shown << Captions(
-        w.BattleWindow().findChild<veldramor::ui::ReportTable*>(QStringLiteral("ListView1")));
-    shown << Captions(
-        w.CoefficientsDialog().findChild<veldramor::ui::ReportTable*>(QStringLiteral("ListView1")));
-    shown << w.BattleWindow().windowTitle();
+        w.battleWindow().findChild<veldramor::ui::ReportTable*>(QStringLiteral("upperTable")));
+    shown << Captions(w.coefficientsDialog().findChild<veldramor::ui::ReportTable*>(
+        QStringLiteral("coefficientTable")));
+    shown << w.battleWindow().windowTitle();
     return shown;
 }
 
-QAction* LanguageItem(TApplicationWindows& w, const char* name) {
-    return w.MainWindow().findChild<QAction*>(QString::fromLatin1(name));
+QAction* LanguageItem(ApplicationWindows& w, const char* name) {
+    return w.mainWindow().findChild<QAction*>(QString::fromLatin1(name));
 }
 
 } // namespace
@@ -97,11 +97,11 @@ private Q_SLOTS:
         start(ini);
         QStringList japanese;
         {
-            TApplicationWindows w(dialogs_, options(ini));
+            ApplicationWindows w(dialogs_, options(ini));
             japanese = Shown(w);
-            QVERIFY(LanguageItem(w, "LanguageJapanese")->isChecked());
+            QVERIFY(LanguageItem(w, "japaneseAction")->isChecked());
             dialogs_.shown.clear();
-            LanguageItem(w, "LanguageEnglish")->trigger();
+            LanguageItem(w, "englishAction")->trigger();
             // Said in the language in use; nothing changes before the next start.
             QCOMPARE(dialogs_.shown,
                      QStringList{QStringLiteral("info:表示言語は次回の起動から切り替わります。")});
@@ -120,11 +120,11 @@ private Q_SLOTS:
         start(ini);
         QStringList english;
         {
-            TApplicationWindows w(dialogs_, options(ini));
+            ApplicationWindows w(dialogs_, options(ini));
             english = Shown(w);
-            QVERIFY(LanguageItem(w, "LanguageEnglish")->isChecked());
+            QVERIFY(LanguageItem(w, "englishAction")->isChecked());
             dialogs_.shown.clear();
-            LanguageItem(w, "LanguageJapanese")->trigger();
+            LanguageItem(w, "japaneseAction")->trigger();
             QCOMPARE(dialogs_.shown,
                      QStringList{
                          QStringLiteral("info:The interface language changes at the next start.")});
@@ -148,7 +148,7 @@ private Q_SLOTS:
         // Back to Japanese at the next start, with the other sections as they were.
         start(ini);
         {
-            TApplicationWindows w(dialogs_, options(ini));
+            ApplicationWindows w(dialogs_, options(ini));
             QCOMPARE(Shown(w), japanese);
         }
         QVERIFY(ReadAll(ini).startsWith(QByteArray(other + "\r\n[Language]\r\nInterface=ja\r\n")));
@@ -158,12 +158,12 @@ private Q_SLOTS:
     void choosingTheLanguageInUseSaysNothing() {
         const QString ini = dir_.filePath(QStringLiteral("same.ini"));
         start(ini);
-        TApplicationWindows w(dialogs_, options(ini));
+        ApplicationWindows w(dialogs_, options(ini));
         dialogs_.shown.clear();
-        LanguageItem(w, "LanguageJapanese")->trigger();
+        LanguageItem(w, "japaneseAction")->trigger();
         QVERIFY(dialogs_.shown.isEmpty());
-        LanguageItem(w, "LanguageEnglish")->trigger();
-        LanguageItem(w, "LanguageJapanese")->trigger();
+        LanguageItem(w, "englishAction")->trigger();
+        LanguageItem(w, "japaneseAction")->trigger();
         QCOMPARE(dialogs_.shown.size(), 1);
         QVERIFY(ReadAll(ini).contains("[Language]\nInterface=ja\n"));
     }
@@ -176,11 +176,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("error");
         QTest::newRow("Japanese to English")
-            << QByteArray("[Language]\nInterface=ja\n") << QStringLiteral("LanguageEnglish")
-            << QStringLiteral("LanguageJapanese") << QStringLiteral("error:%1 に書き込めません");
+            << QByteArray("[Language]\nInterface=ja\n") << QStringLiteral("englishAction")
+            << QStringLiteral("japaneseAction") << QStringLiteral("error:%1 に書き込めません");
         QTest::newRow("English to Japanese")
-            << QByteArray("[Language]\nInterface=en\n") << QStringLiteral("LanguageJapanese")
-            << QStringLiteral("LanguageEnglish") << QStringLiteral("error:Cannot write to %1.");
+            << QByteArray("[Language]\nInterface=en\n") << QStringLiteral("japaneseAction")
+            << QStringLiteral("englishAction") << QStringLiteral("error:Cannot write to %1.");
     }
     void failedWriteKeepsTheStoredLanguage() {
         QFETCH(QByteArray, stored);
@@ -190,17 +190,17 @@ private Q_SLOTS:
         const QString ini = dir_.filePath(QStringLiteral("full.ini"));
         QVERIFY(vdtest::WriteFile(ini, stored));
         start(ini);
-        TApplicationWindows w(dialogs_, options(ini));
+        ApplicationWindows w(dialogs_, options(ini));
         dialogs_.shown.clear();
         {
             // Not even room for a file of the same size.
             vdtest::FileSizeLimit limit(static_cast<rlim_t>(stored.size() - 1));
-            w.MainWindow().findChild<QAction*>(chosen)->trigger();
+            w.mainWindow().findChild<QAction*>(chosen)->trigger();
         }
         QCOMPARE(dialogs_.shown, QStringList{error.arg(ini)});
         QCOMPARE(ReadAll(ini), stored);
-        QVERIFY(w.MainWindow().findChild<QAction*>(kept)->isChecked());
-        QVERIFY(!w.MainWindow().findChild<QAction*>(chosen)->isChecked());
+        QVERIFY(w.mainWindow().findChild<QAction*>(kept)->isChecked());
+        QVERIFY(!w.mainWindow().findChild<QAction*>(chosen)->isChecked());
     }
 
     // A stored value other than "en" (or no section) leaves the windows Japanese.

@@ -1,9 +1,9 @@
 // Numbers the windows write and read back under a locale whose decimal separator is a comma
 // and under "C": warrior-table cells, the group Add that reads them, the warrior-table order,
 // the battle table's EnergyLevel order and the coefficients shown with the user's separator.
-#include "BattleField.h"
-#include "IndividualPrmDsp.h"
-#include "Main.h"
+#include "BattleWindow.h"
+#include "CoefficientsDialog.h"
+#include "MainWindow.h"
 #include "UiText.h"
 #include "battle/CellValue.h"
 
@@ -19,8 +19,8 @@
 #include <random>
 
 using vdtest::Article;
-using veldramor::ui::TBattleFieldFm;
-using veldramor::ui::TVeldramorMainFm;
+using veldramor::ui::BattleWindow;
+using veldramor::ui::MainWindow;
 
 namespace {
 
@@ -93,10 +93,10 @@ private Q_SLOTS:
         veldramor::ui::MainWindowOptions options;
         options.settingsFile =
             veldramor::ui::ToLocalPath(dir_.filePath(QStringLiteral("veldramor.ini")));
-        TVeldramorMainFm main(dialogs, options);
+        MainWindow main(dialogs, options);
         dialogs.openNames.push_back(log);
-        main.LogSelBtnClick();
-        auto* table = main.WarriorTable();
+        main.selectLog();
+        auto* table = main.warriorTable();
         const int rows = table->reportModel()->rowCount();
         QCOMPARE(rows, 8);
 
@@ -121,36 +121,36 @@ private Q_SLOTS:
 
         // Add reads every selected row back.
         table->selectAll();
-        main.GroupAddClick(1);
-        QCOMPARE(main.Groups().A().size(), size_t{8});
-        veldramor::BattlePrepare(main.Groups());
+        main.addToGroup(1);
+        QCOMPARE(main.groups().A().size(), size_t{8});
+        veldramor::BattlePrepare(main.groups());
 
         // A battle, then the EnergyLevel column sorted both ways.
         RandomSeeded random;
         veldramor::ui::BattleFieldOptions battleOptions;
-        TBattleFieldFm battle(dialogs, main.Groups(), random, battleOptions);
+        BattleWindow battle(dialogs, main.groups(), random, battleOptions);
         battle.show();
         battle.setEventInterval(0);
-        battle.BattleStartBtnClick();
-        auto* upper = battle.UpperTable();
+        battle.startBattle();
+        auto* upper = battle.upperTable();
         QVERIFY(upper->reportModel()->cell(0, 2).contains(QLatin1Char('.')));
-        battle.ColumnClick(2);
-        if (battle.SortDirection() != 1)
-            battle.ColumnClick(2);
+        battle.sortByColumn(2);
+        if (battle.sortDirection() != 1)
+            battle.sortByColumn(2);
         QList<long double> energy = Values(upper, 2);
         QVERIFY(std::is_sorted(energy.begin(), energy.end()));
         QVERIFY(energy.first() < energy.last());
-        battle.ColumnClick(2);
+        battle.sortByColumn(2);
         energy = Values(upper, 2);
         QVERIFY(std::is_sorted(energy.rbegin(), energy.rend()));
 
         // The coefficients dialog shows the user's separator and sorts by what it shows.
-        const veldramor::TMember* commenter = main.Members().front().get(); // AAA00001
+        const veldramor::TMember* commenter = main.members().front().get(); // AAA00001
         QVERIFY(commenter->SayList.size() >= 2);
-        veldramor::ui::TIndividualPrmDspDlg coefficients(dialogs, main.Members(), {});
+        veldramor::ui::CoefficientsDialog coefficients(dialogs, main.members(), {});
         coefficients.setSubject(commenter, &commenter->SayList);
         coefficients.show();
-        auto* coefTable = coefficients.Table();
+        auto* coefTable = coefficients.table();
         QCOMPARE(coefTable->reportModel()->rowCount(), static_cast<int>(commenter->SayList.size()));
         QVERIFY(coefTable->reportModel()->cell(0, 2).contains(separator));
         for (int c : {2, 3}) {

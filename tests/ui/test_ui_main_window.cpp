@@ -1,7 +1,7 @@
 // The main window driven as a person would: buttons, menu items, key presses, dropped files and
 // scripted answers to its dialogs; each test checks what the window shows afterwards.
-#include "AboutDlg.h"
-#include "Main.h"
+#include "AboutDialog.h"
+#include "MainWindow.h"
 #include "UiText.h"
 #include "io/FileSave.h"
 #include "settings/Profile.h"
@@ -33,7 +33,7 @@
 using vdtest::Article;
 using vdtest::Ids;
 using vdtest::ScriptedDialogs;
-using veldramor::ui::TVeldramorMainFm;
+using veldramor::ui::MainWindow;
 namespace texts = veldramor::ui::texts;
 
 namespace {
@@ -66,11 +66,11 @@ class TestMainWindow : public QObject {
 private:
     QTemporaryDir dir_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
-    std::unique_ptr<TVeldramorMainFm> window_;
+    std::unique_ptr<MainWindow> window_;
     QString logOne_;
     QString logTwo_;
 
-    TVeldramorMainFm& w() { return *window_; }
+    MainWindow& w() { return *window_; }
     template <typename T> T* find(const char* name) {
         T* child = window_->findChild<T*>(QString::fromLatin1(name));
         if (!child)
@@ -90,13 +90,13 @@ private:
         options.executablePath = QStringLiteral(VD_GUI_EXE);
         if (!settings.isEmpty())
             options.settingsFile = veldramor::ui::ToLocalPath(settings);
-        window_ = std::make_unique<TVeldramorMainFm>(*dialogs_, options);
+        window_ = std::make_unique<MainWindow>(*dialogs_, options);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
     void loadThroughButton(const QString& file) {
         dialogs_->openNames.push_back(file);
-        click("LogSelBtn");
+        click("selectLogButton");
     }
     void drop(const QList<QUrl>& urls, QWidget* target, bool accepted = true) {
         auto* mime = new QMimeData;
@@ -113,7 +113,7 @@ private:
         delete mime;
     }
     void selectWarriors(const QStringList& ids) {
-        auto* table = w().WarriorTable();
+        auto* table = w().warriorTable();
         table->clearSelection();
         for (int r = 0; r < table->reportModel()->rowCount(); ++r) {
             if (ids.contains(table->reportModel()->cell(r, 0)))
@@ -173,16 +173,16 @@ void TestMainWindow::startsEmptyWithTheDesignedLayout() {
     // The designed size, within the desktop (the offscreen one is 800 pixels wide).
     QCOMPARE(w().size(),
              QSize(969, 635).boundedTo(QGuiApplication::primaryScreen()->virtualSize()));
-    QVERIFY(!w().StatisticsTable()->isVisible());
-    QCOMPARE(w().StatisticsTable()->height(), 0);
-    QVERIFY(!find<QWidget>("Panel2")->isVisible());
-    QVERIFY(find<QWidget>("Panel1")->isVisible());
-    QVERIFY(!find<QProgressBar>("ProgressBar1")->isVisible());
-    QCOMPARE(find<QProgressBar>("ProgressBar1")->maximum(), 1000);
-    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 0);
-    QCOMPARE(w().ListFont().family(), QStringLiteral("ＭＳ ゴシック"));
-    QCOMPARE(w().ListFont().pointSize(), 12);
-    QCOMPARE(QString::fromStdString(w().State().WarriorPrmFolder),
+    QVERIFY(!w().statisticsTable()->isVisible());
+    QCOMPARE(w().statisticsTable()->height(), 0);
+    QVERIFY(!find<QWidget>("groupBPanel")->isVisible());
+    QVERIFY(find<QWidget>("groupAPanel")->isVisible());
+    QVERIFY(!find<QProgressBar>("progressBar")->isVisible());
+    QCOMPARE(find<QProgressBar>("progressBar")->maximum(), 1000);
+    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 0);
+    QCOMPARE(w().listFont().family(), QStringLiteral("ＭＳ ゴシック"));
+    QCOMPARE(w().listFont().pointSize(), 12);
+    QCOMPARE(QString::fromStdString(w().state().WarriorPrmFolder),
              QFileInfo(QStringLiteral(VD_GUI_EXE)).absolutePath() + QLatin1Char('/'));
 
     const QStringList menu = {QStringLiteral("ＬＯＧ選択(&L)..."),
@@ -192,16 +192,17 @@ void TestMainWindow::startsEmptyWithTheDesignedLayout() {
                               QStringLiteral("フォント設定..."),
                               QStringLiteral("終了(&X)")};
     QStringList actual;
-    for (const char* name : {"L1", "N2", "N3", "GroupModeMnu", "N6", "Exit1"})
+    for (const char* name : {"selectLogAction", "saveParametersAction", "openParametersAction",
+                             "groupModeAction", "fontAction", "quitAction"})
         actual.append(action(name)->text());
     QCOMPARE(actual, menu);
-    QCOMPARE(action("Find1")->text(), QStringLiteral("検索(CTRL+F)..."));
-    QCOMPARE(action("Find1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
-    QCOMPARE(action("A1")->text(), QStringLiteral("バージョン情報..."));
-    QCOMPARE(find<QToolButton>("LogSelBtn")->text(), QStringLiteral("&LogSel"));
-    QCOMPARE(find<QToolButton>("WarriorPrmSelBtn")->text(), QStringLiteral("&PrmSel"));
-    QCOMPARE(find<QToolButton>("AbortBtn")->text(), QStringLiteral("&Abort"));
-    QCOMPARE(find<QToolButton>("BattleStartBtn")->text(), QStringLiteral("戦闘開始"));
+    QCOMPARE(action("findAction")->text(), QStringLiteral("検索(CTRL+F)..."));
+    QCOMPARE(action("findAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QCOMPARE(action("aboutAction")->text(), QStringLiteral("バージョン情報..."));
+    QCOMPARE(find<QToolButton>("selectLogButton")->text(), QStringLiteral("&LogSel"));
+    QCOMPARE(find<QToolButton>("openParametersButton")->text(), QStringLiteral("&PrmSel"));
+    QCOMPARE(find<QToolButton>("abortButton")->text(), QStringLiteral("&Abort"));
+    QCOMPARE(find<QToolButton>("startBattleButton")->text(), QStringLiteral("戦闘開始"));
     QCOMPARE(w().statusBar()->currentMessage(), QString());
 }
 
@@ -209,35 +210,35 @@ void TestMainWindow::logRunFillsTheWarriorTable() {
     loadThroughButton(logOne_);
     QCOMPARE(dialogs_->shown, QStringList{QStringLiteral("open:")}); // no prompt, no preset
     QCOMPARE(dialogs_->filters, QStringList{QString()});
-    QCOMPARE(Ids(w().WarriorTable()),
+    QCOMPARE(Ids(w().warriorTable()),
              (QStringList{QStringLiteral("AAA00001"), QStringLiteral("BBB00002"),
                           QStringLiteral("CCC00003")}));
-    QCOMPARE(w().WarriorTable()->reportModel()->cell(0, 1), QStringLiteral("たろう"));
+    QCOMPARE(w().warriorTable()->reportModel()->cell(0, 1), QStringLiteral("たろう"));
     // The cells are whole numbers as the derivation formats them.
     for (int c = 2; c <= 6; ++c) {
         bool ok = false;
-        const QString cell = w().WarriorTable()->reportModel()->cell(0, c);
+        const QString cell = w().warriorTable()->reportModel()->cell(0, c);
         QVERIFY2(cell.toInt(&ok) >= 1 && ok, qPrintable(cell));
     }
-    QVERIFY(w().PrmUnsaved());
-    QCOMPARE(w().LogFileName(), logOne_);
-    QVERIFY(!find<QProgressBar>("ProgressBar1")->isVisible());
-    QCOMPARE(QString::fromStdString(w().State().FileName), logOne_);
+    QVERIFY(w().parametersUnsaved());
+    QCOMPARE(w().logFileName(), logOne_);
+    QVERIFY(!find<QProgressBar>("progressBar")->isVisible());
+    QCOMPARE(QString::fromStdString(w().state().FileName), logOne_);
     // The statistics table stays empty outside debug mode.
-    QCOMPARE(w().StatisticsTable()->reportModel()->rowCount(), 0);
+    QCOMPARE(w().statisticsTable()->reportModel()->rowCount(), 0);
 
     // The next choice of a log presets the last one chosen and asks about the unsaved parameters.
     dialogs_->shown.clear();
     dialogs_->openNames.push_back(std::nullopt);
-    w().findChild<QAction*>(QStringLiteral("L1"))->trigger();
+    w().findChild<QAction*>(QStringLiteral("selectLogAction"))->trigger();
     QCOMPARE(dialogs_->shown, (QStringList{kPrompt, QStringLiteral("open:") + logOne_}));
 }
 
 void TestMainWindow::commandsAreHeldBackDuringARunAndAbortKeepsTables() {
     loadThroughButton(logOne_);
-    w().DebugModeSet(true);
-    const QStringList before = Ids(w().WarriorTable());
-    const int statsBefore = w().StatisticsTable()->reportModel()->rowCount();
+    w().setDebugMode(true);
+    const QStringList before = Ids(w().warriorTable());
+    const int statsBefore = w().statisticsTable()->reportModel()->rowCount();
     QCOMPARE(statsBefore, 3);
 
     // While the second run reads its first article, look at the window and press Abort.
@@ -246,22 +247,23 @@ void TestMainWindow::commandsAreHeldBackDuringARunAndAbortKeepsTables() {
     bool closeRefused = false;
     bool busyPointer = false;
     QTimer::singleShot(0, this, [&] {
-        for (const char* name :
-             {"LogSelBtn", "WarriorPrmSelBtn", "BattleStartBtn", "GroupAAddBtn", "GroupADelBtn",
-              "GroupAClrBtn", "GroupBAddBtn", "GroupBDelBtn", "GroupBClrBtn"}) {
+        for (const char* name : {"selectLogButton", "openParametersButton", "startBattleButton",
+                                 "groupAAddButton", "groupADeleteButton", "groupAClearButton",
+                                 "groupBAddButton", "groupBDeleteButton", "groupBClearButton"}) {
             if (find<QAbstractButton>(name)->isEnabled())
                 enabledDuringRun.append(QString::fromLatin1(name));
         }
-        for (const char* name : {"L1", "N2", "N3", "Exit1"}) {
+        for (const char* name :
+             {"selectLogAction", "saveParametersAction", "openParametersAction", "quitAction"}) {
             if (action(name)->isEnabled())
                 enabledDuringRun.append(QString::fromLatin1(name));
         }
-        progressShown = find<QProgressBar>("ProgressBar1")->isVisible();
+        progressShown = find<QProgressBar>("progressBar")->isVisible();
         busyPointer = QApplication::overrideCursor() != nullptr &&
                       QApplication::overrideCursor()->shape() == Qt::BusyCursor;
         closeRefused = !w().close() && w().isVisible();
-        QVERIFY(find<QAbstractButton>("AbortBtn")->isEnabled());
-        QTest::mouseClick(find<QAbstractButton>("AbortBtn"), Qt::LeftButton);
+        QVERIFY(find<QAbstractButton>("abortButton")->isEnabled());
+        QTest::mouseClick(find<QAbstractButton>("abortButton"), Qt::LeftButton);
     });
     dialogs_->answers.push_back(ScriptedDialogs::Answer::No);
     loadThroughButton(logTwo_);
@@ -270,32 +272,32 @@ void TestMainWindow::commandsAreHeldBackDuringARunAndAbortKeepsTables() {
     QVERIFY(progressShown);
     QVERIFY(busyPointer);
     QVERIFY(closeRefused);
-    QCOMPARE(Ids(w().WarriorTable()), before);
-    QCOMPARE(w().StatisticsTable()->reportModel()->rowCount(), statsBefore);
+    QCOMPARE(Ids(w().warriorTable()), before);
+    QCOMPARE(w().statisticsTable()->reportModel()->rowCount(), statsBefore);
     // The members behind the rows are still those of the first log, so picking warriors works.
-    QCOMPARE(w().Members().size(), size_t{3});
+    QCOMPARE(w().members().size(), size_t{3});
     selectWarriors({QStringLiteral("AAA00001")});
-    click("GroupAAddBtn");
-    QCOMPARE(Items(find<QListWidget>("ListBox1")), QStringList{QStringLiteral("たろう")});
-    QVERIFY(w().PrmUnsaved());
-    QCOMPARE(w().LogFileName(), logTwo_);
-    QVERIFY(!find<QProgressBar>("ProgressBar1")->isVisible());
+    click("groupAAddButton");
+    QCOMPARE(Items(find<QListWidget>("groupAList")), QStringList{QStringLiteral("たろう")});
+    QVERIFY(w().parametersUnsaved());
+    QCOMPARE(w().logFileName(), logTwo_);
+    QVERIFY(!find<QProgressBar>("progressBar")->isVisible());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QVERIFY(find<QAbstractButton>("LogSelBtn")->isEnabled());
-    QVERIFY(action("Exit1")->isEnabled());
+    QVERIFY(find<QAbstractButton>("selectLogButton")->isEnabled());
+    QVERIFY(action("quitAction")->isEnabled());
 
     // The next run clears the flag and completes.
     dialogs_->answers.push_back(ScriptedDialogs::Answer::No);
     loadThroughButton(logTwo_);
-    QCOMPARE(Ids(w().WarriorTable()),
+    QCOMPARE(Ids(w().warriorTable()),
              (QStringList{QStringLiteral("XYZ00010"), QStringLiteral("XYZ00020")}));
-    QCOMPARE(w().StatisticsTable()->reportModel()->rowCount(), 2);
+    QCOMPARE(w().statisticsTable()->reportModel()->rowCount(), 2);
 }
 
 void TestMainWindow::abortWithoutRunOnlySetsTheFlag() {
-    click("AbortBtn");
+    click("abortButton");
     loadThroughButton(logOne_);
-    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
+    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3);
 }
 
 void TestMainWindow::unreadableLogKeepsTables() {
@@ -303,27 +305,27 @@ void TestMainWindow::unreadableLogKeepsTables() {
     dialogs_->shown.clear();
     loadThroughButton(path("missing.log"));
     QCOMPARE(dialogs_->shown, (QStringList{kPrompt, QStringLiteral("open:") + logOne_}));
-    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
-    QCOMPARE(w().LogFileName(), path("missing.log"));
+    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3);
+    QCOMPARE(w().logFileName(), path("missing.log"));
 
     // A log without any accepted article completes with empty tables.
     const QString empty = path("empty.log");
     QVERIFY(vdtest::WriteFile(empty, QByteArray("nothing here\r\n")));
     loadThroughButton(empty);
-    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 0);
-    QVERIFY(w().PrmUnsaved());
+    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 0);
+    QVERIFY(w().parametersUnsaved());
 }
 
 void TestMainWindow::cancelledOpenDialogChangesNothing() {
     loadThroughButton(logOne_);
     selectWarriors({QStringLiteral("AAA00001"), QStringLiteral("BBB00002")});
-    click("GroupAAddBtn");
+    click("groupAAddButton");
     dialogs_->openNames.push_back(std::nullopt);
-    click("LogSelBtn");
-    QCOMPARE(Items(find<QListWidget>("ListBox1")),
+    click("selectLogButton");
+    QCOMPARE(Items(find<QListWidget>("groupAList")),
              (QStringList{QStringLiteral("たろう"), QStringLiteral("じろう")}));
-    QCOMPARE(w().Groups().A().size(), size_t{2});
-    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
+    QCOMPARE(w().groups().A().size(), size_t{2});
+    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3);
 }
 
 void TestMainWindow::drops_data() {
@@ -333,13 +335,13 @@ void TestMainWindow::drops_data() {
     QTest::addColumn<QStringList>("messages");
     const QStringList logTwoIds{QStringLiteral("XYZ00010"), QStringLiteral("XYZ00020")};
     QTest::newRow("log on the warrior table")
-        << QStringLiteral("a.log") << QStringLiteral("ListView2") << logTwoIds << QStringList{};
+        << QStringLiteral("a.log") << QStringLiteral("warriorTable") << logTwoIds << QStringList{};
     QTest::newRow("log on a group list box")
-        << QStringLiteral("b.txt") << QStringLiteral("ListBox1") << logTwoIds << QStringList{};
+        << QStringLiteral("b.txt") << QStringLiteral("groupAList") << logTwoIds << QStringList{};
     QTest::newRow("capital .WRP is read as a log")
-        << QStringLiteral("c.WRP") << QStringLiteral("ToolBar1") << logTwoIds << QStringList{};
+        << QStringLiteral("c.WRP") << QStringLiteral("toolBar") << logTwoIds << QStringList{};
     QTest::newRow("forum log named .wrp is a parameter file")
-        << QStringLiteral("d.wrp") << QStringLiteral("ListView2") << QStringList{}
+        << QStringLiteral("d.wrp") << QStringLiteral("warriorTable") << QStringList{}
         << QStringList{QStringLiteral("error:") + texts::PrmLoadFailed()};
 }
 
@@ -350,7 +352,7 @@ void TestMainWindow::drops() {
     QFETCH(QStringList, messages);
     loadThroughButton(logOne_);
     selectWarriors({QStringLiteral("AAA00001")});
-    click("GroupAAddBtn");
+    click("groupAAddButton");
     dialogs_->shown.clear();
     dialogs_->answers.push_back(ScriptedDialogs::Answer::No);
 
@@ -364,50 +366,50 @@ void TestMainWindow::drops() {
 
     // The prompt, then the groups are emptied, then the file is read.
     QCOMPARE(dialogs_->shown, QStringList{kPrompt} + messages);
-    QVERIFY(w().Groups().A().empty());
-    QCOMPARE(find<QListWidget>("ListBox1")->count(), 0);
+    QVERIFY(w().groups().A().empty());
+    QCOMPARE(find<QListWidget>("groupAList")->count(), 0);
     if (expectedIds.isEmpty())
-        QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3); // failed load keeps rows
+        QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3); // failed load keeps rows
     else
-        QCOMPARE(Ids(w().WarriorTable()), expectedIds);
+        QCOMPARE(Ids(w().warriorTable()), expectedIds);
 }
 
 void TestMainWindow::dropOfTwoFilesDoesNothing() {
     loadThroughButton(logOne_);
     selectWarriors({QStringLiteral("AAA00001")});
-    click("GroupAAddBtn");
+    click("groupAAddButton");
     dialogs_->shown.clear();
     drop({QUrl::fromLocalFile(logTwo_), QUrl::fromLocalFile(logOne_)},
-         w().WarriorTable()->viewport());
+         w().warriorTable()->viewport());
     QCOMPARE(dialogs_->shown, QStringList());
-    QCOMPARE(w().Groups().A().size(), size_t{1});
-    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
+    QCOMPARE(w().groups().A().size(), size_t{1});
+    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3);
 }
 
 void TestMainWindow::dropWhileAModalWindowIsOpenDoesNothing() {
     // A battle window is modal and uses the groups: a drop then must not empty them.
     loadThroughButton(logOne_);
     selectWarriors({QStringLiteral("AAA00001")});
-    click("GroupAAddBtn");
+    click("groupAAddButton");
     dialogs_->shown.clear();
     QDialog modal(&w());
     QTimer::singleShot(0, this, [&] {
-        drop({QUrl::fromLocalFile(logTwo_)}, w().WarriorTable()->viewport(), false);
+        drop({QUrl::fromLocalFile(logTwo_)}, w().warriorTable()->viewport(), false);
         modal.reject();
     });
     modal.exec();
     QCoreApplication::processEvents();
     QCOMPARE(dialogs_->shown, QStringList());
-    QCOMPARE(w().Groups().A().size(), size_t{1});
-    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
+    QCOMPARE(w().groups().A().size(), size_t{1});
+    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3);
 }
 
 void TestMainWindow::saveAndLoadParameters() {
     loadThroughButton(logOne_);
-    const QStringList ids = Ids(w().WarriorTable());
+    const QStringList ids = Ids(w().warriorTable());
     QStringList rowsBefore;
     for (int r = 0; r < 3; ++r)
-        rowsBefore.append(w().WarriorTable()->reportModel()->rowCells(r).join(QLatin1Char('|')));
+        rowsBefore.append(w().warriorTable()->reportModel()->rowCells(r).join(QLatin1Char('|')));
 
     // PrmSel asks; Yes saves through the save dialog (its name proposed from the log), then the
     // open dialog comes.
@@ -419,9 +421,9 @@ void TestMainWindow::saveAndLoadParameters() {
     dialogs_->answers.push_back(ScriptedDialogs::Answer::Yes);
     dialogs_->saveNames.push_back(chosen);
     dialogs_->openNames.push_back(written);
-    click("WarriorPrmSelBtn");
+    click("openParametersButton");
     const QString proposed =
-        QString::fromStdString(w().State().WarriorPrmFolder); // changed by the save and the load
+        QString::fromStdString(w().state().WarriorPrmFolder); // changed by the save and the load
     QCOMPARE(dialogs_->shown,
              (QStringList{kPrompt,
                           QStringLiteral("save:") +
@@ -432,48 +434,48 @@ void TestMainWindow::saveAndLoadParameters() {
                                              QStringLiteral("戦闘パラメータ (*.wrp)|*.wrp")}));
     QVERIFY(QFileInfo::exists(written));
     QVERIFY(!QFileInfo::exists(chosen));
-    QVERIFY(!w().PrmUnsaved());
+    QVERIFY(!w().parametersUnsaved());
     QCOMPARE(proposed, saveDir.path() + QLatin1Char('/'));
-    QCOMPARE(QString::fromStdString(w().State().WarriorPrmFileName), written);
+    QCOMPARE(QString::fromStdString(w().state().WarriorPrmFileName), written);
     QStringList rowsAfter;
     for (int r = 0; r < 3; ++r)
-        rowsAfter.append(w().WarriorTable()->reportModel()->rowCells(r).join(QLatin1Char('|')));
+        rowsAfter.append(w().warriorTable()->reportModel()->rowCells(r).join(QLatin1Char('|')));
     QCOMPARE(rowsAfter, rowsBefore);
 
     // Loading again without unsaved parameters asks nothing and presets the last file.
     dialogs_->shown.clear();
     dialogs_->openNames.push_back(written);
-    action("N3")->trigger();
+    action("openParametersAction")->trigger();
     QCOMPARE(dialogs_->shown, QStringList{QStringLiteral("open:") + written});
-    QCOMPARE(Ids(w().WarriorTable()), ids);
+    QCOMPARE(Ids(w().warriorTable()), ids);
 }
 
 void TestMainWindow::promptNoThenCancelledOpenKeepsState() {
     loadThroughButton(logOne_);
     selectWarriors({QStringLiteral("AAA00001"), QStringLiteral("CCC00003")});
-    click("GroupAAddBtn");
+    click("groupAAddButton");
     dialogs_->shown.clear();
     dialogs_->answers.push_back(ScriptedDialogs::Answer::No);
     dialogs_->openNames.push_back(std::nullopt);
-    click("WarriorPrmSelBtn");
+    click("openParametersButton");
     QCOMPARE(dialogs_->shown, (QStringList{kPrompt, QStringLiteral("open:")}));
-    QVERIFY(w().PrmUnsaved());
-    QCOMPARE(w().Groups().A().size(), size_t{2});
-    QCOMPARE(w().Members().size(), size_t{3});
+    QVERIFY(w().parametersUnsaved());
+    QCOMPARE(w().groups().A().size(), size_t{2});
+    QCOMPARE(w().members().size(), size_t{3});
 }
 
 void TestMainWindow::saveMenuDoesNothingWhileSaved() {
-    action("N2")->trigger();
+    action("saveParametersAction")->trigger();
     QCOMPARE(dialogs_->shown, QStringList());
     loadThroughButton(logOne_);
     dialogs_->shown.clear();
     dialogs_->saveNames.push_back(path("saved.wrp"));
-    action("N2")->trigger();
+    action("saveParametersAction")->trigger();
     QCOMPARE(dialogs_->shown.size(), 2);
     QCOMPARE(dialogs_->shown.last(), QStringLiteral("info:") + texts::PrmSaved());
     dialogs_->shown.clear();
-    action("N2")->trigger();
-    QVERIFY(action("N2")->isEnabled());
+    action("saveParametersAction")->trigger();
+    QVERIFY(action("saveParametersAction")->isEnabled());
     QCOMPARE(dialogs_->shown, QStringList());
 }
 
@@ -483,10 +485,10 @@ void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
     // A folder that cannot exist: a file stands where the folder should be.
     QVERIFY(vdtest::WriteFile(path("plainfile"), QByteArray("x")));
     dialogs_->saveNames.push_back(path("plainfile") + QStringLiteral("/x.wrp"));
-    action("N2")->trigger();
+    action("saveParametersAction")->trigger();
     QCOMPARE(dialogs_->shown.last(), QStringLiteral("error:") + texts::PrmSaveFailed());
-    QVERIFY(w().PrmUnsaved());
-    QCOMPARE(QString::fromStdString(w().State().WarriorPrmFolder),
+    QVERIFY(w().parametersUnsaved());
+    QCOMPARE(QString::fromStdString(w().state().WarriorPrmFolder),
              path("plainfile") + QLatin1Char('/'));
 
     // An existing file that the user may not write stays as it was.
@@ -495,7 +497,7 @@ void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
     const veldramor::WriteAccessCheck check =
         veldramor::SetWriteAccessCheck([](const std::string&) { return false; });
     dialogs_->saveNames.push_back(readOnly);
-    action("N2")->trigger();
+    action("saveParametersAction")->trigger();
     veldramor::SetWriteAccessCheck(check);
     QCOMPARE(dialogs_->shown.last(), QStringLiteral("error:") + texts::PrmSaveFailed());
     QFile kept(readOnly);
@@ -504,7 +506,7 @@ void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
 
     // A truncated parameter file: the message, the tables as they were, the groups emptied.
     const QString good = path("good.wrp");
-    QVERIFY(veldramor::SaveParamFile(veldramor::ui::ToLocalPath(good), w().Members()));
+    QVERIFY(veldramor::SaveParamFile(veldramor::ui::ToLocalPath(good), w().members()));
     QFile f(good);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -512,59 +514,59 @@ void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
     const QString cut = path("cut.wrp");
     QVERIFY(vdtest::WriteFile(cut, bytes.left(bytes.size() - 5)));
     selectWarriors({QStringLiteral("AAA00001"), QStringLiteral("CCC00003")});
-    click("GroupAAddBtn");
+    click("groupAAddButton");
     dialogs_->shown.clear();
     dialogs_->answers.push_back(ScriptedDialogs::Answer::No);
     dialogs_->openNames.push_back(cut);
-    action("N3")->trigger();
+    action("openParametersAction")->trigger();
     QCOMPARE(dialogs_->shown.last(), QStringLiteral("error:") + texts::PrmLoadFailed());
-    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 3);
-    QVERIFY(w().Groups().A().empty());
-    QCOMPARE(QString::fromStdString(w().State().WarriorPrmFileName), cut);
+    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3);
+    QVERIFY(w().groups().A().empty());
+    QCOMPARE(QString::fromStdString(w().state().WarriorPrmFileName), cut);
 }
 
 void TestMainWindow::groupButtons() {
     loadThroughButton(logOne_);
-    auto* box1 = find<QListWidget>("ListBox1");
-    auto* box2 = find<QListWidget>("ListBox2");
+    auto* box1 = find<QListWidget>("groupAList");
+    auto* box2 = find<QListWidget>("groupBList");
     // No selection: nothing.
-    w().WarriorTable()->clearSelection();
-    click("GroupAAddBtn");
+    w().warriorTable()->clearSelection();
+    click("groupAAddButton");
     QCOMPARE(box1->count(), 0);
 
     selectWarriors({QStringLiteral("CCC00003")});
-    click("GroupBAddBtn");
+    click("groupBAddButton");
     selectWarriors({QStringLiteral("CCC00003"), QStringLiteral("BBB00002")});
-    click("GroupAAddBtn");
+    click("groupAAddButton");
     selectWarriors(
         {QStringLiteral("AAA00001"), QStringLiteral("BBB00002"), QStringLiteral("CCC00003")});
-    click("GroupAAddBtn");
+    click("groupAAddButton");
     // A member stands in one group only; the list shows handles in ID order.
     QCOMPARE(Items(box1), (QStringList{QStringLiteral("たろう"), QStringLiteral("じろう")}));
     QCOMPARE(Items(box2), QStringList{QStringLiteral("さぶろう")});
     // The warrior takes the parameters shown in its row.
-    const int life = w().WarriorTable()->reportModel()->cell(0, 2).toInt();
-    QCOMPARE(static_cast<int>(w().Groups().A()[0]->LifeForce), life);
+    const int life = w().warriorTable()->reportModel()->cell(0, 2).toInt();
+    QCOMPARE(static_cast<int>(w().groups().A()[0]->LifeForce), life);
 
     box1->item(0)->setSelected(true);
-    click("GroupADelBtn");
+    click("groupADeleteButton");
     QCOMPARE(Items(box1), QStringList{QStringLiteral("じろう")});
-    click("GroupAClrBtn");
+    click("groupAClearButton");
     QCOMPARE(box1->count(), 0);
     QCOMPARE(box2->count(), 1);
 }
 
 void TestMainWindow::groupModeAndSplitter() {
-    auto* panel1 = find<QWidget>("Panel1");
-    auto* panel2 = find<QWidget>("Panel2");
+    auto* panel1 = find<QWidget>("groupAPanel");
+    auto* panel2 = find<QWidget>("groupBPanel");
     QCOMPARE(panel1->width(), 140);
-    action("GroupModeMnu")->trigger();
-    QVERIFY(action("GroupModeMnu")->isChecked());
+    action("groupModeAction")->trigger();
+    QVERIFY(action("groupModeAction")->isChecked());
     QVERIFY(panel2->isVisible());
     QTRY_COMPARE(panel2->width(), panel1->width());
 
     // Moving the splitter leaves both panels at half the list boxes' widths together.
-    auto* splitter = find<QSplitter>("Splitter2");
+    auto* splitter = find<QSplitter>("warriorSplitter");
     QSplitterHandle* handle = splitter->handle(1);
     const QPoint start(handle->width() / 2, handle->height() / 2);
     QTest::mousePress(handle, Qt::LeftButton, {}, start);
@@ -573,9 +575,9 @@ void TestMainWindow::groupModeAndSplitter() {
     QTRY_VERIFY(panel1->width() > 140);
     QTRY_COMPARE(panel1->width(), panel2->width());
 
-    action("GroupModeMnu")->trigger();
+    action("groupModeAction")->trigger();
     QVERIFY(!panel2->isVisible());
-    QVERIFY(!action("GroupModeMnu")->isChecked());
+    QVERIFY(!action("groupModeAction")->isChecked());
 }
 
 void TestMainWindow::battleStartChecksTheGroups_data() {
@@ -601,40 +603,40 @@ void TestMainWindow::battleStartChecksTheGroups() {
     loadThroughButton(logOne_);
     if (!groupB.isEmpty()) {
         selectWarriors(groupB);
-        click("GroupBAddBtn");
+        click("groupBAddButton");
     }
     selectWarriors(groupA);
-    click("GroupAAddBtn");
-    w().GroupModeSet(groupMode);
+    click("groupAAddButton");
+    w().setGroupMode(groupMode);
     int opened = 0;
     w().setBattleWindowOpener([&] {
         ++opened;
         QVERIFY(QApplication::overrideCursor() != nullptr);
     });
     dialogs_->shown.clear();
-    click("BattleStartBtn");
+    click("startBattleButton");
     QCOMPARE(opened, opens ? 1 : 0);
     QCOMPARE(dialogs_->shown,
              opens ? QStringList{}
                    : QStringList{QStringLiteral("error:") + texts::SelectWarriors()});
-    QVERIFY(!find<QProgressBar>("ProgressBar1")->isVisible());
+    QVERIFY(!find<QProgressBar>("progressBar")->isVisible());
     if (opens) {
         // The roster's comment targets are restricted to the warriors taking part.
-        for (const auto& warrior : w().Groups().A()) {
+        for (const auto& warrior : w().groups().A()) {
             for (const auto& entry : warrior->SayList) {
-                const bool inA = veldramor::WarriorFind(w().Groups().A(), entry.ID) >= 0;
+                const bool inA = veldramor::WarriorFind(w().groups().A(), entry.ID) >= 0;
                 const bool inB =
-                    groupMode && veldramor::WarriorFind(w().Groups().B(), entry.ID) >= 0;
+                    groupMode && veldramor::WarriorFind(w().groups().B(), entry.ID) >= 0;
                 QVERIFY(inA || inB);
             }
         }
-        QVERIFY(w().WarriorTable()->hasFocus());
+        QVERIFY(w().warriorTable()->hasFocus());
     }
 }
 
 void TestMainWindow::warriorTableSortsByHeaderClicks() {
     loadThroughButton(logOne_);
-    auto* table = w().WarriorTable();
+    auto* table = w().warriorTable();
     QHeaderView* header = table->horizontalHeader();
     auto clickHeader = [&](int column) {
         const QPoint p(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
@@ -667,8 +669,8 @@ void TestMainWindow::warriorTableSortsByHeaderClicks() {
 
 void TestMainWindow::rightPressWithOneRowAsksForCoefficients() {
     loadThroughButton(logOne_);
-    QSignalSpy spy(&w(), &TVeldramorMainFm::coefficientsRequested);
-    auto* table = w().WarriorTable();
+    QSignalSpy spy(&w(), &MainWindow::coefficientsRequested);
+    auto* table = w().warriorTable();
     const QRect row1 = table->visualRect(table->model()->index(1, 1));
     // A left click selects only; a right press on it then asks for that member.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row1.center());
@@ -697,7 +699,7 @@ void TestMainWindow::searchWithCtrlF() {
     QTest::keyClick(&w(), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(dialogs_->shown,
              QStringList{QStringLiteral("input:検索|検索キーを入力して下さい。|")});
-    auto* table = w().WarriorTable();
+    auto* table = w().warriorTable();
     QCOMPARE(table->selectedRowNumbers(), QList<int>{1});
 
     // A handle part; the prompt holds the last key. Cancel keeps the key.
@@ -722,13 +724,13 @@ void TestMainWindow::listFont() {
     chosen.setPointSize(15);
     chosen.setBold(true);
     dialogs_->fonts.push_back(std::nullopt);
-    action("N6")->trigger();
-    QCOMPARE(w().WarriorTable()->font().pointSize(), 12);
-    QCOMPARE(w().ListFontColor(), veldramor::ui::kWinColorWindowText);
+    action("fontAction")->trigger();
+    QCOMPARE(w().warriorTable()->font().pointSize(), 12);
+    QCOMPARE(w().listFontColor(), veldramor::ui::kWinColorWindowText);
     dialogs_->fonts.push_back(chosen);
     dialogs_->fontColors.push_back(QColor(0, 0, 255));
-    action("N6")->trigger();
-    for (const char* name : {"ListView1", "ListView2", "ListBox1", "ListBox2"}) {
+    action("fontAction")->trigger();
+    for (const char* name : {"statisticsTable", "warriorTable", "groupAList", "groupBList"}) {
         const auto* widget = find<QWidget>(name);
         const QFont f = widget->font();
         QCOMPARE(f.family(), QStringLiteral("ＭＳ 明朝"));
@@ -736,7 +738,7 @@ void TestMainWindow::listFont() {
         QVERIFY(f.bold());
         QCOMPARE(widget->palette().color(QPalette::Text), QColor(0, 0, 255));
     }
-    QCOMPARE(w().ListFontColor(), 0x00FF0000); // blue as a Windows colour value
+    QCOMPARE(w().listFontColor(), 0x00FF0000); // blue as a Windows colour value
 }
 
 void TestMainWindow::aboutBoxSequenceTogglesDebugMode() {
@@ -746,11 +748,12 @@ void TestMainWindow::aboutBoxSequenceTogglesDebugMode() {
         bool okHadFocus = false;
         bool openAfterEscape = true;
         QTimer::singleShot(0, this, [&] {
-            auto* box = qobject_cast<veldramor::ui::TAboutBox*>(QApplication::activeModalWidget());
+            auto* box =
+                qobject_cast<veldramor::ui::AboutDialog*>(QApplication::activeModalWidget());
             if (!box)
                 return;
             seen = true;
-            auto* ok = box->findChild<QPushButton*>(QStringLiteral("OKButton"));
+            auto* ok = box->findChild<QPushButton*>(QStringLiteral("okButton"));
             okHadFocus = box->focusWidget() == ok;
             if (escapeFirst) {
                 // The box has no cancel button: Esc is a typed character like any other.
@@ -769,39 +772,39 @@ void TestMainWindow::aboutBoxSequenceTogglesDebugMode() {
             if (box->isVisible()) // Enter did not close it: fail below, but do not hang
                 box->reject();
         });
-        action("A1")->trigger();
+        action("aboutAction")->trigger();
         QVERIFY(seen);
         QVERIFY(okHadFocus);
         QVERIFY(openAfterEscape);
-        QVERIFY(!w().AboutBox()->isVisible());
+        QVERIFY(!w().aboutDialog()->isVisible());
     };
     typeInAboutBox(QStringLiteral("mOrAy"));
-    QVERIFY(w().DebugMode());
-    QVERIFY(w().StatisticsTable()->isVisible());
-    QCOMPARE(Ids(w().StatisticsTable()),
+    QVERIFY(w().debugMode());
+    QVERIFY(w().statisticsTable()->isVisible());
+    QCOMPARE(Ids(w().statisticsTable()),
              (QStringList{QStringLiteral("AAA00001"), QStringLiteral("BBB00002"),
                           QStringLiteral("CCC00003")}));
-    QCOMPARE(w().StatisticsTable()->height(), (w().height() - w().menuBar()->height()) / 2);
+    QCOMPARE(w().statisticsTable()->height(), (w().height() - w().menuBar()->height()) / 2);
 
     typeInAboutBox(QStringLiteral("morayMORAY")); // twice: as it was
-    QVERIFY(w().DebugMode());
+    QVERIFY(w().debugMode());
     typeInAboutBox(QStringLiteral("xmoray")); // a wrong character first: nothing
-    QVERIFY(w().DebugMode());
+    QVERIFY(w().debugMode());
     typeInAboutBox(QStringLiteral("moray"), true); // Esc first: nothing, and the box stays
-    QVERIFY(w().DebugMode());
+    QVERIFY(w().debugMode());
     typeInAboutBox(QStringLiteral("moray")); // a new showing starts afresh
-    QVERIFY(!w().DebugMode());
-    QVERIFY(!w().StatisticsTable()->isVisible());
-    QCOMPARE(w().StatisticsTable()->reportModel()->rowCount(), 0);
+    QVERIFY(!w().debugMode());
+    QVERIFY(!w().statisticsTable()->isVisible());
+    QCOMPARE(w().statisticsTable()->reportModel()->rowCount(), 0);
     // Tab and Backtab only move the focus: they are not typed characters ('\b': Backtab).
     typeInAboutBox(QStringLiteral("\tmo\tr\bay"));
-    QVERIFY(w().DebugMode());
+    QVERIFY(w().debugMode());
 }
 
 void TestMainWindow::exitClosesWithoutQuestion() {
     loadThroughButton(logOne_);
     dialogs_->shown.clear();
-    action("Exit1")->trigger();
+    action("quitAction")->trigger();
     QVERIFY(!w().isVisible());
     QCOMPARE(dialogs_->shown, QStringList());
 }
@@ -810,10 +813,10 @@ void TestMainWindow::settingsRoundTrip() {
     const QString ini = path("roundtrip.ini");
     QFile::remove(ini);
     makeWindow(ini);
-    w().GroupModeSet(true);
-    w().WarriorTable()->setColumnWidth(5, 133);
-    w().WarriorTable()->clickColumn(6);
-    w().WarriorTable()->clickColumn(6);
+    w().setGroupMode(true);
+    w().warriorTable()->setColumnWidth(5, 133);
+    w().warriorTable()->clickColumn(6);
+    w().warriorTable()->clickColumn(6);
     loadThroughButton(logOne_);
     window_.reset(); // exit writes the section
 
@@ -834,14 +837,14 @@ void TestMainWindow::settingsRoundTrip() {
     QVERIFY(profile.WriteText("tveldramormainfm", "groupmode", "2"));
     QVERIFY(profile.WriteInt("TVeldramorMainFm", "LvFontStyle", 3));
     makeWindow(ini);
-    QVERIFY(w().Groups().GroupMode);
-    QVERIFY(find<QWidget>("Panel2")->isVisible());
-    QVERIFY(w().ListFont().bold() && w().ListFont().italic());
-    QCOMPARE(w().WarriorTable()->columnWidths().value(5), 133);
-    QCOMPARE(w().WarriorTable()->sortColumn(), 6);
-    QCOMPARE(w().WarriorTable()->sortDirection(), -1);
+    QVERIFY(w().groups().GroupMode);
+    QVERIFY(find<QWidget>("groupBPanel")->isVisible());
+    QVERIFY(w().listFont().bold() && w().listFont().italic());
+    QCOMPARE(w().warriorTable()->columnWidths().value(5), 133);
+    QCOMPARE(w().warriorTable()->sortColumn(), 6);
+    QCOMPARE(w().warriorTable()->sortDirection(), -1);
     dialogs_->openNames.push_back(std::nullopt);
-    click("LogSelBtn");
+    click("selectLogButton");
     QCOMPARE(dialogs_->shown, QStringList{QStringLiteral("open:") + logOne_});
     window_.reset();
     QCOMPARE(profile.ReadText("TVeldramorMainFm", "GroupMode", ""), std::string("1"));
@@ -881,18 +884,18 @@ void TestMainWindow::absurdSettingsStillGiveAWorkingWindow() {
     makeWindow(ini);
     loadThroughButton(logOne_);
     // An unknown sort column leaves the rows in member order.
-    QCOMPARE(Ids(w().WarriorTable()),
+    QCOMPARE(Ids(w().warriorTable()),
              (QStringList{QStringLiteral("AAA00001"), QStringLiteral("BBB00002"),
                           QStringLiteral("CCC00003")}));
-    QCOMPARE(w().WarriorTable()->columnWidths().value(1), 0);
-    QVERIFY(w().WarriorTable()->columnWidths().value(0) <= 10000);
+    QCOMPARE(w().warriorTable()->columnWidths().value(1), 0);
+    QVERIFY(w().warriorTable()->columnWidths().value(0) <= 10000);
     // A direction of 0 makes every row equal: clicking the sort column keeps the order.
-    w().WarriorTable()->clickColumn(2);
-    w().WarriorTable()->setSortState(2, 0);
-    w().WarriorTable()->sortNow();
-    const QStringList sorted = Ids(w().WarriorTable());
-    w().WarriorTable()->clickColumn(2);
-    QCOMPARE(Ids(w().WarriorTable()), sorted);
+    w().warriorTable()->clickColumn(2);
+    w().warriorTable()->setSortState(2, 0);
+    w().warriorTable()->sortNow();
+    const QStringList sorted = Ids(w().warriorTable());
+    w().warriorTable()->clickColumn(2);
+    QCOMPARE(Ids(w().warriorTable()), sorted);
 }
 
 // A chat export dropped or a CSV file chosen opens like a log, whatever its name; a damaged one
@@ -905,10 +908,10 @@ void TestMainWindow::importsOpenByContentAndBadOnesSayWhy() {
                          R"("name":"Kei"}},{"id":"2","content":"yes","author":{"id":"8",)"
                          R"("name":"Ann"},"reference":{"messageId":"1"}}]})")));
     dialogs_->shown.clear();
-    drop({QUrl::fromLocalFile(chat)}, w().WarriorTable()->viewport());
+    drop({QUrl::fromLocalFile(chat)}, w().warriorTable()->viewport());
     QCOMPARE(dialogs_->shown, QStringList{kPrompt});
-    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 2);
-    QVERIFY(w().PrmUnsaved());
+    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 2);
+    QVERIFY(w().parametersUnsaved());
 
     const QString bad = path("damaged.csv");
     QVERIFY(vdtest::WriteFile(bad, QByteArray("id,author,body\n1,a,x\n2,b\n")));
@@ -918,7 +921,7 @@ void TestMainWindow::importsOpenByContentAndBadOnesSayWhy() {
     const QString message = dialogs_->shown.at(2);
     QVERIFY2(message.startsWith(QStringLiteral("error:damaged.csv ")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("line 3")), qPrintable(message));
-    QCOMPARE(w().WarriorTable()->reportModel()->rowCount(), 2);
+    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 2);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -15,17 +15,17 @@
 using vdtest::LineFormat;
 using vdtest::Lines;
 using veldramor::MessageFontStyle;
-using veldramor::ui::TMessagePane;
+using veldramor::ui::MessagePane;
+using veldramor::ui::PacedEvents;
 using veldramor::ui::ToSjis;
-using veldramor::ui::TPacedEvents;
 
 namespace {
 
-int PointSizeOfLine(const TMessagePane& pane, int line) {
+int PointSizeOfLine(const MessagePane& pane, int line) {
     return LineFormat(pane.document()->findBlockByNumber(line)).font().pointSize();
 }
 
-void Add(TMessagePane& pane, const QString& text, int kind) {
+void Add(MessagePane& pane, const QString& text, int kind) {
     pane.addLine(ToSjis(text), kind);
 }
 
@@ -38,9 +38,9 @@ const QString kEnd = QStringLiteral("戦闘終了");
 class TestMessagePane : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TMessagePane> pane_;
+    std::unique_ptr<MessagePane> pane_;
 
-    TMessagePane& pane() { return *pane_; }
+    MessagePane& pane() { return *pane_; }
     // Attack, fall, attack, fall, ..., end: `pairs` pairs.
     void fill(int pairs) {
         for (int i = 0; i < pairs; ++i) {
@@ -53,7 +53,7 @@ private:
 
 private Q_SLOTS:
     void init() {
-        pane_ = std::make_unique<TMessagePane>();
+        pane_ = std::make_unique<MessagePane>();
         pane_->resize(600, 400);
         pane_->show();
         QVERIFY(QTest::qWaitForWindowExposed(pane_.get()));
@@ -171,7 +171,7 @@ private Q_SLOTS:
     }
 
     void rightReleaseIsReported() {
-        QSignalSpy spy(&pane(), &TMessagePane::rightReleased);
+        QSignalSpy spy(&pane(), &MessagePane::rightReleased);
         QTest::mouseClick(pane().viewport(), Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(spy.count(), 0);
         QTest::mouseClick(pane().viewport(), Qt::RightButton, {}, QPoint(12, 15));
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QFont font = format.font();
         font.setPointSize(30);
         format.setFont(font);
-        TPacedEvents events;
+        PacedEvents events;
         QVERIFY(pane().restyleLines(ToSjis(QStringLiteral("Energy Level 低下")), format, events));
         QVERIFY(!pane().walking());
         for (int i = 0; i < 11; ++i)
@@ -211,7 +211,7 @@ private Q_SLOTS:
         int runs = 0;
         bool walkingSeen = false;
         // Events after every line: the first run happens after line 0, the second after line 1.
-        TPacedEvents events(0);
+        PacedEvents events(0);
         std::function<void()> next;
         next = [&] {
             ++runs;

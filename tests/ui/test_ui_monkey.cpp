@@ -10,8 +10,8 @@
 //
 // runs it for an hour; a seed "random" is taken from the clock and printed, so that a finding can
 // be replayed with it. The defaults are 60 seconds and a fixed seed.
-#include "AppWindows.h"
-#include "CsvColumnsDlg.h"
+#include "ApplicationWindows.h"
+#include "CsvColumnsDialog.h"
 #include "ReportTable.h"
 #include "UiText.h"
 #include "settings/Profile.h"
@@ -49,7 +49,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-using veldramor::ui::TApplicationWindows;
+using veldramor::ui::ApplicationWindows;
 using veldramor::ui::ToLocalPath;
 
 namespace {
@@ -157,7 +157,7 @@ class TestMonkey : public QObject {
 private:
     QTemporaryDir dir_;
     RandomDialogs dialogs_;
-    std::unique_ptr<TApplicationWindows> windows_;
+    std::unique_ptr<ApplicationWindows> windows_;
     QString settings_;
     QStringList dropPool_;
     QElapsedTimer clock_;
@@ -172,14 +172,14 @@ private:
     std::map<QString, long> counts_;
 
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
-    veldramor::ui::TVeldramorMainFm& main() { return windows_->MainWindow(); }
-    veldramor::ui::TBattleFieldFm& battle() { return windows_->BattleWindow(); }
+    veldramor::ui::MainWindow& main() { return windows_->mainWindow(); }
+    veldramor::ui::BattleWindow& battle() { return windows_->battleWindow(); }
 
     void startWindows() {
         veldramor::ui::MainWindowOptions options;
         options.executablePath = QStringLiteral(VD_GUI_EXE);
         options.settingsFile = ToLocalPath(settings_);
-        windows_ = std::make_unique<TApplicationWindows>(dialogs_, options);
+        windows_ = std::make_unique<ApplicationWindows>(dialogs_, options);
         // The battle window writes its settings at every close.
         connect(&battle(), &QDialog::finished, this, [this] { checkSettings(); });
         main().show();
@@ -328,10 +328,10 @@ void TestMonkey::step() {
         // Unwind: abort runs and battles, close modal windows, until none is left.
         if (QWidget* modal = QApplication::activeModalWidget()) {
             if (modal == &battle())
-                battle().AbortBtnClick();
+                battle().requestAbort();
             modal->close();
-        } else if (main().Running()) {
-            main().AbortBtnClick();
+        } else if (main().running()) {
+            main().requestAbort();
         } else if (depth_ == 0) {
             done_ = true;
             return;
@@ -353,14 +353,14 @@ void TestMonkey::act() {
     QWidget* in = top();
     // A restart (the program closed and started again) only between actions of the outermost
     // level, with nothing running.
-    if (depth_ == 1 && in == &main() && !main().Running() && Chance(1)) {
+    if (depth_ == 1 && in == &main() && !main().running() && Chance(1)) {
         restart();
         return;
     }
     // Battles need a filled group A; a person who has one often starts a battle.
-    if (in == &main() && main().Groups().A().size() >= 2 && Chance(10)) {
+    if (in == &main() && main().groups().A().size() >= 2 && Chance(10)) {
         count("battle start");
-        main().BattleStartBtnClick();
+        main().startBattle();
         return;
     }
     switch (Pick(12)) {
@@ -417,7 +417,7 @@ void TestMonkey::triggerAction() {
     for (QAction* a : main().findChildren<QAction*>()) {
         // Exit ends the program: the restart does that in its own time.
         if (a->isEnabled() && !a->isSeparator() && !a->menu() &&
-            a->objectName() != QStringLiteral("Exit1"))
+            a->objectName() != QStringLiteral("quitAction"))
             actions.append(a);
     }
     if (actions.isEmpty())
@@ -538,21 +538,21 @@ void TestMonkey::restart() {
 
 // The tables show the member list and the groups, whatever was done.
 void TestMonkey::checkTables() {
-    if (!windows_ || main().Running())
+    if (!windows_ || main().running())
         return;
     std::set<QString> ids;
-    for (const auto& m : main().Members())
+    for (const auto& m : main().members())
         ids.insert(QString::fromLatin1(m->ID.c_str()));
     std::set<QString> shown;
-    auto* model = main().WarriorTable()->reportModel();
+    auto* model = main().warriorTable()->reportModel();
     for (int r = 0; r < model->rowCount(); ++r)
         shown.insert(model->cell(r, 0));
-    QCOMPARE(static_cast<size_t>(model->rowCount()), main().Members().size());
+    QCOMPARE(static_cast<size_t>(model->rowCount()), main().members().size());
     QVERIFY(shown == ids);
     for (int side : {1, 2}) {
-        const auto& group = main().Groups().BattleList[static_cast<size_t>(side)];
-        auto* box = main().findChild<QListWidget*>(side == 1 ? QStringLiteral("ListBox1")
-                                                             : QStringLiteral("ListBox2"));
+        const auto& group = main().groups().BattleList[static_cast<size_t>(side)];
+        auto* box = main().findChild<QListWidget*>(side == 1 ? QStringLiteral("groupAList")
+                                                             : QStringLiteral("groupBList"));
         QVERIFY(box != nullptr);
         QCOMPARE(static_cast<size_t>(box->count()), group.size());
         for (size_t i = 0; i < group.size(); ++i) {

@@ -1,6 +1,6 @@
 // The reply graph window opened from the main window's 分析 menu: drawing off the window's
 // thread, the hover card and the click that selects a warrior, the filters, saving and Abort.
-#include "Main.h"
+#include "MainWindow.h"
 #include "ReplyGraphWindow.h"
 #include "UiText.h"
 #include "io/FileSave.h"
@@ -23,8 +23,8 @@
 
 using vdtest::Article;
 using vdtest::ScriptedDialogs;
-using veldramor::ui::TReplyGraphFm;
-using veldramor::ui::TVeldramorMainFm;
+using veldramor::ui::MainWindow;
+using veldramor::ui::ReplyGraphWindow;
 
 namespace {
 
@@ -43,30 +43,30 @@ class TestReplyGraph : public QObject {
 private:
     QTemporaryDir dir_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
-    std::unique_ptr<TVeldramorMainFm> window_;
+    std::unique_ptr<MainWindow> window_;
 
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
     void load() {
         QVERIFY(vdtest::WriteFile(path("forum.log"), vdtest::MakeLog(vdtest::ThreeMembersLog())));
-        QVERIFY(window_->LoadLog(path("forum.log")));
+        QVERIFY(window_->loadLog(path("forum.log")));
     }
     // Opens the window through the menu and waits for its drawing.
-    TReplyGraphFm* open() {
-        auto* item = window_->findChild<QAction*>(QStringLiteral("ReplyGraph1"));
+    ReplyGraphWindow* open() {
+        auto* item = window_->findChild<QAction*>(QStringLiteral("replyGraphAction"));
         if (item == nullptr)
             return nullptr;
         item->trigger();
-        TReplyGraphFm* graph = window_->ReplyGraphWindow();
+        ReplyGraphWindow* graph = window_->replyGraphWindow();
         if (graph != nullptr && !QTest::qWaitForWindowExposed(graph))
             return nullptr;
         return graph;
     }
-    static bool settle(TReplyGraphFm* graph) {
-        return QTest::qWaitFor([graph] { return !graph->Busy(); }, kLayoutWait);
+    static bool settle(ReplyGraphWindow* graph) {
+        return QTest::qWaitFor([graph] { return !graph->busy(); }, kLayoutWait);
     }
     QStringList selectedIds() const {
         QStringList ids;
-        auto* table = window_->WarriorTable();
+        auto* table = window_->warriorTable();
         for (const QModelIndex& i : table->selectionModel()->selectedRows())
             ids.append(table->reportModel()->cell(i.row(), 0));
         return ids;
@@ -78,7 +78,7 @@ private Q_SLOTS:
         dialogs_ = std::make_unique<ScriptedDialogs>();
         veldramor::ui::MainWindowOptions options;
         options.executablePath = QStringLiteral(VD_GUI_EXE);
-        window_ = std::make_unique<TVeldramorMainFm>(*dialogs_, options);
+        window_ = std::make_unique<MainWindow>(*dialogs_, options);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
@@ -91,92 +91,92 @@ private Q_SLOTS:
         QMenuBar* bar = window_->menuBar();
         const QList<QAction*> items = bar->actions();
         const auto about = std::find_if(items.begin(), items.end(), [](const QAction* a) {
-            return a->objectName() == QStringLiteral("A1");
+            return a->objectName() == QStringLiteral("aboutAction");
         });
         QVERIFY(about != items.end() && about + 1 != items.end());
         QMenu* analysis = (*(about + 1))->menu();
         QVERIFY(analysis != nullptr);
-        QCOMPARE(analysis->objectName(), QStringLiteral("Analysis1"));
+        QCOMPARE(analysis->objectName(), QStringLiteral("analysisMenu"));
         QCOMPARE(analysis->title(), QStringLiteral("分析(&A)"));
         QCOMPARE(window_->analysisMenu(), analysis);
         QCOMPARE(analysis->actions().first()->text(), QStringLiteral("返信グラフ(&G)..."));
 
-        TReplyGraphFm* graph = open();
+        ReplyGraphWindow* graph = open();
         QVERIFY(graph != nullptr);
-        QVERIFY(!graph->Busy());
-        QCOMPARE(graph->NodeCount(), 0);
-        QCOMPARE(graph->StatusText(), QStringLiteral("表示するメンバーがいません。"));
-        QVERIFY(!graph->findChild<QPushButton*>(QStringLiteral("SaveBtn"))->isEnabled());
+        QVERIFY(!graph->busy());
+        QCOMPARE(graph->nodeCount(), 0);
+        QCOMPARE(graph->statusText(), QStringLiteral("表示するメンバーがいません。"));
+        QVERIFY(!graph->findChild<QPushButton*>(QStringLiteral("saveButton"))->isEnabled());
         QVERIFY(errors().isEmpty());
     }
 
     void hoverShowsAMemberAndAClickSelectsIt() {
         load();
-        TReplyGraphFm* graph = open();
+        ReplyGraphWindow* graph = open();
         QVERIFY(graph != nullptr);
         QVERIFY(settle(graph));
-        QCOMPARE(graph->NodeCount(), 3);
-        QWidget* viewport = graph->View()->viewport();
+        QCOMPARE(graph->nodeCount(), 3);
+        QWidget* viewport = graph->view()->viewport();
         const QStringList handles = {QStringLiteral("たろう"), QStringLiteral("じろう"),
                                      QStringLiteral("さぶろう")};
         for (int k = 0; k < 3; ++k) {
-            const QString id = graph->NodeId(k);
-            QVERIFY(!graph->NodeRect(k).isEmpty());
-            const QPoint at = graph->View()->mapFromScene(graph->NodeRect(k).center());
-            const QString card = graph->HoverText(at);
+            const QString id = graph->nodeId(k);
+            QVERIFY(!graph->nodeRect(k).isEmpty());
+            const QPoint at = graph->view()->mapFromScene(graph->nodeRect(k).center());
+            const QString card = graph->hoverText(at);
             QVERIFY2(card.startsWith(id + QLatin1Char(' ') + handles[k]), qPrintable(card));
             QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
             QCOMPARE(selectedIds(), QStringList{id});
         }
-        QCOMPARE(graph->HoverText(graph->View()->mapFromScene(graph->NodeRect(0).center()))
+        QCOMPARE(graph->hoverText(graph->view()->mapFromScene(graph->nodeRect(0).center()))
                      .section(QLatin1Char('\n'), 1),
                  QStringLiteral("発言数 3　被コメント数 2　コメント先数 1"));
         // Beside every node: no card, and a click selects nobody new.
         const QPoint corner(1, 1);
-        QVERIFY(graph->HoverText(corner).isEmpty());
+        QVERIFY(graph->hoverText(corner).isEmpty());
         QTest::mouseClick(viewport, Qt::LeftButton, {}, corner);
-        QCOMPARE(selectedIds(), QStringList{graph->NodeId(2)});
+        QCOMPARE(selectedIds(), QStringList{graph->nodeId(2)});
     }
 
     void filtersRedrawTheGraph() {
         load();
-        TReplyGraphFm* graph = open();
+        ReplyGraphWindow* graph = open();
         QVERIFY(graph != nullptr);
         QVERIFY(settle(graph));
-        graph->TopBox()->setValue(1);
-        QTest::mouseClick(graph->findChild<QPushButton*>(QStringLiteral("DrawBtn")),
+        graph->topBox()->setValue(1);
+        QTest::mouseClick(graph->findChild<QPushButton*>(QStringLiteral("drawButton")),
                           Qt::LeftButton);
         QVERIFY(settle(graph));
-        QCOMPARE(graph->NodeCount(), 1);
-        QCOMPARE(graph->NodeId(0), QStringLiteral("AAA00001"));
+        QCOMPARE(graph->nodeCount(), 1);
+        QCOMPARE(graph->nodeId(0), QStringLiteral("AAA00001"));
     }
 
     void savesAsSvgPngAndDot() {
         load();
-        TReplyGraphFm* graph = open();
+        ReplyGraphWindow* graph = open();
         QVERIFY(graph != nullptr);
         QVERIFY(settle(graph));
         dialogs_->saveNames.push_back(path("graph.svg"));
-        QTest::mouseClick(graph->findChild<QPushButton*>(QStringLiteral("SaveBtn")),
+        QTest::mouseClick(graph->findChild<QPushButton*>(QStringLiteral("saveButton")),
                           Qt::LeftButton);
         QVERIFY(settle(graph));
         QVERIFY(Contents(path("graph.svg")).contains("<svg"));
         QVERIFY(Contents(path("graph.svg")).contains("さぶろう"));
-        graph->SaveAs(path("graph.png"));
+        graph->saveAs(path("graph.png"));
         QVERIFY(settle(graph));
         QVERIFY(Contents(path("graph.png")).startsWith("\x89PNG"));
-        graph->SaveAs(path("graph.dot"));
+        graph->saveAs(path("graph.dot"));
         QVERIFY(settle(graph));
         const QByteArray dot = Contents(path("graph.dot"));
         QVERIFY(dot.contains("pos="));
         QVERIFY(dot.contains("じろう"));
         QVERIFY(errors().isEmpty());
-        QVERIFY(graph->StatusText().contains(path("graph.dot")));
+        QVERIFY(graph->statusText().contains(path("graph.dot")));
     }
 
     void failedSaveSaysSoOnceAndKeepsThePreviousFile() {
         load();
-        TReplyGraphFm* graph = open();
+        ReplyGraphWindow* graph = open();
         QVERIFY(graph != nullptr);
         QVERIFY(settle(graph));
         for (const char* name : {"kept.svg", "kept.png"}) {
@@ -184,7 +184,7 @@ private Q_SLOTS:
             QVERIFY(vdtest::WriteFile(path(name), "previous"));
             const auto previous =
                 veldramor::SetWriteAccessCheck([](const std::string&) { return false; });
-            graph->SaveAs(path(name));
+            graph->saveAs(path(name));
             const bool settled = settle(graph);
             veldramor::SetWriteAccessCheck(previous);
             QVERIFY(settled);
@@ -197,22 +197,22 @@ private Q_SLOTS:
 
     void abortLeavesTheWindowUsable() {
         load();
-        TReplyGraphFm* graph = open();
+        ReplyGraphWindow* graph = open();
         QVERIFY(graph != nullptr);
         QVERIFY(settle(graph));
-        graph->Draw(); // the layout starts at once; its end is reported through the event loop
-        QVERIFY(graph->Busy());
-        auto* abort = graph->findChild<QPushButton*>(QStringLiteral("AbortBtn"));
+        graph->draw(); // the layout starts at once; its end is reported through the event loop
+        QVERIFY(graph->busy());
+        auto* abort = graph->findChild<QPushButton*>(QStringLiteral("abortButton"));
         QVERIFY(abort->isEnabled());
         QTest::mouseClick(abort, Qt::LeftButton);
-        QVERIFY(!graph->Busy());
-        QCOMPARE(graph->StatusText(), QStringLiteral("中止しました。"));
+        QVERIFY(!graph->busy());
+        QCOMPARE(graph->statusText(), QStringLiteral("中止しました。"));
         QVERIFY(!abort->isEnabled());
         // The given-up layout ends on its own; a new one draws as usual.
-        graph->Draw();
+        graph->draw();
         QVERIFY(settle(graph));
-        QCOMPARE(graph->NodeCount(), 3);
-        QVERIFY(!graph->NodeRect(2).isEmpty());
+        QCOMPARE(graph->nodeCount(), 3);
+        QVERIFY(!graph->nodeRect(2).isEmpty());
     }
 };
 

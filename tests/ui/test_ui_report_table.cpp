@@ -1,6 +1,6 @@
 // The shared report table: sorting by an owner's comparison, selection that follows its rows,
 // the model's consistency, and the list search.
-#include "Main.h"
+#include "MainWindow.h"
 #include "ReportTable.h"
 
 #include <QAbstractItemModelTester>
@@ -9,9 +9,9 @@
 #include <QTest>
 
 using veldramor::ui::ListViewSearch;
+using veldramor::ui::MainWindow;
 using veldramor::ui::ReportColumn;
 using veldramor::ui::ReportTable;
-using veldramor::ui::TVeldramorMainFm;
 
 namespace {
 
@@ -81,8 +81,7 @@ void TestReportTable::sorting() {
     t.setColumns({{QStringLiteral("ID"), 50, Qt::AlignLeft},
                   {QStringLiteral("ハンドル"), 120, Qt::AlignLeft},
                   {QStringLiteral("n"), 80, Qt::AlignRight}});
-    t.setCompare(warriorRules ? &TVeldramorMainFm::WarriorCompareRows
-                              : &TVeldramorMainFm::StatisticsCompare);
+    t.setCompare(warriorRules ? &MainWindow::warriorCompareRows : &MainWindow::statisticsCompare);
     Fill(t, {Split("ABC00002,b,10"), Split("ABC00003,c,9"), Split("ABC00001,a,100")});
     t.setSortState(column, direction);
     t.sortNow();
@@ -94,7 +93,7 @@ void TestReportTable::columnClicksToggleDirection() {
     t.setColumns({{QStringLiteral("ID"), 50, Qt::AlignLeft},
                   {QStringLiteral("ハンドル"), 120, Qt::AlignLeft},
                   {QStringLiteral("発言数"), 80, Qt::AlignRight}});
-    t.setCompare(&TVeldramorMainFm::StatisticsCompare);
+    t.setCompare(&MainWindow::statisticsCompare);
     Fill(t, {Split("ABC00002,b,10"), Split("ABC00003,c,9"), Split("ABC00001,a,100")});
     t.resize(400, 200);
     t.show();
@@ -124,7 +123,7 @@ void TestReportTable::selectionFollowsRows() {
     t.setColumns({{QStringLiteral("ID"), 50, Qt::AlignLeft},
                   {QStringLiteral("ハンドル"), 120, Qt::AlignLeft},
                   {QStringLiteral("n"), 80, Qt::AlignRight}});
-    t.setCompare(&TVeldramorMainFm::WarriorCompareRows);
+    t.setCompare(&MainWindow::warriorCompareRows);
     Fill(t, {Split("ABC00001,a,1"), Split("ABC00002,b,2"), Split("ABC00003,c,3"),
              Split("ABC00004,d,4")});
     t.selectRow(0);
@@ -145,7 +144,7 @@ void TestReportTable::modelStaysConsistent() {
                   {QStringLiteral("ハンドル"), 120, Qt::AlignLeft}});
     QAbstractItemModelTester tester(t.model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
-    t.setCompare(&TVeldramorMainFm::WarriorCompareRows);
+    t.setCompare(&MainWindow::warriorCompareRows);
     Fill(t, {Split("B,y"), Split("A,x"), Split("C,z")});
     t.selectRow(1);
     t.setSortState(0, -1);

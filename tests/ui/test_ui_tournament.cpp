@@ -1,8 +1,8 @@
 // The tournament dialog: a run on the worker threads gives the core's table; bad seeds; Abort and
 // closing during a run stop and join the workers; saving the table and the chart; its settings;
 // the 分析 menu after the main window's own.
-#include "Main.h"
-#include "TournamentDlg.h"
+#include "MainWindow.h"
+#include "TournamentDialog.h"
 #include "UiTestSupport.h"
 #include "app/TournamentTable.h"
 #include "settings/Profile.h"
@@ -20,7 +20,7 @@
 #include <memory>
 
 using namespace veldramor;
-using veldramor::ui::TTournamentDlg;
+using veldramor::ui::TournamentDialog;
 
 namespace {
 
@@ -66,10 +66,10 @@ private:
     std::filesystem::path settings() const {
         return dir_.filePath(QStringLiteral("veldramor.ini")).toStdString();
     }
-    void set(TTournamentDlg& d, int battles, const QString& seed, int threads) {
-        Child<QSpinBox>(d, "BattlesEdit")->setValue(battles);
-        Child<QLineEdit>(d, "SeedEdit")->setText(seed);
-        Child<QSpinBox>(d, "ThreadsEdit")->setValue(threads);
+    void set(TournamentDialog& d, int battles, const QString& seed, int threads) {
+        Child<QSpinBox>(d, "battlesEdit")->setValue(battles);
+        Child<QLineEdit>(d, "seedEdit")->setText(seed);
+        Child<QSpinBox>(d, "threadsEdit")->setValue(threads);
     }
 
 private Q_SLOTS:
@@ -81,18 +81,18 @@ private Q_SLOTS:
     void runShowsTheCoresTableAndChart() {
         for (int groupB : {0, 1}) {
             Roster r({{120, 80, 90}, {300, 150, 60}, {80, 40, 200}}, groupB);
-            TTournamentDlg d(dialogs_, r.groups, {});
+            TournamentDialog d(dialogs_, r.groups, {});
             set(d, 300, QStringLiteral("5"), 2);
-            QVERIFY(!Child<QPushButton>(d, "SaveTableBtn")->isEnabled());
-            d.StartClick();
-            QTRY_VERIFY_WITH_TIMEOUT(!d.Running(), 60000);
-            QCOMPARE(d.BattlesShown(), 300u);
+            QVERIFY(!Child<QPushButton>(d, "saveTableButton")->isEnabled());
+            d.start();
+            QTRY_VERIFY_WITH_TIMEOUT(!d.running(), 60000);
+            QCOMPARE(d.battlesShown(), 300u);
 
             TTournament core(r.groups, {300, 5, 1});
             core.Start();
             core.Wait();
             const auto rows = TournamentRows(r.groups, core.Tally());
-            auto* table = Child<ui::ReportTable>(d, "ListView1");
+            auto* table = Child<ui::ReportTable>(d, "resultTable");
             QCOMPARE(table->reportModel()->rowCount(), static_cast<int>(rows.size()));
             for (const TOutcomeRow& row : rows) {
                 if (!row.Warrior)
@@ -109,9 +109,9 @@ private Q_SLOTS:
                 QVERIFY(found);
             }
             // A bar set of the warriors (and groups), an interval line over each bar.
-            auto* chart = Child<QChartView>(d, "ChartView1")->chart();
+            auto* chart = Child<QChartView>(d, "chartView")->chart();
             QCOMPARE(chart->series().size(), 1 + 3 + 2 * groupB);
-            QVERIFY(Child<QPushButton>(d, "SaveTableBtn")->isEnabled());
+            QVERIFY(Child<QPushButton>(d, "saveTableButton")->isEnabled());
             QVERIFY(dialogs_.shown.isEmpty());
         }
     }
@@ -119,11 +119,11 @@ private Q_SLOTS:
     void badSeedsAreRefused() {
         Roster r({{100, 100, 100}, {100, 100, 100}}, 0);
         for (const char* seed : {"abc", "-1", "+1", "18446744073709551616", "1 2"}) {
-            TTournamentDlg d(dialogs_, r.groups, {});
+            TournamentDialog d(dialogs_, r.groups, {});
             set(d, 10, QString::fromLatin1(seed), 1);
             dialogs_.shown.clear();
-            d.StartClick();
-            QVERIFY2(!d.Running(), seed);
+            d.start();
+            QVERIFY2(!d.running(), seed);
             QCOMPARE(dialogs_.shown.size(), 1);
             QVERIFY(dialogs_.shown[0].startsWith(QStringLiteral("error:シードは")));
         }
@@ -133,45 +133,45 @@ private Q_SLOTS:
         // Nobody can deal damage: the battles would run for a very long time.
         Roster r({{100, 100, 0}, {100, 100, 0}}, 0);
         {
-            TTournamentDlg d(dialogs_, r.groups, {});
+            TournamentDialog d(dialogs_, r.groups, {});
             set(d, 1000000, QStringLiteral("1"), 2);
-            d.StartClick();
-            QVERIFY(d.Running());
-            QVERIFY(!Child<QPushButton>(d, "StartBtn")->isEnabled());
-            Child<QPushButton>(d, "AbortBtn")->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!d.Running(), 60000);
-            QVERIFY(Child<QLabel>(d, "StatusLabel")->text().contains(QStringLiteral("中止")));
-            QVERIFY(Child<QPushButton>(d, "StartBtn")->isEnabled());
+            d.start();
+            QVERIFY(d.running());
+            QVERIFY(!Child<QPushButton>(d, "startButton")->isEnabled());
+            Child<QPushButton>(d, "abortButton")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!d.running(), 60000);
+            QVERIFY(Child<QLabel>(d, "statusLabel")->text().contains(QStringLiteral("中止")));
+            QVERIFY(Child<QPushButton>(d, "startButton")->isEnabled());
         }
         {
-            TTournamentDlg d(dialogs_, r.groups, {});
+            TournamentDialog d(dialogs_, r.groups, {});
             set(d, 1000000, QStringLiteral("1"), 2);
             d.show();
-            d.StartClick();
-            QVERIFY(d.Running());
+            d.start();
+            QVERIFY(d.running());
             // Closing returns with the workers joined.
             d.reject();
-            QVERIFY(!d.Running());
+            QVERIFY(!d.running());
             QVERIFY(!d.isVisible());
         }
     }
 
     void tableAndChartAreSaved() {
         Roster r({{120, 80, 90}, {300, 150, 60}}, 0);
-        TTournamentDlg d(dialogs_, r.groups, {});
+        TournamentDialog d(dialogs_, r.groups, {});
         d.resize(700, 600);
         set(d, 50, QStringLiteral("3"), 1);
-        d.StartClick();
-        QTRY_VERIFY_WITH_TIMEOUT(!d.Running(), 60000);
+        d.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!d.running(), 60000);
 
         const QString csv = dir_.filePath(QStringLiteral("t.csv"));
         const QString png = dir_.filePath(QStringLiteral("t.png"));
         const QString svg = dir_.filePath(QStringLiteral("t.SVG"));
         dialogs_.saveNames = {csv, png, svg, dir_.filePath(QStringLiteral("none/t.csv")),
                               dir_.filePath(QStringLiteral("none/t"))};
-        QVERIFY(d.SaveTableClick());
-        QVERIFY(d.SaveChartClick());
-        QVERIFY(d.SaveChartClick());
+        QVERIFY(d.saveTable());
+        QVERIFY(d.saveChart());
+        QVERIFY(d.saveChart());
         QFile c(csv);
         QVERIFY(c.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(c.readAll()).split(QStringLiteral("\r\n"));
@@ -185,13 +185,13 @@ private Q_SLOTS:
         QVERIFY(s.readAll().contains("<svg"));
         // A file that cannot be written: an error box, nothing else.
         dialogs_.shown.clear();
-        QVERIFY(!d.SaveTableClick());
+        QVERIFY(!d.saveTable());
         QCOMPARE(dialogs_.shown.size(), 2);
         QCOMPARE(dialogs_.shown[0], QStringLiteral("save:tournament.csv"));
         QVERIFY(dialogs_.shown[1].startsWith(QStringLiteral("error:")));
         // The same for the chart; a name without a suffix is saved as a PNG.
         dialogs_.shown.clear();
-        QVERIFY(!d.SaveChartClick());
+        QVERIFY(!d.saveChart());
         QCOMPARE(dialogs_.shown.size(), 2);
         QCOMPARE(dialogs_.shown[0], QStringLiteral("save:tournament.png"));
         QVERIFY(dialogs_.shown[1].startsWith(QStringLiteral("error:")));
@@ -201,30 +201,32 @@ private Q_SLOTS:
     void lastValuesAndSizeAreKept() {
         Roster r({{100, 100, 100}, {100, 100, 100}}, 0);
         {
-            TTournamentDlg d(dialogs_, r.groups, settings());
+            TournamentDialog d(dialogs_, r.groups, settings());
             set(d, 777, QStringLiteral("42"), 3);
             d.resize(640, 500);
             d.reject();
         }
-        TTournamentDlg d(dialogs_, r.groups, settings());
-        QCOMPARE(Child<QSpinBox>(d, "BattlesEdit")->value(), 777);
-        QCOMPARE(Child<QLineEdit>(d, "SeedEdit")->text(), QStringLiteral("42"));
-        QCOMPARE(Child<QSpinBox>(d, "ThreadsEdit")->value(), 3);
+        TournamentDialog d(dialogs_, r.groups, settings());
+        QCOMPARE(Child<QSpinBox>(d, "battlesEdit")->value(), 777);
+        QCOMPARE(Child<QLineEdit>(d, "seedEdit")->text(), QStringLiteral("42"));
+        QCOMPARE(Child<QSpinBox>(d, "threadsEdit")->value(), 3);
         QCOMPARE(d.size(), QSize(640, 500));
     }
 
     void analysisMenuComesLast() {
         ui::MainWindowOptions options;
-        ui::TVeldramorMainFm w(dialogs_, options);
+        ui::MainWindow w(dialogs_, options);
         // After the described items (ファイル, 検索, バージョン情報), which keep their order.
         QStringList names;
         for (const QAction* item : w.menuBar()->actions())
             names.append(item->menu() ? item->menu()->objectName() : item->objectName());
-        QCOMPARE(w.analysisMenu()->objectName(), QStringLiteral("Analysis1"));
-        QCOMPARE(names.mid(0, 4), QStringList({QStringLiteral("File1"), QStringLiteral("Find1"),
-                                               QStringLiteral("A1"), QStringLiteral("Analysis1")}));
-        QCOMPARE(names.count(QStringLiteral("Analysis1")), 1);
-        QAction* tournament = w.analysisMenu()->findChild<QAction*>(QStringLiteral("Tournament1"));
+        QCOMPARE(w.analysisMenu()->objectName(), QStringLiteral("analysisMenu"));
+        QCOMPARE(names.mid(0, 4),
+                 QStringList({QStringLiteral("fileMenu"), QStringLiteral("findAction"),
+                              QStringLiteral("aboutAction"), QStringLiteral("analysisMenu")}));
+        QCOMPARE(names.count(QStringLiteral("analysisMenu")), 1);
+        QAction* tournament =
+            w.analysisMenu()->findChild<QAction*>(QStringLiteral("tournamentAction"));
         QVERIFY(tournament);
         QVERIFY(w.analysisMenu()->actions().contains(tournament));
         // Without warriors: the battle's message.

@@ -1,7 +1,7 @@
 // The version block: found in the executable that the build makes, read from files the test
 // writes, and absent or damaged blocks giving empty values.
-#include "AboutDlg.h"
-#include "Version.h"
+#include "AboutDialog.h"
+#include "ExecutableVersion.h"
 #include "VersionBlock.h"
 
 #include <QLabel>
@@ -10,8 +10,8 @@
 
 #include "UiTestSupport.h"
 
-using veldramor::ui::TAboutBox;
-using veldramor::ui::TVersion;
+using veldramor::ui::AboutDialog;
+using veldramor::ui::ExecutableVersion;
 using veldramor::ui::VersionEntry;
 using namespace std::string_view_literals;
 
@@ -33,13 +33,13 @@ private Q_SLOTS:
 };
 
 void TestVersion::executableCarriesItsBlock() {
-    const TVersion v(QStringLiteral(VD_GUI_EXE));
-    QVERIFY(v.HasInfo());
-    QCOMPARE(v.TransKey(), QStringLiteral("041103A4"));
-    QCOMPARE(v.GetProductName(), QStringLiteral("Veldramor"));
-    QVERIFY(!v.GetFileVersion().isEmpty());
-    QVERIFY(v.GetLegalCopyright().startsWith(QStringLiteral("Copyright")));
-    QCOMPARE(v.GetVersionValue(QStringLiteral("Comments")), QString());
+    const ExecutableVersion v(QStringLiteral(VD_GUI_EXE));
+    QVERIFY(v.hasInfo());
+    QCOMPARE(v.transKey(), QStringLiteral("041103A4"));
+    QCOMPARE(v.productName(), QStringLiteral("Veldramor"));
+    QVERIFY(!v.fileVersion().isEmpty());
+    QVERIFY(v.legalCopyright().startsWith(QStringLiteral("Copyright")));
+    QCOMPARE(v.value(QStringLiteral("Comments")), QString());
 }
 
 void TestVersion::files_data() {
@@ -87,15 +87,15 @@ void TestVersion::files() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("prog"));
     QVERIFY(vdtest::WriteFile(path, content));
-    const TVersion v(path);
-    QCOMPARE(v.HasInfo(), !transKey.isEmpty());
-    QCOMPARE(v.TransKey(), transKey);
-    QCOMPARE(v.GetProductName(), product);
-    QCOMPARE(v.GetFileVersion(), version);
+    const ExecutableVersion v(path);
+    QCOMPARE(v.hasInfo(), !transKey.isEmpty());
+    QCOMPARE(v.transKey(), transKey);
+    QCOMPARE(v.productName(), product);
+    QCOMPARE(v.fileVersion(), version);
 }
 
 void TestVersion::aboutBoxLabels() {
-    const TAboutBox withBlock(QStringLiteral(VD_GUI_EXE));
+    const AboutDialog withBlock(QStringLiteral(VD_GUI_EXE));
     QCOMPARE(withBlock.productText(), QStringLiteral("Veldramor"));
     QVERIFY(withBlock.versionText().startsWith(QStringLiteral("Version ")));
     QVERIFY(withBlock.versionText().size() > 8);
@@ -104,7 +104,7 @@ void TestVersion::aboutBoxLabels() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bare"));
     QVERIFY(vdtest::WriteFile(path, QByteArray("no version here")));
-    const TAboutBox without(path);
+    const AboutDialog without(path);
     QCOMPARE(without.productText(), QString());
     QCOMPARE(without.versionText(), QStringLiteral("Version "));
     QCOMPARE(without.copyrightText(), QString());

@@ -1,4 +1,4 @@
-#include "IndividualPrmDsp.h"
+#include "CoefficientsDialog.h"
 
 #include "Language.h"
 #include "UiText.h"
@@ -25,7 +25,7 @@ QSize ScreenSize() {
 
 } // namespace
 
-int TIndividualPrmDspDlg::CoefCompare(const ReportRow& a, const ReportRow& b, int column) {
+int CoefficientsDialog::coefficientCompare(const ReportRow& a, const ReportRow& b, int column) {
     if (column == CoefCol::ID || column == CoefCol::Handle)
         return LocaleCompare(a.cells.value(column), b.cells.value(column));
     if (column == CoefCol::Coef1 || column == CoefCol::Coef2)
@@ -33,43 +33,43 @@ int TIndividualPrmDspDlg::CoefCompare(const ReportRow& a, const ReportRow& b, in
     return 0;
 }
 
-TIndividualPrmDspDlg::TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& members,
-                                           CoefDialogOptions options, QWidget* parent)
+CoefficientsDialog::CoefficientsDialog(Dialogs& dialogs, const TMemberList& members,
+                                       CoefDialogOptions options, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), members_(members), options_(std::move(options)) {
     InstallFontSubstitutions();
-    setObjectName(QStringLiteral("IndividualPrmDspDlg"));
+    setObjectName(QStringLiteral("coefficientsDialog"));
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    listView1_ = new ReportTable(this);
-    listView1_->setDialogs(&dialogs_);
-    listView1_->setObjectName(QStringLiteral("ListView1"));
+    coefficientTable_ = new ReportTable(this);
+    coefficientTable_->setDialogs(&dialogs_);
+    coefficientTable_->setObjectName(QStringLiteral("coefficientTable"));
     // The shares are shown with the user's separator and read back with it.
     QList<ReportColumn> columns = ReportColumns(CoefColumns(), CoefDialogSettings().Lv1ColWidth);
     columns[CoefCol::Coef1].key = columns[CoefCol::Coef2].key = ReportColumn::Key::UserDecimal;
-    listView1_->setColumns(columns);
-    listView1_->setCompare(&TIndividualPrmDspDlg::CoefCompare);
-    listView1_->setFont(PixelFont(FaceMincho(), 16));
-    layout->addWidget(listView1_, 1);
+    coefficientTable_->setColumns(columns);
+    coefficientTable_->setCompare(&CoefficientsDialog::coefficientCompare);
+    coefficientTable_->setFont(PixelFont(FaceMincho(), 16));
+    layout->addWidget(coefficientTable_, 1);
 
     // The OK button, centred in the bottom panel; it is the default and the cancel button.
-    panel1_ = new QWidget(this);
-    panel1_->setObjectName(QStringLiteral("Panel1"));
-    panel1_->setFixedHeight(32);
-    auto* panelLayout = new QHBoxLayout(panel1_);
+    buttonPanel_ = new QWidget(this);
+    buttonPanel_->setObjectName(QStringLiteral("buttonPanel"));
+    buttonPanel_->setFixedHeight(32);
+    auto* panelLayout = new QHBoxLayout(buttonPanel_);
     panelLayout->setContentsMargins(0, 3, 0, 3);
-    okBtn_ = new QPushButton(tr("OK"), panel1_);
-    okBtn_->setObjectName(QStringLiteral("OKBtn"));
-    okBtn_->setDefault(true);
-    okBtn_->setAutoDefault(true);
+    okButton_ = new QPushButton(tr("OK"), buttonPanel_);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    okButton_->setDefault(true);
+    okButton_->setAutoDefault(true);
     panelLayout->addStretch(1);
-    panelLayout->addWidget(okBtn_);
+    panelLayout->addWidget(okButton_);
     panelLayout->addStretch(1);
-    layout->addWidget(panel1_);
-    connect(okBtn_, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(buttonPanel_);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
     // Settings: the bounds only when they fit the screen.
     if (!options_.settingsFile.empty()) {
@@ -79,16 +79,16 @@ TIndividualPrmDspDlg::TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& 
     move(state_.Bounds.Left, state_.Bounds.Top);
     resize(WithinDesktop(state_.Bounds.Width, state_.Bounds.Height));
     for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()); ++i)
-        listView1_->setColumnWidth(i,
-                                   ColumnWidthWithin(state_.Lv1ColWidth[static_cast<size_t>(i)]));
-    listView1_->setSortState(state_.SortColumn1, state_.SortDir1);
+        coefficientTable_->setColumnWidth(
+            i, ColumnWidthWithin(state_.Lv1ColWidth[static_cast<size_t>(i)]));
+    coefficientTable_->setSortState(state_.SortColumn1, state_.SortDir1);
 }
 
-TIndividualPrmDspDlg::~TIndividualPrmDspDlg() {
-    FormDestroy();
+CoefficientsDialog::~CoefficientsDialog() {
+    writeSettings();
 }
 
-bool TIndividualPrmDspDlg::FormDestroy() {
+bool CoefficientsDialog::writeSettings() {
     if (written_ || options_.settingsFile.empty())
         return true;
     written_ = true;
@@ -98,40 +98,40 @@ bool TIndividualPrmDspDlg::FormDestroy() {
     });
 }
 
-void TIndividualPrmDspDlg::collectState() {
+void CoefficientsDialog::collectState() {
     state_.Bounds.Left = pos().x();
     state_.Bounds.Top = pos().y();
     state_.Bounds.Width = geometry().width();
     state_.Bounds.Height = geometry().height();
-    const QList<int> widths = listView1_->columnWidths();
+    const QList<int> widths = coefficientTable_->columnWidths();
     for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()) && i < widths.size(); ++i)
         state_.Lv1ColWidth[static_cast<size_t>(i)] = widths[i];
-    state_.SortColumn1 = listView1_->sortColumn();
-    state_.SortDir1 = listView1_->sortDirection();
+    state_.SortColumn1 = coefficientTable_->sortColumn();
+    state_.SortDir1 = coefficientTable_->sortDirection();
 }
 
-void TIndividualPrmDspDlg::setSubject(const TMember* member, const TSayList* sayList) {
+void CoefficientsDialog::setSubject(const TMember* member, const TSayList* sayList) {
     member_ = member;
     sayList_ = sayList;
 }
 
-int TIndividualPrmDspDlg::ShowFor(const TMember* member, const TSayList* sayList) {
+int CoefficientsDialog::showFor(const TMember* member, const TSayList* sayList) {
     setSubject(member, sayList);
     return exec();
 }
 
-void TIndividualPrmDspDlg::setVisible(bool visible) {
+void CoefficientsDialog::setVisible(bool visible) {
     if (visible && !isVisible())
-        FormShow();
+        prepareShowing();
     QDialog::setVisible(visible);
 }
 
-void TIndividualPrmDspDlg::reject() {
+void CoefficientsDialog::reject() {
     // The OK button is the cancel button too: Esc and the close box end with OK.
     accept();
 }
 
-void TIndividualPrmDspDlg::showEvent(QShowEvent* event) {
+void CoefficientsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (centred_)
         return;
@@ -142,18 +142,18 @@ void TIndividualPrmDspDlg::showEvent(QShowEvent* event) {
          (screen.height() - frameGeometry().height()) / 2);
 }
 
-void TIndividualPrmDspDlg::FormShow() {
+void CoefficientsDialog::prepareShowing() {
     const QString id = member_ ? FromSjis(member_->ID) : QString();
     const QString handle = member_ ? FromSjis(member_->Handle) : QString();
     setWindowTitle(tr("%1 : %2  個別戦闘能力補正係数").arg(id, handle));
-    ReportTableModel* model = listView1_->reportModel();
+    ReportTableModel* model = coefficientTable_->reportModel();
     model->clear();
     if (sayList_) {
         const char separator = UserDecimalSeparator();
         for (const TIndividualSay& entry : *sayList_)
             model->appendRow(ReportCells(CoefRowCells(entry, members_, separator)));
     }
-    listView1_->sortNow();
+    coefficientTable_->sortNow();
 }
 
 } // namespace veldramor::ui

@@ -1,4 +1,4 @@
-#include "Version.h"
+#include "ExecutableVersion.h"
 
 #include "UiText.h"
 #include "VersionBlock.h"
@@ -44,7 +44,7 @@ bool WalkEntries(std::string_view block,
 
 } // namespace
 
-std::optional<std::string> TVersion::FindBlock(std::string_view fileBytes) {
+std::optional<std::string> ExecutableVersion::findBlock(std::string_view fileBytes) {
     const std::string_view magic(kVersionMagic.data(), kVersionMagic.size());
     size_t from = 0;
     while (true) {
@@ -63,7 +63,8 @@ std::optional<std::string> TVersion::FindBlock(std::string_view fileBytes) {
     }
 }
 
-std::optional<std::string_view> TVersion::Query(std::string_view block, std::string_view path) {
+std::optional<std::string_view> ExecutableVersion::query(std::string_view block,
+                                                         std::string_view path) {
     std::optional<std::string_view> found;
     WalkEntries(block, [&](std::string_view p, std::string_view value) {
         if (p != path)
@@ -74,7 +75,7 @@ std::optional<std::string_view> TVersion::Query(std::string_view block, std::str
     return found;
 }
 
-TVersion::TVersion(const QString& fileName) {
+ExecutableVersion::ExecutableVersion(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -84,12 +85,12 @@ TVersion::TVersion(const QString& fileName) {
     uchar* mapped = file.map(0, size);
     std::optional<std::string> block;
     if (mapped) {
-        block = FindBlock(
+        block = findBlock(
             std::string_view(reinterpret_cast<const char*>(mapped), static_cast<size_t>(size)));
         file.unmap(mapped);
     } else {
         const QByteArray all = file.readAll();
-        block = FindBlock(std::string_view(all.constData(), static_cast<size_t>(all.size())));
+        block = findBlock(std::string_view(all.constData(), static_cast<size_t>(all.size())));
     }
     if (!block)
         return;
@@ -97,7 +98,7 @@ TVersion::TVersion(const QString& fileName) {
     infoData_ = std::move(*block);
 
     const std::optional<std::string_view> translation =
-        Query(infoData_, "\\VarFileInfo\\Translation");
+        query(infoData_, "\\VarFileInfo\\Translation");
     if (!translation || translation->size() < 4) {
         infoData_.clear();
         return;
@@ -111,12 +112,12 @@ TVersion::TVersion(const QString& fileName) {
     infoHandle_ = true;
 }
 
-QString TVersion::GetVersionValue(const QString& name) const {
+QString ExecutableVersion::value(const QString& name) const {
     if (!infoHandle_)
         return QString();
     const std::string path =
         ToSjis(QStringLiteral("\\StringFileInfo\\") + transKey_ + QLatin1Char('\\') + name);
-    const std::optional<std::string_view> value = Query(infoData_, path);
+    const std::optional<std::string_view> value = query(infoData_, path);
     if (!value || value->empty())
         return QString();
     const std::string_view text = value->substr(0, std::min(value->find('\0'), value->size()));

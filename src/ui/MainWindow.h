@@ -27,9 +27,9 @@ class QPushButton;
 
 namespace veldramor::ui {
 
-class TAboutBox;
-class TGroupPanel;
-class TReplyGraphFm;
+class AboutDialog;
+class GroupPanel;
+class ReplyGraphWindow;
 
 struct MainWindowOptions {
     // The settings file; empty for none (nothing is read or written).
@@ -39,65 +39,65 @@ struct MainWindowOptions {
     QString executablePath;
 };
 
-class TVeldramorMainFm : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, QWidget* parent = nullptr);
-    ~TVeldramorMainFm() override;
+    MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Commands, as the menu items and buttons run them.
-    void LogSelBtnClick();
-    void WarriorPrmSelBtnClick() { WarriorPrmSelect(); }
-    void AbortBtnClick() { logAbortFlag_ = true; }
-    void BattleStartBtnClick();
-    void N2Click();
-    void N6Click();
-    void Find1Click();
-    void A1Click();
-    void GroupModeMnuClick() { GroupModeSet(!session_.Groups().GroupMode); }
+    void selectLog();
+    void openParametersClicked() { selectParameterFile(); }
+    void requestAbort() { logAbortFlag_ = true; }
+    void startBattle();
+    void saveParameters();
+    void chooseListFont();
+    void findWarrior();
+    void showAbout();
+    void toggleGroupMode() { setGroupMode(!session_.Groups().GroupMode); }
     // Opens the reply graph window and draws the current members.
-    void ReplyGraphClick();
+    void showReplyGraph();
     // 分析 → トーナメント: the tournament dialog for the current groups.
-    void TournamentClick();
+    void showTournament();
 
     // The log run; true when it completed.
-    bool LoadLog(const QString& path);
-    bool WarriorPrmSave();
-    bool WarriorPrmSelect();
-    bool WarriorPrmOpen();
-    bool WarriorPrmLoad(const QString& fileName);
+    bool loadLog(const QString& path);
+    bool saveParameterFile();
+    bool selectParameterFile();
+    bool openParameterFile();
+    bool loadParameterFile(const QString& fileName);
     // A file dropped on the window (what the drop hook hands on for exactly one file).
-    void DroppedFile(const QString& path);
+    void dropFile(const QString& path);
 
-    void DebugModeSet(bool value);
-    bool DebugMode() const { return debugMode_; }
-    void GroupModeSet(bool value);
-    void ListFontApply();
+    void setDebugMode(bool value);
+    bool debugMode() const { return debugMode_; }
+    void setGroupMode(bool value);
+    void applyListFont();
 
     // Group buttons: side 1 is group A, side 2 group B.
-    void GroupAddClick(int side);
-    void GroupDelClick(int side);
-    void GroupClrClick(int side);
+    void addToGroup(int side);
+    void removeFromGroup(int side);
+    void clearGroup(int side);
 
     // State, for the windows that read it and for tests.
-    TSession& Session() { return session_; }
-    TMemberList& Members() { return session_.Members(); }
-    TArticleList& Articles() { return session_.Articles(); }
-    TGroups& Groups() { return session_.Groups(); }
-    IRandomSource& Random() { return session_.Random(); }
-    bool PrmUnsaved() const { return session_.PrmUnsaved(); }
-    bool Running() const { return running_; }
-    QString LogFileName() const { return FromLocalPath(session_.LogFileName()); }
-    const MainWindowSettings& State() const { return state_; }
+    TSession& session() { return session_; }
+    TMemberList& members() { return session_.Members(); }
+    TArticleList& articles() { return session_.Articles(); }
+    TGroups& groups() { return session_.Groups(); }
+    IRandomSource& random() { return session_.Random(); }
+    bool parametersUnsaved() const { return session_.PrmUnsaved(); }
+    bool running() const { return running_; }
+    QString logFileName() const { return FromLocalPath(session_.LogFileName()); }
+    const MainWindowSettings& state() const { return state_; }
     // The list font: held in the statistics table's font; its Windows colour value.
-    QFont ListFont() const;
-    int32_t ListFontColor() const { return state_.LvFontColor; }
-    ReportTable* StatisticsTable() const { return listView1_; }
-    ReportTable* WarriorTable() const { return listView2_; }
-    TAboutBox* AboutBox() const { return aboutBox_; }
-    TReplyGraphFm* ReplyGraphWindow() const { return replyGraph_; }
+    QFont listFont() const;
+    int32_t listFontColor() const { return state_.LvFontColor; }
+    ReportTable* statisticsTable() const { return statisticsTable_; }
+    ReportTable* warriorTable() const { return warriorTable_; }
+    AboutDialog* aboutDialog() const { return aboutDialog_; }
+    ReplyGraphWindow* replyGraphWindow() const { return replyGraphWindow_; }
     // Selects the warrior table's row of that member ID alone and shows it; false without one.
-    bool SelectWarrior(const QString& id);
+    bool selectWarrior(const QString& id);
     // The 分析 menu, created on the first call.
     QMenu* analysisMenu();
 
@@ -106,8 +106,8 @@ public:
     void setBattleWindowOpener(std::function<void()> opener) { battleOpener_ = std::move(opener); }
 
     // The table comparisons (also used by the battle window for the same column kinds).
-    static int StatisticsCompare(const ReportRow& a, const ReportRow& b, int column);
-    static int WarriorCompareRows(const ReportRow& a, const ReportRow& b, int column);
+    static int statisticsCompare(const ReportRow& a, const ReportRow& b, int column);
+    static int warriorCompareRows(const ReportRow& a, const ReportRow& b, int column);
 
 Q_SIGNALS:
     // A right press left exactly one row of the warrior table selected and its ID is a member:
@@ -137,8 +137,8 @@ private:
     void fillWarriorTable();
     void sortTables();
     void groupShow(int side);
-    void splitter2Moved(int pos, int index);
-    TGroupPanel* groupPanel(int side) const { return side == 1 ? panel1_ : panel2_; }
+    void warriorSplitterMoved(int pos, int index);
+    GroupPanel* groupPanel(int side) const { return side == 1 ? groupAPanel_ : groupBPanel_; }
     int clientHeight() const;
 
     Dialogs& dialogs_;
@@ -156,60 +156,59 @@ private:
     int searchPos_ = 0;
     std::function<void()> battleOpener_;
 
-    QAction* l1_ = nullptr;
-    QAction* n2_ = nullptr;
-    QAction* n3_ = nullptr;
-    QAction* groupModeMnu_ = nullptr;
-    QAction* n6_ = nullptr;
-    QAction* exit1_ = nullptr;
-    QAction* find1_ = nullptr;
-    QAction* a1_ = nullptr;
-    QAction* tournament1_ = nullptr;
-    QToolButton* logSelBtn_ = nullptr;
-    QToolButton* warriorPrmSelBtn_ = nullptr;
-    QToolButton* abortBtn_ = nullptr;
-    QToolButton* battleStartBtn_ = nullptr;
-    QSplitter* splitter1_ = nullptr;
-    QSplitter* splitter2_ = nullptr;
-    ReportTable* listView1_ = nullptr;
-    ReportTable* listView2_ = nullptr;
-    TGroupPanel* panel1_ = nullptr;
-    TGroupPanel* panel2_ = nullptr;
-    QListWidget* listBox1_ = nullptr;
-    QListWidget* listBox2_ = nullptr;
-    QProgressBar* progressBar1_ = nullptr;
-    TAboutBox* aboutBox_ = nullptr;
+    QAction* selectLogAction_ = nullptr;
+    QAction* saveParametersAction_ = nullptr;
+    QAction* openParametersAction_ = nullptr;
+    QAction* groupModeAction_ = nullptr;
+    QAction* fontAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* findAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* tournamentAction_ = nullptr;
+    QToolButton* selectLogButton_ = nullptr;
+    QToolButton* openParametersButton_ = nullptr;
+    QToolButton* abortButton_ = nullptr;
+    QToolButton* startBattleButton_ = nullptr;
+    QSplitter* tableSplitter_ = nullptr;
+    QSplitter* warriorSplitter_ = nullptr;
+    ReportTable* statisticsTable_ = nullptr;
+    ReportTable* warriorTable_ = nullptr;
+    GroupPanel* groupAPanel_ = nullptr;
+    GroupPanel* groupBPanel_ = nullptr;
+    QListWidget* groupAList_ = nullptr;
+    QListWidget* groupBList_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    AboutDialog* aboutDialog_ = nullptr;
     QMenu* analysisMenu_ = nullptr;
-    TReplyGraphFm* replyGraph_ = nullptr;
+    ReplyGraphWindow* replyGraphWindow_ = nullptr;
 };
 
 // The fixed texts of the main window.
 namespace texts {
 inline QString UnsavedPrompt() {
-    return QCoreApplication::translate("TVeldramorMainFm",
+    return QCoreApplication::translate("MainWindow",
                                        "表示中のパラメータは未保存です。\r\n保存しますか？");
 }
 inline QString PrmSaved() {
-    return QCoreApplication::translate("TVeldramorMainFm", "戦闘パラメータを保存しました。");
+    return QCoreApplication::translate("MainWindow", "戦闘パラメータを保存しました。");
 }
 inline QString PrmSaveFailed() {
-    return QCoreApplication::translate("TVeldramorMainFm", "戦闘パラメータの保存が失敗しました。");
+    return QCoreApplication::translate("MainWindow", "戦闘パラメータの保存が失敗しました。");
 }
 inline QString PrmLoadFailed() {
-    return QCoreApplication::translate("TVeldramorMainFm",
-                                       "戦闘パラメータ読み出しが失敗しました。");
+    return QCoreApplication::translate("MainWindow", "戦闘パラメータ読み出しが失敗しました。");
 }
 inline QString SelectWarriors() {
-    return QCoreApplication::translate("TVeldramorMainFm", "戦士を選択して下さい。");
+    return QCoreApplication::translate("MainWindow", "戦士を選択して下さい。");
 }
 inline QString PrmFilter() {
-    return QCoreApplication::translate("TVeldramorMainFm", "戦闘パラメータ (*.wrp)|*.wrp");
+    return QCoreApplication::translate("MainWindow", "戦闘パラメータ (*.wrp)|*.wrp");
 }
 inline QString SearchCaption() {
-    return QCoreApplication::translate("TVeldramorMainFm", "検索");
+    return QCoreApplication::translate("MainWindow", "検索");
 }
 inline QString SearchPrompt() {
-    return QCoreApplication::translate("TVeldramorMainFm", "検索キーを入力して下さい。");
+    return QCoreApplication::translate("MainWindow", "検索キーを入力して下さい。");
 }
 } // namespace texts
 

@@ -24,27 +24,27 @@ class QTimer;
 
 namespace veldramor::ui {
 
-class TTournamentDlg : public QDialog {
+class TournamentDialog : public QDialog {
     Q_OBJECT
 public:
     // groups: prepared for a battle, unchanged while the dialog is open. An empty settings file
     // reads and writes nothing.
-    TTournamentDlg(Dialogs& dialogs, const TGroups& groups, std::filesystem::path settingsFile,
-                   QWidget* parent = nullptr);
-    ~TTournamentDlg() override;
+    TournamentDialog(Dialogs& dialogs, const TGroups& groups, std::filesystem::path settingsFile,
+                     QWidget* parent = nullptr);
+    ~TournamentDialog() override;
 
     // The buttons.
-    void StartClick();
-    void AbortClick();
-    bool SaveTableClick();
-    bool SaveChartClick();
+    void start();
+    void abort();
+    bool saveTable();
+    bool saveChart();
 
     // Whether worker threads are running.
-    bool Running() const { return tournament_ != nullptr; }
+    bool running() const { return tournament_ != nullptr; }
     // Battles counted in the results shown.
-    uint64_t BattlesShown() const { return shown_; }
+    uint64_t battlesShown() const { return shown_; }
 
-    static int RowCompare(const ReportRow& a, const ReportRow& b, int column);
+    static int rowCompare(const ReportRow& a, const ReportRow& b, int column);
 
 public Q_SLOTS:
     // Closing during a run stops and joins the workers first.
@@ -69,16 +69,16 @@ private:
     QSpinBox* battlesEdit_ = nullptr;
     QLineEdit* seedEdit_ = nullptr;
     QSpinBox* threadsEdit_ = nullptr;
-    QPushButton* startBtn_ = nullptr;
-    QPushButton* abortBtn_ = nullptr;
-    QPushButton* saveTableBtn_ = nullptr;
-    QPushButton* saveChartBtn_ = nullptr;
-    QPushButton* closeBtn_ = nullptr;
-    QProgressBar* progressBar1_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* abortButton_ = nullptr;
+    QPushButton* saveTableButton_ = nullptr;
+    QPushButton* saveChartButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    QSplitter* splitter1_ = nullptr;
-    ReportTable* listView1_ = nullptr;
-    QChartView* chartView1_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    ReportTable* resultTable_ = nullptr;
+    QChartView* chartView_ = nullptr;
     QTimer* timer_ = nullptr;
 };
 

@@ -1,6 +1,6 @@
-#include "BattleField.h"
+#include "BattleWindow.h"
 
-#include "EnergyChart.h"
+#include "EnergyChartWindow.h"
 #include "ExportFile.h"
 #include "Language.h"
 #include "Stopwatch.h"
@@ -32,8 +32,8 @@ int PointSize(const QFont& font) {
 
 } // namespace
 
-TBattleFieldFm::TBattleFieldFm(Dialogs& dialogs, TGroups& groups, IRandomSource& random,
-                               BattleFieldOptions options, QWidget* parent)
+BattleWindow::BattleWindow(Dialogs& dialogs, TGroups& groups, IRandomSource& random,
+                           BattleFieldOptions options, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), groups_(groups), options_(std::move(options)) {
     IBattleClock* clock = options_.clock;
     if (!clock) {
@@ -48,11 +48,11 @@ TBattleFieldFm::TBattleFieldFm(Dialogs& dialogs, TGroups& groups, IRandomSource&
     ButtonsChanged(TBattleButtons::Idle);
 }
 
-TBattleFieldFm::~TBattleFieldFm() = default;
+BattleWindow::~BattleWindow() = default;
 
-void TBattleFieldFm::buildWindow() {
+void BattleWindow::buildWindow() {
     InstallFontSubstitutions();
-    setObjectName(QStringLiteral("BattleFieldFm"));
+    setObjectName(QStringLiteral("battleWindow"));
     setWindowTitle(tr("Battle Field"));
     setModal(true);
     setFont(PixelFont(FacePGothic(), 12));
@@ -61,98 +61,98 @@ void TBattleFieldFm::buildWindow() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    splitter1_ = new QSplitter(Qt::Vertical, this);
-    splitter1_->setObjectName(QStringLiteral("Splitter1"));
-    splitter1_->setHandleWidth(3);
-    splitter1_->setChildrenCollapsible(false);
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("splitter"));
+    splitter_->setHandleWidth(3);
+    splitter_->setChildrenCollapsible(false);
 
     // Both tables sit above the splitter, so in group mode moving it keeps them equally high.
-    tables_ = new TBattleTables(groups_, splitter1_);
-    connect(tables_, &TBattleTables::coefficientsRequested, this,
-            &TBattleFieldFm::coefficientsRequested);
+    tables_ = new BattleTables(groups_, splitter_);
+    connect(tables_, &BattleTables::coefficientsRequested, this,
+            &BattleWindow::coefficientsRequested);
 
-    pane_ = new TMessagePane(splitter1_);
-    pane_->setObjectName(QStringLiteral("RichEdit1"));
+    pane_ = new MessagePane(splitter_);
+    pane_->setObjectName(QStringLiteral("messagePane"));
     pane_->setFont(PixelFont(FaceMincho(), 16));
-    connect(pane_, &TMessagePane::rightReleased, this,
-            [this](const QPoint& pos) { RichEdit1MouseUp(Qt::RightButton, pos); });
-    splitter1_->addWidget(tables_);
-    splitter1_->addWidget(pane_);
-    splitter1_->setStretchFactor(0, 0);
-    splitter1_->setStretchFactor(1, 1);
+    connect(pane_, &MessagePane::rightReleased, this,
+            [this](const QPoint& pos) { messagePaneMouseReleased(Qt::RightButton, pos); });
+    splitter_->addWidget(tables_);
+    splitter_->addWidget(pane_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
 
-    panel1_ = new QWidget(this);
-    panel1_->setObjectName(QStringLiteral("Panel1"));
-    panel1_->setFixedHeight(30);
-    panel1_->setFont(PixelFont(FacePGothic(), 16));
-    auto* buttons = new QHBoxLayout(panel1_);
+    buttonPanel_ = new QWidget(this);
+    buttonPanel_->setObjectName(QStringLiteral("buttonPanel"));
+    buttonPanel_->setFixedHeight(30);
+    buttonPanel_->setFont(PixelFont(FacePGothic(), 16));
+    auto* buttons = new QHBoxLayout(buttonPanel_);
     buttons->setContentsMargins(2, 2, 2, 2);
     buttons->setSpacing(4);
     auto button = [&](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, panel1_);
+        auto* b = new QPushButton(text, buttonPanel_);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         b->setDefault(false);
         buttons->addWidget(b);
         return b;
     };
-    battleStartBtn_ = button(tr("戦闘開始"), "BattleStartBtn");
-    pauseBtn_ = button(tr("Pause"), "PauseBtn");
-    continueBtn_ = button(tr("Continue"), "ContinueBtn");
-    abortBtn_ = button(tr("Abort"), "AbortBtn");
-    btlSpeedTb_ = new QSlider(Qt::Horizontal, panel1_);
-    btlSpeedTb_->setObjectName(QStringLiteral("BtlSpeedTb"));
-    btlSpeedTb_->setRange(0, BattleWindowSettings::kMaxBtlSpeed);
-    btlSpeedTb_->setSingleStep(1);
-    btlSpeedTb_->setPageStep(2);
-    btlSpeedTb_->setTickPosition(QSlider::NoTicks);
-    btlSpeedTb_->setFixedWidth(265);
-    buttons->addWidget(btlSpeedTb_);
-    closeBtn_ = button(tr("Close"), "CloseBtn");
-    graphBtn_ = button(tr("グラフ"), "GraphBtn");
+    startBattleButton_ = button(tr("戦闘開始"), "startBattleButton");
+    pauseButton_ = button(tr("Pause"), "pauseButton");
+    continueButton_ = button(tr("Continue"), "continueButton");
+    abortButton_ = button(tr("Abort"), "abortButton");
+    speedBar_ = new QSlider(Qt::Horizontal, buttonPanel_);
+    speedBar_->setObjectName(QStringLiteral("speedBar"));
+    speedBar_->setRange(0, BattleWindowSettings::kMaxBtlSpeed);
+    speedBar_->setSingleStep(1);
+    speedBar_->setPageStep(2);
+    speedBar_->setTickPosition(QSlider::NoTicks);
+    speedBar_->setFixedWidth(265);
+    buttons->addWidget(speedBar_);
+    closeButton_ = button(tr("Close"), "closeButton");
+    graphButton_ = button(tr("グラフ"), "graphButton");
     // The controls of the design keep their room: at the design width and below, グラフ takes
     // what is left (the pane's context menu opens the chart as well).
-    graphBtn_->setMinimumWidth(1);
-    graphBtn_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    graphButton_->setMinimumWidth(1);
+    graphButton_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     buttons->addStretch(1);
 
-    connect(battleStartBtn_, &QPushButton::clicked, this, &TBattleFieldFm::BattleStartBtnClick);
-    connect(pauseBtn_, &QPushButton::clicked, this, &TBattleFieldFm::PauseBtnClick);
-    connect(continueBtn_, &QPushButton::clicked, this, &TBattleFieldFm::ContinueBtnClick);
-    connect(abortBtn_, &QPushButton::clicked, this, &TBattleFieldFm::AbortBtnClick);
-    connect(closeBtn_, &QPushButton::clicked, this, &TBattleFieldFm::CloseBtnClick);
-    connect(graphBtn_, &QPushButton::clicked, this, &TBattleFieldFm::GraphBtnClick);
-    connect(pane_, &TMessagePane::chartRequested, this, &TBattleFieldFm::GraphBtnClick);
-    connect(pane_, &TMessagePane::saveLogRequested, this, &TBattleFieldFm::SaveLogClick);
+    connect(startBattleButton_, &QPushButton::clicked, this, &BattleWindow::startBattle);
+    connect(pauseButton_, &QPushButton::clicked, this, &BattleWindow::pauseBattle);
+    connect(continueButton_, &QPushButton::clicked, this, &BattleWindow::continueBattle);
+    connect(abortButton_, &QPushButton::clicked, this, &BattleWindow::requestAbort);
+    connect(closeButton_, &QPushButton::clicked, this, &BattleWindow::closeWindow);
+    connect(graphButton_, &QPushButton::clicked, this, &BattleWindow::showEnergyChart);
+    connect(pane_, &MessagePane::chartRequested, this, &BattleWindow::showEnergyChart);
+    connect(pane_, &MessagePane::saveLogRequested, this, &BattleWindow::saveMessages);
     for (ReportTable* table : tables_->findChildren<ReportTable*>())
         table->setDialogs(&dialogs_);
 
     // 検索(CTRL+F)...: a menu item that is never shown; its shortcut works in the window.
-    find1_ = new QAction(tr("検索(CTRL+F)..."), this);
-    find1_->setObjectName(QStringLiteral("Find1"));
-    find1_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    find1_->setShortcutContext(Qt::WindowShortcut);
-    addAction(find1_);
-    connect(find1_, &QAction::triggered, this, &TBattleFieldFm::Find1Click);
+    findAction_ = new QAction(tr("検索(CTRL+F)..."), this);
+    findAction_->setObjectName(QStringLiteral("findAction"));
+    findAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    findAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(findAction_);
+    connect(findAction_, &QAction::triggered, this, &BattleWindow::findWarrior);
     // ログを保存...: like the search, a shortcut of the window.
-    saveLog_ = new QAction(tr("ログを保存(&S)..."), this);
-    saveLog_->setObjectName(QStringLiteral("SaveLog1"));
-    saveLog_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    saveLog_->setShortcutContext(Qt::WindowShortcut);
-    addAction(saveLog_);
-    connect(saveLog_, &QAction::triggered, this, &TBattleFieldFm::SaveLogClick);
+    saveMessagesAction_ = new QAction(tr("ログを保存(&S)..."), this);
+    saveMessagesAction_->setObjectName(QStringLiteral("saveMessagesAction"));
+    saveMessagesAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveMessagesAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(saveMessagesAction_);
+    connect(saveMessagesAction_, &QAction::triggered, this, &BattleWindow::saveMessages);
 
-    layout->addWidget(splitter1_, 1);
-    layout->addWidget(panel1_);
+    layout->addWidget(splitter_, 1);
+    layout->addWidget(buttonPanel_);
 }
 
-void TBattleFieldFm::setListFont(const QFont& font, const QColor& color) {
+void BattleWindow::setListFont(const QFont& font, const QColor& color) {
     listFont_ = font;
     listColor_ = color;
     haveListFont_ = true;
 }
 
-BattleWindowTimings TBattleFieldFm::Timings() const {
+BattleWindowTimings BattleWindow::timings() const {
     const MessagePaneTimings& text = pane_->timings();
     const BattleTablesTimings& tables = tables_->timings();
     BattleWindowTimings t;
@@ -169,7 +169,7 @@ BattleWindowTimings TBattleFieldFm::Timings() const {
     return t;
 }
 
-void TBattleFieldFm::resetTimings() {
+void BattleWindow::resetTimings() {
     pane_->resetTimings();
     tables_->resetTimings();
     eventSeconds_ = 0;
@@ -179,13 +179,13 @@ void TBattleFieldFm::resetTimings() {
 
 // --- Showing and closing ------------------------------------------------------------------
 
-void TBattleFieldFm::setVisible(bool visible) {
+void BattleWindow::setVisible(bool visible) {
     if (visible && !isVisible())
-        FormShow();
+        prepareShowing();
     QDialog::setVisible(visible);
 }
 
-void TBattleFieldFm::FormShow() {
+void BattleWindow::prepareShowing() {
     closePending_ = false;
     readSettings();
     if (haveListFont_)
@@ -193,20 +193,20 @@ void TBattleFieldFm::FormShow() {
     timeline_.Clear();
     engine_->Show();
     flushDisplay();
-    if (chart_)
-        chart_->reset();
+    if (energyChart_)
+        energyChart_->reset();
 }
 
-void TBattleFieldFm::showEvent(QShowEvent* event) {
+void BattleWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // The upper table's stored height; in group mode the lower table takes the same.
-    const int total = splitter1_->height() - splitter1_->handleWidth();
+    const int total = splitter_->height() - splitter_->handleWidth();
     const int tables = groups_.GroupMode ? 2 : 1;
     const int tablesHeight = std::clamp(state_.Lv1Height, 0, std::max(0, total) / tables) * tables;
-    splitter1_->setSizes({tablesHeight, std::max(0, total - tablesHeight)});
+    splitter_->setSizes({tablesHeight, std::max(0, total - tablesHeight)});
 }
 
-void TBattleFieldFm::done(int result) {
+void BattleWindow::done(int result) {
     // A battle or a restyling walk runs inside a handler of this window: the window closes when
     // it has ended.
     if (engine_->Running() || pane_->walking()) {
@@ -215,13 +215,13 @@ void TBattleFieldFm::done(int result) {
         return;
     }
     closePending_ = false;
-    FormClose();
-    if (chart_)
-        chart_->hide();
+    writeSettingsOnClose();
+    if (energyChart_)
+        energyChart_->hide();
     QDialog::done(result);
 }
 
-void TBattleFieldFm::FormClose() {
+void BattleWindow::writeSettingsOnClose() {
     flushDisplay();
     collectState();
     if (options_.settingsFile.empty())
@@ -232,7 +232,7 @@ void TBattleFieldFm::FormClose() {
     });
 }
 
-void TBattleFieldFm::readSettings() {
+void BattleWindow::readSettings() {
     if (options_.settingsFile.empty()) {
         state_.MsgFont = DefaultMessageFonts();
         state_.SortColumn1 = 0;
@@ -247,18 +247,18 @@ void TBattleFieldFm::readSettings() {
     applyState();
 }
 
-void TBattleFieldFm::applyState() {
+void BattleWindow::applyState() {
     const BattleWindowSettings& s = state_;
     move(s.Bounds.Left, s.Bounds.Top);
     resize(WithinDesktop(s.Bounds.Width, s.Bounds.Height));
     tables_->setColumnWidths(s.Lv1ColWidth);
     tables_->setSortState(s.SortColumn1, s.SortDir1);
-    btlSpeedTb_->setValue(s.BtlSpeed);
+    speedBar_->setValue(s.BtlSpeed);
     pane_->setBackground(s.MsgBackCol);
     pane_->setStyles(s.MsgFont);
 }
 
-void TBattleFieldFm::collectState() {
+void BattleWindow::collectState() {
     BattleWindowSettings& s = state_;
     s.Bounds.Left = pos().x();
     s.Bounds.Top = pos().y();
@@ -271,18 +271,18 @@ void TBattleFieldFm::collectState() {
         s.Lv1ColWidth[static_cast<size_t>(i)] = widths[i];
     s.SortColumn1 = tables_->sortColumn();
     s.SortDir1 = tables_->sortDirection();
-    s.BtlSpeed = btlSpeedTb_->value();
+    s.BtlSpeed = speedBar_->value();
 }
 
 // --- Buttons --------------------------------------------------------------------------------
 
-void TBattleFieldFm::BattleStartBtnClick() {
+void BattleWindow::startBattle() {
     if (engine_->Running())
         return;
-    events_.Restart();
+    events_.restart();
     timeline_.Clear();
-    if (chart_)
-        chart_->reset();
+    if (energyChart_)
+        energyChart_->reset();
     try {
         engine_->Start();
     } catch (const TRandomsExhausted&) {
@@ -291,21 +291,21 @@ void TBattleFieldFm::BattleStartBtnClick() {
     }
     flushDisplay();
     // The chart catches up once the battle has returned control to the window.
-    if (chart_)
-        QTimer::singleShot(0, chart_, &TEnergyChartFm::fitTurns);
+    if (energyChart_)
+        QTimer::singleShot(0, energyChart_, &EnergyChartWindow::fitTurns);
     if (closePending_ && !pane_->walking())
         done(closeResult_);
 }
 
-void TBattleFieldFm::PauseBtnClick() {
+void BattleWindow::pauseBattle() {
     engine_->Pause();
 }
 
-void TBattleFieldFm::ContinueBtnClick() {
+void BattleWindow::continueBattle() {
     engine_->Continue();
 }
 
-void TBattleFieldFm::AbortBtnClick() {
+void BattleWindow::requestAbort() {
     // One button stops whatever runs: the restyling walk and the battle.
     if (pane_->walking())
         pane_->stopWalk();
@@ -314,26 +314,26 @@ void TBattleFieldFm::AbortBtnClick() {
         speedLoop_->quit();
 }
 
-void TBattleFieldFm::CloseBtnClick() {
+void BattleWindow::closeWindow() {
     reject();
 }
 
-void TBattleFieldFm::ButtonsChanged(TBattleButtons state) {
+void BattleWindow::ButtonsChanged(TBattleButtons state) {
     const bool idle = state == TBattleButtons::Idle;
-    battleStartBtn_->setEnabled(idle);
-    pauseBtn_->setEnabled(state == TBattleButtons::Running);
-    continueBtn_->setEnabled(state == TBattleButtons::Paused);
-    abortBtn_->setEnabled(!idle || pane_->walking());
-    closeBtn_->setEnabled(true);
+    startBattleButton_->setEnabled(idle);
+    pauseButton_->setEnabled(state == TBattleButtons::Running);
+    continueButton_->setEnabled(state == TBattleButtons::Paused);
+    abortButton_->setEnabled(!idle || pane_->walking());
+    closeButton_->setEnabled(true);
     if (idle)
         flushDisplay();
 }
 
-void TBattleFieldFm::ColumnClick(int column) {
+void BattleWindow::sortByColumn(int column) {
     tables_->columnClick(column);
 }
 
-void TBattleFieldFm::flushDisplay() {
+void BattleWindow::flushDisplay() {
     // Cells and order first: a re-sort matters only when the battle changes the sort column.
     tables_->flush();
     pane_->flush();
@@ -341,26 +341,26 @@ void TBattleFieldFm::flushDisplay() {
 
 // --- Events and pacing ----------------------------------------------------------------------
 
-void TBattleFieldFm::runEvents() {
+void BattleWindow::runEvents() {
     flushDisplay();
     const Stopwatch watch(eventSeconds_);
-    events_.Run();
+    events_.run();
     ++eventRuns_;
 }
 
-void TBattleFieldFm::ProcessEvents() {
+void BattleWindow::ProcessEvents() {
     if (engine_->PauseFlag()) {
         // Paused: wait for the next event (Continue, Abort, a repaint) instead of spinning.
         flushDisplay();
-        events_.Run(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        events_.run(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return;
     }
-    if (events_.Due())
+    if (events_.due())
         runEvents();
 }
 
-void TBattleFieldFm::SpeedPause() {
-    const int ms = btlSpeedTb_->value();
+void BattleWindow::SpeedPause() {
+    const int ms = speedBar_->value();
     if (ms <= 0)
         return;
     // Show what was written so far, then wait with the window alive.
@@ -381,12 +381,12 @@ void TBattleFieldFm::SpeedPause() {
     timer.start(ms);
     loop.exec();
     speedLoop_ = outer;
-    events_.Ran();
+    events_.ran();
 }
 
 // --- Right click on the pane ----------------------------------------------------------------
 
-void TBattleFieldFm::RichEdit1MouseUp(Qt::MouseButton button, const QPoint& viewportPos) {
+void BattleWindow::messagePaneMouseReleased(Qt::MouseButton button, const QPoint& viewportPos) {
     if (button != Qt::RightButton || pane_->walking())
         return;
     flushDisplay();
@@ -400,7 +400,7 @@ void TBattleFieldFm::RichEdit1MouseUp(Qt::MouseButton button, const QPoint& view
             dialogs_.chooseStyledFont(this, StyledFontChoice{MessageFormat(current).font(),
                                                              WinColorToQColor(current.FontColor)});
         if (choice)
-            RestyleKind(kind, *choice);
+            restyleKind(kind, *choice);
         return;
     }
     const std::optional<QColor> color =
@@ -411,7 +411,7 @@ void TBattleFieldFm::RichEdit1MouseUp(Qt::MouseButton button, const QPoint& view
     pane_->setBackground(state_.MsgBackCol);
 }
 
-void TBattleFieldFm::RestyleKind(int kind, const StyledFontChoice& choice) {
+void BattleWindow::restyleKind(int kind, const StyledFontChoice& choice) {
     if (kind < 1 || kind > kMsgKindCount || pane_->walking())
         return;
     flushDisplay();
@@ -422,34 +422,34 @@ void TBattleFieldFm::RestyleKind(int kind, const StyledFontChoice& choice) {
     style.FontStyle = FontStyleBits(choice.font);
     const std::string keyword = MsgFontDefaults()[static_cast<size_t>(kind)].Keyword;
 
-    abortBtn_->setEnabled(true);
+    abortButton_->setEnabled(true);
     // The walk has a pace of its own: a battle below it waits until it has ended.
-    TPacedEvents walkEvents(events_.Interval());
+    PacedEvents walkEvents(events_.interval());
     if (pane_->restyleLines(keyword, MessageFormat(style), walkEvents)) {
         state_.MsgFont[static_cast<size_t>(kind - 1)] = style;
         pane_->setStyles(state_.MsgFont);
     }
     // A battle that still runs keeps its Abort button.
-    abortBtn_->setEnabled(engine_->Running());
+    abortButton_->setEnabled(engine_->Running());
     if (closePending_ && !engine_->Running())
         done(closeResult_);
 }
 
 // --- Exports --------------------------------------------------------------------------------
 
-void TBattleFieldFm::GraphBtnClick() {
-    if (!chart_)
-        chart_ = new TEnergyChartFm(dialogs_, groups_, timeline_, this);
+void BattleWindow::showEnergyChart() {
+    if (!energyChart_)
+        energyChart_ = new EnergyChartWindow(dialogs_, groups_, timeline_, this);
     if (engine_->Running())
-        chart_->updateChart();
+        energyChart_->updateChart();
     else
-        chart_->fitTurns();
-    chart_->show();
-    chart_->raise();
-    chart_->activateWindow();
+        energyChart_->fitTurns();
+    energyChart_->show();
+    energyChart_->raise();
+    energyChart_->activateWindow();
 }
 
-bool TBattleFieldFm::SaveLogClick() {
+bool BattleWindow::saveMessages() {
     flushDisplay();
     const std::optional<QString> path =
         AskExportFile(dialogs_, this, tr("ログを保存"),
@@ -464,7 +464,7 @@ bool TBattleFieldFm::SaveLogClick() {
 
 // --- Search ---------------------------------------------------------------------------------
 
-void TBattleFieldFm::Find1Click() {
+void BattleWindow::findWarrior() {
     const std::optional<QString> key =
         dialogs_.inputText(this, tr("検索"), tr("検索キーを入力して下さい。"), searchKey_, 255);
     if (!key)

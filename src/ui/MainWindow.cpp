@@ -1,14 +1,14 @@
-#include "Main.h"
+#include "MainWindow.h"
 
 #include "ReportTable.h"
 
-#include "AboutDlg.h"
+#include "AboutDialog.h"
 #include "ChromeFont.h"
 #include "ColumnFit.h"
-#include "EventPacing.h"
 #include "GroupPanel.h"
 #include "Language.h"
-#include "TournamentDlg.h"
+#include "PacedEvents.h"
+#include "TournamentDialog.h"
 #include "UiText.h"
 #include "warrior/Params.h"
 
@@ -64,10 +64,10 @@ QByteArray IdTag(const std::string& id) {
 
 } // namespace
 
-TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, QWidget* parent)
+MainWindow::MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), options_(std::move(options)) {
     InstallFontSubstitutions();
-    setObjectName(QStringLiteral("VeldramorMainFm"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Veldramor"));
     setWindowIcon(QIcon(QStringLiteral(":/veldramor/veldramor-64.png")));
     setFont(PixelFont(FaceMincho(), 16));
@@ -79,7 +79,7 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
     for (ReportTable* table : findChildren<ReportTable*>())
         table->setDialogs(&dialogs_);
     QStatusBar* status = statusBar();
-    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setObjectName(QStringLiteral("statusBar"));
     status->setFixedHeight(19);
 
     // Start-up: nothing loaded, settings applied, drops accepted anywhere on the window, the
@@ -92,26 +92,26 @@ TVeldramorMainFm::TVeldramorMainFm(Dialogs& dialogs, MainWindowOptions options, 
         state_.WarriorPrmFolder = exeFolder.toStdString();
     applyState();
     // First look: the columns that the settings file does not size fit their contents.
-    FitColumnsNotStored(listView1_, options_.settingsFile, {MainWindowSettings::kSection},
+    FitColumnsNotStored(statisticsTable_, options_.settingsFile, {MainWindowSettings::kSection},
                         "Lv1ColWidth");
-    FitColumnsNotStored(listView2_, options_.settingsFile, {MainWindowSettings::kSection},
+    FitColumnsNotStored(warriorTable_, options_.settingsFile, {MainWindowSettings::kSection},
                         "Lv2ColWidth");
     setAcceptDrops(true);
     qApp->installEventFilter(this);
-    DebugModeSet(false);
+    setDebugMode(false);
     session_.SetRandom(std::make_unique<TSeededRandom>(
         static_cast<uint64_t>(QTime::currentTime().msecsSinceStartOfDay())));
 
-    aboutBox_ = new TAboutBox(options_.executablePath, this);
-    aboutBox_->setDebugToggle([this] { DebugModeSet(!debugMode_); });
+    aboutDialog_ = new AboutDialog(options_.executablePath, this);
+    aboutDialog_->setDebugToggle([this] { setDebugMode(!debugMode_); });
 }
 
-TVeldramorMainFm::~TVeldramorMainFm() {
+MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     saveSettings();
 }
 
-void TVeldramorMainFm::applyState() {
+void MainWindow::applyState() {
     const MainWindowSettings& s = state_;
     move(s.Bounds.Left, s.Bounds.Top);
     resize(WithinDesktop(s.Bounds.Width, s.Bounds.Height));
@@ -120,42 +120,43 @@ void TVeldramorMainFm::applyState() {
     QFont font(QString::fromStdString(s.LvFontName));
     font.setPointSize(FontPointsWithin(s.LvFontSize));
     ApplyFontStyleBits(font, s.LvFontStyle);
-    listView1_->setFont(font);
-    ListFontApply();
+    statisticsTable_->setFont(font);
+    applyListFont();
 
-    GroupModeSet(s.GroupMode);
+    setGroupMode(s.GroupMode);
 
     for (int i = 0; i < static_cast<int>(s.Lv1ColWidth.size()); ++i)
-        listView1_->setColumnWidth(i, ColumnWidthWithin(s.Lv1ColWidth[static_cast<size_t>(i)]));
-    listView1_->setSortState(s.SortColumn1, s.SortDir1);
+        statisticsTable_->setColumnWidth(i,
+                                         ColumnWidthWithin(s.Lv1ColWidth[static_cast<size_t>(i)]));
+    statisticsTable_->setSortState(s.SortColumn1, s.SortDir1);
     for (int i = 0; i < static_cast<int>(s.Lv2ColWidth.size()); ++i)
-        listView2_->setColumnWidth(i, ColumnWidthWithin(s.Lv2ColWidth[static_cast<size_t>(i)]));
-    listView2_->setSortState(s.SortColumn2, s.SortDir2);
+        warriorTable_->setColumnWidth(i, ColumnWidthWithin(s.Lv2ColWidth[static_cast<size_t>(i)]));
+    warriorTable_->setSortState(s.SortColumn2, s.SortDir2);
 }
 
-void TVeldramorMainFm::collectState() {
+void MainWindow::collectState() {
     MainWindowSettings& s = state_;
     const QRect frame = geometry();
     s.Bounds = {pos().x(), pos().y(), frame.width(), frame.height()};
-    const QFont font = listView1_->font();
+    const QFont font = statisticsTable_->font();
     s.LvFontName = font.family().toStdString();
     s.LvFontSize = font.pointSize() > 0 ? font.pointSize()
                                         : std::max(1, qRound(font.pixelSize() * 72.0 / 96.0));
     s.LvFontStyle = FontStyleBits(font);
     s.GroupMode = session_.Groups().GroupMode;
-    const QList<int> w1 = listView1_->columnWidths();
+    const QList<int> w1 = statisticsTable_->columnWidths();
     for (size_t i = 0; i < s.Lv1ColWidth.size() && i < static_cast<size_t>(w1.size()); ++i)
         s.Lv1ColWidth[i] = w1[static_cast<qsizetype>(i)];
-    s.SortColumn1 = listView1_->sortColumn();
-    s.SortDir1 = listView1_->sortDirection();
-    const QList<int> w2 = listView2_->columnWidths();
+    s.SortColumn1 = statisticsTable_->sortColumn();
+    s.SortDir1 = statisticsTable_->sortDirection();
+    const QList<int> w2 = warriorTable_->columnWidths();
     for (size_t i = 0; i < s.Lv2ColWidth.size() && i < static_cast<size_t>(w2.size()); ++i)
         s.Lv2ColWidth[i] = w2[static_cast<qsizetype>(i)];
-    s.SortColumn2 = listView2_->sortColumn();
-    s.SortDir2 = listView2_->sortDirection();
+    s.SortColumn2 = warriorTable_->sortColumn();
+    s.SortDir2 = warriorTable_->sortDirection();
 }
 
-void TVeldramorMainFm::saveSettings() {
+void MainWindow::saveSettings() {
     collectState();
     if (options_.settingsFile.empty())
         return;
@@ -164,15 +165,15 @@ void TVeldramorMainFm::saveSettings() {
     });
 }
 
-QFont TVeldramorMainFm::ListFont() const {
-    return listView1_->font();
+QFont MainWindow::listFont() const {
+    return statisticsTable_->font();
 }
 
-void TVeldramorMainFm::ListFontApply() {
-    const QFont font = listView1_->font();
+void MainWindow::applyListFont() {
+    const QFont font = statisticsTable_->font();
     const QColor color = WinColorToQColor(state_.LvFontColor, palette());
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{listView1_, listView2_, listBox1_, listBox2_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{statisticsTable_, warriorTable_, groupAList_,
+                                                      groupBList_}) {
         w->setFont(font);
         QPalette p = w->palette();
         p.setColor(QPalette::Text, color);
@@ -180,39 +181,39 @@ void TVeldramorMainFm::ListFontApply() {
     }
 }
 
-int TVeldramorMainFm::clientHeight() const {
+int MainWindow::clientHeight() const {
     return height() - (menuBar()->isVisible() ? menuBar()->height() : 0);
 }
 
 // --- Held-back commands during a log run --------------------------------------------------------
 
-void TVeldramorMainFm::setRunning(bool running) {
+void MainWindow::setRunning(bool running) {
     running_ = running;
     // Everything that would empty, rebuild or read the member list waits for the run to end.
-    for (QAction* a : {l1_, n2_, n3_, exit1_})
+    for (QAction* a : {selectLogAction_, saveParametersAction_, openParametersAction_, quitAction_})
         a->setEnabled(!running);
-    for (QToolButton* b : {logSelBtn_, warriorPrmSelBtn_, battleStartBtn_})
+    for (QToolButton* b : {selectLogButton_, openParametersButton_, startBattleButton_})
         b->setEnabled(!running);
-    for (const TGroupPanel* panel : {panel1_, panel2_})
-        for (QPushButton* b : panel->Buttons())
+    for (const GroupPanel* panel : {groupAPanel_, groupBPanel_})
+        for (QPushButton* b : panel->buttons())
             b->setEnabled(!running);
 }
 
-void TVeldramorMainFm::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (laidOut_)
         return;
     // The panels get their design widths once the window has its size.
     laidOut_ = true;
-    const QList<int> sizes = splitter2_->sizes();
+    const QList<int> sizes = warriorSplitter_->sizes();
     const int total = sizes.value(0) + sizes.value(1) + sizes.value(2);
     const int panel = 140;
     const int panel2 = session_.Groups().GroupMode ? panel : 0;
-    splitter2_->setSizes({std::max(0, total - panel - panel2), panel, panel2});
+    warriorSplitter_->setSizes({std::max(0, total - panel - panel2), panel, panel2});
     showStatistics();
 }
 
-void TVeldramorMainFm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A run in progress keeps the window open; Abort ends the run first.
     if (running_) {
         event->ignore();
@@ -221,7 +222,7 @@ void TVeldramorMainFm::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-bool TVeldramorMainFm::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // Files dropped anywhere on the window come here and go no further.
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
@@ -248,33 +249,33 @@ bool TVeldramorMainFm::eventFilter(QObject* watched, QEvent* event) {
     if (urls.size() == 1 && urls.first().isLocalFile()) {
         const QString path = urls.first().toLocalFile();
         // Run after the drop has been answered, so the dragging program is not kept waiting.
-        QTimer::singleShot(0, this, [this, path] { DroppedFile(path); });
+        QTimer::singleShot(0, this, [this, path] { dropFile(path); });
     }
     return true;
 }
 
-void TVeldramorMainFm::DroppedFile(const QString& path) {
+void MainWindow::dropFile(const QString& path) {
     if (running_ || QApplication::activeModalWidget() != nullptr)
         return;
     unsavedPrompt();
     if (InputKindOf(ToLocalPath(path)) == InputKind::ParamFile)
-        WarriorPrmLoad(path);
+        loadParameterFile(path);
     else
-        LoadLog(path);
+        loadLog(path);
 }
 
 // --- Log run
 // --------------------------------------------------------------------------------------
 
-bool TVeldramorMainFm::unsavedPrompt() {
+bool MainWindow::unsavedPrompt() {
     if (!session_.PrmUnsaved())
         return false;
     if (dialogs_.askYesNo(this, texts::UnsavedPrompt()) == Dialogs::Answer::Yes)
-        WarriorPrmSave();
+        saveParameterFile();
     return true;
 }
 
-void TVeldramorMainFm::LogSelBtnClick() {
+void MainWindow::selectLog() {
     if (running_)
         return;
     unsavedPrompt();
@@ -283,23 +284,23 @@ void TVeldramorMainFm::LogSelBtnClick() {
     if (!name)
         return;
     state_.FileName = name->toStdString();
-    LoadLog(*name);
+    loadLog(*name);
 }
 
-bool TVeldramorMainFm::LoadLog(const QString& path) {
+bool MainWindow::loadLog(const QString& path) {
     if (running_)
         return false;
     std::optional<std::string> csvColumns;
     if (!askCsvColumns(path, csvColumns))
         return false;
     BusyCursorGuard busy;
-    progressBar1_->setValue(0);
-    progressBar1_->show();
+    progressBar_->setValue(0);
+    progressBar_->show();
     setRunning(true);
     struct RunEnd {
-        TVeldramorMainFm* w;
+        MainWindow* w;
         ~RunEnd() {
-            w->progressBar1_->hide();
+            w->progressBar_->hide();
             w->setRunning(false);
         }
     } runEnd{this};
@@ -307,7 +308,7 @@ bool TVeldramorMainFm::LoadLog(const QString& path) {
     logAbortFlag_ = false;
     LogRunHooks hooks;
     hooks.yield = PacedEventYield();
-    hooks.progress = [this](int value) { progressBar1_->setValue(value); };
+    hooks.progress = [this](int value) { progressBar_->setValue(value); };
     hooks.abortFlag = &logAbortFlag_;
     // The run empties both groups first, derives the parameters and marks them unsaved.
     std::string why;
@@ -338,39 +339,39 @@ bool TVeldramorMainFm::LoadLog(const QString& path) {
     return true;
 }
 
-void TVeldramorMainFm::showStatistics() {
-    ReportTableModel* model = listView1_->reportModel();
+void MainWindow::showStatistics() {
+    ReportTableModel* model = statisticsTable_->reportModel();
     model->clear();
     if (debugMode_) {
         for (const auto& m : session_.Members())
             model->appendRow(ReportCells(StatisticsRowCells(*m)), IdTag(m->ID));
     }
-    listView1_->setVisible(debugMode_);
+    statisticsTable_->setVisible(debugMode_);
     const int h = debugMode_ ? clientHeight() / 2 : 0;
-    const QList<int> sizes = splitter1_->sizes();
+    const QList<int> sizes = tableSplitter_->sizes();
     const int total = sizes.value(0) + sizes.value(1);
-    splitter1_->setSizes({h, std::max(0, std::max(total, clientHeight()) - h)});
+    tableSplitter_->setSizes({h, std::max(0, std::max(total, clientHeight()) - h)});
 }
 
-void TVeldramorMainFm::fillWarriorTable() {
-    ReportTableModel* model = listView2_->reportModel();
+void MainWindow::fillWarriorTable() {
+    ReportTableModel* model = warriorTable_->reportModel();
     model->clear();
     for (const auto& m : session_.Members())
         model->appendRow(ReportCells(WarriorRowCells(*m)), IdTag(m->ID));
     sortTables();
 }
 
-void TVeldramorMainFm::sortTables() {
-    listView1_->sortNow();
-    listView2_->sortNow();
+void MainWindow::sortTables() {
+    statisticsTable_->sortNow();
+    warriorTable_->sortNow();
 }
 
-void TVeldramorMainFm::DebugModeSet(bool value) {
+void MainWindow::setDebugMode(bool value) {
     debugMode_ = value;
     showStatistics();
 }
 
-int TVeldramorMainFm::StatisticsCompare(const ReportRow& a, const ReportRow& b, int column) {
+int MainWindow::statisticsCompare(const ReportRow& a, const ReportRow& b, int column) {
     if (column == StatCol::ID || column == StatCol::Handle)
         return LocaleCompare(a.cells.value(column), b.cells.value(column));
     if (column >= StatCol::SayCount && column < StatCol::Count)
@@ -378,7 +379,7 @@ int TVeldramorMainFm::StatisticsCompare(const ReportRow& a, const ReportRow& b, 
     return 0;
 }
 
-int TVeldramorMainFm::WarriorCompareRows(const ReportRow& a, const ReportRow& b, int column) {
+int MainWindow::warriorCompareRows(const ReportRow& a, const ReportRow& b, int column) {
     if (column == WarriorCol::ID || column == WarriorCol::Handle)
         return LocaleCompare(a.cells.value(column), b.cells.value(column));
     if (column >= WarriorCol::LifeForce && column < WarriorCol::Count)
@@ -388,9 +389,9 @@ int TVeldramorMainFm::WarriorCompareRows(const ReportRow& a, const ReportRow& b,
 
 // --- Battle parameter files ----------------------------------------------------------------------
 
-bool TVeldramorMainFm::WarriorPrmSave() {
+bool MainWindow::saveParameterFile() {
     const QString proposed = Utf8(state_.WarriorPrmFolder) +
-                             ChangeFileExt(FileNameOnly(LogFileName()), QStringLiteral(".wrp"));
+                             ChangeFileExt(FileNameOnly(logFileName()), QStringLiteral(".wrp"));
     const std::optional<QString> chosen =
         dialogs_.saveFileName(this, {tr("名前を付けて保存"), texts::PrmFilter(), proposed});
     if (!chosen)
@@ -405,27 +406,27 @@ bool TVeldramorMainFm::WarriorPrmSave() {
     return true;
 }
 
-void TVeldramorMainFm::N2Click() {
+void MainWindow::saveParameters() {
     if (session_.PrmUnsaved() && !running_)
-        WarriorPrmSave();
+        saveParameterFile();
 }
 
-bool TVeldramorMainFm::WarriorPrmSelect() {
+bool MainWindow::selectParameterFile() {
     if (running_)
         return false;
     unsavedPrompt();
-    return WarriorPrmOpen();
+    return openParameterFile();
 }
 
-bool TVeldramorMainFm::WarriorPrmOpen() {
+bool MainWindow::openParameterFile() {
     const std::optional<QString> chosen = dialogs_.openFileName(
         this, {tr("開く"), texts::PrmFilter(), Utf8(state_.WarriorPrmFileName)});
     if (!chosen)
         return false;
-    return WarriorPrmLoad(*chosen);
+    return loadParameterFile(*chosen);
 }
 
-bool TVeldramorMainFm::WarriorPrmLoad(const QString& fileName) {
+bool MainWindow::loadParameterFile(const QString& fileName) {
     if (running_)
         return false;
     state_.WarriorPrmFileName = fileName.toStdString();
@@ -445,43 +446,43 @@ bool TVeldramorMainFm::WarriorPrmLoad(const QString& fileName) {
 
 // --- Groups --------------------------------------------------------------------------------------
 
-void TVeldramorMainFm::GroupModeSet(bool value) {
+void MainWindow::setGroupMode(bool value) {
     session_.SetGroupMode(value);
-    groupModeMnu_->setChecked(value);
+    groupModeAction_->setChecked(value);
     if (!laidOut_) {
-        panel2_->setVisible(value);
+        groupBPanel_->setVisible(value);
         return;
     }
-    QList<int> sizes = splitter2_->sizes();
+    QList<int> sizes = warriorSplitter_->sizes();
     const int panel1 = sizes.value(1) > 0 ? sizes.value(1) : 140;
-    panel2_->setVisible(value);
+    groupBPanel_->setVisible(value);
     if (value) {
         const int rest = std::max(0, sizes.value(0) + sizes.value(2) - panel1);
-        splitter2_->setSizes({rest, panel1, panel1});
+        warriorSplitter_->setSizes({rest, panel1, panel1});
     } else {
-        splitter2_->setSizes({sizes.value(0) + sizes.value(2), panel1, 0});
+        warriorSplitter_->setSizes({sizes.value(0) + sizes.value(2), panel1, 0});
     }
 }
 
-void TVeldramorMainFm::splitter2Moved(int, int) {
+void MainWindow::warriorSplitterMoved(int, int) {
     if (!session_.Groups().GroupMode)
         return;
-    const int w = (listBox1_->width() + listBox2_->width()) / 2;
-    const QList<int> sizes = splitter2_->sizes();
+    const int w = (groupAList_->width() + groupBList_->width()) / 2;
+    const QList<int> sizes = warriorSplitter_->sizes();
     const int total = sizes.value(0) + sizes.value(1) + sizes.value(2);
-    splitter2_->setSizes({std::max(0, total - 2 * w), w, w});
+    warriorSplitter_->setSizes({std::max(0, total - 2 * w), w, w});
 }
 
-void TVeldramorMainFm::groupShow(int side) {
-    groupPanel(side)->Show(session_.Groups().BattleList[static_cast<size_t>(side)]);
+void MainWindow::groupShow(int side) {
+    groupPanel(side)->showGroup(session_.Groups().BattleList[static_cast<size_t>(side)]);
 }
 
-void TVeldramorMainFm::GroupAddClick(int side) {
+void MainWindow::addToGroup(int side) {
     if (running_)
         return;
     std::vector<TWarriorRow> rows;
-    ReportTableModel* model = listView2_->reportModel();
-    for (int r : listView2_->selectedRowNumbers()) {
+    ReportTableModel* model = warriorTable_->reportModel();
+    for (int r : warriorTable_->selectedRowNumbers()) {
         TWarriorRow row;
         row.ID = model->rowTag(r).toByteArray().toStdString();
         for (int c = 0; c < 5; ++c)
@@ -493,21 +494,21 @@ void TVeldramorMainFm::GroupAddClick(int side) {
     groupShow(side);
 }
 
-void TVeldramorMainFm::GroupDelClick(int side) {
+void MainWindow::removeFromGroup(int side) {
     if (running_)
         return;
-    session_.GroupDel(side, groupPanel(side)->Selected());
+    session_.GroupDel(side, groupPanel(side)->selected());
     groupShow(side);
 }
 
-void TVeldramorMainFm::GroupClrClick(int side) {
+void MainWindow::clearGroup(int side) {
     if (running_)
         return;
     session_.GroupClear(side);
     groupShow(side);
 }
 
-void TVeldramorMainFm::BattleStartBtnClick() {
+void MainWindow::startBattle() {
     if (running_)
         return;
     if (!session_.RosterReady()) {
@@ -516,19 +517,19 @@ void TVeldramorMainFm::BattleStartBtnClick() {
     }
     {
         BusyCursorGuard busy;
-        progressBar1_->setValue(0);
-        progressBar1_->show();
+        progressBar_->setValue(0);
+        progressBar_->show();
         session_.PrepareBattle();
         groupShow(1);
         groupShow(2);
-        progressBar1_->hide();
+        progressBar_->hide();
         if (battleOpener_)
             battleOpener_();
     }
-    listView2_->setFocus(Qt::OtherFocusReason);
+    warriorTable_->setFocus(Qt::OtherFocusReason);
 }
 
-void TVeldramorMainFm::TournamentClick() {
+void MainWindow::showTournament() {
     if (running_)
         return;
     if (!session_.RosterReady()) {
@@ -538,7 +539,7 @@ void TVeldramorMainFm::TournamentClick() {
     session_.PrepareBattle();
     groupShow(1);
     groupShow(2);
-    TTournamentDlg dialog(dialogs_, session_.Groups(), options_.settingsFile, this);
+    TournamentDialog dialog(dialogs_, session_.Groups(), options_.settingsFile, this);
     UseDesktopFontForChrome(&dialog);
     dialog.exec();
 }
@@ -546,32 +547,32 @@ void TVeldramorMainFm::TournamentClick() {
 // --- Font, search, About box
 // ----------------------------------------------------------------------
 
-void TVeldramorMainFm::N6Click() {
+void MainWindow::chooseListFont() {
     // Face, size, style and colour of the list font.
     const std::optional<StyledFontChoice> choice = dialogs_.chooseStyledFont(
         this,
-        StyledFontChoice{listView2_->font(), WinColorToQColor(state_.LvFontColor, palette())});
+        StyledFontChoice{warriorTable_->font(), WinColorToQColor(state_.LvFontColor, palette())});
     if (!choice)
         return;
-    listView1_->setFont(choice->font);
+    statisticsTable_->setFont(choice->font);
     if (choice->color.isValid() && choice->color != WinColorToQColor(state_.LvFontColor, palette()))
         state_.LvFontColor = QColorToWinColor(choice->color);
-    ListFontApply();
+    applyListFont();
 }
 
-void TVeldramorMainFm::Find1Click() {
-    if (listView2_->reportModel()->rowCount() == 0)
+void MainWindow::findWarrior() {
+    if (warriorTable_->reportModel()->rowCount() == 0)
         return;
     const std::optional<QString> key =
         dialogs_.inputText(this, texts::SearchCaption(), texts::SearchPrompt(), searchKey_, 255);
     if (!key)
         return;
     searchKey_ = *key;
-    ListViewSearch(listView2_, searchPos_, searchKey_);
+    ListViewSearch(warriorTable_, searchPos_, searchKey_);
 }
 
-void TVeldramorMainFm::A1Click() {
-    aboutBox_->exec();
+void MainWindow::showAbout() {
+    aboutDialog_->exec();
 }
 
 } // namespace veldramor::ui

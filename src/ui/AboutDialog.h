@@ -11,11 +11,11 @@ class QPushButton;
 
 namespace veldramor::ui {
 
-class TAboutBox : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
     // Reads the version block of the executable file once, here.
-    explicit TAboutBox(const QString& executablePath, QWidget* parent = nullptr);
+    explicit AboutDialog(const QString& executablePath, QWidget* parent = nullptr);
 
     // Called when the sequence matches (the main window toggles its debug mode).
     void setDebugToggle(std::function<void()> toggle) { debugToggle_ = std::move(toggle); }
@@ -31,9 +31,9 @@ protected:
 private:
     void keyTyped(const QString& text);
 
-    QLabel* productNameLbl_;
-    QLabel* versionLbl_;
-    QLabel* copyrightLbl_;
+    QLabel* productNameLabel_;
+    QLabel* versionLabel_;
+    QLabel* copyrightLabel_;
     QPushButton* okButton_;
     QString typedKeys_;
     std::function<void()> debugToggle_;

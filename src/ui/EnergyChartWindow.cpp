@@ -1,4 +1,4 @@
-#include "EnergyChart.h"
+#include "EnergyChartWindow.h"
 
 #include "ExportFile.h"
 #include "UiText.h"
@@ -36,7 +36,7 @@ constexpr double kFirstNanosecondsPerPoint = 4000;
 } // namespace
 
 // The chart's view, counting the time its painting takes.
-class TEnergyChartView : public QChartView {
+class EnergyChartView : public QChartView {
 public:
     using QChartView::QChartView;
     qint64 paintNanoseconds = 0;
@@ -50,16 +50,16 @@ protected:
     }
 };
 
-TEnergyChartFm::TEnergyChartFm(Dialogs& dialogs, const TGroups& groups,
-                               const TEnergyTimeline& timeline, QWidget* parent)
+EnergyChartWindow::EnergyChartWindow(Dialogs& dialogs, const TGroups& groups,
+                                     const TEnergyTimeline& timeline, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), groups_(groups), timeline_(timeline) {
-    setObjectName(QStringLiteral("EnergyChartFm"));
+    setObjectName(QStringLiteral("energyChartWindow"));
     setWindowTitle(tr("エネルギーの推移"));
     setModal(false);
     resize(720, 480);
 
     chart_ = new QChart();
-    chart_->setObjectName(QStringLiteral("EnergyChart"));
+    chart_->setObjectName(QStringLiteral("energyChart"));
     turnAxis_ = new QValueAxis(chart_);
     turnAxis_->setTitleText(tr("ターン"));
     turnAxis_->setLabelFormat(QStringLiteral("%d"));
@@ -70,8 +70,8 @@ TEnergyChartFm::TEnergyChartFm(Dialogs& dialogs, const TGroups& groups,
     chart_->addAxis(energyAxis_, Qt::AlignLeft);
     chart_->legend()->setAlignment(Qt::AlignRight);
 
-    view_ = new TEnergyChartView(chart_, this);
-    view_->setObjectName(QStringLiteral("ChartView"));
+    view_ = new EnergyChartView(chart_, this);
+    view_->setObjectName(QStringLiteral("chartView"));
     view_->setRenderHint(QPainter::Antialiasing);
 
     auto* buttons = new QHBoxLayout();
@@ -82,12 +82,12 @@ TEnergyChartFm::TEnergyChartFm(Dialogs& dialogs, const TGroups& groups,
         buttons->addWidget(b);
         return b;
     };
-    connect(button(tr("画像を保存(&I)..."), "SaveImageBtn"), &QPushButton::clicked, this,
-            &TEnergyChartFm::saveImage);
-    connect(button(tr("CSV形式で保存(&S)..."), "SaveCsvBtn"), &QPushButton::clicked, this,
-            &TEnergyChartFm::saveCsv);
+    connect(button(tr("画像を保存(&I)..."), "saveImageButton"), &QPushButton::clicked, this,
+            &EnergyChartWindow::saveImage);
+    connect(button(tr("CSV形式で保存(&S)..."), "saveCsvButton"), &QPushButton::clicked, this,
+            &EnergyChartWindow::saveCsv);
     buttons->addStretch(1);
-    connect(button(tr("閉じる"), "CloseBtn"), &QPushButton::clicked, this, &QDialog::close);
+    connect(button(tr("閉じる"), "closeButton"), &QPushButton::clicked, this, &QDialog::close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_, 1);
@@ -95,11 +95,11 @@ TEnergyChartFm::TEnergyChartFm(Dialogs& dialogs, const TGroups& groups,
 
     nanosecondsPerPoint_ = kFirstNanosecondsPerPoint;
     timer_.setInterval(kInterval);
-    connect(&timer_, &QTimer::timeout, this, &TEnergyChartFm::liveUpdate);
+    connect(&timer_, &QTimer::timeout, this, &EnergyChartWindow::liveUpdate);
     reset();
 }
 
-QStringList TEnergyChartFm::rosterNames() const {
+QStringList EnergyChartWindow::rosterNames() const {
     QStringList names;
     for (int side = 1; side <= 2; ++side) {
         for (const auto& w : groups_.BattleList[side])
@@ -108,7 +108,7 @@ QStringList TEnergyChartFm::rosterNames() const {
     return names;
 }
 
-void TEnergyChartFm::rebuildLines(const QStringList& names) {
+void EnergyChartWindow::rebuildLines(const QStringList& names) {
     chart_->removeAllSeries();
     series_.clear();
     for (const QString& name : names) {
@@ -122,7 +122,7 @@ void TEnergyChartFm::rebuildLines(const QStringList& names) {
     chart_->legend()->setVisible(series_.size() <= kMaxLegendEntries);
 }
 
-void TEnergyChartFm::reset() {
+void EnergyChartWindow::reset() {
     // The same warriors keep their lines, emptied: a new battle of the same roster is not held
     // up by the chart building its lines (and their legend) afresh.
     const QStringList names = rosterNames();
@@ -152,7 +152,7 @@ void TEnergyChartFm::reset() {
     updateChart();
 }
 
-bool TEnergyChartFm::takePoints() {
+bool EnergyChartWindow::takePoints() {
     const std::vector<TEnergyPoint>& points = timeline_.Points();
     if (points.size() < taken_) // the record started over
         reset();
@@ -190,11 +190,11 @@ bool TEnergyChartFm::takePoints() {
     return std::find(changed_.begin(), changed_.end(), true) != changed_.end();
 }
 
-bool TEnergyChartFm::rangesGrow() const {
+bool EnergyChartWindow::rangesGrow() const {
     return maxTurn_ > turnAxis_->max() || maxLevel_ > energyAxis_->max();
 }
 
-void TEnergyChartFm::showPoints() {
+void EnergyChartWindow::showPoints() {
     // A new range makes every line lay itself out again: the axes grow in steps, and the turn
     // axis fits the battle when it has ended (fitTurns). The ranges change before the lines take
     // their new points, so that the lines lay out only what they held before (nothing, the
@@ -210,18 +210,18 @@ void TEnergyChartFm::showPoints() {
     }
 }
 
-void TEnergyChartFm::updateChart() {
+void EnergyChartWindow::updateChart() {
     if (takePoints())
         showPoints();
 }
 
-void TEnergyChartFm::fitTurns() {
+void EnergyChartWindow::fitTurns() {
     updateChart();
     if (turnAxis_->max() != maxTurn_)
         turnAxis_->setRange(0, maxTurn_);
 }
 
-qint64 TEnergyChartFm::pointsToShow() const {
+qint64 EnergyChartWindow::pointsToShow() const {
     // A line lays out all its points when it takes new ones or an axis grows; the painting then
     // goes over every point.
     const bool grow = rangesGrow();
@@ -236,7 +236,7 @@ qint64 TEnergyChartFm::pointsToShow() const {
     return laidOut + shown;
 }
 
-void TEnergyChartFm::liveUpdate() {
+void EnergyChartWindow::liveUpdate() {
     const bool pending = takePoints();
     if (!budgeted_) {
         if (pending)
@@ -270,18 +270,18 @@ void TEnergyChartFm::liveUpdate() {
     spentNanoseconds_ += lastNanoseconds_;
 }
 
-void TEnergyChartFm::showEvent(QShowEvent* event) {
+void EnergyChartWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     updateChart();
     timer_.start();
 }
 
-void TEnergyChartFm::hideEvent(QHideEvent* event) {
+void EnergyChartWindow::hideEvent(QHideEvent* event) {
     timer_.stop();
     QDialog::hideEvent(event);
 }
 
-QByteArray TEnergyChartFm::csvText() const {
+QByteArray EnergyChartWindow::csvText() const {
     std::string csv;
     std::vector<std::string> cells;
     for (const TableColumn& c : TimelineColumns())
@@ -295,12 +295,12 @@ QByteArray TEnergyChartFm::csvText() const {
     return QByteArray::fromStdString(csv);
 }
 
-bool TEnergyChartFm::saveImage() {
+bool EnergyChartWindow::saveImage() {
     updateChart();
     return SaveChartImage(dialogs_, this, view_, tr("画像を保存"), windowTitle());
 }
 
-bool TEnergyChartFm::saveCsv() {
+bool EnergyChartWindow::saveCsv() {
     const std::optional<QString> path = AskCsvFile(dialogs_, this);
     return path && SaveExportFile(dialogs_, this, *path, csvText());
 }

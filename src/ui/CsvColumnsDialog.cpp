@@ -1,4 +1,4 @@
-#include "CsvColumnsDlg.h"
+#include "CsvColumnsDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,26 +20,27 @@ constexpr int kId = 0, kAuthor = 1, kBody = 4, kSize = 5;
 QString RoleLabel(int role) {
     switch (role) {
     case 0:
-        return CsvColumnsDlg::tr("番号 (id)");
+        return CsvColumnsDialog::tr("番号 (id)");
     case 1:
-        return CsvColumnsDlg::tr("投稿者 (author)");
+        return CsvColumnsDialog::tr("投稿者 (author)");
     case 2:
-        return CsvColumnsDlg::tr("ハンドル (handle)");
+        return CsvColumnsDialog::tr("ハンドル (handle)");
     case 3:
-        return CsvColumnsDlg::tr("返信先 (parent)");
+        return CsvColumnsDialog::tr("返信先 (parent)");
     case 4:
-        return CsvColumnsDlg::tr("本文 (body)");
+        return CsvColumnsDialog::tr("本文 (body)");
     case 5:
-        return CsvColumnsDlg::tr("サイズ (size)");
+        return CsvColumnsDialog::tr("サイズ (size)");
     default:
-        return CsvColumnsDlg::tr("無視");
+        return CsvColumnsDialog::tr("無視");
     }
 }
 
 } // namespace
 
-CsvColumnsDlg::CsvColumnsDlg(const CsvColumnsRequest& request, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("CsvColumnsDlg"));
+CsvColumnsDialog::CsvColumnsDialog(const CsvColumnsRequest& request, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("csvColumnsDialog"));
     setWindowTitle(tr("CSV の列"));
     auto* layout = new QVBoxLayout(this);
     auto* intro =
@@ -51,7 +52,7 @@ CsvColumnsDlg::CsvColumnsDlg(const CsvColumnsRequest& request, QWidget* parent) 
 
     const int columns = static_cast<int>(request.header.size());
     auto* table = new QTableWidget(1 + static_cast<int>(request.preview.size()), columns, this);
-    table->setObjectName(QStringLiteral("Columns"));
+    table->setObjectName(QStringLiteral("columns"));
     table->setHorizontalHeaderLabels(request.header);
     QStringList rowNames{tr("役割")};
     for (int r = 0; r < request.preview.size(); ++r)
@@ -84,7 +85,7 @@ CsvColumnsDlg::CsvColumnsDlg(const CsvColumnsRequest& request, QWidget* parent) 
     layout->addWidget(table);
 
     problemLabel_ = new QLabel(this);
-    problemLabel_->setObjectName(QStringLiteral("Problem"));
+    problemLabel_->setObjectName(QStringLiteral("problem"));
     layout->addWidget(problemLabel_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     okButton_ = buttons->button(QDialogButtonBox::Ok);
@@ -96,14 +97,14 @@ CsvColumnsDlg::CsvColumnsDlg(const CsvColumnsRequest& request, QWidget* parent) 
     updateState();
 }
 
-std::vector<int> CsvColumnsDlg::roles() const {
+std::vector<int> CsvColumnsDialog::roles() const {
     std::vector<int> out;
     for (const QComboBox* box : boxes_)
         out.push_back(box->currentData().toInt());
     return out;
 }
 
-QString CsvColumnsDlg::problem() const {
+QString CsvColumnsDialog::problem() const {
     const std::vector<int> chosen = roles();
     for (int role = 0; role < kRoles; ++role) {
         if (std::count(chosen.begin(), chosen.end(), role) > 1)
@@ -121,7 +122,7 @@ QString CsvColumnsDlg::problem() const {
     return {};
 }
 
-void CsvColumnsDlg::updateState() {
+void CsvColumnsDialog::updateState() {
     const QString why = problem();
     problemLabel_->setText(why);
     problemLabel_->setVisible(!why.isEmpty());

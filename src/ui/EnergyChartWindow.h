@@ -27,13 +27,13 @@ class QValueAxis;
 
 namespace veldramor::ui {
 
-class TEnergyChartView;
+class EnergyChartView;
 
-class TEnergyChartFm : public QDialog {
+class EnergyChartWindow : public QDialog {
     Q_OBJECT
 public:
-    TEnergyChartFm(Dialogs& dialogs, const TGroups& groups, const TEnergyTimeline& timeline,
-                   QWidget* parent = nullptr);
+    EnergyChartWindow(Dialogs& dialogs, const TGroups& groups, const TEnergyTimeline& timeline,
+                      QWidget* parent = nullptr);
 
     // Takes the levels recorded since the last update into the lines.
     void updateChart();
@@ -80,7 +80,7 @@ private:
     const TGroups& groups_;
     const TEnergyTimeline& timeline_;
     QChart* chart_ = nullptr;
-    TEnergyChartView* view_ = nullptr;
+    EnergyChartView* view_ = nullptr;
     QValueAxis* turnAxis_ = nullptr;
     QValueAxis* energyAxis_ = nullptr;
     std::vector<QLineSeries*> series_;

@@ -1,4 +1,4 @@
-#include "AppWindows.h"
+#include "ApplicationWindows.h"
 
 #include "ChromeFont.h"
 #include "ColumnFit.h"
@@ -10,23 +10,23 @@
 
 namespace veldramor::ui {
 
-TApplicationWindows::TApplicationWindows(Dialogs& dialogs, const MainWindowOptions& options)
+ApplicationWindows::ApplicationWindows(Dialogs& dialogs, const MainWindowOptions& options)
     : mainWindow_(dialogs, options),
-      battleWindow_(dialogs, mainWindow_.Groups(), mainWindow_.Random(),
+      battleWindow_(dialogs, mainWindow_.groups(), mainWindow_.random(),
                     {options.settingsFile, nullptr}, &mainWindow_),
-      coefficients_(dialogs, mainWindow_.Members(), {options.settingsFile}, &mainWindow_) {
+      coefficients_(dialogs, mainWindow_.members(), {options.settingsFile}, &mainWindow_) {
     // Menus, tool bars, buttons and status bars look like the rest of the desktop.
     for (QWidget* window :
          std::initializer_list<QWidget*>{&mainWindow_, &battleWindow_, &coefficients_})
         UseDesktopFontForChrome(window);
     // First look of the battle tables and the coefficients table, as of the main window's.
-    for (const char* name : {"ListView1", "ListView2"})
+    for (const char* name : {"upperTable", "lowerTable"})
         if (auto* table = battleWindow_.findChild<ReportTable*>(QString::fromLatin1(name)))
             FitColumnsNotStored(
                 table, options.settingsFile,
                 {BattleWindowSettings::kSection, BattleWindowSettings::kLegacySection},
                 "Lv1ColWidth");
-    if (auto* table = coefficients_.findChild<ReportTable*>(QStringLiteral("ListView1")))
+    if (auto* table = coefficients_.findChild<ReportTable*>(QStringLiteral("coefficientTable")))
         FitColumnsNotStored(table, options.settingsFile, {CoefDialogSettings::kSection},
                             "Lv1ColWidth");
     // The icon in every size the program comes with, so that it stays crisp at any scale.
@@ -37,17 +37,17 @@ TApplicationWindows::TApplicationWindows(Dialogs& dialogs, const MainWindowOptio
     // 戦闘開始 of the main window, once the roster is prepared: the battle window, modal, in
     // the list font of the moment.
     mainWindow_.setBattleWindowOpener([this] {
-        battleWindow_.setListFont(mainWindow_.ListFont(),
-                                  WinColorToQColor(mainWindow_.ListFontColor()));
+        battleWindow_.setListFont(mainWindow_.listFont(),
+                                  WinColorToQColor(mainWindow_.listFontColor()));
         battleWindow_.exec();
     });
     // A right click on one row: the member's own comment targets from the warrior table, the
     // warrior's targets over the roster from a battle table.
-    QObject::connect(&mainWindow_, &TVeldramorMainFm::coefficientsRequested, &coefficients_,
-                     [this](TMember* member) { coefficients_.ShowFor(member, &member->SayList); });
-    QObject::connect(&battleWindow_, &TBattleFieldFm::coefficientsRequested, &coefficients_,
+    QObject::connect(&mainWindow_, &MainWindow::coefficientsRequested, &coefficients_,
+                     [this](TMember* member) { coefficients_.showFor(member, &member->SayList); });
+    QObject::connect(&battleWindow_, &BattleWindow::coefficientsRequested, &coefficients_,
                      [this](TMember* member, const TSayList* sayList) {
-                         coefficients_.ShowFor(member, sayList);
+                         coefficients_.showFor(member, sayList);
                      });
 }
 

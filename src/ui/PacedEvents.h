@@ -15,22 +15,22 @@ namespace veldramor::ui {
 EventPacer::Now SetPacedEventClock(EventPacer::Now now);
 EventPacer::Now PacedEventClock();
 
-class TPacedEvents {
+class PacedEvents {
 public:
-    explicit TPacedEvents(int intervalMs = EventPacer::kDefaultIntervalMs);
+    explicit PacedEvents(int intervalMs = EventPacer::kDefaultIntervalMs);
 
-    int Interval() const { return pacer_.Interval(); }
-    void SetInterval(int milliseconds) { pacer_.SetInterval(milliseconds); }
+    int interval() const { return pacer_.Interval(); }
+    void setInterval(int milliseconds) { pacer_.SetInterval(milliseconds); }
     // A new run: its first step lets events run.
-    void Restart() { pacer_.Restart(); }
+    void restart() { pacer_.Restart(); }
     // One step of the run: whether events are due now (the caller then calls Run).
-    bool Due() { return pacer_.Step(); }
+    bool due() { return pacer_.Step(); }
     // Lets pending events run now, and starts the interval again.
-    void Run(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+    void run(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
     // Events ran in a wait of the caller's own: the interval starts again.
-    void Ran() { pacer_.Ran(); }
+    void ran() { pacer_.Ran(); }
     // Due, then Run. Returns whether events ran.
-    bool Step();
+    bool step();
 
 private:
     EventPacer pacer_;

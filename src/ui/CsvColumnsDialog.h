@@ -24,10 +24,10 @@ struct CsvColumnsRequest {
     QList<QStringList> preview; // the first rows
 };
 
-class CsvColumnsDlg : public QDialog {
+class CsvColumnsDialog : public QDialog {
     Q_OBJECT
 public:
-    CsvColumnsDlg(const CsvColumnsRequest& request, QWidget* parent = nullptr);
+    CsvColumnsDialog(const CsvColumnsRequest& request, QWidget* parent = nullptr);
 
     // The role of each column as the boxes show it.
     std::vector<int> roles() const;

@@ -1,4 +1,4 @@
-#include "EventPacing.h"
+#include "PacedEvents.h"
 
 #include <QCoreApplication>
 
@@ -24,22 +24,22 @@ EventPacer::Now PacedEventClock() {
     return ClockSlot();
 }
 
-TPacedEvents::TPacedEvents(int intervalMs) : pacer_(intervalMs, PacedEventClock()) {}
+PacedEvents::PacedEvents(int intervalMs) : pacer_(intervalMs, PacedEventClock()) {}
 
-void TPacedEvents::Run(QEventLoop::ProcessEventsFlags flags) {
+void PacedEvents::run(QEventLoop::ProcessEventsFlags flags) {
     QCoreApplication::processEvents(flags);
     pacer_.Ran();
 }
 
-bool TPacedEvents::Step() {
+bool PacedEvents::step() {
     if (!pacer_.Step())
         return false;
-    Run();
+    run();
     return true;
 }
 
 std::function<void()> PacedEventYield() {
-    return [events = std::make_shared<TPacedEvents>()] { events->Step(); };
+    return [events = std::make_shared<PacedEvents>()] { events->step(); };
 }
 
 } // namespace veldramor::ui

@@ -1,4 +1,4 @@
-#include "TournamentDlg.h"
+#include "TournamentDialog.h"
 
 #include "ExportFile.h"
 #include "UiText.h"
@@ -43,13 +43,13 @@ QString KindText(const TOutcomeRow& row) {
     case TOutcomeRow::Kind::Warrior:
         return row.Side == 2 ? QStringLiteral("B") : QStringLiteral("A");
     case TOutcomeRow::Kind::Group:
-        return row.Side == 2 ? TTournamentDlg::tr("団体B") : TTournamentDlg::tr("団体A");
+        return row.Side == 2 ? TournamentDialog::tr("団体B") : TournamentDialog::tr("団体A");
     case TOutcomeRow::Kind::Tie:
-        return TTournamentDlg::tr("引き分け");
+        return TournamentDialog::tr("引き分け");
     case TOutcomeRow::Kind::Unended:
         break;
     }
-    return TTournamentDlg::tr("未決着");
+    return TournamentDialog::tr("未決着");
 }
 
 // One line of a CSV file (RFC 4180): fields quoted when they hold a comma, a quote or a break.
@@ -68,7 +68,7 @@ QString CsvLine(const QStringList& cells) {
 
 } // namespace
 
-int TTournamentDlg::RowCompare(const ReportRow& a, const ReportRow& b, int column) {
+int TournamentDialog::rowCompare(const ReportRow& a, const ReportRow& b, int column) {
     if (column == TourCol::Kind || column == TourCol::ID || column == TourCol::Handle)
         return LocaleCompare(a.cells.value(column), b.cells.value(column));
     if (column > TourCol::Handle && column < TourCol::Count)
@@ -76,10 +76,10 @@ int TTournamentDlg::RowCompare(const ReportRow& a, const ReportRow& b, int colum
     return 0;
 }
 
-TTournamentDlg::TTournamentDlg(Dialogs& dialogs, const TGroups& groups,
-                               std::filesystem::path settingsFile, QWidget* parent)
+TournamentDialog::TournamentDialog(Dialogs& dialogs, const TGroups& groups,
+                                   std::filesystem::path settingsFile, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), groups_(groups), settingsFile_(std::move(settingsFile)) {
-    setObjectName(QStringLiteral("TournamentDlg"));
+    setObjectName(QStringLiteral("tournamentDialog"));
     setWindowTitle(tr("トーナメント"));
     setModal(true);
     if (!settingsFile_.empty())
@@ -94,24 +94,24 @@ TTournamentDlg::TTournamentDlg(Dialogs& dialogs, const TGroups& groups,
         new QLabel(groups_.GroupMode ? tr("団体戦: A %1 人 対 B %2 人").arg(countA).arg(countB)
                                      : tr("個人戦: %1 人").arg(countA),
                    this);
-    rosterLabel_->setObjectName(QStringLiteral("RosterLabel"));
+    rosterLabel_->setObjectName(QStringLiteral("rosterLabel"));
     layout->addWidget(rosterLabel_);
 
     auto* form = new QFormLayout;
     battlesEdit_ = new QSpinBox(this);
-    battlesEdit_->setObjectName(QStringLiteral("BattlesEdit"));
+    battlesEdit_->setObjectName(QStringLiteral("battlesEdit"));
     battlesEdit_->setRange(1, static_cast<int>(kTournamentMaxBattles));
     battlesEdit_->setGroupSeparatorShown(true);
     battlesEdit_->setValue(state_.Battles);
     form->addRow(tr("戦闘数(&N):"), battlesEdit_);
     seedEdit_ = new QLineEdit(this);
-    seedEdit_->setObjectName(QStringLiteral("SeedEdit"));
+    seedEdit_->setObjectName(QStringLiteral("seedEdit"));
     seedEdit_->setPlaceholderText(tr("空欄なら時刻から"));
     seedEdit_->setMaxLength(20);
     seedEdit_->setText(QString::fromStdString(state_.Seed));
     form->addRow(tr("シード(&S):"), seedEdit_);
     threadsEdit_ = new QSpinBox(this);
-    threadsEdit_->setObjectName(QStringLiteral("ThreadsEdit"));
+    threadsEdit_->setObjectName(QStringLiteral("threadsEdit"));
     threadsEdit_->setRange(0, TournamentDialogSettings::kMaxThreads);
     threadsEdit_->setSpecialValueText(tr("コア数 (%1)").arg(TournamentThreads(0, UINT64_MAX)));
     threadsEdit_->setValue(state_.Threads);
@@ -126,32 +126,32 @@ TTournamentDlg::TTournamentDlg(Dialogs& dialogs, const TGroups& groups,
         buttons->addWidget(b);
         return b;
     };
-    startBtn_ = button(tr("開始(&R)"), "StartBtn");
-    startBtn_->setDefault(true);
-    abortBtn_ = button(tr("中止(&A)"), "AbortBtn");
+    startButton_ = button(tr("開始(&R)"), "startButton");
+    startButton_->setDefault(true);
+    abortButton_ = button(tr("中止(&A)"), "abortButton");
     buttons->addStretch(1);
-    saveTableBtn_ = button(tr("表を保存(&V)..."), "SaveTableBtn");
-    saveChartBtn_ = button(tr("グラフを保存(&G)..."), "SaveChartBtn");
-    closeBtn_ = button(tr("閉じる(&C)"), "CloseBtn");
+    saveTableButton_ = button(tr("表を保存(&V)..."), "saveTableButton");
+    saveChartButton_ = button(tr("グラフを保存(&G)..."), "saveChartButton");
+    closeButton_ = button(tr("閉じる(&C)"), "closeButton");
     layout->addLayout(buttons);
 
     auto* progress = new QHBoxLayout;
-    progressBar1_ = new QProgressBar(this);
-    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
-    progressBar1_->setRange(0, kProgressSteps);
-    progressBar1_->setValue(0);
-    progress->addWidget(progressBar1_, 1);
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setRange(0, kProgressSteps);
+    progressBar_->setValue(0);
+    progress->addWidget(progressBar_, 1);
     statusLabel_ = new QLabel(this);
-    statusLabel_->setObjectName(QStringLiteral("StatusLabel"));
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     progress->addWidget(statusLabel_, 2);
     layout->addLayout(progress);
 
     // The results: the table above the chart.
-    splitter1_ = new QSplitter(Qt::Vertical, this);
-    splitter1_->setObjectName(QStringLiteral("Splitter1"));
-    listView1_ = new ReportTable(splitter1_);
-    listView1_->setObjectName(QStringLiteral("ListView1"));
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("splitter"));
+    resultTable_ = new ReportTable(splitter_);
+    resultTable_->setObjectName(QStringLiteral("resultTable"));
     QList<ReportColumn> columns = ReportColumns(TournamentColumns(), state_.Lv1ColWidth);
     for (int c = TourCol::Wins; c < TourCol::Count; ++c)
         columns[c].key = ReportColumn::Key::UserDecimal;
@@ -164,39 +164,39 @@ TTournamentDlg::TTournamentDlg(Dialogs& dialogs, const TGroups& groups,
     columns[TourCol::MedianPlacing].caption = tr("順位中央値");
     columns[TourCol::MeanEnergy].caption = tr("平均残Energy");
     columns[TourCol::MeanTurns].caption = tr("平均生存ターン");
-    listView1_->setColumns(columns);
-    listView1_->setCompare(&TTournamentDlg::RowCompare);
+    resultTable_->setColumns(columns);
+    resultTable_->setCompare(&TournamentDialog::rowCompare);
     for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()); ++i)
-        listView1_->setColumnWidth(i,
-                                   ColumnWidthWithin(state_.Lv1ColWidth[static_cast<size_t>(i)]));
-    listView1_->setSortState(state_.SortColumn1, state_.SortDir1);
-    chartView1_ = new QChartView(splitter1_);
-    chartView1_->setObjectName(QStringLiteral("ChartView1"));
-    chartView1_->setRenderHint(QPainter::Antialiasing);
-    chartView1_->chart()->legend()->hide();
-    chartView1_->chart()->setTitle(tr("勝率と95%信頼区間"));
-    splitter1_->addWidget(listView1_);
-    splitter1_->addWidget(chartView1_);
-    layout->addWidget(splitter1_, 1);
+        resultTable_->setColumnWidth(i,
+                                     ColumnWidthWithin(state_.Lv1ColWidth[static_cast<size_t>(i)]));
+    resultTable_->setSortState(state_.SortColumn1, state_.SortDir1);
+    chartView_ = new QChartView(splitter_);
+    chartView_->setObjectName(QStringLiteral("chartView"));
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->chart()->legend()->hide();
+    chartView_->chart()->setTitle(tr("勝率と95%信頼区間"));
+    splitter_->addWidget(resultTable_);
+    splitter_->addWidget(chartView_);
+    layout->addWidget(splitter_, 1);
 
     const QSize size = WithinDesktop(state_.Bounds.Width, state_.Bounds.Height);
     move(state_.Bounds.Left, state_.Bounds.Top);
     resize(size);
     const int chart = std::clamp(state_.ChartHeight, 0, size.height());
-    splitter1_->setSizes({std::max(1, size.height() - chart), chart});
+    splitter_->setSizes({std::max(1, size.height() - chart), chart});
 
     timer_ = new QTimer(this);
     timer_->setInterval(kPollMs);
-    connect(timer_, &QTimer::timeout, this, &TTournamentDlg::poll);
-    connect(startBtn_, &QPushButton::clicked, this, &TTournamentDlg::StartClick);
-    connect(abortBtn_, &QPushButton::clicked, this, &TTournamentDlg::AbortClick);
-    connect(saveTableBtn_, &QPushButton::clicked, this, [this] { SaveTableClick(); });
-    connect(saveChartBtn_, &QPushButton::clicked, this, [this] { SaveChartClick(); });
-    connect(closeBtn_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(timer_, &QTimer::timeout, this, &TournamentDialog::poll);
+    connect(startButton_, &QPushButton::clicked, this, &TournamentDialog::start);
+    connect(abortButton_, &QPushButton::clicked, this, &TournamentDialog::abort);
+    connect(saveTableButton_, &QPushButton::clicked, this, [this] { saveTable(); });
+    connect(saveChartButton_, &QPushButton::clicked, this, [this] { saveChart(); });
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     setRunning(false);
 }
 
-TTournamentDlg::~TTournamentDlg() {
+TournamentDialog::~TournamentDialog() {
     if (tournament_) {
         tournament_->Cancel();
         tournament_->Wait();
@@ -204,17 +204,17 @@ TTournamentDlg::~TTournamentDlg() {
     saveSettings();
 }
 
-void TTournamentDlg::setRunning(bool running) {
-    startBtn_->setEnabled(!running);
-    abortBtn_->setEnabled(running);
+void TournamentDialog::setRunning(bool running) {
+    startButton_->setEnabled(!running);
+    abortButton_->setEnabled(running);
     battlesEdit_->setEnabled(!running);
     seedEdit_->setEnabled(!running);
     threadsEdit_->setEnabled(!running);
-    saveTableBtn_->setEnabled(!running && listView1_->reportModel()->rowCount() > 0);
-    saveChartBtn_->setEnabled(!running && listView1_->reportModel()->rowCount() > 0);
+    saveTableButton_->setEnabled(!running && resultTable_->reportModel()->rowCount() > 0);
+    saveChartButton_->setEnabled(!running && resultTable_->reportModel()->rowCount() > 0);
 }
 
-void TTournamentDlg::StartClick() {
+void TournamentDialog::start() {
     if (tournament_)
         return;
     TTournamentOptions options;
@@ -233,30 +233,30 @@ void TTournamentDlg::StartClick() {
     }
     options.Threads = static_cast<unsigned>(threadsEdit_->value());
     tournament_ = std::make_unique<TTournament>(groups_, options);
-    progressBar1_->setValue(0);
+    progressBar_->setValue(0);
     statusLabel_->setText(tr("0 / %1 戦").arg(options.Battles));
     setRunning(true);
     tournament_->Start();
     timer_->start();
 }
 
-void TTournamentDlg::AbortClick() {
+void TournamentDialog::abort() {
     if (tournament_)
         tournament_->Cancel();
 }
 
-void TTournamentDlg::poll() {
+void TournamentDialog::poll() {
     if (!tournament_)
         return;
     const uint64_t total = tournament_->Options().Battles;
     const uint64_t done = tournament_->Done();
-    progressBar1_->setValue(static_cast<int>(done * kProgressSteps / std::max<uint64_t>(total, 1)));
+    progressBar_->setValue(static_cast<int>(done * kProgressSteps / std::max<uint64_t>(total, 1)));
     statusLabel_->setText(tr("%1 / %2 戦").arg(done).arg(total));
     if (tournament_->Finished())
         finishRun();
 }
 
-void TTournamentDlg::finishRun() {
+void TournamentDialog::finishRun() {
     timer_->stop();
     tournament_->Wait();
     const std::unique_ptr<TTournament> run = std::move(tournament_);
@@ -272,14 +272,14 @@ void TTournamentDlg::finishRun() {
         status += tr("、中止 (%1 戦のうち)").arg(run->Options().Battles);
     statusLabel_->setText(status);
     if (!run->Cancelled())
-        progressBar1_->setValue(kProgressSteps);
+        progressBar_->setValue(kProgressSteps);
     setRunning(false);
 }
 
-void TTournamentDlg::showResults(const TTournamentTally& tally) {
+void TournamentDialog::showResults(const TTournamentTally& tally) {
     shown_ = tally.Battles;
     const std::vector<TOutcomeRow> rows = TournamentRows(groups_, tally);
-    ReportTableModel* model = listView1_->reportModel();
+    ReportTableModel* model = resultTable_->reportModel();
     model->clear();
     const char separator = UserDecimalSeparator();
     for (const TOutcomeRow& row : rows) {
@@ -295,10 +295,10 @@ void TTournamentDlg::showResults(const TTournamentTally& tally) {
         }
         model->appendRow(shown);
     }
-    listView1_->sortNow();
+    resultTable_->sortNow();
 
     // The chart: a bar per warrior (and per group) with its interval drawn over it.
-    QChart* chart = chartView1_->chart();
+    QChart* chart = chartView_->chart();
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes())
         chart->removeAxis(axis);
@@ -346,12 +346,12 @@ void TTournamentDlg::showResults(const TTournamentTally& tally) {
     }
 }
 
-bool TTournamentDlg::SaveTableClick() {
+bool TournamentDialog::saveTable() {
     const std::optional<QString> path = dialogs_.saveFileName(
         this, {tr("表を保存"), tr("CSV ファイル (*.csv)|*.csv"), QStringLiteral("tournament.csv")});
     if (!path)
         return false;
-    const ReportTableModel* model = listView1_->reportModel();
+    const ReportTableModel* model = resultTable_->reportModel();
     QStringList captions;
     for (const ReportColumn& c : model->columns())
         captions.append(c.caption);
@@ -361,12 +361,12 @@ bool TTournamentDlg::SaveTableClick() {
     return SaveExportFile(dialogs_, this, *path, text.toUtf8());
 }
 
-bool TTournamentDlg::SaveChartClick() {
-    return SaveChartImage(dialogs_, this, chartView1_, tr("グラフを保存"), tr("勝率と95%信頼区間"),
+bool TournamentDialog::saveChart() {
+    return SaveChartImage(dialogs_, this, chartView_, tr("グラフを保存"), tr("勝率と95%信頼区間"),
                           QStringLiteral("tournament.png"));
 }
 
-void TTournamentDlg::done(int result) {
+void TournamentDialog::done(int result) {
     if (tournament_) {
         // The workers leave their battles at the next turn; what they counted is shown.
         tournament_->Cancel();
@@ -376,19 +376,19 @@ void TTournamentDlg::done(int result) {
     QDialog::done(result);
 }
 
-void TTournamentDlg::saveSettings() {
+void TournamentDialog::saveSettings() {
     state_.Bounds = {geometry().left(), geometry().top(), geometry().width(), geometry().height()};
     state_.Battles = battlesEdit_->value();
     state_.Seed = seedEdit_->text().trimmed().toStdString();
     state_.Threads = threadsEdit_->value();
-    const QList<int> sizes = splitter1_->sizes();
+    const QList<int> sizes = splitter_->sizes();
     if (sizes.size() == 2)
         state_.ChartHeight = sizes[1];
-    const QList<int> widths = listView1_->columnWidths();
+    const QList<int> widths = resultTable_->columnWidths();
     for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()) && i < widths.size(); ++i)
         state_.Lv1ColWidth[static_cast<size_t>(i)] = widths[i];
-    state_.SortColumn1 = listView1_->sortColumn();
-    state_.SortDir1 = listView1_->sortDirection();
+    state_.SortColumn1 = resultTable_->sortColumn();
+    state_.SortDir1 = resultTable_->sortDirection();
     if (written_ || settingsFile_.empty())
         return;
     written_ = true;

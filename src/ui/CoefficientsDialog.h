@@ -23,27 +23,27 @@ struct CoefDialogOptions {
     std::filesystem::path settingsFile;
 };
 
-class TIndividualPrmDspDlg : public QDialog {
+class CoefficientsDialog : public QDialog {
     Q_OBJECT
 public:
-    TIndividualPrmDspDlg(Dialogs& dialogs, const TMemberList& members, CoefDialogOptions options,
-                         QWidget* parent = nullptr);
-    ~TIndividualPrmDspDlg() override;
+    CoefficientsDialog(Dialogs& dialogs, const TMemberList& members, CoefDialogOptions options,
+                       QWidget* parent = nullptr);
+    ~CoefficientsDialog() override;
 
     // The member shown and the entries shown, set anew before every showing.
     void setSubject(const TMember* member, const TSayList* sayList);
     // Sets the subject and shows the dialog modally.
-    int ShowFor(const TMember* member, const TSayList* sayList);
+    int showFor(const TMember* member, const TSayList* sayList);
 
-    ReportTable* Table() const { return listView1_; }
-    QPushButton* OkButton() const { return okBtn_; }
-    const CoefDialogSettings& Settings() const { return state_; }
+    ReportTable* table() const { return coefficientTable_; }
+    QPushButton* okButton() const { return okButton_; }
+    const CoefDialogSettings& settings() const { return state_; }
     // Writes the settings section now (the end of the application does it); false on failure.
-    bool FormDestroy();
+    bool writeSettings();
 
     // Row comparison: IDs and handles by the user's locale; 係数１ and 係数２ by the second row's
     // value minus the first's (so direction 1 puts the largest share first); other columns 0.
-    static int CoefCompare(const ReportRow& a, const ReportRow& b, int column);
+    static int coefficientCompare(const ReportRow& a, const ReportRow& b, int column);
 
     void setVisible(bool visible) override;
     void reject() override;
@@ -52,7 +52,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormShow();
+    void prepareShowing();
     void collectState();
 
     Dialogs& dialogs_;
@@ -64,9 +64,9 @@ private:
     bool centred_ = false;
     bool written_ = false;
 
-    ReportTable* listView1_ = nullptr;
-    QWidget* panel1_ = nullptr;
-    QPushButton* okBtn_ = nullptr;
+    ReportTable* coefficientTable_ = nullptr;
+    QWidget* buttonPanel_ = nullptr;
+    QPushButton* okButton_ = nullptr;
 };
 
 } // namespace veldramor::ui

@@ -1,7 +1,7 @@
 // The main window's question for the columns of a CSV file whose names do not tell their roles.
-#include "CsvColumnsDlg.h"
+#include "CsvColumnsDialog.h"
 #include "Language.h"
-#include "Main.h"
+#include "MainWindow.h"
 #include "settings/CsvColumnMemory.h"
 
 #include <QFileInfo>
@@ -28,7 +28,7 @@ QStringList ToQStrings(const std::vector<std::string>& texts) {
 
 } // namespace
 
-bool TVeldramorMainFm::askCsvColumns(const QString& path, std::optional<std::string>& columns) {
+bool MainWindow::askCsvColumns(const QString& path, std::optional<std::string>& columns) {
     columns.reset();
     if (running_ || !session_.ImportOptionsSet().CsvColumns.empty())
         return true;

@@ -11,28 +11,28 @@
 
 namespace veldramor::ui {
 
-class TVersion {
+class ExecutableVersion {
 public:
     // Reads the version block of the file (by its full path). A file without a block, one that
     // cannot be read, or a block without a translation entry leaves the reader empty.
-    explicit TVersion(const QString& fileName);
+    explicit ExecutableVersion(const QString& fileName);
 
-    bool HasInfo() const { return infoHandle_; }
-    QString TransKey() const { return transKey_; }
-    uint16_t LangID() const { return langId_; }
-    uint16_t CodePage() const { return codePage_; }
+    bool hasInfo() const { return infoHandle_; }
+    QString transKey() const { return transKey_; }
+    uint16_t languageId() const { return langId_; }
+    uint16_t codePage() const { return codePage_; }
 
     // The value under "\StringFileInfo\<TransKey>\<name>", up to its terminating zero; empty when
     // absent or empty.
-    QString GetVersionValue(const QString& name) const;
-    QString GetProductName() const { return GetVersionValue(QStringLiteral("ProductName")); }
-    QString GetFileVersion() const { return GetVersionValue(QStringLiteral("FileVersion")); }
-    QString GetLegalCopyright() const { return GetVersionValue(QStringLiteral("LegalCopyright")); }
+    QString value(const QString& name) const;
+    QString productName() const { return value(QStringLiteral("ProductName")); }
+    QString fileVersion() const { return value(QStringLiteral("FileVersion")); }
+    QString legalCopyright() const { return value(QStringLiteral("LegalCopyright")); }
 
     // Finds and checks a block in the bytes of a file; the block's bytes, or nothing.
-    static std::optional<std::string> FindBlock(std::string_view fileBytes);
+    static std::optional<std::string> findBlock(std::string_view fileBytes);
     // The value of one look-up path inside a checked block.
-    static std::optional<std::string_view> Query(std::string_view block, std::string_view path);
+    static std::optional<std::string_view> query(std::string_view block, std::string_view path);
 
 private:
     bool infoHandle_ = false;

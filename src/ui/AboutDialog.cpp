@@ -1,7 +1,7 @@
-#include "AboutDlg.h"
+#include "AboutDialog.h"
 
+#include "ExecutableVersion.h"
 #include "UiText.h"
-#include "Version.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -11,8 +11,8 @@
 
 namespace veldramor::ui {
 
-TAboutBox::TAboutBox(const QString& executablePath, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("AboutBox"));
+AboutDialog::AboutDialog(const QString& executablePath, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(tr("ﾊﾞｰｼﾞｮﾝ情報"));
     setModal(true);
     setFixedSize(439, 186);
@@ -24,34 +24,34 @@ TAboutBox::TAboutBox(const QString& executablePath, QWidget* parent) : QDialog(p
     setPalette(pal);
 
     auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(QStringLiteral("panel"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setGeometry(8, 8, 425, 137);
 
-    productNameLbl_ = new QLabel(QStringLiteral("Product"), panel);
-    productNameLbl_->setObjectName(QStringLiteral("ProductNameLbl"));
-    productNameLbl_->setGeometry(8, 16, 409, 65);
-    productNameLbl_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    productNameLabel_ = new QLabel(QStringLiteral("Product"), panel);
+    productNameLabel_->setObjectName(QStringLiteral("productNameLabel"));
+    productNameLabel_->setGeometry(8, 16, 409, 65);
+    productNameLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont productFont = PixelFont(FacePMincho(), 48);
     productFont.setBold(true);
     productFont.setItalic(true);
-    productNameLbl_->setFont(productFont);
-    QPalette purple = productNameLbl_->palette();
+    productNameLabel_->setFont(productFont);
+    QPalette purple = productNameLabel_->palette();
     purple.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x80));
-    productNameLbl_->setPalette(purple);
+    productNameLabel_->setPalette(purple);
 
-    versionLbl_ = new QLabel(QStringLiteral("Version"), panel);
-    versionLbl_->setObjectName(QStringLiteral("VersionLbl"));
-    versionLbl_->setGeometry(8, 87, 409, 14);
-    versionLbl_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    versionLabel_ = new QLabel(QStringLiteral("Version"), panel);
+    versionLabel_->setObjectName(QStringLiteral("versionLabel"));
+    versionLabel_->setGeometry(8, 87, 409, 14);
+    versionLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    copyrightLbl_ = new QLabel(QStringLiteral("Copyright"), panel);
-    copyrightLbl_->setObjectName(QStringLiteral("CopyrightLbl"));
-    copyrightLbl_->setGeometry(8, 110, 409, 14);
-    copyrightLbl_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    copyrightLabel_ = new QLabel(QStringLiteral("Copyright"), panel);
+    copyrightLabel_->setObjectName(QStringLiteral("copyrightLabel"));
+    copyrightLabel_->setGeometry(8, 110, 409, 14);
+    copyrightLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     okButton_ = new QPushButton(tr("OK"), this);
-    okButton_->setObjectName(QStringLiteral("OKButton"));
+    okButton_->setObjectName(QStringLiteral("okButton"));
     okButton_->setGeometry(187, 151, 64, 33);
     okButton_->setDefault(true);
     okButton_->setAutoDefault(true);
@@ -59,23 +59,23 @@ TAboutBox::TAboutBox(const QString& executablePath, QWidget* parent) : QDialog(p
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
     // The texts are read once, from the executable's own file.
-    const TVersion version(executablePath);
-    productNameLbl_->setText(version.GetProductName());
-    versionLbl_->setText(tr("Version %1").arg(version.GetFileVersion()));
-    copyrightLbl_->setText(version.GetLegalCopyright());
+    const ExecutableVersion version(executablePath);
+    productNameLabel_->setText(version.productName());
+    versionLabel_->setText(tr("Version %1").arg(version.fileVersion()));
+    copyrightLabel_->setText(version.legalCopyright());
 }
 
-QString TAboutBox::productText() const {
-    return productNameLbl_->text();
+QString AboutDialog::productText() const {
+    return productNameLabel_->text();
 }
-QString TAboutBox::versionText() const {
-    return versionLbl_->text();
+QString AboutDialog::versionText() const {
+    return versionLabel_->text();
 }
-QString TAboutBox::copyrightText() const {
-    return copyrightLbl_->text();
+QString AboutDialog::copyrightText() const {
+    return copyrightLabel_->text();
 }
 
-void TAboutBox::showEvent(QShowEvent* event) {
+void AboutDialog::showEvent(QShowEvent* event) {
     typedKeys_.clear();
     // Centred on the screen (not on the main window).
     if (QScreen* s = (parentWidget() ? parentWidget()->screen() : screen()))
@@ -84,7 +84,7 @@ void TAboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == okButton_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
@@ -101,7 +101,7 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TAboutBox::keyTyped(const QString& text) {
+void AboutDialog::keyTyped(const QString& text) {
     typedKeys_ += text;
     QString upper = typedKeys_;
     for (QChar& c : upper) {

@@ -23,8 +23,8 @@
 
 #include "BattleTables.h"
 #include "Dialogs.h"
-#include "EventPacing.h"
 #include "MessagePane.h"
+#include "PacedEvents.h"
 #include "app/BattleExport.h"
 #include "battle/BattleEngine.h"
 #include "settings/WindowSettings.h"
@@ -45,7 +45,7 @@ class QWidget;
 
 namespace veldramor::ui {
 
-class TEnergyChartFm;
+class EnergyChartWindow;
 
 // Where the window's time goes during battles, summed since the last reset (for benchmarks).
 struct BattleWindowTimings {
@@ -68,82 +68,82 @@ struct BattleFieldOptions {
     IBattleClock* clock = nullptr;
 };
 
-class TBattleFieldFm : public QDialog, private IBattleDisplay, private IBattleHost {
+class BattleWindow : public QDialog, private IBattleDisplay, private IBattleHost {
     Q_OBJECT
 public:
-    TBattleFieldFm(Dialogs& dialogs, TGroups& groups, IRandomSource& random,
-                   BattleFieldOptions options, QWidget* parent = nullptr);
-    ~TBattleFieldFm() override;
+    BattleWindow(Dialogs& dialogs, TGroups& groups, IRandomSource& random,
+                 BattleFieldOptions options, QWidget* parent = nullptr);
+    ~BattleWindow() override;
 
     // The main window's list font and colour, given to both tables at every showing.
     void setListFont(const QFont& font, const QColor& color);
 
     // Handlers, as the buttons, the header clicks, the pane's right click and Ctrl+F run them.
-    void BattleStartBtnClick();
-    void PauseBtnClick();
-    void ContinueBtnClick();
-    void AbortBtnClick();
-    void CloseBtnClick();
-    void ColumnClick(int column);
-    void Find1Click();
+    void startBattle();
+    void pauseBattle();
+    void continueBattle();
+    void requestAbort();
+    void closeWindow();
+    void sortByColumn(int column);
+    void findWarrior();
     // グラフ: shows the energy chart (made at the first click), brought up to date.
-    void GraphBtnClick();
+    void showEnergyChart();
     // Saves the message pane: as text when the chosen name ends in .txt, else as HTML.
-    bool SaveLogClick();
+    bool saveMessages();
     // A mouse button released over the message pane, at a point of its viewport.
-    void RichEdit1MouseUp(Qt::MouseButton button, const QPoint& viewportPos);
+    void messagePaneMouseReleased(Qt::MouseButton button, const QPoint& viewportPos);
 
     // The restyling walk of a confirmed right click: every line holding the keyword of the kind
     // (1 to 10) gets the chosen style while events keep running; Abort stops the walk, and the
     // kind keeps the style only when the walk was not aborted.
-    void RestyleKind(int kind, const StyledFontChoice& choice);
+    void restyleKind(int kind, const StyledFontChoice& choice);
 
     // Writes the collected message lines into the pane, applies changed cells and a pending
     // re-sort, and scrolls to the newest line when that was asked for.
     void flushDisplay();
 
-    BattleWindowTimings Timings() const;
+    BattleWindowTimings timings() const;
     void resetTimings();
 
-    int eventInterval() const { return events_.Interval(); }
-    void setEventInterval(int milliseconds) { events_.SetInterval(milliseconds); }
+    int eventInterval() const { return events_.interval(); }
+    void setEventInterval(int milliseconds) { events_.setInterval(milliseconds); }
 
     // State, for the main window, the start-up and tests.
-    TBattleEngine& Engine() { return *engine_; }
-    ReportTable* UpperTable() const { return tables_->upper(); }
-    ReportTable* LowerTable() const { return tables_->lower(); }
-    TMessagePane* MessagePane() const { return pane_; }
-    QSlider* SpeedBar() const { return btlSpeedTb_; }
-    QPushButton* BattleStartButton() const { return battleStartBtn_; }
-    QPushButton* PauseButton() const { return pauseBtn_; }
-    QPushButton* ContinueButton() const { return continueBtn_; }
-    QPushButton* AbortButton() const { return abortBtn_; }
-    QPushButton* CloseButton() const { return closeBtn_; }
-    QPushButton* GraphButton() const { return graphBtn_; }
+    TBattleEngine& engine() { return *engine_; }
+    ReportTable* upperTable() const { return tables_->upper(); }
+    ReportTable* lowerTable() const { return tables_->lower(); }
+    MessagePane* messagePane() const { return pane_; }
+    QSlider* speedBar() const { return speedBar_; }
+    QPushButton* battleStartButton() const { return startBattleButton_; }
+    QPushButton* pauseButton() const { return pauseButton_; }
+    QPushButton* continueButton() const { return continueButton_; }
+    QPushButton* abortButton() const { return abortButton_; }
+    QPushButton* closeButton() const { return closeButton_; }
+    QPushButton* graphButton() const { return graphButton_; }
     // The energy chart, once グラフ has been pressed.
-    TEnergyChartFm* EnergyChart() const { return chart_; }
+    EnergyChartWindow* energyChart() const { return energyChart_; }
     // Every energy level set in the current (or last) battle.
-    const TEnergyTimeline& Timeline() const { return timeline_; }
-    QSplitter* Splitter() const { return splitter1_; }
+    const TEnergyTimeline& timeline() const { return timeline_; }
+    QSplitter* splitter() const { return splitter_; }
     // Kind 1 to 10.
-    const MessageFontStyle& MsgFont(int kind) const { return state_.MsgFont[kind - 1]; }
-    int32_t MsgBackCol() const { return state_.MsgBackCol; }
-    int SortColumn() const { return tables_->sortColumn(); }
-    int SortDirection() const { return tables_->sortDirection(); }
-    bool Restyling() const { return pane_->walking(); }
+    const MessageFontStyle& messageFont(int kind) const { return state_.MsgFont[kind - 1]; }
+    int32_t messageBackground() const { return state_.MsgBackCol; }
+    int sortColumn() const { return tables_->sortColumn(); }
+    int sortDirection() const { return tables_->sortDirection(); }
+    bool restyling() const { return pane_->walking(); }
     // Inside the pause before a message (the speed bar's wait).
-    bool SpeedPausing() const { return speedLoop_ != nullptr; }
+    bool speedPausing() const { return speedLoop_ != nullptr; }
     // The character format a kind's lines are written in.
-    QTextCharFormat KindFormat(int kind) const { return pane_->kindFormat(kind); }
+    QTextCharFormat kindFormat(int kind) const { return pane_->kindFormat(kind); }
     // Search state (it outlives the showings).
-    QString SearchKey() const { return searchKey_; }
-    bool SearchUpperFirst() const { return tables_->searchUpperFirst(); }
+    QString searchKey() const { return searchKey_; }
+    bool searchUpperFirst() const { return tables_->searchUpperFirst(); }
 
 Q_SIGNALS:
     // A right press left exactly one row of a battle table selected: the coefficients dialog
     // shows the warrior's comment-target list recomputed over the roster.
     void coefficientsRequested(veldramor::TMember* member, const veldramor::TSayList* sayList);
-    // A pause before a message begins, after the lines so far have been written (Timings().pauses
+    // A pause before a message begins, after the lines so far have been written (timings().pauses
     // counts it already).
     void speedPauseBegun();
 
@@ -171,8 +171,8 @@ private:
     void SpeedPause() override;
 
     void buildWindow();
-    void FormShow();
-    void FormClose();
+    void prepareShowing();
+    void writeSettingsOnClose();
     void readSettings();
     void applyState();
     void collectState();
@@ -192,7 +192,7 @@ private:
     bool haveListFont_ = false;
 
     // Event pacing of the battles, and what the window's own events cost.
-    TPacedEvents events_;
+    PacedEvents events_;
     QEventLoop* speedLoop_ = nullptr;
     double eventSeconds_ = 0;
     uint64_t eventRuns_ = 0;
@@ -204,22 +204,22 @@ private:
 
     QString searchKey_;
 
-    TBattleTables* tables_ = nullptr;
-    QSplitter* splitter1_ = nullptr;
-    TMessagePane* pane_ = nullptr;
-    QWidget* panel1_ = nullptr;
-    QPushButton* battleStartBtn_ = nullptr;
-    QPushButton* pauseBtn_ = nullptr;
-    QPushButton* continueBtn_ = nullptr;
-    QPushButton* abortBtn_ = nullptr;
-    QSlider* btlSpeedTb_ = nullptr;
-    QPushButton* closeBtn_ = nullptr;
-    QPushButton* graphBtn_ = nullptr;
-    QAction* find1_ = nullptr;
-    QAction* saveLog_ = nullptr;
+    BattleTables* tables_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    MessagePane* pane_ = nullptr;
+    QWidget* buttonPanel_ = nullptr;
+    QPushButton* startBattleButton_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QPushButton* continueButton_ = nullptr;
+    QPushButton* abortButton_ = nullptr;
+    QSlider* speedBar_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QPushButton* graphButton_ = nullptr;
+    QAction* findAction_ = nullptr;
+    QAction* saveMessagesAction_ = nullptr;
 
     TEnergyTimeline timeline_;
-    TEnergyChartFm* chart_ = nullptr;
+    EnergyChartWindow* energyChart_ = nullptr;
 };
 
 } // namespace veldramor::ui

@@ -1,17 +1,17 @@
 // The main window's language menu: Japanese or English for the windows' texts, stored in the
 // settings file at once and applied at the next start.
 #include "Language.h"
-#include "Main.h"
+#include "MainWindow.h"
 
 #include <QActionGroup>
 #include <QMenuBar>
 
 namespace veldramor::ui {
 
-void TVeldramorMainFm::buildLanguageMenu() {
+void MainWindow::buildLanguageMenu() {
     // The title names the menu in both languages, so that it can be found in either.
     QMenu* menu = menuBar()->addMenu(tr("言語 (&Language)"));
-    menu->setObjectName(QStringLiteral("Language1"));
+    menu->setObjectName(QStringLiteral("languageMenu"));
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
     const UiLanguage stored = StoredUiLanguage(options_.settingsFile);
@@ -20,8 +20,8 @@ void TVeldramorMainFm::buildLanguageMenu() {
         UiLanguage language;
         QString text;
         const char* name;
-    } items[] = {{UiLanguage::Japanese, QStringLiteral("日本語"), "LanguageJapanese"},
-                 {UiLanguage::English, QStringLiteral("English"), "LanguageEnglish"}};
+    } items[] = {{UiLanguage::Japanese, QStringLiteral("日本語"), "japaneseAction"},
+                 {UiLanguage::English, QStringLiteral("English"), "englishAction"}};
     for (const auto& item : items) {
         QAction* action = menu->addAction(item.text);
         action->setObjectName(QString::fromLatin1(item.name));

@@ -1,0 +1,29 @@
+// The application's windows, created once at start-up and wired to each other: the main window
+// (which creates the About box), the battle window and the coefficients dialog. They are
+// destroyed in the reverse order; the dialog writes its settings then, the main window last.
+#pragma once
+
+#include "BattleWindow.h"
+#include "CoefficientsDialog.h"
+#include "Dialogs.h"
+#include "MainWindow.h"
+
+namespace veldramor::ui {
+
+class ApplicationWindows {
+public:
+    ApplicationWindows(Dialogs& dialogs, const MainWindowOptions& options);
+    ApplicationWindows(const ApplicationWindows&) = delete;
+    ApplicationWindows& operator=(const ApplicationWindows&) = delete;
+
+    MainWindow& mainWindow() { return mainWindow_; }
+    BattleWindow& battleWindow() { return battleWindow_; }
+    CoefficientsDialog& coefficientsDialog() { return coefficients_; }
+
+private:
+    MainWindow mainWindow_;
+    BattleWindow battleWindow_;
+    CoefficientsDialog coefficients_;
+};
+
+} // namespace veldramor::ui
