@@ -197,22 +197,33 @@ TEST_P(KillDuringSave, TargetIsAlwaysTheWholeOldOrNewFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(ready[0]);
-            // Tells the parent once it is running, then saves the versions in turn for ever.
+            // Tells the parent once it is running and after every whole save, saving the
+            // versions in turn for ever.
             if (::write(ready[1], "r", 1) != 1) {
                 std::_Exit(2);
             }
             for (int v = 1;; v ^= 1) {
                 writer.save(path, v);
+                if (::write(ready[1], "s", 1) != 1) {
+                    std::_Exit(2);
+                }
             }
         }
         ::close(ready[1]);
         char byte = 0;
         ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
+        // One or two whole saves first, so that either version can be in place when the kill
+        // lands however fast or loaded the machine is; then a kill at a random point of the
+        // saves that follow.
+        const int saves = std::uniform_int_distribution<int>(1, 2)(random);
+        for (int s = 0; s < saves; ++s) {
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        }
         SleepMicroseconds(std::uniform_int_distribution<long>(0, 2 * cycleUs)(random));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(ready[0]);
         // A child that stopped on its own (a failed save) would make the test pass for nothing.
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << writer.name << ": the writer ended by itself in round " << round;
