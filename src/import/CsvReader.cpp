@@ -346,9 +346,10 @@ std::string_view CsvRoleName(int role) {
     return role >= 0 && role < import::kRoles ? kRoleNames[role] : std::string_view();
 }
 
-CsvColumnGuess GuessCsvColumns(const std::string& path, size_t previewRows) {
+namespace {
+
+CsvColumnGuess GuessColumnsOf(const import::MappedFile& file, size_t previewRows) {
     constexpr size_t kPreviewBytes = size_t{256} << 10;
-    import::MappedFile file(path);
     const std::string_view all = file.Text();
     const std::string_view text = import::SkipBom(all.substr(0, kPreviewBytes));
     const size_t firstLine = text.find('\n');
@@ -398,6 +399,13 @@ CsvColumnGuess GuessCsvColumns(const std::string& path, size_t previewRows) {
         // The preview ends where the rows stop being CSV; the import reports that line.
     }
     return guess;
+}
+
+} // namespace
+
+CsvColumnGuess GuessCsvColumns(const std::string& path, size_t previewRows) {
+    import::MappedFile file(path);
+    return file.Verified([&] { return GuessColumnsOf(file, previewRows); });
 }
 
 std::string CsvColumnsOverride(const std::vector<std::string>& header,

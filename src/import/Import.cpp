@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -79,6 +80,27 @@ size_t Count(std::string_view text, std::string_view what) {
         ++n;
     }
     return n;
+}
+
+// Reads the messages of an import into the sink.
+void Read(InputFormat format, import::MappedFile& file, import::MessageSink& sink,
+          const ImportOptions& options) {
+    switch (format) {
+    case InputFormat::Mbox:
+        import::ReadMbox(file, sink, import::ReaderThreads(options.Threads), options.PieceBytes);
+        break;
+    case InputFormat::Chat:
+        import::ReadChat(file, sink, import::ReaderThreads(options.Threads), options.PieceBytes);
+        break;
+    case InputFormat::Dat:
+        import::ReadDat(file, sink);
+        break;
+    case InputFormat::Csv:
+        import::ReadCsv(file, sink, options.CsvColumns);
+        break;
+    case InputFormat::Log:
+        throw ImportError("a forum log is not imported");
+    }
 }
 
 } // namespace
@@ -253,24 +275,7 @@ LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList&
     try {
         import::MappedFile file(path);
         import::MessageSink sink(hooks, file.Text().size());
-        switch (format) {
-        case InputFormat::Mbox:
-            import::ReadMbox(file, sink, import::ReaderThreads(options.Threads),
-                             options.PieceBytes);
-            break;
-        case InputFormat::Chat:
-            import::ReadChat(file, sink, import::ReaderThreads(options.Threads),
-                             options.PieceBytes);
-            break;
-        case InputFormat::Dat:
-            import::ReadDat(file, sink);
-            break;
-        case InputFormat::Csv:
-            import::ReadCsv(file, sink, options.CsvColumns);
-            break;
-        case InputFormat::Log:
-            throw ImportError("a forum log is not imported");
-        }
+        file.Verified([&] { Read(format, file, sink, options); });
         if (sink.Aborted()) {
             return LogRunResult::Aborted;
         }
@@ -296,32 +301,145 @@ LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList&
 
 namespace import {
 
+namespace {
+
+// The mappings guarded against SIGBUS, read by the handler without a lock: a slot is filled end
+// first and begin last, and emptied begin first; a slot with begin 0 is free.
+struct BusGuard {
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<uintptr_t> end{0};
+    std::atomic<bool> lost{false};
+};
+constexpr int kBusGuards = 256;
+std::array<BusGuard, kBusGuards> busGuards;
+std::mutex busGuardsMutex; // taking and giving back slots
+struct sigaction previousBusAction {};
+uintptr_t busPageMask = 0;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (BusGuard& g : busGuards) {
+        const uintptr_t begin = g.begin.load(std::memory_order_acquire);
+        const uintptr_t end = g.end.load(std::memory_order_acquire);
+        if (begin == 0 || at < begin || at >= end) {
+            continue;
+        }
+        // Zeros in place of the file from the lost page to the end of the mapping; the touch is
+        // made again and reads them.
+        const uintptr_t page = at & busPageMask;
+        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            g.lost.store(true, std::memory_order_release);
+            return;
+        }
+        break;
+    }
+    // Not a guarded page: whatever the signal did before the handler was there.
+    if ((previousBusAction.sa_flags & SA_SIGINFO) != 0 &&
+        previousBusAction.sa_sigaction != nullptr) {
+        previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if ((previousBusAction.sa_flags & SA_SIGINFO) == 0 && previousBusAction.sa_handler != SIG_DFL &&
+        previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(signal);
+        return;
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+int TakeBusGuard(const char* data, size_t size) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        busPageMask = ~(static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+    std::lock_guard lock(busGuardsMutex);
+    for (int i = 0; i < kBusGuards; ++i) {
+        BusGuard& g = busGuards[static_cast<size_t>(i)];
+        if (g.begin.load(std::memory_order_relaxed) == 0) {
+            g.lost.store(false, std::memory_order_relaxed);
+            g.end.store(reinterpret_cast<uintptr_t>(data) + size, std::memory_order_release);
+            g.begin.store(reinterpret_cast<uintptr_t>(data), std::memory_order_release);
+            return i;
+        }
+    }
+    throw ImportError("cannot read the file: too many files are being read at once");
+}
+
+void GiveBackBusGuard(int slot) {
+    std::lock_guard lock(busGuardsMutex);
+    BusGuard& g = busGuards[static_cast<size_t>(slot)];
+    g.begin.store(0, std::memory_order_release);
+    g.end.store(0, std::memory_order_release);
+}
+
+int64_t ModifiedNs(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
 MappedFile::MappedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) {
         throw ImportError(std::string("cannot open the file: ") + std::strerror(errno));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
         throw ImportError("not a regular file");
     }
     size_ = static_cast<size_t>(st.st_size);
+    modifiedNs_ = ModifiedNs(st);
     if (size_ > 0) {
-        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
         if (p == MAP_FAILED) {
-            ::close(fd);
+            ::close(fd_);
             throw ImportError(std::string("cannot read the file: ") + std::strerror(errno));
         }
         data_ = static_cast<const char*>(p);
+        try {
+            guard_ = TakeBusGuard(data_, size_);
+        } catch (const ImportError&) {
+            ::munmap(p, size_);
+            ::close(fd_);
+            throw;
+        }
         ::madvise(p, size_, MADV_SEQUENTIAL);
     }
-    ::close(fd);
 }
 
 MappedFile::~MappedFile() {
+    if (guard_ >= 0) {
+        GiveBackBusGuard(guard_);
+    }
     if (data_ != nullptr) {
         ::munmap(const_cast<char*>(data_), size_);
+    }
+    ::close(fd_);
+}
+
+void MappedFile::Verify() const {
+    if (guard_ >= 0 && busGuards[static_cast<size_t>(guard_)].lost.load()) {
+        throw ImportError("the file was cut short while it was read, or a part of it could not "
+                          "be read; nothing of it was taken");
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        throw ImportError(std::string("cannot read the file: ") + std::strerror(errno));
+    }
+    if (static_cast<uint64_t>(st.st_size) != size_) {
+        throw ImportError("the file changed while it was read (from " + std::to_string(size_) +
+                          " to " + std::to_string(st.st_size) + " bytes); nothing of it was taken");
+    }
+    if (ModifiedNs(st) != modifiedNs_) {
+        throw ImportError("the file changed while it was read; nothing of it was taken");
     }
 }
 

@@ -7,8 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace veldramor;
 
@@ -738,4 +745,92 @@ TEST(ImportThreads, AbortWhileReadingPieces) {
         EXPECT_TRUE(r.members.empty());
         EXPECT_TRUE(r.identities.empty());
     }
+}
+
+// A file that shrinks, grows or is rewritten while it is read fails whole with that reason, on
+// one thread and on several, and the lists stay as they were; the change is made from the run's
+// yield, after the first messages have been taken. A file cut short under the reader's mapping
+// would otherwise end the process with SIGBUS.
+TEST(ImportChangedFile, ShrinkGrowOrRewriteWhileReadingFails) {
+    using tools::ImportGenFormat;
+    struct Change {
+        const char* name;
+        std::function<void(const std::string&)> apply;
+        const char* message;
+    };
+    const Change changes[] = {
+        {"cut to nothing", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); },
+         "while it was read"},
+        {"cut to its first bytes",
+         [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 100), 0); },
+         "while it was read"},
+        {"grown",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::app | std::ios::binary) << "more\n";
+         },
+         "changed while it was read (from "},
+        {"rewritten in place",
+         [](const std::string& p) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+         },
+         "changed while it was read"},
+    };
+    const std::pair<ImportGenFormat, InputFormat> formats[] = {
+        {ImportGenFormat::Mbox, InputFormat::Mbox},
+        {ImportGenFormat::Chat, InputFormat::Chat},
+        {ImportGenFormat::Dat, InputFormat::Dat},
+        {ImportGenFormat::Csv, InputFormat::Csv},
+    };
+    for (const auto& [gen, format] : formats) {
+        const std::string content = Generated(gen, 2000);
+        for (const Change& change : changes) {
+            for (const int threads : {1, 3}) {
+                SCOPED_TRACE(std::string(InputFormatName(format)) + ", " + change.name + ", " +
+                             std::to_string(threads) + " threads");
+                vdtest::TempDir dir;
+                const std::string path = dir.File("input");
+                vdtest::WriteFile(path, content);
+                int yields = 0;
+                LogRunHooks hooks;
+                hooks.yield = [&] {
+                    if (++yields == 2) {
+                        change.apply(path);
+                    }
+                };
+                ImportOptions options;
+                options.Threads = threads;
+                options.PieceBytes = 4000;
+                TMemberList members;
+                members.push_back(std::make_unique<TMember>());
+                const TMember* before = members[0].get();
+                TArticleList articles;
+                std::vector<ImportIdentity> identities;
+                std::string error;
+                EXPECT_EQ(
+                    RunImport(path, format, members, articles, identities, hooks, &error, options),
+                    LogRunResult::Failed);
+                EXPECT_GE(yields, 2);
+                EXPECT_NE(error.find(change.message), std::string::npos) << error;
+                ASSERT_EQ(members.size(), 1u);
+                EXPECT_EQ(members[0].get(), before);
+            }
+        }
+    }
+}
+
+// The guard of the readers' mappings takes only their own pages: a bus error anywhere else still
+// ends the process as it would without it.
+TEST(ImportChangedFileDeathTest, BusErrorsElsewhereStillEndTheProcess) {
+    EXPECT_EXIT(
+        {
+            Import("id,author,body\n1,a,x\n", InputFormat::Csv);
+            std::raise(SIGBUS);
+        },
+        // Killed by the signal; under AddressSanitizer, its report ends the process instead.
+        [](int status) {
+            return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) ||
+                   (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+        },
+        "");
 }
