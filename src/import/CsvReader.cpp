@@ -269,6 +269,63 @@ bool CsvHeaderHasRoles(std::string_view text) {
     }
 }
 
+bool CsvLooksTabular(std::string_view text) {
+    constexpr size_t kMaxName = 256;
+    constexpr size_t kRows = 20;
+    const char separator = SeparatorOf(text);
+    // Only whole lines: the text may be the first bytes of a file.
+    text = text.substr(0, text.rfind('\n') + 1);
+    std::vector<std::string> header;
+    std::vector<std::string> row;
+    size_t pos = 0, line = 1, rows = 0;
+    try {
+        if (!NextRecord(text, separator, pos, line, header) || header.size() < 2) {
+            return false;
+        }
+        for (const std::string& name : header) {
+            if (name.size() > kMaxName || !IsValidUtf8(name)) {
+                return false;
+            }
+        }
+        while (rows < kRows && NextRecord(text, separator, pos, line, row)) {
+            if (row.size() == 1 && row[0].empty()) {
+                continue;
+            }
+            if (row.size() != header.size()) {
+                return false;
+            }
+            ++rows;
+        }
+    } catch (const ImportError&) {
+        // A quoted field that goes on past the text, or damage the reading will report.
+    }
+    return rows >= 2;
+}
+
+namespace {
+
+// The separators of ",", ";" and TAB a header line holds outside quotes, when it holds more than
+// one kind.
+std::string MixedSeparators(std::string_view line) {
+    const std::pair<char, const char*> kinds[] = {{',', "','"}, {';', "';'"}, {'\t', "TAB"}};
+    std::string found;
+    int count = 0;
+    for (const auto& [c, name] : kinds) {
+        bool quoted = false;
+        for (const char x : line) {
+            quoted = x == '"' ? !quoted : quoted;
+            if (!quoted && x == c) {
+                found += (found.empty() ? "" : " and ") + std::string(name);
+                ++count;
+                break;
+            }
+        }
+    }
+    return count > 1 ? found : std::string();
+}
+
+} // namespace
+
 void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
     const std::string_view all = file.Text();
     const std::string_view text = SkipBom(all);
@@ -283,7 +340,17 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
     if (!NextRecord(text, separator, pos, line, header)) {
         throw ImportError("the CSV file is empty: it needs a header row");
     }
-    const Columns c = MapColumns(header, columns);
+    Columns c;
+    try {
+        c = MapColumns(header, columns);
+    } catch (const ImportError& e) {
+        const std::string mixed = MixedSeparators(text.substr(0, text.find('\n')));
+        if (mixed.empty()) {
+            throw;
+        }
+        throw ImportError(std::string(e.what()) + ". The header line mixes separators (" + mixed +
+                          "): a CSV file separates its fields with one of them");
+    }
     const auto& id = c.of[kId];
     const auto& author = c.of[kAuthor];
     const auto& handle = c.of[kHandle];

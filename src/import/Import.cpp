@@ -28,6 +28,7 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kFormatNames{"log", "mbox", "chat", "dat", "csv"};
 constexpr size_t kHeadBytes = size_t{64} << 10;
+constexpr size_t kMaxLineBytes = size_t{32} << 20; // how far detection reads for a first line
 constexpr size_t kHandleBytes = 16;
 constexpr std::string_view kMissingSjis = "\x81\x48"; // "？"
 
@@ -118,29 +119,75 @@ std::optional<InputFormat> InputFormatFromName(std::string_view name) {
     return std::nullopt;
 }
 
-InputFormat DetectInputFormatOf(std::string_view head) {
-    if (ReadsAsForumLog(head)) {
-        return InputFormat::Log;
+namespace {
+
+// Why a text in UTF-16 is refused, or empty for another text. Without a byte order mark, UTF-16
+// of mostly ASCII characters (names, keys, punctuation) has a zero byte in every other place.
+std::string Utf16Refusal(std::string_view head) {
+    const std::string_view bom = head.substr(0, 2);
+    if (bom == "\xFF\xFE" || bom == "\xFE\xFF") {
+        return "the file is UTF-16 text (with a byte order mark), which is not read: save it as "
+               "UTF-8 to import it";
     }
-    const std::string_view text = import::SkipBom(head);
-    if (text.substr(0, 5) == "From ") {
-        return InputFormat::Mbox;
+    const size_t n = std::min<size_t>(head.size(), 1024) & ~size_t{1};
+    if (n < 16) {
+        return {};
     }
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && text[first] == '{') {
-        return InputFormat::Chat;
+    size_t zeros[2] = {};
+    for (size_t i = 0; i < n; ++i) {
+        zeros[i % 2] += head[i] == '\0' ? 1 : 0;
     }
-    const std::string_view line = text.substr(0, text.find('\n'));
-    if (Count(line, "<>") >= 4) {
-        return InputFormat::Dat;
+    for (size_t k = 0; k < 2; ++k) {
+        if (zeros[1 - k] == 0 && zeros[k] * 4 >= n / 2) {
+            return "the file is UTF-16 text (without a byte order mark), which is not read: save "
+                   "it as UTF-8 to import it";
+        }
     }
-    if (import::CsvHeaderHasRoles(line)) {
-        return InputFormat::Csv;
-    }
-    return InputFormat::Log;
+    return {};
 }
 
-InputFormat DetectInputFormat(const std::string& path) {
+} // namespace
+
+InputDetection DetectInputOf(std::string_view head) {
+    InputDetection d;
+    d.Recognised = true;
+    if (ReadsAsForumLog(head.substr(0, kHeadBytes))) {
+        d.Format = InputFormat::Log;
+        return d;
+    }
+    d.Refusal = Utf16Refusal(head);
+    if (!d.Refusal.empty()) {
+        d.Recognised = false;
+        return d;
+    }
+    const std::string_view text = import::SkipBom(head);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const std::string_view line = text.substr(0, text.find('\n'));
+    if (text.substr(0, 5) == "From ") {
+        d.Format = InputFormat::Mbox;
+    } else if (first != std::string_view::npos && text[first] == '{') {
+        d.Format = InputFormat::Chat;
+    } else if (Count(line, "<>") >= 4) {
+        d.Format = InputFormat::Dat;
+    } else if (import::CsvHeaderHasRoles(line) ||
+               import::CsvLooksTabular(text.substr(0, kHeadBytes))) {
+        // A table whose names give no roles is still CSV: its reading names the columns.
+        d.Format = InputFormat::Csv;
+    } else {
+        d.Format = InputFormat::Log;
+        d.Recognised = false;
+        if (text.substr(0, kHeadBytes).find('\0') != std::string_view::npos) {
+            d.Note = "it holds zero bytes, as binary data does";
+        }
+    }
+    return d;
+}
+
+InputFormat DetectInputFormatOf(std::string_view head) {
+    return DetectInputOf(head).Format;
+}
+
+InputDetection DetectInput(const std::string& path) {
     // Without waiting: a FIFO or a device is not read at all.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -151,21 +198,47 @@ InputFormat DetectInputFormat(const std::string& path) {
         ::close(fd);
         throw ImportError("cannot read " + path + ": not a regular file");
     }
-    std::string head(kHeadBytes, '\0');
+    // The first 64 KiB, and on to the end of the first line when it is longer (a thread file's
+    // first post may be), as far as a message may be long.
+    std::string head;
     size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    for (bool end = false; !end;) {
+        const size_t from = got;
+        head.resize(got + kHeadBytes);
+        while (got < head.size()) {
+            const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                end = true;
+                break;
+            }
+            got += static_cast<size_t>(n);
         }
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
+        end = end || got > kMaxLineBytes ||
+              std::string_view(head).substr(from, got - from).find('\n') != std::string_view::npos;
     }
     ::close(fd);
     head.resize(got);
-    return DetectInputFormatOf(head);
+    return DetectInputOf(head);
+}
+
+InputFormat DetectInputFormat(const std::string& path) {
+    return DetectInput(path).Format;
+}
+
+std::string NothingFoundMessage(const std::string& path, InputFormat format,
+                                const InputDetection* detection) {
+    std::string text =
+        "no messages found in " + path + " (read as " + std::string(InputFormatName(format));
+    if (detection != nullptr && !detection->Recognised) {
+        text += ": it reads as no mail archive, chat export, thread file or CSV either";
+        if (!detection->Note.empty()) {
+            text += "; " + detection->Note;
+        }
+    }
+    return text + ")";
 }
 
 std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& taken) {

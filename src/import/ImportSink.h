@@ -378,6 +378,9 @@ void ReadDat(MappedFile& file, MessageSink& sink);
 void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns);
 // Whether the first line of a text is a CSV header whose columns give every needed role.
 bool CsvHeaderHasRoles(std::string_view text);
+// Whether a text begins as a table: a header row of two or more columns, then two or more rows
+// of as many fields (CSV whose names may give no roles).
+bool CsvLooksTabular(std::string_view text);
 
 // Text helpers shared by the readers.
 bool IsValidUtf8(std::string_view text);

@@ -184,6 +184,80 @@ TEST(ImportDetect, ContentDecidesAndAForumLogStaysOne) {
     EXPECT_FALSE(InputFormatFromName("json").has_value());
 }
 
+namespace {
+
+// A text as UTF-16 with a zero byte beside each ASCII character.
+std::string Utf16(std::string_view ascii, bool bigEndian) {
+    std::string out;
+    for (const char c : ascii) {
+        out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return out;
+}
+
+} // namespace
+
+// What matches no reader is told apart from what matches one: text and binary data are read as a
+// forum log but marked as not recognised, UTF-16 is refused by name, a table whose names give no
+// roles is still CSV, and a thread file whose first post is longer than the first 64 KiB is one.
+TEST(ImportDetect, UnrecognisedUtf16TablesAndLongFirstLines) {
+    const std::string chat = R"({"messages":[{"id":"1","author":{"id":"a"},"content":"x"}]})";
+    struct Case {
+        const char* name;
+        std::string content;
+        InputFormat format;
+        bool recognised;
+        const char* refusal; // a part of it, or empty when the file is not refused
+    };
+    const Case cases[] = {
+        {"account list", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/:/bin/sh\n",
+         InputFormat::Log, false, ""},
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                     20),
+         InputFormat::Log, false, ""},
+        {"UTF-16 LE with a byte order mark", "\xFF\xFE" + Utf16(chat, false), InputFormat::Log,
+         false, "UTF-16 text (with a byte order mark)"},
+        {"UTF-16 BE with a byte order mark", "\xFE\xFF" + Utf16(chat, true), InputFormat::Log,
+         false, "UTF-16 text (with a byte order mark)"},
+        {"UTF-16 LE", Utf16(chat, false), InputFormat::Log, false, "UTF-16 text (without"},
+        {"UTF-16 BE", Utf16("id,author,body\n1,a,x\n", true), InputFormat::Log, false,
+         "UTF-16 text (without"},
+        {"CSV whose names give no roles", "post,who,words\np1,a,hello\np2,b,\"yes, no\"\n",
+         InputFormat::Csv, true, ""},
+        {"CSV mixing ';' and TAB", "id;author\tbody\n1;a\tx\n2;b\ty\n", InputFormat::Csv, true, ""},
+        {"prose with a comma in one line", "Hello, world.\nNothing else here\n", InputFormat::Log,
+         false, ""},
+        {"thread file", "a<>b<>c<>d<>e\n", InputFormat::Dat, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InputDetection d = DetectInputOf(c.content);
+        EXPECT_EQ(d.Format, c.format);
+        EXPECT_EQ(d.Recognised, c.recognised);
+        EXPECT_NE(d.Refusal.find(c.refusal), std::string::npos) << d.Refusal;
+        EXPECT_EQ(d.Refusal.empty(), *c.refusal == '\0');
+    }
+    EXPECT_NE(DetectInputOf(cases[1].content).Note.find("zero bytes"), std::string::npos);
+
+    // Read from the file, detection goes on to the end of a long first line.
+    vdtest::TempDir dir;
+    const std::string path = dir.File("thread");
+    const std::string longPost = "name<><>2024/01/01 ID:a<>" + std::string(100000, 'x') + "<>t\n";
+    vdtest::WriteFile(path, longPost + "name<><>2024/01/01 ID:b<>>>1<>\n");
+    EXPECT_EQ(DetectInputFormat(path), InputFormat::Dat);
+    vdtest::WriteFile(path, std::string(100000, 'x') + "\n" + std::string(100000, 'y'));
+    EXPECT_FALSE(DetectInput(path).Recognised);
+
+    EXPECT_EQ(NothingFoundMessage("f.txt", InputFormat::Csv, nullptr),
+              "no messages found in f.txt (read as csv)");
+    const InputDetection binary = DetectInputOf(cases[1].content);
+    EXPECT_EQ(NothingFoundMessage("a.out", InputFormat::Log, &binary),
+              "no messages found in a.out (read as log: it reads as no mail archive, chat export, "
+              "thread file or CSV either; it holds zero bytes, as binary data does)");
+}
+
 TEST(ImportIds, DeterministicCollisionFreeAndStableWhenMessagesAreAdded) {
     // Pinned: the same identity gives the same ID on every machine and run.
     std::vector<uint64_t> taken;
