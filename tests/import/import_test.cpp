@@ -113,10 +113,11 @@ const FormatCase kFormats[] = {
                        "Bob<><>2024/01/01 ID:bob<>&gt;&gt;1<>\n"
                        "Alice<><>2024/01/01 ID:alice<>>>2a<>\n"
                        "carol<><>2024/01/01 ID:carol<>>>9<>\n"},
-    {InputFormat::Mbox, Mail("Alice <ALICE@x.org>", "1@x", "", "hello") + "\n" +
-                            Mail("Bob <bob@x.org>", "2@x", "In-Reply-To: <1@x>\n", "yes") + "\n" +
-                            Mail("alice@X.ORG", "3@x", "References: <0@x> <2@x>\n", "okay") + "\n" +
-                            Mail("carol@x.org", "4@x", "In-Reply-To: <zz@x>\n", "xyz")},
+    // Each body but the last ends with its line feed, and an empty line ends each message.
+    {InputFormat::Mbox, Mail("Alice <ALICE@x.org>", "1@x", "", "hell\n") + "\n" +
+                            Mail("Bob <bob@x.org>", "2@x", "In-Reply-To: <1@x>\n", "ye\n") + "\n" +
+                            Mail("alice@X.ORG", "3@x", "References: <0@x> <2@x>\n", "oka\n") +
+                            "\n" + Mail("carol@x.org", "4@x", "In-Reply-To: <zz@x>\n", "xyz")},
 };
 
 } // namespace
@@ -359,10 +360,15 @@ const ErrorCase kErrors[] = {
      "message 4: the message has no author id"},
     {InputFormat::Dat, "a<>b<>c<>d<>\nbroken line\n", "line 2: not a post line"},
     {InputFormat::Mbox, "Subject: x\n\nbody\n", "line 1: an mbox file starts"},
+    {InputFormat::Mbox, "From a\nSubject: x\n\nbody\n", "line 1, message 1: no From address"},
+    {InputFormat::Mbox,
+     "From a\nFrom: a@b\n\nx\nFrom b\n\nFrom c Mon Jan  1 00:00:00 2024\nSubject: x\n\nbody\n",
+     "line 7, message 2: no From address"},
     {InputFormat::Mbox, "From a\nSubject: x\n\nbody\n", "message 1: no From address"},
     {InputFormat::Mbox,
-     "From a\nFrom: a@b\n\nx\nFrom b\nX-Big: " + std::string(2 << 20, 'h') + "\n\nbody\n",
-     "message 2: its header is larger than 1 MiB"},
+     "From a\nFrom: a@b\n\nx\n\nFrom b Mon Jan  1 00:00:00 2024\nX-Big: " +
+         std::string(2 << 20, 'h') + "\n\nbody\n",
+     "line 6, message 2: its header is larger than 1 MiB"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Import, ImportErrors, ::testing::ValuesIn(kErrors));
@@ -426,9 +432,11 @@ TEST(ImportMbox, EncodedNamesQuotingAndDecodedBodies) {
         // ISO-2022-JP encoded word: 佐藤.
         Mail("=?ISO-2022-JP?B?GyRCOjRGIxsoQg==?= <sato@x.org>", "1@x", "",
              ">From the start\n>>From quoted\nline\n") +
+        "\n" +
         // Shift_JIS encoded word (鈴木), a base64 body "hello" and quoted-printable.
         Mail("=?Shift_JIS?B?l+mW2A==?= <suzuki@x.org>", "2@x",
              "In-Reply-To: <1@x>\nContent-Transfer-Encoding: base64\n", "aGVsbG8=\n") +
+        "\n" +
         // A multipart message: only its plain text counts, not the attachment.
         Mail("Ann <ann@x.org>", "3@x",
              "References: <1@x> <2@x>\nMIME-Version: 1.0\n"
@@ -460,7 +468,7 @@ TEST(ImportMbox, EncodedNamesQuotingAndDecodedBodies) {
     const Stats& sato = r.byIdentity.at("sato@x.org");
     EXPECT_EQ(sato.handle, "佐藤");
     // ">From" and ">>From" lines lose one quote: "From the start\n>From quoted\nline\n".
-    EXPECT_EQ(sato.volume, 32);
+    EXPECT_EQ(sato.volume, 33);
     const Stats& suzuki = r.byIdentity.at("suzuki@x.org");
     EXPECT_EQ(suzuki.handle, "鈴木");
     EXPECT_EQ(suzuki.volume, 5);
@@ -477,15 +485,18 @@ TEST(ImportMbox, EncodedNamesQuotingAndDecodedBodies) {
 // than 64 bytes and one in the file's last bytes, read whole or in pieces on threads.
 TEST(ImportMbox, HeaderAndBodyLinesInOnePass) {
     const std::string longId = std::string(60, 'a') + ".id@x.org"; // 69 bytes, a plain ID
-    const std::string mbox = "From a\r\nFROM : Alice <alice@x.org>\r\nmessage-id:\t<" + longId +
-                             ">\r\n\r\n>From start\r\nbody\r\n>>From end\r\n\r\n"
-                             "From b\nFrom: Bob\n <bob@x.org>\nMessage-ID: <2@x>\nIn-Reply-To: <" +
-                             longId +
-                             ">\n\nFromage\n>From\n>Fro\nF\n>\nFrom\n\n"
-                             "From c\nfrom: Carol <carol@x.org>\nMessage-Id: <3@x>\n"
-                             "References: <1@x>\n <2@x>\nContent-Transfer-Encoding\t: BASE64\n\n"
-                             "aGVsbG8=\n\n"
-                             "From d\nFrom: d@x.org\nMessage-ID: <4@x>\nIn-Reply-To: <3@x>\n\nxyz";
+    const std::string mbox =
+        "From a\r\nFROM : Alice <alice@x.org>\r\nmessage-id:\t<" + longId +
+        ">\r\n\r\n>From start\r\nbody\r\n>>From end\r\n\r\n"
+        "From b Mon Jan  1 00:00:00 2024\nFrom: Bob\n <bob@x.org>\nMessage-ID: <2@x>\nIn-Reply-To: "
+        "<" +
+        longId +
+        ">\n\nFromage\n>From\n>Fro\nF\n>\nFrom\n\n"
+        "From c Mon Jan  1 00:00:00 2024\nfrom: Carol <carol@x.org>\nMessage-Id: <3@x>\n"
+        "References: <1@x>\n <2@x>\nContent-Transfer-Encoding\t: BASE64\n\n"
+        "aGVsbG8=\n\n"
+        "From d Mon Jan  1 00:00:00 2024\nFrom: d@x.org\nMessage-ID: <4@x>\nIn-Reply-To: "
+        "<3@x>\n\nxyz";
     // Alice's body is 31 bytes with two quoted lines, Bob's 28 bytes, Carol's base64 "hello".
     const std::map<std::string, Stats> expected = {
         {"alice@x.org", {"Alice", 1, 29, 1, 29, 1, 28, {}}},
@@ -510,7 +521,8 @@ TEST(ImportMbox, LinesAtEveryPlaceOfTheBlocks) {
     for (size_t shift = 0; shift <= 80; ++shift) {
         const std::string subject = "Subject: " + std::string(shift, 's') + "\n";
         const std::string mbox = "From a\n" + subject + "From: a@x.org\nMessage-ID: <1@x>\n\n" +
-                                 std::string(shift, 'x') + "\n>From q\n\nFrom b\n" + subject +
+                                 std::string(shift, 'x') +
+                                 "\n>From q\n\nFrom b Mon Jan  1 00:00:00 2024\n" + subject +
                                  "From: b@x.org\nIn-Reply-To: <1@x>\n\n>From r\nF\n";
         const auto size = static_cast<int32_t>(shift) + 8;
         const std::map<std::string, Stats> expected = {
@@ -520,6 +532,51 @@ TEST(ImportMbox, LinesAtEveryPlaceOfTheBlocks) {
         const Imported r = Import(mbox, InputFormat::Mbox);
         ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
         EXPECT_EQ(r.byIdentity, expected) << "shifted by " << shift;
+    }
+}
+
+// A "From " line separates messages only after an empty line and shaped as an envelope line
+// (sender, date with time and year); any other, quoted or not, is a line of the message and
+// counts in its size. Read whole and in pieces on threads, which are cut at separators only.
+TEST(ImportMbox, FromLinesInBodiesStayInTheirMessage) {
+    const std::string date = " Mon Jan  1 00:00:00 2024\n";
+    struct Case {
+        const char* name;
+        std::string body; // of the first message, before the empty line that ends it
+        int messages;
+    };
+    const Case cases[] = {
+        {"mid-paragraph", "first line\nFrom here on, it is one message\n", 2},
+        {"after an empty line, no envelope", "first\n\nFrom my point of view\nyes\n", 2},
+        {"after an empty line, no date", "first\n\nFrom ann@x.org\nyes\n", 2},
+        {"after an empty line, no year", "first\n\nFrom ann@x.org Mon Jan  1 00:00:00\nyes\n", 2},
+        {"an envelope, not after an empty line", "first\nFrom ann@x.org" + date + "yes\n", 2},
+        {"CRLF lines", "first\r\nFrom here\r\n", 2},
+        {"an envelope after an empty line", "first\n\nFrom c@x.org" + date + "From: c@x.org\n\nc\n",
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mbox = "From a@x.org" + date + "From: a@x.org\nMessage-ID: <1@x>\n\n" +
+                                 c.body + "\nFrom b@x.org" + date +
+                                 "From: b@x.org\nIn-Reply-To: <1@x>\n\nok\n";
+        for (const auto& [threads, piece] :
+             {std::pair{1, size_t{0}}, {2, size_t{1}}, {3, size_t{40}}}) {
+            ImportOptions options;
+            options.Threads = threads;
+            options.PieceBytes = piece;
+            const Imported r = Import(mbox, InputFormat::Mbox, {}, options);
+            ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+            int messages = 0;
+            for (const auto& [who, stats] : r.byIdentity) {
+                messages += stats.say;
+            }
+            EXPECT_EQ(messages, c.messages) << threads << " threads";
+            if (c.messages == 2) {
+                EXPECT_EQ(r.byIdentity.at("a@x.org").volume, static_cast<int32_t>(c.body.size()));
+                EXPECT_EQ(r.byIdentity.at("b@x.org").targets.count("a@x.org"), 1u);
+            }
+        }
     }
 }
 
@@ -774,7 +831,8 @@ TEST(ImportThreads, PiecesOnThreadsGiveTheResultOfOneReading) {
         {InputFormat::Chat, chat.substr(0, chat.rfind(']')), true},
         {InputFormat::Mbox, mbox, false},
         {InputFormat::Mbox,
-         mbox.substr(0, mboxSplit) + "From x\nSubject: no sender\n\nbody\n\n" +
+         mbox.substr(0, mboxSplit) +
+             "From x Mon Jan  1 00:00:00 2024\nSubject: no sender\n\nbody\n\n" +
              mbox.substr(mboxSplit),
          true},
         {InputFormat::Mbox,
