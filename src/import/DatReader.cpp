@@ -9,6 +9,9 @@ namespace veldramor::import {
 
 namespace {
 
+// The longest post line read: a longer one is refused, as mail and chat messages are.
+constexpr size_t kMaxLine = size_t{32} << 20;
+
 void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         out += "\xEF\xBF\xBD";
@@ -137,16 +140,18 @@ void ReadDat(MappedFile& file, MessageSink& sink) {
     size_t pos = 0;
     size_t number = 0;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
+        ++number;
+        const Place where{"line", number};
+        // A line feed is looked for only as far as a post may be long.
+        const size_t feed = text.substr(pos, kMaxLine + 1).find('\n');
+        if (feed == std::string_view::npos && text.size() - pos > kMaxLine) {
+            throw ImportError(where + ": larger than 32 MiB");
         }
+        const size_t end = feed == std::string_view::npos ? text.size() : pos + feed;
         std::string_view raw = text.substr(pos, end - pos);
         if (!raw.empty() && raw.back() == '\r') {
             raw.remove_suffix(1);
         }
-        ++number;
-        const Place where{"line", number};
         const std::string line = utf8 ? std::string(raw) : SjisToUtf8(raw);
         std::vector<std::string_view> fields;
         size_t f = 0;

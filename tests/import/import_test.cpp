@@ -687,6 +687,58 @@ TEST(ImportCsvColumns, AmbiguousMissingAndOverride) {
 }
 
 // Rows of deleted accounts are one identity, so replies to them still count.
+// Quoted values are read as their text: doubled quotes count once in a body's size, and an id
+// or a parent with doubled quotes finds its message.
+TEST(ImportCsvColumns, QuotedValuesWithDoubledQuotes) {
+    const Imported r = Import("id,author,parent,body,note\n"
+                              "\"m\"\"1\",a,,\"say \"\"hi\"\"\",\"x\"\"\"\"y\"\n"
+                              "m2,b,\"m\"\"1\",\"two\nlines\",\n",
+                              InputFormat::Csv);
+    ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+    EXPECT_EQ(r.byIdentity.at("a").volume, 8); // say "hi"
+    EXPECT_EQ(r.byIdentity.at("b").volume, 9); // two\nlines
+    EXPECT_EQ(r.byIdentity.at("b").targets.at("a"), std::make_pair(1, 9));
+}
+
+// A record of a CSV file or a post line of a thread file over 32 MiB is refused with its line,
+// as mail and chat messages are, whether the field is used or not, quoted or not; what lies past
+// the bound is not searched. Records below it are read.
+TEST(ImportBounds, RecordsOver32MiBAreRefusedWithTheirLine) {
+    const std::string big(size_t{33} << 20, 'x');
+    const std::string fine(size_t{1} << 20, 'x');
+    struct Case {
+        const char* name;
+        InputFormat format;
+        std::string content;
+        const char* message; // empty when the file is read
+    };
+    const Case cases[] = {
+        {"quoted, unused column", InputFormat::Csv,
+         "id,author,body,note\n1,a,x,y\n2,b,y,\"" + big + "\"\n",
+         "line 3: the record is larger than 32 MiB"},
+        {"quoted, never closed", InputFormat::Csv, "id,author,body\n1,a,\"" + big,
+         "line 2: the record is larger than 32 MiB"},
+        {"unquoted body", InputFormat::Csv, "id,author,body\n1,a,x\n2,b," + big + "\n",
+         "line 3: the record is larger than 32 MiB"},
+        {"1 MiB fields", InputFormat::Csv,
+         "id,author,body,note\n1,a," + fine + ",\"" + fine + "\"\n", ""},
+        {"thread file", InputFormat::Dat, "a<>b<>c ID:x<>d<>\na<>b<>c ID:y<>" + big + "<>\n",
+         "line 2: larger than 32 MiB"},
+        {"thread file, 1 MiB post", InputFormat::Dat, "a<>b<>c ID:x<>" + fine + "<>\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported r = Import(c.content, c.format);
+        if (*c.message == '\0') {
+            EXPECT_EQ(r.result, LogRunResult::Completed) << r.error;
+            EXPECT_EQ(r.members.at(0)->SayVolume, int32_t{1} << 20);
+        } else {
+            EXPECT_EQ(r.result, LogRunResult::Failed);
+            EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+        }
+    }
+}
+
 TEST(ImportCsvColumns, RowsWithoutAnAuthor) {
     const Imported r = Import("id,author,body\n1,,gone\n2,b,yes\n3,,also\n", InputFormat::Csv);
     ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;

@@ -193,6 +193,30 @@ TEST_F(HostileLog, TenMillionTinyArticles) {
     ExpectReadWithin("10 million articles", "stats", path, 2L * 24 * kArticles / 1024 + 64 * 1024);
 }
 
+using HostileImport = HostileLog;
+
+// A CSV file whose rows carry 30 MiB fields (quoted, with doubled quotes and line feeds) in a
+// column the import does not use: the fields are skipped without a copy, so the run holds
+// little more than the record it reads, well within the import's allowance of 64 MB.
+TEST_F(HostileImport, LargeCsvFieldsOfAnUnusedColumnAreNotCopied) {
+    const std::string path = dir.File("wide.csv");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "id,author,body,attachment\n";
+        std::string field;
+        while (field.size() < (size_t{30} << 20)) {
+            field += "line of an attachment, \"\"quoted\"\"\n";
+        }
+        for (int row = 1; row <= 3; ++row) {
+            out << row << ",u" << row << ",hello,\"" << field << "\"\n";
+        }
+        if (!out) {
+            GTEST_SKIP() << "no room for a CSV file of 90 MB";
+        }
+    }
+    ExpectReadWithin("CSV of three 30 MiB fields", "stats", path, 64 * 1024);
+}
+
 // A .wrp whose member count announces two billion members (or a negative count) fails at once,
 // before any allocation for them, and leaves the members that were loaded.
 TEST(HostileParamFile, AbsurdMemberCounts) {
