@@ -616,6 +616,47 @@ TEST(ImportDat, ShiftJisIdentitiesAnchorsAndEntities) {
     }
 }
 
+// A thread file in one encoding with lines of the other: each line valid in one and not in the
+// other is read in that one, a line valid in both as the lines around it. Both mixes.
+TEST(ImportDat, LinesOfTheOtherEncodingAreReadInTheirOwn) {
+    const std::string sjisLine = vdtest::Sjis("名無し<>sage<>2024/01/01(月) ID:aaa<>本文<>スレ\n");
+    // "太郎" in UTF-8 is no Shift-JIS: its last byte before "<" is a lead byte.
+    const std::string utf8Line = "太郎<>sage<>2024/01/01(月) ID:bbb<>返事<>\n";
+    // Half-width "ﾃｽ" in Shift-JIS (C3 BD) is also UTF-8 ("ý").
+    const std::string both = "\xC3\xBD<>sage<>2024/01/01 ID:ccc<>ok<>\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::map<std::string, std::string> handles; // identity -> handle
+    };
+    const Case cases[] = {
+        {"UTF-8 line in a Shift-JIS file",
+         sjisLine + both + utf8Line + sjisLine,
+         {{"ID:aaa", "名無し"}, {"ID:bbb", "太郎"}, {"ID:ccc", "ﾃｽ"}}},
+        {"Shift-JIS line in a UTF-8 file",
+         utf8Line + both + sjisLine + utf8Line,
+         {{"ID:aaa", "名無し"}, {"ID:bbb", "太郎"}, {"ID:ccc", "?"}}},
+        {"a line both read, before the first that tells",
+         both + sjisLine,
+         {{"ID:aaa", "名無し"}, {"ID:ccc", "ﾃｽ"}}},
+        {"only lines both read", both, {{"ID:ccc", "?"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported r = Import(c.content, InputFormat::Dat);
+        ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+        std::map<std::string, std::string> handles;
+        for (const auto& [identity, stats] : r.byIdentity) {
+            handles[identity] = stats.handle;
+        }
+        // "ý" has no Shift-JIS form: the handle shows "？" for it.
+        for (auto& [identity, handle] : handles) {
+            handle = handle == "？" ? "?" : handle;
+        }
+        EXPECT_EQ(handles, c.handles);
+    }
+}
+
 // An aborted import leaves nothing built, as a failed one does.
 TEST(ImportRun, AbortLeavesTheListsAsTheyWere) {
     bool abort = false;
