@@ -68,6 +68,15 @@ Imported Import(std::string_view content, InputFormat format, const LogRunHooks&
     return r;
 }
 
+// The same read on that many threads, in pieces of that many bytes.
+Imported ImportOnThreads(std::string_view content, InputFormat format, int threads,
+                         size_t pieceBytes) {
+    ImportOptions options;
+    options.Threads = threads;
+    options.PieceBytes = pieceBytes;
+    return Import(content, format, {}, options);
+}
+
 // The same small discussion in every format: alice opens (5 bytes), bob answers her (3), alice
 // answers bob (4), carol answers a message that is not in the file (3).
 const std::map<std::string, Stats> kDiscussion = {
@@ -517,10 +526,7 @@ TEST(ImportMbox, HeaderAndBodyLinesInOnePass) {
     };
     for (const auto& [threads, piece] :
          {std::pair{1, size_t{0}}, {2, size_t{1}}, {3, size_t{90}}}) {
-        ImportOptions options;
-        options.Threads = threads;
-        options.PieceBytes = piece;
-        const Imported r = Import(mbox, InputFormat::Mbox, {}, options);
+        const Imported r = ImportOnThreads(mbox, InputFormat::Mbox, threads, piece);
         ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
         EXPECT_EQ(r.byIdentity, expected) << threads << " threads, pieces of " << piece;
     }
@@ -573,10 +579,7 @@ TEST(ImportMbox, FromLinesInBodiesStayInTheirMessage) {
                                  "From: b@x.org\nIn-Reply-To: <1@x>\n\nok\n";
         for (const auto& [threads, piece] :
              {std::pair{1, size_t{0}}, {2, size_t{1}}, {3, size_t{40}}}) {
-            ImportOptions options;
-            options.Threads = threads;
-            options.PieceBytes = piece;
-            const Imported r = Import(mbox, InputFormat::Mbox, {}, options);
+            const Imported r = ImportOnThreads(mbox, InputFormat::Mbox, threads, piece);
             ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
             int messages = 0;
             for (const auto& [who, stats] : r.byIdentity) {
@@ -857,10 +860,7 @@ namespace {
 // Everything an import gives, as text: its result and error, the identities, and each member
 // with its statistics and comment targets.
 std::string Outcome(std::string_view content, InputFormat format, int threads, size_t pieceBytes) {
-    ImportOptions options;
-    options.Threads = threads;
-    options.PieceBytes = pieceBytes;
-    const Imported r = Import(content, format, {}, options);
+    const Imported r = ImportOnThreads(content, format, threads, pieceBytes);
     std::ostringstream out;
     // The error without the path of the temporary file.
     out << static_cast<int>(r.result) << " "
