@@ -148,7 +148,11 @@ std::string Utf16Refusal(std::string_view head) {
 
 } // namespace
 
-InputDetection DetectInputOf(std::string_view head) {
+namespace {
+
+// The detection of a file by its first bytes; firstLineSeparators counts the "<>" of its first
+// line, which may go on past them.
+InputDetection DetectOf(std::string_view head, size_t firstLineSeparators) {
     InputDetection d;
     d.Recognised = true;
     if (ReadsAsForumLog(head.substr(0, kHeadBytes))) {
@@ -167,7 +171,7 @@ InputDetection DetectInputOf(std::string_view head) {
         d.Format = InputFormat::Mbox;
     } else if (first != std::string_view::npos && text[first] == '{') {
         d.Format = InputFormat::Chat;
-    } else if (Count(line, "<>") >= 4) {
+    } else if (std::max(Count(line, "<>"), firstLineSeparators) >= 4) {
         d.Format = InputFormat::Dat;
     } else if (import::CsvHeaderHasRoles(line) ||
                import::CsvLooksTabular(text.substr(0, kHeadBytes))) {
@@ -183,9 +187,35 @@ InputDetection DetectInputOf(std::string_view head) {
     return d;
 }
 
+} // namespace
+
+InputDetection DetectInputOf(std::string_view head) {
+    return DetectOf(head, 0);
+}
+
 InputFormat DetectInputFormatOf(std::string_view head) {
     return DetectInputOf(head).Format;
 }
+
+namespace {
+
+// Reads up to size bytes; fewer at the end of the file.
+size_t ReadUpTo(int fd, char* data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+} // namespace
 
 InputDetection DetectInput(const std::string& path) {
     // Without waiting: a FIFO or a device is not read at all.
@@ -198,30 +228,30 @@ InputDetection DetectInput(const std::string& path) {
         ::close(fd);
         throw ImportError("cannot read " + path + ": not a regular file");
     }
-    // The first 64 KiB, and on to the end of the first line when it is longer (a thread file's
-    // first post may be), as far as a message may be long.
-    std::string head;
-    size_t got = 0;
-    for (bool end = false; !end;) {
-        const size_t from = got;
-        head.resize(got + kHeadBytes);
-        while (got < head.size()) {
-            const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                end = true;
+    std::string head(kHeadBytes, '\0');
+    head.resize(ReadUpTo(fd, head.data(), head.size()));
+    // A first line longer than the head (a thread file's first post may be) is read on, as far
+    // as a post may be long, for the separators of its fields; only their count is kept.
+    size_t separators = 0;
+    if (head.size() == kHeadBytes && head.find('\n') == std::string::npos) {
+        separators = Count(head, "<>");
+        std::string block(kHeadBytes, '\0');
+        char last = head.back();
+        for (size_t read = head.size(); read < kMaxLineBytes && separators < 4;) {
+            const size_t n = ReadUpTo(fd, block.data(), block.size());
+            std::string_view more(block.data(), n);
+            const size_t feed = more.find('\n');
+            more = more.substr(0, feed);
+            separators += Count(more, "<>") + (last == '<' && more.substr(0, 1) == ">" ? 1 : 0);
+            if (n < block.size() || feed != std::string_view::npos || more.empty()) {
                 break;
             }
-            got += static_cast<size_t>(n);
+            last = more.back();
+            read += n;
         }
-        end = end || got > kMaxLineBytes ||
-              std::string_view(head).substr(from, got - from).find('\n') != std::string_view::npos;
     }
     ::close(fd);
-    head.resize(got);
-    return DetectInputOf(head);
+    return DetectOf(head, separators);
 }
 
 InputFormat DetectInputFormat(const std::string& path) {
