@@ -129,15 +129,17 @@ protected:
         return run.maxRssKiB;
     }
 
-    // Reads a log with the CLI: it must succeed within `bound` KiB above a small log's peak.
-    void ExpectReadWithin(const char* what, const std::string& command, const std::string& log,
-                          long bound) {
+    // Reads a log with the CLI: it must end with the exit code (success unless told) within
+    // `bound` KiB above a small log's peak.
+    CliRun ExpectReadWithin(const char* what, const std::string& command, const std::string& log,
+                            long bound, int exitCode = 0) {
         const long yardstick = SmallRunRss();
         const CliRun run = RunCli({command, log}, errFile);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.exitCode, exitCode) << run.err;
         EXPECT_LT(run.maxRssKiB - yardstick, bound);
         std::printf("%s: peak RSS %ld KiB, a 3-article log %ld KiB\n", what, run.maxRssKiB,
                     yardstick);
+        return run;
     }
 };
 
@@ -159,7 +161,8 @@ TEST_F(HostileLog, SizeLimitOfTheFormat) {
 }
 
 // One article of 1 GB without a line feed is read within the reader's bound: its first bytes
-// are kept, the rest only counted.
+// are kept, the rest only counted. As the last article of a log, it is never delivered: the log
+// holds no article, which is refused once it has been read.
 TEST_F(HostileLog, GigabyteArticleWithoutLineFeed) {
     const std::string path = dir.File("one-line.log");
     std::string head = TinyArticle(1);
@@ -167,7 +170,9 @@ TEST_F(HostileLog, GigabyteArticleWithoutLineFeed) {
     if (!MakeSparse(path, head, off_t{1} << 30)) {
         GTEST_SKIP() << "the file system holds no sparse file of 1 GB";
     }
-    ExpectReadWithin("1 GB article", "stats", path, 16 * 1024);
+    const CliRun run = ExpectReadWithin("1 GB article", "stats", path, 16 * 1024, 1);
+    EXPECT_NE(run.err.find("no messages found in " + path + " (read as log)"), std::string::npos)
+        << run.err;
 }
 
 // Ten million articles of one line each: every one is counted, in memory proportional to the
@@ -203,12 +208,14 @@ TEST_F(HostileImport, LargeCsvFieldsOfAnUnusedColumnAreNotCopied) {
     {
         std::ofstream out(path, std::ios::binary);
         out << "id,author,body,attachment\n";
-        std::string field;
-        while (field.size() < (size_t{30} << 20)) {
-            field += "line of an attachment, \"\"quoted\"\"\n";
-        }
+        // Written a line at a time: the test's own peak stays below the program's.
+        const std::string line = "line of an attachment, \"\"quoted\"\"\n";
         for (int row = 1; row <= 3; ++row) {
-            out << row << ",u" << row << ",hello,\"" << field << "\"\n";
+            out << row << ",u" << row << ",hello,\"";
+            for (size_t written = 0; written < (size_t{30} << 20); written += line.size()) {
+                out << line;
+            }
+            out << "\"\n";
         }
         if (!out) {
             GTEST_SKIP() << "no room for a CSV file of 90 MB";
