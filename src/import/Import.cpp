@@ -146,10 +146,6 @@ std::string Utf16Refusal(std::string_view head) {
     return {};
 }
 
-} // namespace
-
-namespace {
-
 // The detection of a file by its first bytes; firstLineSeparators counts the "<>" of its first
 // line, which may go on past them.
 InputDetection DetectOf(std::string_view head, size_t firstLineSeparators) {
@@ -420,6 +416,7 @@ struct sigaction previousBusAction {};
 uintptr_t busPageMask = 0;
 
 void OnBusError(int signal, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
     const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
     for (BusGuard& g : busGuards) {
         const uintptr_t begin = g.begin.load(std::memory_order_acquire);
@@ -433,6 +430,7 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
         if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
             g.lost.store(true, std::memory_order_release);
+            errno = savedErrno;
             return;
         }
         break;
