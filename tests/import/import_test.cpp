@@ -983,23 +983,39 @@ TEST(ImportThreads, AbortWhileReadingPieces) {
     }
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // A file that shrinks, grows or is rewritten while it is read fails whole with that reason, on
 // one thread and on several, and the lists stay as they were; the change is made from the run's
 // yield, after the first messages have been taken. A file cut short under the reader's mapping
-// would otherwise end the process with SIGBUS.
+// would otherwise end the process with SIGBUS. ThreadSanitizer takes the zeros mapped in place
+// of the lost pages for a write racing with the other readers' reads of those pages (which read
+// what no file holds, by design, in a run that fails): under it, files are cut short on one
+// thread only.
 TEST(ImportChangedFile, ShrinkGrowOrRewriteWhileReadingFails) {
     using tools::ImportGenFormat;
     struct Change {
         const char* name;
         std::function<void(const std::string&)> apply;
         const char* message;
+        bool cutShort = false;
     };
     const Change changes[] = {
         {"cut to nothing", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); },
-         "while it was read"},
+         "while it was read", true},
         {"cut to its first bytes",
          [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 100), 0); },
-         "while it was read"},
+         "while it was read", true},
         {"grown",
          [](const std::string& p) {
              std::ofstream(p, std::ios::app | std::ios::binary) << "more\n";
@@ -1022,6 +1038,9 @@ TEST(ImportChangedFile, ShrinkGrowOrRewriteWhileReadingFails) {
         const std::string content = Generated(gen, 2000);
         for (const Change& change : changes) {
             for (const int threads : {1, 3}) {
+                if (kThreadSanitizer && change.cutShort && threads > 1) {
+                    continue;
+                }
                 SCOPED_TRACE(std::string(InputFormatName(format)) + ", " + change.name + ", " +
                              std::to_string(threads) + " threads");
                 vdtest::TempDir dir;
