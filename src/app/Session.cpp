@@ -42,6 +42,7 @@ OpenResult TSession::Open(const std::string& path, const LogRunHooks& hooks, std
 
 LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks, std::string* why) {
     logFileName_ = path;
+    lastRefused_ = false;
     ClearGroups();
     LogRunResult result = LogRunResult::Failed;
     // Built aside: a run that finds nothing leaves the members on display as they were.
@@ -66,6 +67,7 @@ LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks,
             if (why) {
                 *why = path + ": " + detected->Refusal;
             }
+            lastRefused_ = true;
             return LogRunResult::Failed;
         }
         if (format == InputFormat::Log) {
@@ -78,6 +80,7 @@ LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks,
             if (why) {
                 *why = NothingFoundMessage(path, format, detected ? &*detected : nullptr);
             }
+            lastRefused_ = true;
             result = LogRunResult::Failed;
         }
     } catch (const std::exception& e) {

@@ -69,6 +69,9 @@ public:
     const ImportOptions& ImportOptionsSet() const { return importOptions_; }
     // The format of the input of the last run, whatever its end.
     InputFormat LastInputFormat() const { return lastFormat_; }
+    // Whether the last run failed because its file holds not one message or article, or is
+    // UTF-16 text: a refusal to show even where a forum log's failures pass silently.
+    bool LastRunRefused() const { return lastRefused_; }
     // The source identities of the last completed import and their members, in member ID
     // order; empty after a forum log run or a loaded parameter file.
     const std::vector<ImportIdentity>& Identities() const { return identities_; }
@@ -99,6 +102,7 @@ private:
     std::optional<InputFormat> inputFormat_;
     ImportOptions importOptions_;
     InputFormat lastFormat_ = InputFormat::Log;
+    bool lastRefused_ = false;
     bool prmUnsaved_ = false;
     std::string logFileName_;
     std::string paramFileName_;

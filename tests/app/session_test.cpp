@@ -209,6 +209,7 @@ TEST(Session, RunsThatFindNothingAreRefusedAndKeepTheMembers) {
         std::string content;
         std::optional<InputFormat> forced;
         std::string message; // {} stands for the file's path
+        bool refused = true; // for its content, not for damage
     };
     const Case cases[] = {
         {"empty file", "", std::nullopt,
@@ -230,9 +231,9 @@ TEST(Session, RunsThatFindNothingAreRefusedAndKeepTheMembers) {
         {"chat export of no messages", R"({"messages":[]})", std::nullopt,
          "no messages found in {} (read as chat)"},
         {"CSV whose names give no roles", "post,who,words\np1,a,x\np2,b,y\n", std::nullopt,
-         "The columns are: post, who, words"},
+         "The columns are: post, who, words", false},
         {"CSV mixing ';' and TAB", "id;author\tbody\n1;a\tx\n2;b\ty\n", std::nullopt,
-         "The header line mixes separators (';' and TAB)"},
+         "The header line mixes separators (';' and TAB)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,6 +246,7 @@ TEST(Session, RunsThatFindNothingAreRefusedAndKeepTheMembers) {
         session.SetInputFormat(c.forced);
         std::string why;
         EXPECT_FALSE(session.Open(path, {}, &why).Ok);
+        EXPECT_EQ(session.LastRunRefused(), c.refused);
         std::string message = c.message;
         if (const size_t at = message.find("{}"); at != std::string::npos) {
             message.replace(at, 2, path);
@@ -253,5 +255,10 @@ TEST(Session, RunsThatFindNothingAreRefusedAndKeepTheMembers) {
         ASSERT_EQ(session.Members().size(), 3u);
         EXPECT_EQ(session.Members()[0].get(), before);
         EXPECT_FALSE(session.PrmUnsaved());
+        // A run that reads the log clears the mark; so does one that fails otherwise.
+        ASSERT_TRUE(session.Open(log).Ok);
+        EXPECT_FALSE(session.LastRunRefused());
+        EXPECT_FALSE(session.Open(dir.File("missing.log")).Ok);
+        EXPECT_FALSE(session.LastRunRefused());
     }
 }
