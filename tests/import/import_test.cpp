@@ -1,6 +1,7 @@
 // Imports: each format read into the member statistics, the member IDs and handles they get, and
 // the readings of damaged and hostile inputs.
 #include "ImportGen.h"
+#include "Sanitizers.h"
 #include "SjisText.h"
 #include "import/Import.h"
 
@@ -983,18 +984,6 @@ TEST(ImportThreads, AbortWhileReadingPieces) {
     }
 }
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-
 // A file that shrinks, grows or is rewritten while it is read fails whole with that reason, on
 // one thread and on several, and the lists stay as they were; the change is made from the run's
 // yield, after the first messages have been taken. A file cut short under the reader's mapping
@@ -1038,7 +1027,7 @@ TEST(ImportChangedFile, ShrinkGrowOrRewriteWhileReadingFails) {
         const std::string content = Generated(gen, 2000);
         for (const Change& change : changes) {
             for (const int threads : {1, 3}) {
-                if (kThreadSanitizer && change.cutShort && threads > 1) {
+                if (vdtest::kThreadSanitizer && change.cutShort && threads > 1) {
                     continue;
                 }
                 SCOPED_TRACE(std::string(InputFormatName(format)) + ", " + change.name + ", " +

@@ -4,6 +4,7 @@
 // error, never a crash, a hang or a huge allocation; each write fails with its reason and
 // leaves what was there.
 #include "FileSizeLimit.h"
+#include "Sanitizers.h"
 #include "SjisText.h"
 #include "app/Session.h"
 #include "log/LogRun.h"
@@ -97,17 +98,7 @@ std::string TinyArticle(int number) {
 }
 
 // Reading gigabytes takes minutes under the sanitizers: the normal build reads them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = vdtest::kAddressSanitizer;
 
 class HostileLog : public ::testing::Test {
 protected:
