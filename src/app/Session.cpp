@@ -42,28 +42,46 @@ OpenResult TSession::Open(const std::string& path, const LogRunHooks& hooks, std
 
 LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks, std::string* why) {
     logFileName_ = path;
+    lastRefused_ = false;
     ClearGroups();
     LogRunResult result = LogRunResult::Failed;
+    // Built aside: a run that finds nothing leaves the members on display as they were.
+    TMemberList members;
+    TArticleList articles;
+    std::vector<ImportIdentity> identities;
     try {
         InputFormat format = InputFormat::Log;
+        std::optional<InputDetection> detected;
         if (inputFormat_) {
             format = *inputFormat_;
         } else {
             try {
-                format = DetectInputFormat(path);
+                detected = DetectInput(path);
+                format = detected->Format;
             } catch (const ImportError&) {
                 format = InputFormat::Log; // the log run tells why the file cannot be read
             }
         }
         lastFormat_ = format;
-        if (format == InputFormat::Log) {
-            result = veldramor::RunLog(path, members_, articles_, hooks, why);
-            if (result == LogRunResult::Completed) {
-                identities_.clear();
+        if (detected && !detected->Refusal.empty()) {
+            if (why) {
+                *why = path + ": " + detected->Refusal;
             }
+            lastRefused_ = true;
+            return LogRunResult::Failed;
+        }
+        if (format == InputFormat::Log) {
+            result = veldramor::RunLog(path, members, articles, hooks, why);
         } else {
-            result = RunImport(path, format, members_, articles_, identities_, hooks, why,
-                               importOptions_);
+            result =
+                RunImport(path, format, members, articles, identities, hooks, why, importOptions_);
+        }
+        if (result == LogRunResult::Completed && articles.empty()) {
+            if (why) {
+                *why = NothingFoundMessage(path, format, detected ? &*detected : nullptr);
+            }
+            lastRefused_ = true;
+            result = LogRunResult::Failed;
         }
     } catch (const std::exception& e) {
         if (why) {
@@ -74,6 +92,9 @@ LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks,
     if (result != LogRunResult::Completed) {
         return result;
     }
+    members_.swap(members);
+    articles_.swap(articles);
+    identities_.swap(identities);
     // Statistics counted from a log always allow the derivation.
     WarriorPrmCalc(members_);
     prmUnsaved_ = true;

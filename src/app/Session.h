@@ -57,7 +57,8 @@ public:
                     std::string* why = nullptr);
     // Runs a forum log or imports another format (its content decides, unless an input format
     // is set), then derives the parameters. Both groups are emptied first; only a completed run
-    // replaces the members and articles, and it marks the parameters unsaved.
+    // replaces the members and articles, and it marks the parameters unsaved. A run that finds
+    // not one message or article fails (NothingFoundMessage), as does UTF-16 text.
     LogRunResult RunLog(const std::string& path, const LogRunHooks& hooks = {},
                         std::string* why = nullptr);
     // The format every later run reads its input in; none lets the content decide.
@@ -68,6 +69,9 @@ public:
     const ImportOptions& ImportOptionsSet() const { return importOptions_; }
     // The format of the input of the last run, whatever its end.
     InputFormat LastInputFormat() const { return lastFormat_; }
+    // Whether the last run failed because its file holds not one message or article, or is
+    // UTF-16 text: a refusal to show even where a forum log's failures pass silently.
+    bool LastRunRefused() const { return lastRefused_; }
     // The source identities of the last completed import and their members, in member ID
     // order; empty after a forum log run or a loaded parameter file.
     const std::vector<ImportIdentity>& Identities() const { return identities_; }
@@ -98,6 +102,7 @@ private:
     std::optional<InputFormat> inputFormat_;
     ImportOptions importOptions_;
     InputFormat lastFormat_ = InputFormat::Log;
+    bool lastRefused_ = false;
     bool prmUnsaved_ = false;
     std::string logFileName_;
     std::string paramFileName_;

@@ -426,6 +426,35 @@ private:
     std::vector<char> buf_;
 };
 
+// Reads the rest of the export from the ']' that ends the "messages" array: the members of the
+// top-level object after it, its closing '}', and nothing but white space after that. A damaged
+// end or a second document is damage like any other: the file is refused whole.
+void ReadToTheEnd(Scanner& s, size_t bom) {
+    const Place top{"the top-level object"};
+    ++s.pos;
+    while (true) {
+        s.SkipSpace();
+        if (!s.AtEnd() && s.Peek() == '}') {
+            ++s.pos;
+            break;
+        }
+        s.Expect(',', Place{"after the \"messages\" array"});
+        s.SkipSpace();
+        if (s.AtEnd() || s.Peek() != '"') {
+            throw ImportError(top + ": a member's name expected");
+        }
+        s.String(top);
+        s.Expect(':', top);
+        s.SkipSpace();
+        s.SkipValue(1, top);
+    }
+    s.SkipSpace();
+    if (!s.AtEnd()) {
+        throw ImportError("byte " + std::to_string(bom + s.pos + 1) +
+                          ": the file goes on after the end of its JSON document");
+    }
+}
+
 } // namespace
 
 void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes) {
@@ -457,6 +486,7 @@ void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
     s.Expect('[', Place{"the \"messages\" array"});
     s.SkipSpace();
     if (!s.AtEnd() && s.Peek() == ']') {
+        ReadToTheEnd(s, bom);
         return;
     }
     // Pieces (in file offsets) from the first item to guessed item starts; the last piece, whose
@@ -494,6 +524,9 @@ void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
         s.pos = (done < pieces.size() ? pieces[done].begin : pieces.back().end) - bom;
     }
     ReadItems(file, sink, s, text, bom, messages);
+    if (!sink.Aborted()) {
+        ReadToTheEnd(s, bom);
+    }
 }
 
 } // namespace veldramor::import

@@ -16,36 +16,70 @@ std::string At(size_t line) {
     return "line " + std::to_string(line);
 }
 
-// Reads one record from pos; fields receive its cells. line counts the line feeds passed.
-// Returns false at the end of the text.
-bool NextRecord(std::string_view text, char separator, size_t& pos, size_t& line,
-                std::vector<std::string>& fields) {
-    fields.clear();
-    if (pos >= text.size()) {
+// The largest record (one message) read: a larger one is refused, as mail and chat messages are.
+constexpr size_t kMaxRecord = size_t{32} << 20;
+
+// One field of a record as it stands in the text: a quoted field without its quotes, its doubled
+// quotes still doubled. Read only where its column is used, so that the others cost no copy.
+struct Cell {
+    std::string_view raw;
+    size_t doubled = 0; // the doubled quotes in raw
+    // The bytes of the value.
+    size_t Size() const { return raw.size() - doubled; }
+    // The value; buffer holds it when quotes had to be undoubled.
+    std::string_view Value(std::string& buffer) const {
+        if (doubled == 0) {
+            return raw;
+        }
+        buffer.clear();
+        for (size_t i = 0; i < raw.size(); ++i) {
+            buffer += raw[i];
+            i += raw[i] == '"' ? 1 : 0;
+        }
+        return buffer;
+    }
+};
+
+// Reads one record from pos; cells receive its fields. line counts the line feeds passed.
+// Returns false at the end of the text. A record longer than kMaxRecord is refused before more
+// of it is looked at.
+bool NextRecord(std::string_view all, char separator, size_t& pos, size_t& line,
+                std::vector<Cell>& cells) {
+    cells.clear();
+    if (pos >= all.size()) {
         return false;
     }
     const size_t startLine = line;
-    std::string cell;
+    // The record must end within the bound; what lies past it is not searched.
+    const std::string_view text = all.substr(0, std::min(all.size(), pos + kMaxRecord + 1));
+    const bool cut = text.size() < all.size();
+    const auto tooLarge = [&] {
+        return ImportError(At(startLine) + ": the record is larger than 32 MiB");
+    };
     while (true) {
-        cell.clear();
+        Cell cell;
         if (pos < text.size() && text[pos] == '"') {
             ++pos;
+            const size_t begin = pos;
             while (true) {
                 const size_t quote = text.find('"', pos);
                 if (quote == std::string_view::npos) {
+                    if (cut) {
+                        throw tooLarge();
+                    }
                     throw ImportError(At(startLine) + ": a quoted field is not closed");
                 }
                 const std::string_view piece = text.substr(pos, quote - pos);
                 line += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
-                cell += piece;
                 pos = quote + 1;
                 if (pos < text.size() && text[pos] == '"') {
-                    cell += '"';
+                    ++cell.doubled;
                     ++pos;
                 } else {
                     break;
                 }
             }
+            cell.raw = text.substr(begin, pos - 1 - begin);
             if (pos < text.size() && text[pos] != separator && text[pos] != '\n' &&
                 text[pos] != '\r') {
                 throw ImportError(At(line) + ": text after a quoted field");
@@ -62,14 +96,17 @@ bool NextRecord(std::string_view text, char separator, size_t& pos, size_t& line
             if (piece.find('"') != std::string_view::npos) {
                 throw ImportError(At(line) + ": a quote inside an unquoted field");
             }
-            cell = piece;
+            cell.raw = piece;
             pos = stop;
         }
-        fields.push_back(cell);
+        cells.push_back(cell);
         if (pos < text.size() && text[pos] == '\r') {
             ++pos;
         }
         if (pos >= text.size()) {
+            if (cut) {
+                throw tooLarge();
+            }
             return true;
         }
         if (text[pos] == separator) {
@@ -81,6 +118,19 @@ bool NextRecord(std::string_view text, char separator, size_t& pos, size_t& line
         ++line;
         return true;
     }
+}
+
+// The same with the values of the fields.
+bool NextRecord(std::string_view text, char separator, size_t& pos, size_t& line,
+                std::vector<std::string>& fields) {
+    std::vector<Cell> cells;
+    const bool read = NextRecord(text, separator, pos, line, cells);
+    fields.clear();
+    std::string buffer;
+    for (const Cell& c : cells) {
+        fields.emplace_back(c.Value(buffer));
+    }
+    return read;
 }
 
 enum Role { kId, kAuthor, kHandle, kParent, kBody, kSize, kRoles };
@@ -269,13 +319,67 @@ bool CsvHeaderHasRoles(std::string_view text) {
     }
 }
 
+bool CsvLooksTabular(std::string_view text) {
+    constexpr size_t kMaxName = 256;
+    constexpr size_t kRows = 20;
+    const char separator = SeparatorOf(text);
+    // Only whole lines: the text may be the first bytes of a file.
+    text = text.substr(0, text.rfind('\n') + 1);
+    std::vector<std::string> header;
+    std::vector<std::string> row;
+    size_t pos = 0, line = 1, rows = 0;
+    try {
+        if (!NextRecord(text, separator, pos, line, header) || header.size() < 2) {
+            return false;
+        }
+        for (const std::string& name : header) {
+            if (name.size() > kMaxName || !IsValidUtf8(name)) {
+                return false;
+            }
+        }
+        while (rows < kRows && NextRecord(text, separator, pos, line, row)) {
+            if (row.size() == 1 && row[0].empty()) {
+                continue;
+            }
+            if (row.size() != header.size()) {
+                return false;
+            }
+            ++rows;
+        }
+    } catch (const ImportError&) {
+        // A quoted field that goes on past the text, or damage the reading will report.
+    }
+    return rows >= 2;
+}
+
+namespace {
+
+// The separators of ",", ";" and TAB a header line holds outside quotes, when it holds more than
+// one kind.
+std::string MixedSeparators(std::string_view line) {
+    const std::pair<char, const char*> kinds[] = {{',', "','"}, {';', "';'"}, {'\t', "TAB"}};
+    std::string found;
+    int count = 0;
+    for (const auto& [c, name] : kinds) {
+        bool quoted = false;
+        for (const char x : line) {
+            quoted = x == '"' ? !quoted : quoted;
+            if (!quoted && x == c) {
+                found += (found.empty() ? "" : " and ") + std::string(name);
+                ++count;
+                break;
+            }
+        }
+    }
+    return count > 1 ? found : std::string();
+}
+
+} // namespace
+
 void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
     const std::string_view all = file.Text();
     const std::string_view text = SkipBom(all);
     const size_t bom = all.size() - text.size();
-    if (!IsValidUtf8(text)) {
-        throw ImportError("the CSV file is not UTF-8 text");
-    }
     const char separator = SeparatorOf(text);
     size_t pos = 0;
     size_t line = 1;
@@ -283,20 +387,38 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
     if (!NextRecord(text, separator, pos, line, header)) {
         throw ImportError("the CSV file is empty: it needs a header row");
     }
-    const Columns c = MapColumns(header, columns);
+    if (!IsValidUtf8(text.substr(0, pos))) {
+        throw ImportError("line 1: the CSV file is not UTF-8 text");
+    }
+    Columns c;
+    try {
+        c = MapColumns(header, columns);
+    } catch (const ImportError& e) {
+        const std::string mixed = MixedSeparators(text.substr(0, text.find('\n')));
+        if (mixed.empty()) {
+            throw;
+        }
+        throw ImportError(std::string(e.what()) + ". The header line mixes separators (" + mixed +
+                          "): a CSV file separates its fields with one of them");
+    }
     const auto& id = c.of[kId];
     const auto& author = c.of[kAuthor];
     const auto& handle = c.of[kHandle];
     const auto& parent = c.of[kParent];
     const auto& body = c.of[kBody];
     const auto& size = c.of[kSize];
-    std::vector<std::string> row;
+    std::vector<Cell> row;
+    std::string idText, authorText, handleText, parentText, sizeText;
     while (true) {
         const size_t rowLine = line;
+        const size_t start = pos;
         if (!NextRecord(text, separator, pos, line, row)) {
             break;
         }
-        if (row.size() == 1 && row[0].empty()) {
+        if (!IsValidUtf8(text.substr(start, pos - start))) {
+            throw ImportError(At(rowLine) + ": the CSV file is not UTF-8 text");
+        }
+        if (row.size() == 1 && row[0].raw.empty()) {
             continue; // a blank line
         }
         if (row.size() != header.size()) {
@@ -304,27 +426,26 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
                               " fields, the header has " + std::to_string(header.size()));
         }
         Message m;
-        m.Key = row[*id];
+        m.Key = row[*id].Value(idText);
         if (m.Key.empty()) {
             throw ImportError(At(rowLine) + ": the id is empty");
         }
         if (sink.HasKey(m.Key)) {
-            throw ImportError(At(rowLine) + ": the id " + row[*id] + " was used before");
+            throw ImportError(At(rowLine) + ": the id " + std::string(m.Key) + " was used before");
         }
         // Rows of deleted accounts have no author: they are one identity of their own, so
         // that replies to them still count.
-        m.Author =
-            row[*author].empty() ? std::string_view(kNoAuthor) : std::string_view(row[*author]);
+        m.Author = row[*author].raw.empty() ? kNoAuthor : row[*author].Value(authorText);
         if (handle) {
-            m.Handle = row[*handle];
+            m.Handle = row[*handle].Value(handleText);
         }
-        if (parent && !row[*parent].empty()) {
+        if (parent && !row[*parent].raw.empty()) {
             m.HasParent = true;
-            m.Parent = row[*parent];
+            m.Parent = row[*parent].Value(parentText);
         }
         if (body) {
-            m.Size = row[*body].size();
-        } else if (!ParseSize(row[*size], m.Size)) {
+            m.Size = row[*body].Size();
+        } else if (!ParseSize(row[*size].Value(sizeText), m.Size)) {
             throw ImportError(At(rowLine) +
                               ": the size is not a whole number from 0 to 2147483647");
         }
@@ -346,9 +467,10 @@ std::string_view CsvRoleName(int role) {
     return role >= 0 && role < import::kRoles ? kRoleNames[role] : std::string_view();
 }
 
-CsvColumnGuess GuessCsvColumns(const std::string& path, size_t previewRows) {
+namespace {
+
+CsvColumnGuess GuessColumnsOf(const import::MappedFile& file, size_t previewRows) {
     constexpr size_t kPreviewBytes = size_t{256} << 10;
-    import::MappedFile file(path);
     const std::string_view all = file.Text();
     const std::string_view text = import::SkipBom(all.substr(0, kPreviewBytes));
     const size_t firstLine = text.find('\n');
@@ -398,6 +520,13 @@ CsvColumnGuess GuessCsvColumns(const std::string& path, size_t previewRows) {
         // The preview ends where the rows stop being CSV; the import reports that line.
     }
     return guess;
+}
+
+} // namespace
+
+CsvColumnGuess GuessCsvColumns(const std::string& path, size_t previewRows) {
+    import::MappedFile file(path);
+    return file.Verified([&] { return GuessColumnsOf(file, previewRows); });
 }
 
 std::string CsvColumnsOverride(const std::vector<std::string>& header,

@@ -2,12 +2,16 @@
 // in Shift-JIS or UTF-8. Posts are numbered from 1 in line order.
 #include "import/ImportSink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
 namespace veldramor::import {
 
 namespace {
+
+// The longest post line read: a longer one is refused, as mail and chat messages are.
+constexpr size_t kMaxLine = size_t{32} << 20;
 
 void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
@@ -128,25 +132,95 @@ std::optional<std::string> FirstAnchor(std::string_view text) {
     return std::nullopt;
 }
 
+// Whether a text is Shift-JIS (CP932) as it stands: single bytes, and lead bytes each followed
+// by a trail byte.
+bool IsValidSjis(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
+            continue;
+        }
+        if (!((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) || ++i >= text.size()) {
+            return false;
+        }
+        const auto t = static_cast<unsigned char>(text[i]);
+        if (t < 0x40 || t == 0x7F || t > 0xFC) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The encoding of one line that tells it alone, valid in one and not in the other; nothing for a
+// line that both read (or neither).
+std::optional<bool> DecisiveUtf8(std::string_view line) {
+    const bool utf8 = IsValidUtf8(line);
+    if (utf8 == IsValidSjis(line)) {
+        return std::nullopt;
+    }
+    return utf8;
+}
+
+// Whether the lines of a thread file from pos on are UTF-8, as the first line there that tells
+// its encoding alone says; UTF-8 when none does.
+bool NextDecisiveUtf8(std::string_view text, size_t pos) {
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string_view::npos ? text.size() : end;
+        if (const auto utf8 = DecisiveUtf8(text.substr(pos, end - pos))) {
+            return *utf8;
+        }
+        pos = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 void ReadDat(MappedFile& file, MessageSink& sink) {
     const std::string_view all = file.Text();
     const std::string_view text = SkipBom(all);
-    const bool utf8 = IsValidUtf8(text);
+    // Files are Shift-JIS or UTF-8, and a line of the other kind may have been added to one:
+    // each line that is valid in one encoding and not in the other is read in that one. A line
+    // both read (ASCII, or short runs of bytes that happen to be valid in both) is read as the
+    // lines before it, or the first after it that tells; a line neither reads is Shift-JIS with
+    // its bad bytes replaced.
+    std::optional<bool> fileUtf8;
     size_t pos = 0;
     size_t number = 0;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
+        ++number;
+        const Place where{"line", number};
+        // A line feed is looked for only as far as a post may be long.
+        const size_t feed = text.substr(pos, kMaxLine + 1).find('\n');
+        if (feed == std::string_view::npos && text.size() - pos > kMaxLine) {
+            throw ImportError(where + ": larger than 32 MiB");
         }
+        const size_t end = feed == std::string_view::npos ? text.size() : pos + feed;
         std::string_view raw = text.substr(pos, end - pos);
         if (!raw.empty() && raw.back() == '\r') {
             raw.remove_suffix(1);
         }
-        ++number;
-        const Place where{"line", number};
+        bool utf8 = true;
+        if (!IsAscii(raw)) {
+            const bool asUtf8 = IsValidUtf8(raw);
+            if (asUtf8 != IsValidSjis(raw)) {
+                utf8 = asUtf8;
+                fileUtf8 = asUtf8;
+            } else if (asUtf8) {
+                if (!fileUtf8) {
+                    fileUtf8 = NextDecisiveUtf8(text, end);
+                }
+                utf8 = *fileUtf8;
+            } else {
+                utf8 = false;
+            }
+        }
         const std::string line = utf8 ? std::string(raw) : SjisToUtf8(raw);
         std::vector<std::string_view> fields;
         size_t f = 0;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kFormatNames{"log", "mbox", "chat", "dat", "csv"};
 constexpr size_t kHeadBytes = size_t{64} << 10;
+constexpr size_t kMaxLineBytes = size_t{32} << 20; // how far detection reads for a first line
 constexpr size_t kHandleBytes = 16;
 constexpr std::string_view kMissingSjis = "\x81\x48"; // "？"
 
@@ -81,6 +83,27 @@ size_t Count(std::string_view text, std::string_view what) {
     return n;
 }
 
+// Reads the messages of an import into the sink.
+void Read(InputFormat format, import::MappedFile& file, import::MessageSink& sink,
+          const ImportOptions& options) {
+    switch (format) {
+    case InputFormat::Mbox:
+        import::ReadMbox(file, sink, import::ReaderThreads(options.Threads), options.PieceBytes);
+        break;
+    case InputFormat::Chat:
+        import::ReadChat(file, sink, import::ReaderThreads(options.Threads), options.PieceBytes);
+        break;
+    case InputFormat::Dat:
+        import::ReadDat(file, sink);
+        break;
+    case InputFormat::Csv:
+        import::ReadCsv(file, sink, options.CsvColumns);
+        break;
+    case InputFormat::Log:
+        throw ImportError("a forum log is not imported");
+    }
+}
+
 } // namespace
 
 std::string_view InputFormatName(InputFormat format) {
@@ -96,29 +119,101 @@ std::optional<InputFormat> InputFormatFromName(std::string_view name) {
     return std::nullopt;
 }
 
-InputFormat DetectInputFormatOf(std::string_view head) {
-    if (ReadsAsForumLog(head)) {
-        return InputFormat::Log;
+namespace {
+
+// Why a text in UTF-16 is refused, or empty for another text. Without a byte order mark, UTF-16
+// of mostly ASCII characters (names, keys, punctuation) has a zero byte in every other place.
+std::string Utf16Refusal(std::string_view head) {
+    const std::string_view bom = head.substr(0, 2);
+    if (bom == "\xFF\xFE" || bom == "\xFE\xFF") {
+        return "the file is UTF-16 text (with a byte order mark), which is not read: save it as "
+               "UTF-8 to import it";
     }
-    const std::string_view text = import::SkipBom(head);
-    if (text.substr(0, 5) == "From ") {
-        return InputFormat::Mbox;
+    const size_t n = std::min<size_t>(head.size(), 1024) & ~size_t{1};
+    if (n < 16) {
+        return {};
     }
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && text[first] == '{') {
-        return InputFormat::Chat;
+    size_t zeros[2] = {};
+    for (size_t i = 0; i < n; ++i) {
+        zeros[i % 2] += head[i] == '\0' ? 1 : 0;
     }
-    const std::string_view line = text.substr(0, text.find('\n'));
-    if (Count(line, "<>") >= 4) {
-        return InputFormat::Dat;
+    for (size_t k = 0; k < 2; ++k) {
+        if (zeros[1 - k] == 0 && zeros[k] * 4 >= n / 2) {
+            return "the file is UTF-16 text (without a byte order mark), which is not read: save "
+                   "it as UTF-8 to import it";
+        }
     }
-    if (import::CsvHeaderHasRoles(line)) {
-        return InputFormat::Csv;
-    }
-    return InputFormat::Log;
+    return {};
 }
 
-InputFormat DetectInputFormat(const std::string& path) {
+// The detection of a file by its first bytes; firstLineSeparators counts the "<>" of its first
+// line, which may go on past them.
+InputDetection DetectOf(std::string_view head, size_t firstLineSeparators) {
+    InputDetection d;
+    d.Recognised = true;
+    if (ReadsAsForumLog(head.substr(0, kHeadBytes))) {
+        d.Format = InputFormat::Log;
+        return d;
+    }
+    d.Refusal = Utf16Refusal(head);
+    if (!d.Refusal.empty()) {
+        d.Recognised = false;
+        return d;
+    }
+    const std::string_view text = import::SkipBom(head);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const std::string_view line = text.substr(0, text.find('\n'));
+    if (text.substr(0, 5) == "From ") {
+        d.Format = InputFormat::Mbox;
+    } else if (first != std::string_view::npos && text[first] == '{') {
+        d.Format = InputFormat::Chat;
+    } else if (std::max(Count(line, "<>"), firstLineSeparators) >= 4) {
+        d.Format = InputFormat::Dat;
+    } else if (import::CsvHeaderHasRoles(line) ||
+               import::CsvLooksTabular(text.substr(0, kHeadBytes))) {
+        // A table whose names give no roles is still CSV: its reading names the columns.
+        d.Format = InputFormat::Csv;
+    } else {
+        d.Format = InputFormat::Log;
+        d.Recognised = false;
+        if (text.substr(0, kHeadBytes).find('\0') != std::string_view::npos) {
+            d.Note = "it holds zero bytes, as binary data does";
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+InputDetection DetectInputOf(std::string_view head) {
+    return DetectOf(head, 0);
+}
+
+InputFormat DetectInputFormatOf(std::string_view head) {
+    return DetectInputOf(head).Format;
+}
+
+namespace {
+
+// Reads up to size bytes; fewer at the end of the file.
+size_t ReadUpTo(int fd, char* data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+} // namespace
+
+InputDetection DetectInput(const std::string& path) {
     // Without waiting: a FIFO or a device is not read at all.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -130,20 +225,46 @@ InputFormat DetectInputFormat(const std::string& path) {
         throw ImportError("cannot read " + path + ": not a regular file");
     }
     std::string head(kHeadBytes, '\0');
-    size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    head.resize(ReadUpTo(fd, head.data(), head.size()));
+    // A first line longer than the head (a thread file's first post may be) is read on, as far
+    // as a post may be long, for the separators of its fields; only their count is kept.
+    size_t separators = 0;
+    if (head.size() == kHeadBytes && head.find('\n') == std::string::npos) {
+        separators = Count(head, "<>");
+        std::string block(kHeadBytes, '\0');
+        char last = head.back();
+        for (size_t read = head.size(); read < kMaxLineBytes && separators < 4;) {
+            const size_t n = ReadUpTo(fd, block.data(), block.size());
+            std::string_view more(block.data(), n);
+            const size_t feed = more.find('\n');
+            more = more.substr(0, feed);
+            separators += Count(more, "<>") + (last == '<' && more.substr(0, 1) == ">" ? 1 : 0);
+            if (n < block.size() || feed != std::string_view::npos || more.empty()) {
+                break;
+            }
+            last = more.back();
+            read += n;
         }
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
     }
     ::close(fd);
-    head.resize(got);
-    return DetectInputFormatOf(head);
+    return DetectOf(head, separators);
+}
+
+InputFormat DetectInputFormat(const std::string& path) {
+    return DetectInput(path).Format;
+}
+
+std::string NothingFoundMessage(const std::string& path, InputFormat format,
+                                const InputDetection* detection) {
+    std::string text =
+        "no messages found in " + path + " (read as " + std::string(InputFormatName(format));
+    if (detection != nullptr && !detection->Recognised) {
+        text += ": it reads as no mail archive, chat export, thread file or CSV either";
+        if (!detection->Note.empty()) {
+            text += "; " + detection->Note;
+        }
+    }
+    return text + ")";
 }
 
 std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& taken) {
@@ -253,24 +374,7 @@ LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList&
     try {
         import::MappedFile file(path);
         import::MessageSink sink(hooks, file.Text().size());
-        switch (format) {
-        case InputFormat::Mbox:
-            import::ReadMbox(file, sink, import::ReaderThreads(options.Threads),
-                             options.PieceBytes);
-            break;
-        case InputFormat::Chat:
-            import::ReadChat(file, sink, import::ReaderThreads(options.Threads),
-                             options.PieceBytes);
-            break;
-        case InputFormat::Dat:
-            import::ReadDat(file, sink);
-            break;
-        case InputFormat::Csv:
-            import::ReadCsv(file, sink, options.CsvColumns);
-            break;
-        case InputFormat::Log:
-            throw ImportError("a forum log is not imported");
-        }
+        file.Verified([&] { Read(format, file, sink, options); });
         if (sink.Aborted()) {
             return LogRunResult::Aborted;
         }
@@ -296,32 +400,147 @@ LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList&
 
 namespace import {
 
+namespace {
+
+// The mappings guarded against SIGBUS, read by the handler without a lock: a slot is filled end
+// first and begin last, and emptied begin first; a slot with begin 0 is free.
+struct BusGuard {
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<uintptr_t> end{0};
+    std::atomic<bool> lost{false};
+};
+constexpr int kBusGuards = 256;
+std::array<BusGuard, kBusGuards> busGuards;
+std::mutex busGuardsMutex; // taking and giving back slots
+struct sigaction previousBusAction {};
+uintptr_t busPageMask = 0;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (BusGuard& g : busGuards) {
+        const uintptr_t begin = g.begin.load(std::memory_order_acquire);
+        const uintptr_t end = g.end.load(std::memory_order_acquire);
+        if (begin == 0 || at < begin || at >= end) {
+            continue;
+        }
+        // Zeros in place of the file from the lost page to the end of the mapping; the touch is
+        // made again and reads them.
+        const uintptr_t page = at & busPageMask;
+        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            g.lost.store(true, std::memory_order_release);
+            errno = savedErrno;
+            return;
+        }
+        break;
+    }
+    // Not a guarded page: whatever the signal did before the handler was there.
+    if ((previousBusAction.sa_flags & SA_SIGINFO) != 0 &&
+        previousBusAction.sa_sigaction != nullptr) {
+        previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if ((previousBusAction.sa_flags & SA_SIGINFO) == 0 && previousBusAction.sa_handler != SIG_DFL &&
+        previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(signal);
+        return;
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+int TakeBusGuard(const char* data, size_t size) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        busPageMask = ~(static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)) - 1);
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+    std::lock_guard lock(busGuardsMutex);
+    for (int i = 0; i < kBusGuards; ++i) {
+        BusGuard& g = busGuards[static_cast<size_t>(i)];
+        if (g.begin.load(std::memory_order_relaxed) == 0) {
+            g.lost.store(false, std::memory_order_relaxed);
+            g.end.store(reinterpret_cast<uintptr_t>(data) + size, std::memory_order_release);
+            g.begin.store(reinterpret_cast<uintptr_t>(data), std::memory_order_release);
+            return i;
+        }
+    }
+    throw ImportError("cannot read the file: too many files are being read at once");
+}
+
+void GiveBackBusGuard(int slot) {
+    std::lock_guard lock(busGuardsMutex);
+    BusGuard& g = busGuards[static_cast<size_t>(slot)];
+    g.begin.store(0, std::memory_order_release);
+    g.end.store(0, std::memory_order_release);
+}
+
+int64_t ModifiedNs(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
 MappedFile::MappedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) {
         throw ImportError(std::string("cannot open the file: ") + std::strerror(errno));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
         throw ImportError("not a regular file");
     }
     size_ = static_cast<size_t>(st.st_size);
+    modifiedNs_ = ModifiedNs(st);
     if (size_ > 0) {
-        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
         if (p == MAP_FAILED) {
-            ::close(fd);
+            ::close(fd_);
             throw ImportError(std::string("cannot read the file: ") + std::strerror(errno));
         }
         data_ = static_cast<const char*>(p);
+        try {
+            guard_ = TakeBusGuard(data_, size_);
+        } catch (const ImportError&) {
+            ::munmap(p, size_);
+            ::close(fd_);
+            throw;
+        }
         ::madvise(p, size_, MADV_SEQUENTIAL);
     }
-    ::close(fd);
 }
 
 MappedFile::~MappedFile() {
+    if (guard_ >= 0) {
+        GiveBackBusGuard(guard_);
+    }
     if (data_ != nullptr) {
         ::munmap(const_cast<char*>(data_), size_);
+    }
+    ::close(fd_);
+}
+
+void MappedFile::Verify() const {
+    if (guard_ >= 0 && busGuards[static_cast<size_t>(guard_)].lost.load()) {
+        throw ImportError("the file was cut short while it was read, or a part of it could not "
+                          "be read; nothing of it was taken");
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        throw ImportError(std::string("cannot read the file: ") + std::strerror(errno));
+    }
+    if (static_cast<uint64_t>(st.st_size) != size_) {
+        throw ImportError("the file changed while it was read (from " + std::to_string(size_) +
+                          " to " + std::to_string(st.st_size) + " bytes); nothing of it was taken");
+    }
+    if (ModifiedNs(st) != modifiedNs_) {
+        throw ImportError("the file changed while it was read; nothing of it was taken");
     }
 }
 

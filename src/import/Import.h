@@ -26,12 +26,33 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the content of a file tells of its format.
+struct InputDetection {
+    InputFormat Format = InputFormat::Log;
+    // Whether the content matched a format; when nothing matched, Format is the forum log, the
+    // default.
+    bool Recognised = false;
+    // Why no reader takes the file, or empty: UTF-16 text, with or without a byte order mark.
+    std::string Refusal;
+    // What else the content shows when nothing matched (binary data), for the message that
+    // nothing was found in it; or empty.
+    std::string Note;
+};
+
 // The format of a file by its content. A file whose first 64 KiB hold an article the forum log
-// reader accepts is a forum log; otherwise the first bytes decide, and the forum log is the
-// default when nothing else matches. Throws ImportError when the file cannot be read.
+// reader accepts is a forum log; otherwise the first bytes (and the whole first line) decide, and
+// the forum log is the default when nothing else matches. Throws ImportError when the file
+// cannot be read.
+InputDetection DetectInput(const std::string& path);
 InputFormat DetectInputFormat(const std::string& path);
 // The same on the first bytes of a file.
+InputDetection DetectInputOf(std::string_view head);
 InputFormat DetectInputFormatOf(std::string_view head);
+
+// The refusal of a run that found not one message or article: "no messages found in PATH (read
+// as FORMAT)", with what else was tried when the format was the default.
+std::string NothingFoundMessage(const std::string& path, InputFormat format,
+                                const InputDetection* detection);
 
 // One source identity of an import and the member it became.
 struct ImportIdentity {

@@ -12,12 +12,18 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace veldramor::import {
 
 // A whole file mapped read-only. Release lets the pages already read go, so that a long import
 // does not keep the whole file in memory.
+//
+// A file cut short under the mapping (or a disk that fails to read a page of it) would end the
+// process with SIGBUS at the next touch of a page it lost. The mapping is guarded instead: such a
+// touch finds zeros from that page to the end of the mapping, the readers finish over them, and
+// Verify tells what happened.
 class MappedFile {
 public:
     explicit MappedFile(const std::string& path); // throws ImportError
@@ -25,15 +31,44 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
     std::string_view Text() const { return {data_, size_}; }
+    // Throws ImportError when the file shrank, grew or was rewritten since it was mapped, or a
+    // page of it could not be read: what was read from it is not the file.
+    void Verify() const;
+    // Runs a reading of the file and verifies it afterwards, also when the reading failed: its
+    // failure may come from the zeros that stood in for the file.
+    template <typename Read> auto Verified(Read&& read) {
+        const auto guarded = [&] {
+            try {
+                return read();
+            } catch (const ImportError&) {
+                Verify();
+                throw;
+            } catch (const std::bad_alloc&) {
+                Verify();
+                throw;
+            }
+        };
+        if constexpr (std::is_void_v<decltype(read())>) {
+            guarded();
+            Verify();
+        } else {
+            auto result = guarded();
+            Verify();
+            return result;
+        }
+    }
     void Release(size_t upTo);
     // Lets the pages from there to the end go as well, such as those a look ahead touched; they
     // are read again when needed. The kernel may map a large block of the file for one touch.
     void ReleaseFrom(size_t from);
 
 private:
+    int fd_ = -1;
     const char* data_ = nullptr;
     size_t size_ = 0;
     size_t released_ = 0;
+    int64_t modifiedNs_ = 0; // the file's modification time when mapped
+    int guard_ = -1;         // the slot of the bus error handler's table guarding the mapping
 };
 
 // Memory for the large tables of an import, on huge pages where the system gives them on
@@ -343,6 +378,9 @@ void ReadDat(MappedFile& file, MessageSink& sink);
 void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns);
 // Whether the first line of a text is a CSV header whose columns give every needed role.
 bool CsvHeaderHasRoles(std::string_view text);
+// Whether a text begins as a table: a header row of two or more columns, then two or more rows
+// of as many fields (CSV whose names may give no roles).
+bool CsvLooksTabular(std::string_view text);
 
 // Text helpers shared by the readers.
 bool IsValidUtf8(std::string_view text);

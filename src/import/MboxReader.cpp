@@ -6,6 +6,7 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -360,6 +361,47 @@ bool StartsWithFrom(std::string_view text, size_t at) {
     return text.size() - at >= 5 && std::memcmp(text.data() + at, "From ", 5) == 0;
 }
 
+// Whether the "From " line at text[at] (after the first line) separates two messages, as mbox
+// readers take it: after an empty line, and an envelope line, "From", a sender and a date with
+// its time and year ("From ann@example.org Mon Jan  1 00:00:00 2024"). Any other "From " line
+// is a line of the message, even unquoted.
+bool IsSeparator(std::string_view text, size_t at) {
+    if (!StartsWithFrom(text, at) || at < 2 || text[at - 1] != '\n') {
+        return false;
+    }
+    if (text[at - 2] != '\n' && !(at >= 3 && text[at - 2] == '\r' && text[at - 3] == '\n')) {
+        return false;
+    }
+    // Only the first bytes of the line are looked at: an envelope line is short.
+    constexpr size_t kLook = 200;
+    std::string_view line = text.substr(at + 5, kLook);
+    line = line.substr(0, line.find('\n'));
+    const size_t sender = line.find_first_not_of(' ');
+    const size_t afterSender = line.find(' ', sender);
+    if (sender == std::string_view::npos || afterSender == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view date = line.substr(afterSender);
+    const auto digit = [&](size_t i) {
+        return i < date.size() && date[i] >= '0' && date[i] <= '9';
+    };
+    bool time = false;
+    bool year = false;
+    for (size_t i = 0; i < date.size(); ++i) {
+        time = time || (date[i] == ':' && i > 0 && digit(i - 1) && digit(i + 1) && digit(i + 2));
+        year = year || ((i == 0 || !digit(i - 1)) && digit(i) && digit(i + 1) && digit(i + 2) &&
+                        digit(i + 3) && !digit(i + 4));
+    }
+    return time && year;
+}
+
+// The line number of text[at], counted from 1: for errors only, as it reads the text before.
+size_t LineAt(std::string_view text, size_t at) {
+    return 1 + static_cast<size_t>(std::count(
+                   text.begin(),
+                   text.begin() + static_cast<std::ptrdiff_t>(std::min(at, text.size())), '\n'));
+}
+
 // The newlines of a text in order from a place on, 64 bytes at a time: the mask of a block's
 // newlines is made once and its bits are taken one per line, as header lines are too short for a
 // search per line to pay its start.
@@ -475,7 +517,7 @@ Span ScanMessage(std::string_view text, size_t pos, Fields& fields) {
     bool blank = false;
     size_t p = s.start;
     while (true) {
-        if (p >= n || StartsWithFrom(text, p)) {
+        if (p >= n || IsSeparator(text, p)) {
             s.next = std::min(p, n);
             return s;
         }
@@ -503,7 +545,7 @@ Span ScanMessage(std::string_view text, size_t pos, Fields& fields) {
             s.next = n;
             return s;
         }
-        if (StartsWithFrom(text, i + 1)) {
+        if (IsSeparator(text, i + 1)) {
             s.next = i + 1;
             return s;
         }
@@ -712,9 +754,19 @@ struct Reader {
     std::string keyBuf, parentBuf;
 
     // Reads the message after the "From " line at pos, number index, into the sink; returns
-    // where the next "From " line starts (or the end of the text).
+    // where the next "From " line starts (or the end of the text). An error names the line of
+    // the message's "From " line as well.
     template <typename Out>
     size_t Take(std::string_view text, size_t pos, size_t index, Out& sink) {
+        try {
+            return TakeMessage(text, pos, index, sink);
+        } catch (const ImportError& e) {
+            throw ImportError("line " + std::to_string(LineAt(text, pos)) + ", " + e.what());
+        }
+    }
+
+    template <typename Out>
+    size_t TakeMessage(std::string_view text, size_t pos, size_t index, Out& sink) {
         const Place where{"message", index};
         const Span span = ScanMessage(text, pos, fields);
         std::string_view raw = text.substr(span.start, span.next - span.start);
@@ -802,7 +854,7 @@ void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
     if (text.substr(0, 5) != "From ") {
         throw ImportError("line 1: an mbox file starts with a \"From \" line");
     }
-    // Every "From " at the start of a line starts a message, so the pieces are cut there.
+    // Every separating "From " line starts a message, so the pieces are cut there.
     std::vector<Piece> pieces;
     if (threads > 1) {
         pieceBytes = pieceBytes > 0 ? pieceBytes : kPieceBytes;
@@ -811,6 +863,9 @@ void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
             size_t end = text.size();
             if (text.size() - begin > pieceBytes) {
                 end = text.find("\nFrom ", begin + pieceBytes - 1);
+                while (end != std::string_view::npos && !IsSeparator(text, end + 1)) {
+                    end = text.find("\nFrom ", end + 1);
+                }
                 end = end == std::string_view::npos ? text.size() : end + 1;
             }
             pieces.push_back({begin, end});

@@ -471,9 +471,22 @@ bool ForumLogReader::Fill() {
         }
         if (got == 0) {
             eof_ = true;
+            // A log cut short or grown while it was read is not the log that was opened.
+            struct stat st {};
+            if (bufOffset_ + static_cast<int64_t>(len_) != size_ || ::fstat(fd_, &st) != 0 ||
+                st.st_size != size_) {
+                throw LogIoError("the forum log changed while it was read (" +
+                                 std::to_string(size_) + " bytes when it was opened, " +
+                                 std::to_string(bufOffset_ + static_cast<int64_t>(len_)) +
+                                 " read)");
+            }
             return false;
         }
         len_ += static_cast<size_t>(got);
+        if (bufOffset_ + static_cast<int64_t>(len_) > size_) {
+            throw LogIoError("the forum log changed while it was read (it grew past the " +
+                             std::to_string(size_) + " bytes it had when it was opened)");
+        }
         return true;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 
 using namespace veldramor;
@@ -188,9 +189,76 @@ TEST(Session, ImportsOpenByContentAndSaveLikeALog) {
     EXPECT_EQ(session.Members().size(), 3u);
     EXPECT_EQ(session.Identities().size(), 3u);
 
-    // Forced to read the CSV as a forum log, it holds no article.
+    // Forced to read the CSV as a forum log, it holds no article: refused, the import stays.
     session.SetInputFormat(InputFormat::Log);
-    ASSERT_TRUE(session.Open(csv).Ok);
-    EXPECT_TRUE(session.Members().empty());
-    EXPECT_TRUE(session.Identities().empty());
+    EXPECT_FALSE(session.Open(csv, {}, &why).Ok);
+    EXPECT_EQ(why, "no messages found in " + csv + " (read as log)");
+    EXPECT_EQ(session.Members().size(), 3u);
+    EXPECT_EQ(session.Identities().size(), 3u);
+}
+
+// A run that finds not one message or article is refused with what was tried, and so is UTF-16
+// text; the members on display stay (a window would otherwise go empty without a word).
+TEST(Session, RunsThatFindNothingAreRefusedAndKeepTheMembers) {
+    vdtest::TempDir dir;
+    const std::string log = dir.File("forum.log");
+    vdtest::WriteFile(log, vdtest::WorkedExampleLog());
+    const std::string utf16Chat = std::string("\xFF\xFE{\0\"\0m\0\"\0:\0[\0]\0}\0", 18);
+    struct Case {
+        const char* name;
+        std::string content;
+        std::optional<InputFormat> forced;
+        std::string message; // {} stands for the file's path
+        bool refused = true; // for its content, not for damage
+    };
+    const Case cases[] = {
+        {"empty file", "", std::nullopt,
+         "no messages found in {} (read as log: it reads as no mail archive, chat export, "
+         "thread file or CSV either)"},
+        {"account list", "root:x:0:0:root:/root:/bin/bash\n", std::nullopt,
+         "no messages found in {} (read as log: it reads as no mail"},
+        {"binary data",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         std::nullopt, "it holds zero bytes, as binary data does)"},
+        {"UTF-16 chat export", utf16Chat, std::nullopt,
+         "{}: the file is UTF-16 text (with a byte order mark), which is not read"},
+        {"forum log forced on a CSV file", "id,author,body\n1,a,x\n", InputFormat::Log,
+         "no messages found in {} (read as log)"},
+        {"CSV of no rows", "id,author,body\n", std::nullopt,
+         "no messages found in {} (read as csv)"},
+        {"chat export of no messages", R"({"messages":[]})", std::nullopt,
+         "no messages found in {} (read as chat)"},
+        {"CSV whose names give no roles", "post,who,words\np1,a,x\np2,b,y\n", std::nullopt,
+         "The columns are: post, who, words", false},
+        {"CSV mixing ';' and TAB", "id;author\tbody\n1;a\tx\n2;b\ty\n", std::nullopt,
+         "The header line mixes separators (';' and TAB)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("input");
+        vdtest::WriteFile(path, c.content);
+        TSession session;
+        ASSERT_TRUE(session.Open(log).Ok);
+        ASSERT_TRUE(session.SaveParams(dir.File("saved.wrp")));
+        const TMember* before = session.Members()[0].get();
+        session.SetInputFormat(c.forced);
+        std::string why;
+        EXPECT_FALSE(session.Open(path, {}, &why).Ok);
+        EXPECT_EQ(session.LastRunRefused(), c.refused);
+        std::string message = c.message;
+        if (const size_t at = message.find("{}"); at != std::string::npos) {
+            message.replace(at, 2, path);
+        }
+        EXPECT_NE(why.find(message), std::string::npos) << why;
+        ASSERT_EQ(session.Members().size(), 3u);
+        EXPECT_EQ(session.Members()[0].get(), before);
+        EXPECT_FALSE(session.PrmUnsaved());
+        // A run that reads the log clears the mark; so does one that fails otherwise.
+        ASSERT_TRUE(session.Open(log).Ok);
+        EXPECT_FALSE(session.LastRunRefused());
+        EXPECT_FALSE(session.Open(dir.File("missing.log")).Ok);
+        EXPECT_FALSE(session.LastRunRefused());
+    }
 }

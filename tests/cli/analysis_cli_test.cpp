@@ -67,12 +67,14 @@ TEST_F(AnalysisCli, SaveThenReadTheParameterFile) {
     EXPECT_EQ(Call(CmdTargets, {wrp, "BBB00002"}).out, Call(CmdTargets, {log_, "BBB00002"}).out);
 
     // Only a name ending in exactly ".wrp" is a parameter file: ".WRP" is read as a forum log,
-    // which this file is not (no article in it), so the tables come out empty.
+    // which this file is not: no article in it, which is refused.
     const std::string upper = dir_.File("OUT.WRP");
     std::filesystem::copy_file(wrp, upper);
     const Result asLog = Call(CmdStats, {upper});
-    EXPECT_EQ(asLog.rc, 0);
-    EXPECT_EQ(std::count(asLog.out.begin(), asLog.out.end(), '\n'), 1);
+    EXPECT_EQ(asLog.rc, kExitError);
+    EXPECT_TRUE(asLog.out.empty());
+    EXPECT_NE(asLog.err.find("no messages found in " + upper + " (read as log"), std::string::npos)
+        << asLog.err;
 }
 
 TEST_F(AnalysisCli, Errors) {
@@ -111,8 +113,9 @@ TEST_F(AnalysisCli, TableFormats) {
         std::vector<std::string> args;
         std::string out;
     };
-    const std::string emptyLog = dir_.File("empty.log");
-    vdtest::WriteFile(emptyLog, "");
+    // A parameter file of no members: a log without articles is refused.
+    const std::string emptyList = dir_.File("empty.wrp");
+    vdtest::WriteFile(emptyList, std::string(4, '\0'));
     const std::vector<Case> cases = {
         {"warriors csv",
          CmdWarriors,
@@ -130,14 +133,14 @@ TEST_F(AnalysisCli, TableFormats) {
          "  {\"ID\": \"CCC00003\", \"ハンドル\": \"ちゃーりー\", \"係数１\": 5000.00, \"係数２\": "
          "4000.00}\n"
          "]\n"},
-        {"empty member list, json", CmdStats, {emptyLog, "--format", "json"}, "[]\n"},
+        {"empty member list, json", CmdStats, {emptyList, "--format", "json"}, "[]\n"},
         {"empty member list, csv",
          CmdWarriors,
-         {emptyLog, "--format", "csv"},
+         {emptyList, "--format", "csv"},
          "ID,ハンドル,生命力,武装,破壊力,報復攻撃力,防御性能\r\n"},
         {"empty member list, tsv",
          CmdStats,
-         {emptyLog, "--format", "tsv"},
+         {emptyList, "--format", "tsv"},
          "ID\tハンドル\t発言数\t発言量\tルート発言数\tルート発言量\t被コメント数\t被コメント量\t"
          "コメント先数\n"},
     };

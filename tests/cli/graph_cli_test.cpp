@@ -80,8 +80,9 @@ TEST_F(GraphCli, SvgAndPngFiles) {
 }
 
 TEST_F(GraphCli, EmptyMemberListGivesAnEmptyGraph) {
-    const std::string empty = dir_.File("empty.log");
-    vdtest::WriteFile(empty, "no article here\r\n");
+    // A parameter file of no members: a log without an article is refused.
+    const std::string empty = dir_.File("empty.wrp");
+    vdtest::WriteFile(empty, std::string(4, '\0'));
     for (const char* format : {"dot", "svg"}) {
         const Result r = Graph({empty, "--format", format});
         EXPECT_EQ(r.rc, 0) << r.err;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -98,6 +99,38 @@ TEST_F(ImportCli, ErrorsAndTheOverride) {
     const Result forced = Call(CmdStats, {csv_});
     EXPECT_EQ(forced.rc, kExitError);
     EXPECT_NE(forced.err.find("line 1: not a post line"), std::string::npos) << forced.err;
+}
+
+// A file in which no reader finds a message fails (exit 1) naming what it was read as; a CSV
+// file whose names give no roles is refused with its columns, with or without --input-format.
+TEST_F(ImportCli, FilesWithoutMessagesFailNamingWhatWasTried) {
+    const std::string passwd = dir_.File("passwd");
+    vdtest::WriteFile(passwd, "root:x:0:0:root:/root:/bin/bash\n");
+    const std::string odd = dir_.File("odd.txt");
+    vdtest::WriteFile(odd, "post,who,words\np1,a,hello\np2,b,yes\n");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::optional<InputFormat> forced;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"account list", passwd, std::nullopt,
+         "no messages found in " + passwd + " (read as log: it reads as no mail archive"},
+        {"CSV forced as a forum log", csv_, InputFormat::Log,
+         "no messages found in " + csv_ + " (read as log)"},
+        {"CSV whose names give no roles", odd, std::nullopt,
+         "The columns are: post, who, words. Name them with --csv-columns"},
+        {"the same, named CSV", odd, InputFormat::Csv, "The columns are: post, who, words."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetInputFormatOverride(c.forced);
+        const Result r = Call(CmdStats, {c.file});
+        EXPECT_EQ(r.rc, kExitError);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(ImportCli, TheProgramTakesTheFormatAndColumnOptions) {

@@ -1,14 +1,22 @@
 // Imports: each format read into the member statistics, the member IDs and handles they get, and
 // the readings of damaged and hostile inputs.
 #include "ImportGen.h"
+#include "Sanitizers.h"
 #include "SjisText.h"
 #include "import/Import.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace veldramor;
 
@@ -61,6 +69,15 @@ Imported Import(std::string_view content, InputFormat format, const LogRunHooks&
     return r;
 }
 
+// The same read on that many threads, in pieces of that many bytes.
+Imported ImportOnThreads(std::string_view content, InputFormat format, int threads,
+                         size_t pieceBytes) {
+    ImportOptions options;
+    options.Threads = threads;
+    options.PieceBytes = pieceBytes;
+    return Import(content, format, {}, options);
+}
+
 // The same small discussion in every format: alice opens (5 bytes), bob answers her (3), alice
 // answers bob (4), carol answers a message that is not in the file (3).
 const std::map<std::string, Stats> kDiscussion = {
@@ -106,10 +123,11 @@ const FormatCase kFormats[] = {
                        "Bob<><>2024/01/01 ID:bob<>&gt;&gt;1<>\n"
                        "Alice<><>2024/01/01 ID:alice<>>>2a<>\n"
                        "carol<><>2024/01/01 ID:carol<>>>9<>\n"},
-    {InputFormat::Mbox, Mail("Alice <ALICE@x.org>", "1@x", "", "hello") + "\n" +
-                            Mail("Bob <bob@x.org>", "2@x", "In-Reply-To: <1@x>\n", "yes") + "\n" +
-                            Mail("alice@X.ORG", "3@x", "References: <0@x> <2@x>\n", "okay") + "\n" +
-                            Mail("carol@x.org", "4@x", "In-Reply-To: <zz@x>\n", "xyz")},
+    // Each body but the last ends with its line feed, and an empty line ends each message.
+    {InputFormat::Mbox, Mail("Alice <ALICE@x.org>", "1@x", "", "hell\n") + "\n" +
+                            Mail("Bob <bob@x.org>", "2@x", "In-Reply-To: <1@x>\n", "ye\n") + "\n" +
+                            Mail("alice@X.ORG", "3@x", "References: <0@x> <2@x>\n", "oka\n") +
+                            "\n" + Mail("carol@x.org", "4@x", "In-Reply-To: <zz@x>\n", "xyz")},
 };
 
 } // namespace
@@ -175,6 +193,80 @@ TEST(ImportDetect, ContentDecidesAndAForumLogStaysOne) {
         EXPECT_EQ(InputFormatName(*InputFormatFromName(name)), name);
     }
     EXPECT_FALSE(InputFormatFromName("json").has_value());
+}
+
+namespace {
+
+// A text as UTF-16 with a zero byte beside each ASCII character.
+std::string Utf16(std::string_view ascii, bool bigEndian) {
+    std::string out;
+    for (const char c : ascii) {
+        out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return out;
+}
+
+} // namespace
+
+// What matches no reader is told apart from what matches one: text and binary data are read as a
+// forum log but marked as not recognised, UTF-16 is refused by name, a table whose names give no
+// roles is still CSV, and a thread file whose first post is longer than the first 64 KiB is one.
+TEST(ImportDetect, UnrecognisedUtf16TablesAndLongFirstLines) {
+    const std::string chat = R"({"messages":[{"id":"1","author":{"id":"a"},"content":"x"}]})";
+    struct Case {
+        const char* name;
+        std::string content;
+        InputFormat format;
+        bool recognised;
+        const char* refusal; // a part of it, or empty when the file is not refused
+    };
+    const Case cases[] = {
+        {"account list", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/:/bin/sh\n",
+         InputFormat::Log, false, ""},
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                     20),
+         InputFormat::Log, false, ""},
+        {"UTF-16 LE with a byte order mark", "\xFF\xFE" + Utf16(chat, false), InputFormat::Log,
+         false, "UTF-16 text (with a byte order mark)"},
+        {"UTF-16 BE with a byte order mark", "\xFE\xFF" + Utf16(chat, true), InputFormat::Log,
+         false, "UTF-16 text (with a byte order mark)"},
+        {"UTF-16 LE", Utf16(chat, false), InputFormat::Log, false, "UTF-16 text (without"},
+        {"UTF-16 BE", Utf16("id,author,body\n1,a,x\n", true), InputFormat::Log, false,
+         "UTF-16 text (without"},
+        {"CSV whose names give no roles", "post,who,words\np1,a,hello\np2,b,\"yes, no\"\n",
+         InputFormat::Csv, true, ""},
+        {"CSV mixing ';' and TAB", "id;author\tbody\n1;a\tx\n2;b\ty\n", InputFormat::Csv, true, ""},
+        {"prose with a comma in one line", "Hello, world.\nNothing else here\n", InputFormat::Log,
+         false, ""},
+        {"thread file", "a<>b<>c<>d<>e\n", InputFormat::Dat, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InputDetection d = DetectInputOf(c.content);
+        EXPECT_EQ(d.Format, c.format);
+        EXPECT_EQ(d.Recognised, c.recognised);
+        EXPECT_NE(d.Refusal.find(c.refusal), std::string::npos) << d.Refusal;
+        EXPECT_EQ(d.Refusal.empty(), *c.refusal == '\0');
+    }
+    EXPECT_NE(DetectInputOf(cases[1].content).Note.find("zero bytes"), std::string::npos);
+
+    // Read from the file, detection goes on to the end of a long first line.
+    vdtest::TempDir dir;
+    const std::string path = dir.File("thread");
+    const std::string longPost = "name<><>2024/01/01 ID:a<>" + std::string(100000, 'x') + "<>t\n";
+    vdtest::WriteFile(path, longPost + "name<><>2024/01/01 ID:b<>>>1<>\n");
+    EXPECT_EQ(DetectInputFormat(path), InputFormat::Dat);
+    vdtest::WriteFile(path, std::string(100000, 'x') + "\n" + std::string(100000, 'y'));
+    EXPECT_FALSE(DetectInput(path).Recognised);
+
+    EXPECT_EQ(NothingFoundMessage("f.txt", InputFormat::Csv, nullptr),
+              "no messages found in f.txt (read as csv)");
+    const InputDetection binary = DetectInputOf(cases[1].content);
+    EXPECT_EQ(NothingFoundMessage("a.out", InputFormat::Log, &binary),
+              "no messages found in a.out (read as log: it reads as no mail archive, chat export, "
+              "thread file or CSV either; it holds zero bytes, as binary data does)");
 }
 
 TEST(ImportIds, DeterministicCollisionFreeAndStableWhenMessagesAreAdded) {
@@ -261,6 +353,17 @@ const ErrorCase kErrors[] = {
     {InputFormat::Chat, R"({"messages":[{"author":{"id":"a"}}]})",
      "message 1: the message has no id"},
     {InputFormat::Chat, R"({"messages":[3]})", "message 1: not an object"},
+    // What follows the array is read too: a second document or garbage is damage.
+    {InputFormat::Chat,
+     R"({"messages":[{"id":"1","author":{"id":"a"}}]} {"messages":[{"id":"2","author":{"id":"b"}}]})",
+     "byte 47: the file goes on after the end of its JSON document"},
+    {InputFormat::Chat, R"({"messages":[{"id":"1","author":{"id":"a"}}],"n":1}garbage)",
+     "the file goes on after the end of its JSON document"},
+    {InputFormat::Chat, "{\"messages\":[]}\n\n]", "the file goes on after the end"},
+    {InputFormat::Chat, R"({"messages":[{"id":"1","author":{"id":"a"}}],"n":})",
+     "the top-level object: unexpected '}'"},
+    {InputFormat::Chat, R"({"messages":[{"id":"1","author":{"id":"a"}}])",
+     "after the \"messages\" array: ',' expected before the end of the file"},
     {InputFormat::Chat,
      R"({"messages":[{"id":"1","author":{"id":"a"},"x":)" + std::string(100000, '[') + "]}",
      "message 1: values nested more than 64 levels deep"},
@@ -278,10 +381,15 @@ const ErrorCase kErrors[] = {
      "message 4: the message has no author id"},
     {InputFormat::Dat, "a<>b<>c<>d<>\nbroken line\n", "line 2: not a post line"},
     {InputFormat::Mbox, "Subject: x\n\nbody\n", "line 1: an mbox file starts"},
+    {InputFormat::Mbox, "From a\nSubject: x\n\nbody\n", "line 1, message 1: no From address"},
+    {InputFormat::Mbox,
+     "From a\nFrom: a@b\n\nx\nFrom b\n\nFrom c Mon Jan  1 00:00:00 2024\nSubject: x\n\nbody\n",
+     "line 7, message 2: no From address"},
     {InputFormat::Mbox, "From a\nSubject: x\n\nbody\n", "message 1: no From address"},
     {InputFormat::Mbox,
-     "From a\nFrom: a@b\n\nx\nFrom b\nX-Big: " + std::string(2 << 20, 'h') + "\n\nbody\n",
-     "message 2: its header is larger than 1 MiB"},
+     "From a\nFrom: a@b\n\nx\n\nFrom b Mon Jan  1 00:00:00 2024\nX-Big: " +
+         std::string(2 << 20, 'h') + "\n\nbody\n",
+     "line 6, message 2: its header is larger than 1 MiB"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Import, ImportErrors, ::testing::ValuesIn(kErrors));
@@ -345,9 +453,11 @@ TEST(ImportMbox, EncodedNamesQuotingAndDecodedBodies) {
         // ISO-2022-JP encoded word: 佐藤.
         Mail("=?ISO-2022-JP?B?GyRCOjRGIxsoQg==?= <sato@x.org>", "1@x", "",
              ">From the start\n>>From quoted\nline\n") +
+        "\n" +
         // Shift_JIS encoded word (鈴木), a base64 body "hello" and quoted-printable.
         Mail("=?Shift_JIS?B?l+mW2A==?= <suzuki@x.org>", "2@x",
              "In-Reply-To: <1@x>\nContent-Transfer-Encoding: base64\n", "aGVsbG8=\n") +
+        "\n" +
         // A multipart message: only its plain text counts, not the attachment.
         Mail("Ann <ann@x.org>", "3@x",
              "References: <1@x> <2@x>\nMIME-Version: 1.0\n"
@@ -379,7 +489,7 @@ TEST(ImportMbox, EncodedNamesQuotingAndDecodedBodies) {
     const Stats& sato = r.byIdentity.at("sato@x.org");
     EXPECT_EQ(sato.handle, "佐藤");
     // ">From" and ">>From" lines lose one quote: "From the start\n>From quoted\nline\n".
-    EXPECT_EQ(sato.volume, 32);
+    EXPECT_EQ(sato.volume, 33);
     const Stats& suzuki = r.byIdentity.at("suzuki@x.org");
     EXPECT_EQ(suzuki.handle, "鈴木");
     EXPECT_EQ(suzuki.volume, 5);
@@ -396,15 +506,18 @@ TEST(ImportMbox, EncodedNamesQuotingAndDecodedBodies) {
 // than 64 bytes and one in the file's last bytes, read whole or in pieces on threads.
 TEST(ImportMbox, HeaderAndBodyLinesInOnePass) {
     const std::string longId = std::string(60, 'a') + ".id@x.org"; // 69 bytes, a plain ID
-    const std::string mbox = "From a\r\nFROM : Alice <alice@x.org>\r\nmessage-id:\t<" + longId +
-                             ">\r\n\r\n>From start\r\nbody\r\n>>From end\r\n\r\n"
-                             "From b\nFrom: Bob\n <bob@x.org>\nMessage-ID: <2@x>\nIn-Reply-To: <" +
-                             longId +
-                             ">\n\nFromage\n>From\n>Fro\nF\n>\nFrom\n\n"
-                             "From c\nfrom: Carol <carol@x.org>\nMessage-Id: <3@x>\n"
-                             "References: <1@x>\n <2@x>\nContent-Transfer-Encoding\t: BASE64\n\n"
-                             "aGVsbG8=\n\n"
-                             "From d\nFrom: d@x.org\nMessage-ID: <4@x>\nIn-Reply-To: <3@x>\n\nxyz";
+    const std::string mbox =
+        "From a\r\nFROM : Alice <alice@x.org>\r\nmessage-id:\t<" + longId +
+        ">\r\n\r\n>From start\r\nbody\r\n>>From end\r\n\r\n"
+        "From b Mon Jan  1 00:00:00 2024\nFrom: Bob\n <bob@x.org>\nMessage-ID: <2@x>\nIn-Reply-To: "
+        "<" +
+        longId +
+        ">\n\nFromage\n>From\n>Fro\nF\n>\nFrom\n\n"
+        "From c Mon Jan  1 00:00:00 2024\nfrom: Carol <carol@x.org>\nMessage-Id: <3@x>\n"
+        "References: <1@x>\n <2@x>\nContent-Transfer-Encoding\t: BASE64\n\n"
+        "aGVsbG8=\n\n"
+        "From d Mon Jan  1 00:00:00 2024\nFrom: d@x.org\nMessage-ID: <4@x>\nIn-Reply-To: "
+        "<3@x>\n\nxyz";
     // Alice's body is 31 bytes with two quoted lines, Bob's 28 bytes, Carol's base64 "hello".
     const std::map<std::string, Stats> expected = {
         {"alice@x.org", {"Alice", 1, 29, 1, 29, 1, 28, {}}},
@@ -414,10 +527,7 @@ TEST(ImportMbox, HeaderAndBodyLinesInOnePass) {
     };
     for (const auto& [threads, piece] :
          {std::pair{1, size_t{0}}, {2, size_t{1}}, {3, size_t{90}}}) {
-        ImportOptions options;
-        options.Threads = threads;
-        options.PieceBytes = piece;
-        const Imported r = Import(mbox, InputFormat::Mbox, {}, options);
+        const Imported r = ImportOnThreads(mbox, InputFormat::Mbox, threads, piece);
         ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
         EXPECT_EQ(r.byIdentity, expected) << threads << " threads, pieces of " << piece;
     }
@@ -429,7 +539,8 @@ TEST(ImportMbox, LinesAtEveryPlaceOfTheBlocks) {
     for (size_t shift = 0; shift <= 80; ++shift) {
         const std::string subject = "Subject: " + std::string(shift, 's') + "\n";
         const std::string mbox = "From a\n" + subject + "From: a@x.org\nMessage-ID: <1@x>\n\n" +
-                                 std::string(shift, 'x') + "\n>From q\n\nFrom b\n" + subject +
+                                 std::string(shift, 'x') +
+                                 "\n>From q\n\nFrom b Mon Jan  1 00:00:00 2024\n" + subject +
                                  "From: b@x.org\nIn-Reply-To: <1@x>\n\n>From r\nF\n";
         const auto size = static_cast<int32_t>(shift) + 8;
         const std::map<std::string, Stats> expected = {
@@ -439,6 +550,48 @@ TEST(ImportMbox, LinesAtEveryPlaceOfTheBlocks) {
         const Imported r = Import(mbox, InputFormat::Mbox);
         ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
         EXPECT_EQ(r.byIdentity, expected) << "shifted by " << shift;
+    }
+}
+
+// A "From " line separates messages only after an empty line and shaped as an envelope line
+// (sender, date with time and year); any other, quoted or not, is a line of the message and
+// counts in its size. Read whole and in pieces on threads, which are cut at separators only.
+TEST(ImportMbox, FromLinesInBodiesStayInTheirMessage) {
+    const std::string date = " Mon Jan  1 00:00:00 2024\n";
+    struct Case {
+        const char* name;
+        std::string body; // of the first message, before the empty line that ends it
+        int messages;
+    };
+    const Case cases[] = {
+        {"mid-paragraph", "first line\nFrom here on, it is one message\n", 2},
+        {"after an empty line, no envelope", "first\n\nFrom my point of view\nyes\n", 2},
+        {"after an empty line, no date", "first\n\nFrom ann@x.org\nyes\n", 2},
+        {"after an empty line, no year", "first\n\nFrom ann@x.org Mon Jan  1 00:00:00\nyes\n", 2},
+        {"an envelope, not after an empty line", "first\nFrom ann@x.org" + date + "yes\n", 2},
+        {"CRLF lines", "first\r\nFrom here\r\n", 2},
+        {"an envelope after an empty line", "first\n\nFrom c@x.org" + date + "From: c@x.org\n\nc\n",
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mbox = "From a@x.org" + date + "From: a@x.org\nMessage-ID: <1@x>\n\n" +
+                                 c.body + "\nFrom b@x.org" + date +
+                                 "From: b@x.org\nIn-Reply-To: <1@x>\n\nok\n";
+        for (const auto& [threads, piece] :
+             {std::pair{1, size_t{0}}, {2, size_t{1}}, {3, size_t{40}}}) {
+            const Imported r = ImportOnThreads(mbox, InputFormat::Mbox, threads, piece);
+            ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+            int messages = 0;
+            for (const auto& [who, stats] : r.byIdentity) {
+                messages += stats.say;
+            }
+            EXPECT_EQ(messages, c.messages) << threads << " threads";
+            if (c.messages == 2) {
+                EXPECT_EQ(r.byIdentity.at("a@x.org").volume, static_cast<int32_t>(c.body.size()));
+                EXPECT_EQ(r.byIdentity.at("b@x.org").targets.count("a@x.org"), 1u);
+            }
+        }
     }
 }
 
@@ -464,6 +617,47 @@ TEST(ImportDat, ShiftJisIdentitiesAnchorsAndEntities) {
         EXPECT_EQ(anonymous.say, 2);
         EXPECT_EQ(anonymous.root, 0); // both answer something, one of them nothing in the thread
         EXPECT_EQ(anonymous.targets.at("◆Trip1").first, 1);
+    }
+}
+
+// A thread file in one encoding with lines of the other: each line valid in one and not in the
+// other is read in that one, a line valid in both as the lines around it. Both mixes.
+TEST(ImportDat, LinesOfTheOtherEncodingAreReadInTheirOwn) {
+    const std::string sjisLine = vdtest::Sjis("名無し<>sage<>2024/01/01(月) ID:aaa<>本文<>スレ\n");
+    // "太郎" in UTF-8 is no Shift-JIS: its last byte before "<" is a lead byte.
+    const std::string utf8Line = "太郎<>sage<>2024/01/01(月) ID:bbb<>返事<>\n";
+    // Half-width "ﾃｽ" in Shift-JIS (C3 BD) is also UTF-8 ("ý").
+    const std::string both = "\xC3\xBD<>sage<>2024/01/01 ID:ccc<>ok<>\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::map<std::string, std::string> handles; // identity -> handle
+    };
+    const Case cases[] = {
+        {"UTF-8 line in a Shift-JIS file",
+         sjisLine + both + utf8Line + sjisLine,
+         {{"ID:aaa", "名無し"}, {"ID:bbb", "太郎"}, {"ID:ccc", "ﾃｽ"}}},
+        {"Shift-JIS line in a UTF-8 file",
+         utf8Line + both + sjisLine + utf8Line,
+         {{"ID:aaa", "名無し"}, {"ID:bbb", "太郎"}, {"ID:ccc", "?"}}},
+        {"a line both read, before the first that tells",
+         both + sjisLine,
+         {{"ID:aaa", "名無し"}, {"ID:ccc", "ﾃｽ"}}},
+        {"only lines both read", both, {{"ID:ccc", "?"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported r = Import(c.content, InputFormat::Dat);
+        ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+        std::map<std::string, std::string> handles;
+        for (const auto& [identity, stats] : r.byIdentity) {
+            handles[identity] = stats.handle;
+        }
+        // "ý" has no Shift-JIS form: the handle shows "？" for it.
+        for (auto& [identity, handle] : handles) {
+            handle = handle == "？" ? "?" : handle;
+        }
+        EXPECT_EQ(handles, c.handles);
     }
 }
 
@@ -549,6 +743,58 @@ TEST(ImportCsvColumns, AmbiguousMissingAndOverride) {
 }
 
 // Rows of deleted accounts are one identity, so replies to them still count.
+// Quoted values are read as their text: doubled quotes count once in a body's size, and an id
+// or a parent with doubled quotes finds its message.
+TEST(ImportCsvColumns, QuotedValuesWithDoubledQuotes) {
+    const Imported r = Import("id,author,parent,body,note\n"
+                              "\"m\"\"1\",a,,\"say \"\"hi\"\"\",\"x\"\"\"\"y\"\n"
+                              "m2,b,\"m\"\"1\",\"two\nlines\",\n",
+                              InputFormat::Csv);
+    ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+    EXPECT_EQ(r.byIdentity.at("a").volume, 8); // say "hi"
+    EXPECT_EQ(r.byIdentity.at("b").volume, 9); // two\nlines
+    EXPECT_EQ(r.byIdentity.at("b").targets.at("a"), std::make_pair(1, 9));
+}
+
+// A record of a CSV file or a post line of a thread file over 32 MiB is refused with its line,
+// as mail and chat messages are, whether the field is used or not, quoted or not; what lies past
+// the bound is not searched. Records below it are read.
+TEST(ImportBounds, RecordsOver32MiBAreRefusedWithTheirLine) {
+    const std::string big(size_t{33} << 20, 'x');
+    const std::string fine(size_t{1} << 20, 'x');
+    struct Case {
+        const char* name;
+        InputFormat format;
+        std::string content;
+        const char* message; // empty when the file is read
+    };
+    const Case cases[] = {
+        {"quoted, unused column", InputFormat::Csv,
+         "id,author,body,note\n1,a,x,y\n2,b,y,\"" + big + "\"\n",
+         "line 3: the record is larger than 32 MiB"},
+        {"quoted, never closed", InputFormat::Csv, "id,author,body\n1,a,\"" + big,
+         "line 2: the record is larger than 32 MiB"},
+        {"unquoted body", InputFormat::Csv, "id,author,body\n1,a,x\n2,b," + big + "\n",
+         "line 3: the record is larger than 32 MiB"},
+        {"1 MiB fields", InputFormat::Csv,
+         "id,author,body,note\n1,a," + fine + ",\"" + fine + "\"\n", ""},
+        {"thread file", InputFormat::Dat, "a<>b<>c ID:x<>d<>\na<>b<>c ID:y<>" + big + "<>\n",
+         "line 2: larger than 32 MiB"},
+        {"thread file, 1 MiB post", InputFormat::Dat, "a<>b<>c ID:x<>" + fine + "<>\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported r = Import(c.content, c.format);
+        if (*c.message == '\0') {
+            EXPECT_EQ(r.result, LogRunResult::Completed) << r.error;
+            EXPECT_EQ(r.members.at(0)->SayVolume, int32_t{1} << 20);
+        } else {
+            EXPECT_EQ(r.result, LogRunResult::Failed);
+            EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+        }
+    }
+}
+
 TEST(ImportCsvColumns, RowsWithoutAnAuthor) {
     const Imported r = Import("id,author,body\n1,,gone\n2,b,yes\n3,,also\n", InputFormat::Csv);
     ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
@@ -615,10 +861,7 @@ namespace {
 // Everything an import gives, as text: its result and error, the identities, and each member
 // with its statistics and comment targets.
 std::string Outcome(std::string_view content, InputFormat format, int threads, size_t pieceBytes) {
-    ImportOptions options;
-    options.Threads = threads;
-    options.PieceBytes = pieceBytes;
-    const Imported r = Import(content, format, {}, options);
+    const Imported r = ImportOnThreads(content, format, threads, pieceBytes);
     std::ostringstream out;
     // The error without the path of the temporary file.
     out << static_cast<int>(r.result) << " "
@@ -693,7 +936,8 @@ TEST(ImportThreads, PiecesOnThreadsGiveTheResultOfOneReading) {
         {InputFormat::Chat, chat.substr(0, chat.rfind(']')), true},
         {InputFormat::Mbox, mbox, false},
         {InputFormat::Mbox,
-         mbox.substr(0, mboxSplit) + "From x\nSubject: no sender\n\nbody\n\n" +
+         mbox.substr(0, mboxSplit) +
+             "From x Mon Jan  1 00:00:00 2024\nSubject: no sender\n\nbody\n\n" +
              mbox.substr(mboxSplit),
          true},
         {InputFormat::Mbox,
@@ -738,4 +982,101 @@ TEST(ImportThreads, AbortWhileReadingPieces) {
         EXPECT_TRUE(r.members.empty());
         EXPECT_TRUE(r.identities.empty());
     }
+}
+
+// A file that shrinks, grows or is rewritten while it is read fails whole with that reason, on
+// one thread and on several, and the lists stay as they were; the change is made from the run's
+// yield, after the first messages have been taken. A file cut short under the reader's mapping
+// would otherwise end the process with SIGBUS. ThreadSanitizer takes the zeros mapped in place
+// of the lost pages for a write racing with the other readers' reads of those pages (which read
+// what no file holds, by design, in a run that fails): under it, files are cut short on one
+// thread only.
+TEST(ImportChangedFile, ShrinkGrowOrRewriteWhileReadingFails) {
+    using tools::ImportGenFormat;
+    struct Change {
+        const char* name;
+        std::function<void(const std::string&)> apply;
+        const char* message;
+        bool cutShort = false;
+    };
+    const Change changes[] = {
+        {"cut to nothing", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); },
+         "while it was read", true},
+        {"cut to its first bytes",
+         [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 100), 0); },
+         "while it was read", true},
+        {"grown",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::app | std::ios::binary) << "more\n";
+         },
+         "changed while it was read (from "},
+        {"rewritten in place",
+         [](const std::string& p) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+         },
+         "changed while it was read"},
+    };
+    const std::pair<ImportGenFormat, InputFormat> formats[] = {
+        {ImportGenFormat::Mbox, InputFormat::Mbox},
+        {ImportGenFormat::Chat, InputFormat::Chat},
+        {ImportGenFormat::Dat, InputFormat::Dat},
+        {ImportGenFormat::Csv, InputFormat::Csv},
+    };
+    for (const auto& [gen, format] : formats) {
+        const std::string content = Generated(gen, 2000);
+        for (const Change& change : changes) {
+            for (const int threads : {1, 3}) {
+                if (vdtest::kThreadSanitizer && change.cutShort && threads > 1) {
+                    continue;
+                }
+                SCOPED_TRACE(std::string(InputFormatName(format)) + ", " + change.name + ", " +
+                             std::to_string(threads) + " threads");
+                vdtest::TempDir dir;
+                const std::string path = dir.File("input");
+                vdtest::WriteFile(path, content);
+                int yields = 0;
+                LogRunHooks hooks;
+                hooks.yield = [&] {
+                    if (++yields == 2) {
+                        change.apply(path);
+                    }
+                };
+                ImportOptions options;
+                options.Threads = threads;
+                options.PieceBytes = 4000;
+                TMemberList members;
+                members.push_back(std::make_unique<TMember>());
+                const TMember* before = members[0].get();
+                TArticleList articles;
+                std::vector<ImportIdentity> identities;
+                std::string error;
+                EXPECT_EQ(
+                    RunImport(path, format, members, articles, identities, hooks, &error, options),
+                    LogRunResult::Failed);
+                EXPECT_GE(yields, 2);
+                EXPECT_NE(error.find(change.message), std::string::npos) << error;
+                ASSERT_EQ(members.size(), 1u);
+                EXPECT_EQ(members[0].get(), before);
+            }
+        }
+    }
+}
+
+// The guard of the readers' mappings takes only their own pages: a bus error anywhere else still
+// ends the process as it would without it.
+TEST(ImportChangedFileDeathTest, BusErrorsElsewhereStillEndTheProcess) {
+    EXPECT_EXIT(
+        {
+            Import("id,author,body\n1,a,x\n", InputFormat::Csv);
+            std::raise(SIGBUS);
+        },
+        // Killed by the signal; under AddressSanitizer, its report ends the process instead
+        // (with an exit code, or by SIGABRT with abort_on_error).
+        [](int status) {
+            return vdtest::kAddressSanitizer
+                       ? WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+                       : WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
+        },
+        "");
 }

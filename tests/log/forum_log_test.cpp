@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace veldramor;
 using vdtest::Header;
 using vdtest::Sjis;
@@ -232,6 +234,47 @@ TEST_F(ReaderFile, MissingFileThrows) {
     std::string text;
     EXPECT_THROW(ReadArticleText(dir_.File("absent"), 0, text), LogIoError);
     EXPECT_THROW(ForumLogReader(dir_.File("absent")), LogIoError);
+}
+
+// A log cut short or grown after the first article was read fails with that reason instead of
+// ending early or reading on past the size it was opened with; an unchanged log reads to its end.
+TEST_F(ReaderFile, LogChangedWhileReadFails) {
+    std::string log;
+    for (int i = 1; i <= 40; ++i) {
+        log +=
+            Header(i, "ABC0000" + std::to_string(i % 10), "a") + "\n" + std::string(50, 'x') + "\n";
+    }
+    struct Change {
+        const char* name;
+        void (*apply)(const std::string& path);
+        bool fails;
+    };
+    const Change changes[] = {
+        {"none", [](const std::string&) {}, false},
+        {"cut short", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 500), 0); }, true},
+        {"grown",
+         [](const std::string& p) { std::ofstream(p, std::ios::app) << std::string(100, 'y'); },
+         true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        vdtest::WriteFile(path_, log);
+        ForumLogReader reader(path_, 64, 256);
+        ArticleFieldViews f;
+        ASSERT_GT(reader.Next(f), 0);
+        c.apply(path_);
+        int articles = 1;
+        try {
+            while (reader.Next(f) > 0) {
+                ++articles;
+            }
+            EXPECT_FALSE(c.fails) << articles << " articles";
+            EXPECT_EQ(articles, 39);
+        } catch (const LogIoError& e) {
+            EXPECT_TRUE(c.fails) << e.what();
+            EXPECT_NE(std::string(e.what()).find("changed while it was read"), std::string::npos);
+        }
+    }
 }
 
 // The sequential reader must walk exactly like repeated ReadArticle calls, whatever the lines.

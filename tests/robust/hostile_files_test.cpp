@@ -4,6 +4,7 @@
 // error, never a crash, a hang or a huge allocation; each write fails with its reason and
 // leaves what was there.
 #include "FileSizeLimit.h"
+#include "Sanitizers.h"
 #include "SjisText.h"
 #include "app/Session.h"
 #include "log/LogRun.h"
@@ -97,17 +98,7 @@ std::string TinyArticle(int number) {
 }
 
 // Reading gigabytes takes minutes under the sanitizers: the normal build reads them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = vdtest::kAddressSanitizer;
 
 class HostileLog : public ::testing::Test {
 protected:
@@ -129,15 +120,17 @@ protected:
         return run.maxRssKiB;
     }
 
-    // Reads a log with the CLI: it must succeed within `bound` KiB above a small log's peak.
-    void ExpectReadWithin(const char* what, const std::string& command, const std::string& log,
-                          long bound) {
+    // Reads a log with the CLI: it must end with the exit code (success unless told) within
+    // `bound` KiB above a small log's peak.
+    CliRun ExpectReadWithin(const char* what, const std::string& command, const std::string& log,
+                            long bound, int exitCode = 0) {
         const long yardstick = SmallRunRss();
         const CliRun run = RunCli({command, log}, errFile);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.exitCode, exitCode) << run.err;
         EXPECT_LT(run.maxRssKiB - yardstick, bound);
         std::printf("%s: peak RSS %ld KiB, a 3-article log %ld KiB\n", what, run.maxRssKiB,
                     yardstick);
+        return run;
     }
 };
 
@@ -159,7 +152,8 @@ TEST_F(HostileLog, SizeLimitOfTheFormat) {
 }
 
 // One article of 1 GB without a line feed is read within the reader's bound: its first bytes
-// are kept, the rest only counted.
+// are kept, the rest only counted. As the last article of a log, it is never delivered: the log
+// holds no article, which is refused once it has been read.
 TEST_F(HostileLog, GigabyteArticleWithoutLineFeed) {
     const std::string path = dir.File("one-line.log");
     std::string head = TinyArticle(1);
@@ -167,7 +161,9 @@ TEST_F(HostileLog, GigabyteArticleWithoutLineFeed) {
     if (!MakeSparse(path, head, off_t{1} << 30)) {
         GTEST_SKIP() << "the file system holds no sparse file of 1 GB";
     }
-    ExpectReadWithin("1 GB article", "stats", path, 16 * 1024);
+    const CliRun run = ExpectReadWithin("1 GB article", "stats", path, 16 * 1024, 1);
+    EXPECT_NE(run.err.find("no messages found in " + path + " (read as log)"), std::string::npos)
+        << run.err;
 }
 
 // Ten million articles of one line each: every one is counted, in memory proportional to the
@@ -191,6 +187,32 @@ TEST_F(HostileLog, TenMillionTinyArticles) {
         }
     }
     ExpectReadWithin("10 million articles", "stats", path, 2L * 24 * kArticles / 1024 + 64 * 1024);
+}
+
+using HostileImport = HostileLog;
+
+// A CSV file whose rows carry 30 MiB fields (quoted, with doubled quotes and line feeds) in a
+// column the import does not use: the fields are skipped without a copy, so the run holds
+// little more than the record it reads, well within the import's allowance of 64 MB.
+TEST_F(HostileImport, LargeCsvFieldsOfAnUnusedColumnAreNotCopied) {
+    const std::string path = dir.File("wide.csv");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "id,author,body,attachment\n";
+        // Written a line at a time: the test's own peak stays below the program's.
+        const std::string line = "line of an attachment, \"\"quoted\"\"\n";
+        for (int row = 1; row <= 3; ++row) {
+            out << row << ",u" << row << ",hello,\"";
+            for (size_t written = 0; written < (size_t{30} << 20); written += line.size()) {
+                out << line;
+            }
+            out << "\"\n";
+        }
+        if (!out) {
+            GTEST_SKIP() << "no room for a CSV file of 90 MB";
+        }
+    }
+    ExpectReadWithin("CSV of three 30 MiB fields", "stats", path, 64 * 1024);
 }
 
 // A .wrp whose member count announces two billion members (or a negative count) fails at once,
