@@ -156,7 +156,8 @@ int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kExitUsage;
     }
     TSession session;
-    if (!LoadLog(v[0], session, err)) {
+    // A battle parameter file loads as one, so that its members are what the save writes.
+    if (!LoadInput(v[0], session, err)) {
         return kExitError;
     }
     std::string reason;

@@ -75,6 +75,34 @@ TEST_F(AnalysisCli, SaveThenReadTheParameterFile) {
     EXPECT_EQ(std::count(asLog.out.begin(), asLog.out.end(), '\n'), 1);
 }
 
+// Issue 32, item 1: a save from a battle parameter file writes the same members, a byte-for-byte
+// copy of a file the program wrote (every bundled sample), never an empty list.
+TEST_F(AnalysisCli, SaveOfAParameterFileCopiesItByteForByte) {
+    const std::vector<std::string> inputs = {
+        log_,
+        std::string(VD_SOURCE_DIR) + "/examples/sample.log",
+        std::string(VD_SOURCE_DIR) + "/examples/sample.mbox",
+        std::string(VD_SOURCE_DIR) + "/examples/sample-chat.json",
+        std::string(VD_SOURCE_DIR) + "/examples/sample.dat",
+        std::string(VD_SOURCE_DIR) + "/examples/sample.csv",
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const std::string first = dir_.File("first.wrp");
+        const std::string second = dir_.File("second.wrp");
+        const std::string third = dir_.File("third.wrp");
+        ASSERT_EQ(Call(CmdSave, {input, first}).rc, kExitOk);
+        const Result copy = Call(CmdSave, {first, second});
+        ASSERT_EQ(copy.rc, kExitOk) << copy.err;
+        const std::string bytes = vdtest::ReadFile(first);
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(vdtest::ReadFile(second), bytes);
+        ASSERT_EQ(Call(CmdSave, {second, third}).rc, kExitOk);
+        EXPECT_EQ(vdtest::ReadFile(third), bytes);
+        EXPECT_EQ(Call(CmdWarriors, {second}).out, Call(CmdWarriors, {input}).out);
+    }
+}
+
 TEST_F(AnalysisCli, Errors) {
     struct Case {
         const char* name;
