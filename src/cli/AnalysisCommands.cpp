@@ -155,6 +155,11 @@ int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
         return kExitUsage;
     }
+    if (const std::string clash = OutputClash({{"FILE", v[0], false}, {"OUT", v[1], true}});
+        !clash.empty()) {
+        err << "veldramor-cli save: " << clash << "\nusage: veldramor-cli save FILE OUT\n";
+        return kExitUsage;
+    }
     TSession session;
     // A battle parameter file loads as one, so that its members are what the save writes.
     if (!LoadInput(v[0], session, err)) {

@@ -20,6 +20,9 @@
 #include <sstream>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace veldramor::cli {
 
 namespace {
@@ -52,7 +55,8 @@ int Usage(std::ostream& err, const std::string& why) {
 }
 
 // Returns kExitOk or kExitUsage (after writing why).
-int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err) {
+int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err,
+          bool stdoutIsOutput) {
     const std::string why = ParseArgs(args,
                                       {{"--a", &a.A},
                                        {"--b", &a.B},
@@ -77,6 +81,24 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
     }
     if ((a.Timeline && a.Timeline->empty()) || (a.Html && a.Html->empty())) {
         return Usage(err, "--timeline and --html take a file name");
+    }
+    std::vector<CommandFile> files = {{"FILE", a.File, false}};
+    if (a.Randoms) {
+        files.push_back({"--randoms", *a.Randoms, false});
+    }
+    if (a.Timeline) {
+        files.push_back({"--timeline", *a.Timeline, true});
+    }
+    if (a.Html) {
+        files.push_back({"--html", *a.Html, true});
+    }
+    // The battle text on standard output, when that is a file: a save would replace it.
+    struct stat st {};
+    if (stdoutIsOutput && ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+        files.push_back({std::string(kStandardOutput), "/dev/stdout", true});
+    }
+    if (const std::string clash = OutputClash(files); !clash.empty()) {
+        return Usage(err, clash);
     }
     return kExitOk;
 }
@@ -266,7 +288,7 @@ std::string BattleUsage() {
 
 int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     BattleArgs a;
-    if (const int rc = Parse(args, a, err); rc != kExitOk) {
+    if (const int rc = Parse(args, a, err, &out == &std::cout); rc != kExitOk) {
         return rc;
     }
     uint64_t seed = 0;

@@ -2,6 +2,7 @@
 
 #include "app/Tables.h"
 #include "battle/BattleTexts.h"
+#include "io/FileSave.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -192,6 +193,26 @@ bool ParseSeed(const std::optional<std::string>& text, uint64_t& seed) {
         return true;
     }
     return ParseWhole(*text, 0, UINT64_MAX, seed);
+}
+
+std::string OutputClash(const std::vector<CommandFile>& files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (size_t j = 0; j < files.size(); ++j) {
+            const CommandFile& out = files[i];
+            const CommandFile& other = files[j];
+            // Each pair once, the output first.
+            if (i == j || !out.Output || (other.Output && j < i) ||
+                !SameFile(out.Path, other.Path)) {
+                continue;
+            }
+            const auto named = [](const CommandFile& f) {
+                return f.Role == kStandardOutput ? f.Role : f.Role + " " + f.Path;
+            };
+            return named(out) + " is the same file as " + (other.Output ? "" : "the input ") +
+                   named(other) + ": it would be overwritten";
+        }
+    }
+    return {};
 }
 
 namespace {

@@ -83,6 +83,20 @@ bool ParseSeed(const std::optional<std::string>& text, uint64_t& seed);
 inline constexpr std::string_view kSeedRange =
     "--seed takes a whole number from 0 to 18446744073709551615";
 
+// A file a command reads or writes, named by the argument that gives it ("FILE", "--html").
+struct CommandFile {
+    std::string Role;
+    std::string Path;
+    bool Output = false;
+};
+// The role of standard output when it is a file that a named output could replace (path
+// "/dev/stdout").
+inline constexpr std::string_view kStandardOutput = "standard output";
+// Why an output names the same file as an input or as another output (by device and inode where
+// the files exist, see SameFile), or "" when none does. A usage error: nothing has been read or
+// written yet.
+std::string OutputClash(const std::vector<CommandFile>& files);
+
 // Forms the groups of a battle from comma-separated member IDs: idsA into group A, and when idsB
 // is given, idsB into group B in group mode; then prepares the battle. On an unknown ID, an ID in
 // both groups or too few warriors writes why (naming the command) and returns false.

@@ -93,6 +93,13 @@ int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (format == "png" && !target) {
         return GraphUsage(err, "PNG output needs -o OUT");
     }
+    if (target) {
+        if (const std::string clash =
+                OutputClash({{"FILE", files[0], false}, {"-o", *target, true}});
+            !clash.empty()) {
+            return GraphUsage(err, clash);
+        }
+    }
     TSession session;
     if (!LoadInput(files[0], session, err)) {
         return kExitError;

@@ -225,7 +225,48 @@ int WriteInPlace(const std::string& target, std::string_view content) {
     return error;
 }
 
+// Where a path leads: the file's device and inode, or for a file that does not exist the
+// folder's and the name in it.
+struct FileIdentity {
+    bool Known = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    std::string Name;
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity id;
+    struct stat st {};
+    if (path.empty()) {
+        return id;
+    }
+    if (::stat(path.c_str(), &st) == 0) {
+        id = {true, st.st_dev, st.st_ino, {}};
+        return id;
+    }
+    std::string target;
+    if (FollowLinks(path, target) != 0) {
+        return id;
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    if (::stat(folder.c_str(), &st) == 0) {
+        id = {true, st.st_dev, st.st_ino,
+              slash == std::string::npos ? target : target.substr(slash + 1)};
+    }
+    return id;
+}
+
 } // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+    const FileIdentity x = IdentityOf(a);
+    const FileIdentity y = IdentityOf(b);
+    if (!x.Known || !y.Known) {
+        return !a.empty() && a == b;
+    }
+    return x.Device == y.Device && x.Inode == y.Inode && x.Name == y.Name;
+}
 
 WriteAccessCheck SetWriteAccessCheck(WriteAccessCheck check) {
     return writeAccessCheck.exchange(check);

@@ -232,3 +232,38 @@ TEST(SaveFile, DirectoryAtThePathFails) {
     EXPECT_EQ(SaveFile(dir.File("out.wrp"), "new"), EISDIR);
     EXPECT_NE(SaveFile(dir.File("missing/out.wrp"), "new"), 0);
 }
+
+// Issue 32, item 3: two paths name the same file by device and inode where it exists (links and
+// spellings alike), and by folder and name where it does not yet.
+TEST(SameFile, ByDeviceAndInodeOrByFolderAndName) {
+    vdtest::TempDir dir;
+    const std::string file = dir.File("a.txt");
+    vdtest::WriteFile(file, "a");
+    fs::create_directory(dir.File("sub"));
+    fs::create_symlink("a.txt", dir.File("soft"));
+    fs::create_hard_link(file, dir.File("hard"));
+    fs::create_symlink("new.txt", dir.File("dangling"));
+    vdtest::WriteFile(dir.File("b.txt"), "a");
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {file, file, true},
+        {file, dir.File("./a.txt"), true},
+        {file, dir.File("sub/../a.txt"), true},
+        {file, dir.File("soft"), true},
+        {file, dir.File("hard"), true},
+        {file, dir.File("b.txt"), false},
+        {dir.File("new.txt"), dir.File("sub/../new.txt"), true},
+        {dir.File("new.txt"), dir.File("dangling"), true},
+        {dir.File("new.txt"), dir.File("other.txt"), false},
+        {dir.File("new.txt"), file, false},
+        {dir.File("sub/new.txt"), dir.File("new.txt"), false},
+        {"", "", false},
+        {"", file, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameFile(c.a, c.b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(SameFile(c.b, c.a), c.same) << c.b << " " << c.a;
+    }
+}

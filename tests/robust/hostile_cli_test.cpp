@@ -1,0 +1,209 @@
+// The hostile probe of issue 32 against the real veldramor-cli: outputs that name an input or each
+// other, outputs that cannot be written, rosters and options that contradict themselves, and the
+// messages of each. Every case is a row of a table: the arguments, the exit code, a text stderr
+// must hold, and the files that must be left as they were.
+#include "SjisText.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What one run of the program did.
+struct CliResult {
+    int exitCode = -1; // -1 when a signal ended it
+    int signal = 0;
+    std::string out, err;
+};
+
+// Runs veldramor-cli with the given arguments in folder; stdout goes to outPath (a file that is
+// read back afterwards) unless outFd >= 0 is given, stderr to a file. ignorePipe starts the program
+// with SIGPIPE ignored.
+CliResult RunCli(const std::string& folder, const std::vector<std::string>& args,
+                 const std::string& outPath, int outFd = -1, bool ignorePipe = false) {
+    CliResult run;
+    const std::string errPath = folder + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (outFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGPIPE);
+    // A child inherits an ignored signal; the spawn resets to the default the ones it is told to.
+    const auto previous = std::signal(SIGPIPE, ignorePipe ? SIG_IGN : SIG_DFL);
+    if (!ignorePipe) {
+        posix_spawnattr_setsigdefault(&attr, &mask);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    }
+    std::string exe = VD_CLI_EXE;
+    std::vector<char*> argv{exe.data()};
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, exe.c_str(), &actions, &attr, argv.data(), environ);
+    std::signal(SIGPIPE, previous);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (spawned != 0) {
+        return run;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) == child) {
+        if (WIFEXITED(status)) {
+            run.exitCode = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            run.signal = WTERMSIG(status);
+        }
+    }
+    if (outFd < 0 && outPath.rfind("/dev/", 0) != 0) {
+        run.out = vdtest::ReadFile(outPath);
+    }
+    run.err = vdtest::ReadFile(errPath);
+    return run;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;           // a text stderr must hold
+    std::vector<const char*> kept; // files of the folder that must keep their bytes
+};
+
+// A scratch folder holding the sample log as x.log and its parameter file as a.wrp.
+class HostileCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(std::string(VD_SOURCE_DIR) + "/examples/sample.log", File("x.log"));
+        ASSERT_EQ(Cli({"save", "x.log", "a.wrp"}).exitCode, 0);
+    }
+    std::string File(const std::string& name) const { return dir_.File(name); }
+    // Runs every case and checks its exit code, its message and the files it must keep.
+    void RunCases(const std::vector<Case>& cases) const {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<std::string> before;
+            for (const char* k : c.kept) {
+                before.push_back(fs::exists(File(k)) ? vdtest::ReadFile(File(k)) : "(none)");
+            }
+            const CliResult r = Cli(c.args);
+            EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            for (size_t i = 0; i < c.kept.size(); ++i) {
+                const std::string after =
+                    fs::exists(File(c.kept[i])) ? vdtest::ReadFile(File(c.kept[i])) : "(none)";
+                EXPECT_EQ(after, before[i]) << c.kept[i];
+            }
+        }
+    }
+    CliResult Cli(const std::vector<std::string>& args,
+                  const std::string& out = "/dev/null") const {
+        return RunCli(dir_.Path().string(), args, out.rfind("/dev/", 0) == 0 ? out : File(out));
+    }
+    vdtest::TempDir dir_;
+};
+
+} // namespace
+
+// Item 1: a save from a parameter file writes its members, byte for byte.
+TEST_F(HostileCli, SaveFromAParameterFileCopiesIt) {
+    const CliResult r = Cli({"save", "a.wrp", "b.wrp"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bytes = vdtest::ReadFile(File("a.wrp"));
+    EXPECT_GT(bytes.size(), 4u);
+    EXPECT_EQ(vdtest::ReadFile(File("b.wrp")), bytes);
+    const CliResult warriors = Cli({"warriors", "b.wrp"}, "b.txt");
+    ASSERT_EQ(warriors.exitCode, 0);
+    EXPECT_EQ(std::count(warriors.out.begin(), warriors.out.end(), '\n'), 37); // 36 members
+}
+
+// Item 3: an output that names an input or another output is refused before anything is read or
+// written, also through a link or another spelling.
+TEST_F(HostileCli, OutputsNamingAnInputOrEachOther) {
+    fs::create_symlink("x.log", File("link.log"));
+    fs::create_hard_link(File("x.log"), File("hard.log"));
+    fs::create_directory(File("sub"));
+    const std::string a = "LYV73895,XUW59155";
+    const std::vector<Case> cases = {
+        {"save over its log",
+         {"save", "x.log", "x.log"},
+         2,
+         "OUT x.log is the same file as the input FILE x.log",
+         {"x.log"}},
+        {"save over its parameter file", {"save", "a.wrp", "a.wrp"}, 2, "same file", {"a.wrp"}},
+        {"save through ./", {"save", "x.log", "./x.log"}, 2, "same file", {"x.log"}},
+        {"save through sub/..", {"save", "x.log", "sub/../x.log"}, 2, "same file", {"x.log"}},
+        {"save over a symbolic link", {"save", "x.log", "link.log"}, 2, "same file", {"x.log"}},
+        {"save over a hard link", {"save", "hard.log", "x.log"}, 2, "same file", {"x.log"}},
+        {"save by the absolute path", {"save", "x.log", File("x.log")}, 2, "same file", {"x.log"}},
+        {"graph over its log",
+         {"graph", "x.log", "-o", "x.log"},
+         2,
+         "-o x.log is the same file as the input FILE x.log",
+         {"x.log"}},
+        {"svg over its log",
+         {"graph", "x.log", "--format", "svg", "-o", "link.log"},
+         2,
+         "same file",
+         {"x.log"}},
+        {"timeline over html, neither there",
+         {"battle", "x.log", "--a", a, "--seed", "1", "--timeline", "t.csv", "--html", "./t.csv"},
+         2,
+         "--timeline t.csv is the same file as --html ./t.csv",
+         {"t.csv"}},
+        {"html over its log",
+         {"battle", "x.log", "--a", a, "--seed", "1", "--html", "hard.log"},
+         2,
+         "the input FILE x.log",
+         {"x.log"}},
+        {"timeline over the randoms",
+         {"battle", "x.log", "--a", a, "--randoms", "x.log", "--timeline", "x.log"},
+         2,
+         "same file",
+         {"x.log"}},
+    };
+    RunCases(cases);
+    EXPECT_FALSE(fs::exists(File("t.csv")));
+
+    // The battle text on standard output, a file that --html would replace.
+    vdtest::WriteFile(File("page.html"), "before");
+    const CliResult clash =
+        Cli({"battle", "x.log", "--a", a, "--seed", "1", "--html", "page.html"}, "page.html");
+    EXPECT_EQ(clash.exitCode, 2);
+    EXPECT_NE(clash.err.find("--html page.html is the same file as standard output"),
+              std::string::npos)
+        << clash.err;
+    // Different files are fine.
+    const CliResult fine = Cli(
+        {"battle", "x.log", "--a", a, "--seed", "1", "--html", "page.html", "--timeline", "t.csv"},
+        "battle.txt");
+    EXPECT_EQ(fine.exitCode, 0) << fine.err;
+    EXPECT_EQ(Cli({"save", "x.log", "sub/x.wrp"}).exitCode, 0);
+}
