@@ -3,15 +3,19 @@
 // messages of each. Every case is a row of a table: the arguments, the exit code, a text stderr
 // must hold, and the files that must be left as they were.
 #include "SjisText.h"
+#include "SyntheticMembers.h"
+#include "warrior/ParamFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -206,4 +210,50 @@ TEST_F(HostileCli, OutputsNamingAnInputOrEachOther) {
         "battle.txt");
     EXPECT_EQ(fine.exitCode, 0) << fine.err;
     EXPECT_EQ(Cli({"save", "x.log", "sub/x.wrp"}).exitCode, 0);
+}
+
+// Issue 32, item 6: Ctrl+C ends a layout at once and leaves no file behind; on a terminal the
+// layout shows how long it has run (not tried here: stderr is a file).
+TEST_F(HostileCli, InterruptEndsALayoutPromptly) {
+    ASSERT_TRUE(veldramor::SaveParamFile(File("big.wrp"), vdtest::SyntheticMembers(4000, 4, 3)));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.Path().c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, File("err.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGINT);
+    posix_spawnattr_setsigdefault(&attr, &mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    std::string exe = VD_CLI_EXE;
+    std::vector<std::string> args = {exe, "graph", "big.wrp", "--format", "png", "-o", "big.png"};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, exe.c_str(), &actions, &attr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // well into the layout
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(child, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "exit " << WEXITSTATUS(status) << ": " << vdtest::ReadFile(File("err.txt"));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_LT(seconds, 1.0);
+    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "x.log" || name == "a.wrp" || name == "big.wrp" || name == "err.txt" ||
+                    name == "stderr.txt")
+            << name;
+    }
 }
