@@ -131,6 +131,8 @@ public:
             Timeline.Record(side, index, turn, level);
         }
     }
+    // The output cannot be written (a full disk, a closed pipe): the battle need not go on.
+    bool OutputFailed() const { return !text_.Stream(); }
     uint64_t Lines = 0;
     bool KeepLines = false;
     bool KeepTimeline = false;
@@ -149,6 +151,10 @@ public:
     TBattleEngine* Engine = nullptr;
     bool Limited = false;
     void ProcessEvents() override {
+        if (display_.OutputFailed() && !outputFailed_) {
+            outputFailed_ = true;
+            Engine->Abort();
+        }
         if (display_.Lines != lines_) {
             lines_ = display_.Lines;
             quiet_ = 0;
@@ -164,6 +170,7 @@ private:
     const LineDisplay& display_;
     uint64_t lines_ = 0;
     uint64_t quiet_ = 0;
+    bool outputFailed_ = false;
 };
 
 // A battle table: in TSV and CSV under a line "=== A" or "=== B", in JSON as the document's

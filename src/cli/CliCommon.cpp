@@ -14,6 +14,69 @@
 
 namespace veldramor::cli {
 
+bool FdOutBuf::Write(const char* data, size_t size) {
+    while (size > 0 && error_ == 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0) {
+            if (errno != EINTR) {
+                error_ = errno;
+            }
+            continue;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return error_ == 0;
+}
+
+bool FdOutBuf::Drain() {
+    const bool ok = Write(pbase(), static_cast<size_t>(pptr() - pbase()));
+    setp(buf_, buf_ + sizeof buf_);
+    return ok;
+}
+
+FdOutBuf::int_type FdOutBuf::overflow(int_type c) {
+    if (!Drain()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize FdOutBuf::xsputn(const char* s, std::streamsize n) {
+    if (error_ != 0) {
+        return 0;
+    }
+    const auto size = static_cast<size_t>(n);
+    if (size <= static_cast<size_t>(epptr() - pptr())) {
+        traits_type::copy(pptr(), s, size);
+        pbump(static_cast<int>(n));
+        return n;
+    }
+    if (!Drain() || !Write(s, size)) {
+        return 0;
+    }
+    return n;
+}
+
+int FdOutBuf::sync() {
+    return Drain() ? 0 : -1;
+}
+
+int FdOutBuf::Close() {
+    Drain();
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && error_ == 0 && errno != EINTR) {
+            error_ = errno;
+        }
+        fd_ = -1;
+    }
+    return error_;
+}
+
 std::string SjisToUtf8(std::string_view sjis) {
     return ConvertCharset(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD");
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,37 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRandomsExhausted = 3;
 constexpr int kExitTurnLimit = 4;
+
+// The exit code of a command whose standard output is a pipe closed by its reader, when SIGPIPE
+// is ignored (otherwise SIGPIPE ends the program): 128 + SIGPIPE, as a shell shows that death.
+constexpr int kExitBrokenPipe = 141;
+
+// A stream buffer that writes to a file descriptor with write(2) and keeps the errno of the first
+// write that failed; after a failure every later write fails at once, so the stream turns bad.
+class FdOutBuf final : public std::streambuf {
+public:
+    explicit FdOutBuf(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+    FdOutBuf(const FdOutBuf&) = delete;
+    FdOutBuf& operator=(const FdOutBuf&) = delete;
+    // The errno of the first failure, or 0.
+    int Error() const { return error_; }
+    // Writes what is buffered and closes the descriptor; the errno of the first failure of a
+    // write, the flush or the close, or 0.
+    int Close();
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+
+private:
+    bool Write(const char* data, size_t size);
+    bool Drain();
+
+    int fd_;
+    int error_ = 0;
+    char buf_[1 << 16];
+};
 
 // Shift-JIS (CP932) bytes to UTF-8. Bytes that do not decode become U+FFFD.
 std::string SjisToUtf8(std::string_view sjis);

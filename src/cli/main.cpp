@@ -1,10 +1,14 @@
 // veldramor-cli: the analysis and the battles without windows.
 #include "CliCommon.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -85,17 +89,42 @@ const char* const kHelp =
     "exit codes: 0 success, 1 error (message on stderr), 2 usage error,\n"
     "            3 (battle --randoms) the random numbers ran out,\n"
     "            4 (battle, tournament) a battle reached the bound on its turns (--max-turns)\n"
+    "A failed write of the output (a full disk, /dev/full) says \"cannot write the output\" and\n"
+    "why, exit code 1. When the reader of a pipe on stdout has gone, the command ends quietly:\n"
+    "SIGPIPE ends it, or with SIGPIPE ignored it exits with code 141.\n"
     "\n";
+
+int Run(std::vector<std::string> args);
 
 } // namespace
 
+// Runs the command with its output through a buffer that keeps the first write error, then
+// flushes and closes standard output and says why when the output could not be written.
 int main(int argc, char** argv) {
+    using namespace veldramor::cli;
+    FdOutBuf output(STDOUT_FILENO);
+    std::streambuf* const previous = std::cout.rdbuf(&output);
+    int rc = Run(std::vector<std::string>(argv + 1, argv + argc));
+    std::cout.flush();
+    const int error = output.Close();
+    std::cout.rdbuf(previous);
+    if (error == EPIPE) {
+        return kExitBrokenPipe; // the reader has gone: nothing to say
+    }
+    if (error != 0) {
+        std::cerr << "veldramor-cli: cannot write the output: " << std::strerror(error) << "\n";
+        rc = kExitError;
+    }
+    return rc;
+}
+
+namespace {
+
+int Run(std::vector<std::string> args) {
     using namespace veldramor::cli;
     // A file size limit makes a write fail with EFBIG, so a save ends in its error message
     // instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::ios::sync_with_stdio(false);
-    std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << kHelp;
         return kExitUsage;
@@ -167,10 +196,7 @@ int main(int argc, char** argv) {
         std::cerr << "veldramor-cli: unknown command " << command << "\n" << kHelp;
         return kExitUsage;
     }
-    std::cout.flush();
-    if (rc == kExitOk && !std::cout) {
-        std::cerr << "veldramor-cli: cannot write the output\n";
-        return kExitError;
-    }
     return rc;
 }
+
+} // namespace

@@ -2,6 +2,7 @@
 // other, outputs that cannot be written, rosters and options that contradict themselves, and the
 // messages of each. Every case is a row of a table: the arguments, the exit code, a text stderr
 // must hold, and the files that must be left as they were.
+#include "FileSizeLimit.h"
 #include "SjisText.h"
 #include "SyntheticMembers.h"
 #include "warrior/ParamFile.h"
@@ -255,5 +256,65 @@ TEST_F(HostileCli, InterruptEndsALayoutPromptly) {
         EXPECT_TRUE(name == "x.log" || name == "a.wrp" || name == "big.wrp" || name == "err.txt" ||
                     name == "stderr.txt")
             << name;
+    }
+}
+
+// Issue 32, item 7: every command checks its output. A full disk (a file size limit here) and
+// /dev/full say "cannot write the output" and why, exit code 1; a pipe whose reader has gone ends
+// the command quietly, by SIGPIPE or, with SIGPIPE ignored, with exit code 141. A battle whose
+// output fails stops instead of running on.
+TEST_F(HostileCli, OutputThatCannotBeWritten) {
+    ASSERT_TRUE(veldramor::SaveParamFile(File("many.wrp"), vdtest::SyntheticMembers(300, 3, 5)));
+    std::string many; // a free-for-all of 300: millions of lines
+    for (int i = 0; i < 300; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%sAAA%05d", i == 0 ? "" : ",", i);
+        many += id;
+    }
+    const std::vector<std::vector<std::string>> commands = {
+        {"stats", "x.log"},
+        {"warriors", "a.wrp"},
+        {"targets", "x.log", "LYV73895", "--format", "json"},
+        {"graph", "x.log"},
+        {"graph", "x.log", "--format", "svg"},
+        {"battle", "x.log", "--a", "LYV73895,XUW59155", "--seed", "1"},
+        {"battle", "many.wrp", "--a", many, "--seed", "1", "--format", "csv"},
+        {"tournament", "x.log", "--a", "LYV73895,XUW59155", "--battles", "20", "--seed", "1"},
+        {"ids", std::string(VD_SOURCE_DIR) + "/examples/sample.csv", "--format", "json"},
+        {"--help"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        const auto start = std::chrono::steady_clock::now();
+        const CliResult full = Cli(args, "/dev/full");
+        EXPECT_EQ(full.exitCode, 1);
+        EXPECT_NE(
+            full.err.find("veldramor-cli: cannot write the output: No space left on device\n"),
+            std::string::npos)
+            << full.err;
+        {
+            vdtest::FileSizeLimit limit(300); // stderr is a file as well
+            const CliResult limited = Cli(args, "out.txt");
+            EXPECT_EQ(limited.exitCode, 1);
+            EXPECT_NE(limited.err.find("veldramor-cli: cannot write the output: File too large\n"),
+                      std::string::npos)
+                << limited.err;
+            EXPECT_EQ(fs::file_size(File("out.txt")), 300u);
+        }
+        for (const bool ignored : {true, false}) {
+            int fds[2];
+            ASSERT_EQ(::pipe(fds), 0);
+            ::close(fds[0]);
+            const CliResult broken = RunCli(dir_.Path().string(), args, "", fds[1], ignored);
+            ::close(fds[1]);
+            EXPECT_EQ(broken.err.find("cannot write"), std::string::npos) << broken.err;
+            if (ignored) {
+                EXPECT_EQ(broken.exitCode, 141);
+            } else {
+                EXPECT_EQ(broken.signal, SIGPIPE);
+            }
+        }
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  20.0);
     }
 }
