@@ -70,6 +70,9 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
     if (!why.empty()) {
         return Usage(err, why);
     }
+    if (const std::string roster = RosterRefusal(*a.A, a.B); !roster.empty()) {
+        return Usage(err, roster);
+    }
     if (a.Seed && a.Randoms) {
         return Usage(err, "--seed and --randoms exclude each other");
     }

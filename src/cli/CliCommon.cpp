@@ -278,6 +278,48 @@ std::string OutputClash(const std::vector<CommandFile>& files) {
     return {};
 }
 
+std::string RosterRefusal(const std::string& idsA, const std::optional<std::string>& idsB) {
+    const auto check = [](const std::string& option, const std::string& list) -> std::string {
+        if (list.empty()) {
+            return option + " names no warrior";
+        }
+        std::vector<std::string> seen;
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = list.find(',', start);
+            const std::string id =
+                list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (id.empty()) {
+                return option + " " + list + " has an empty ID (" +
+                       (start == 0                   ? "a comma at the start"
+                        : comma == std::string::npos ? "a comma at the end"
+                                                     : "two commas in a row") +
+                       ")";
+            }
+            if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
+                return "ID " + id + " appears twice in " + option;
+            }
+            seen.push_back(id);
+            if (comma == std::string::npos) {
+                break;
+            }
+            start = comma + 1;
+        }
+        return {};
+    };
+    if (std::string why = check("--a", idsA); !why.empty()) {
+        return why;
+    }
+    if (idsB) {
+        return check("--b", *idsB);
+    }
+    if (idsA.find(',') == std::string::npos) {
+        return "a free-for-all needs at least two warriors (--a ID,ID...), or give --b for a "
+               "group battle";
+    }
+    return {};
+}
+
 namespace {
 
 std::vector<std::string> SplitIds(const std::string& list) {
@@ -331,7 +373,8 @@ bool SetUpGroups(TSession& session, const std::string& idsA, const std::optional
     session.GroupAdd(1, rowsA);
     session.GroupAdd(2, rowsB);
     if (!session.RosterReady()) {
-        err << SjisToUtf8(texts::kSelectWarriors) << "\n";
+        // RosterRefusal has ruled this out; the window's text would not say why.
+        err << "veldramor-cli " << command << ": the groups do not form a roster\n";
         return false;
     }
     session.PrepareBattle();

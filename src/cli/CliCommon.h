@@ -129,6 +129,11 @@ inline constexpr std::string_view kStandardOutput = "standard output";
 // written yet.
 std::string OutputClash(const std::vector<CommandFile>& files);
 
+// Why the ID lists of --a and --b (when given) cannot form a roster, or "": an empty item (two
+// commas in a row, a comma at either end, an empty list), an ID given twice in one list, or a
+// free-for-all (no --b) of fewer than two warriors. A usage error: the input is not needed.
+std::string RosterRefusal(const std::string& idsA, const std::optional<std::string>& idsB);
+
 // Forms the groups of a battle from comma-separated member IDs: idsA into group A, and when idsB
 // is given, idsB into group B in group mode; then prepares the battle. On an unknown ID, an ID in
 // both groups or too few warriors writes why (naming the command) and returns false.
