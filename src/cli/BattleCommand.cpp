@@ -324,8 +324,8 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
 
     TSession session;
-    if (!LoadInput(a.File, session, err)) {
-        return kExitError;
+    if (const int rc = OpenInput(a.File, session, "battle", err); rc != kExitOk) {
+        return rc;
     }
     if (!SetUpGroups(session, *a.A, a.B, "battle", err)) {
         return kExitError;

@@ -139,6 +139,7 @@ private:
 
 std::optional<InputFormat> inputFormat;
 ImportOptions importOptions;
+std::string inputOptionsGiven;
 
 void LogFailed(const TSession& session, const std::string& why, std::ostream& err) {
     if (session.LastInputFormat() == InputFormat::Log) {
@@ -159,6 +160,60 @@ void SetImportOptions(const ImportOptions& options) {
     importOptions = options;
 }
 
+std::string CsvColumnsRefusal(std::string_view columns) {
+    std::vector<bool> given(kCsvRoleCount, false), named(kCsvRoleCount, false);
+    size_t pos = 0;
+    while (pos <= columns.size()) {
+        const size_t comma = std::min(columns.find(',', pos), columns.size());
+        const std::string_view item = columns.substr(pos, comma - pos);
+        pos = comma + 1;
+        const size_t eq = item.find('=');
+        if (item.empty()) {
+            return "--csv-columns has an empty item (two commas in a row, or one at an end)";
+        }
+        int role = -1;
+        for (int r = 0; r < kCsvRoleCount && eq != std::string_view::npos; ++r) {
+            role = item.substr(0, eq) == CsvRoleName(r) ? r : role;
+        }
+        if (role < 0) {
+            return "--csv-columns takes ROLE=COLUMN items separated by commas, ROLE one of id, "
+                   "author, handle, parent, body, size: not \"" +
+                   std::string(item) + "\"";
+        }
+        if (given[static_cast<size_t>(role)]) {
+            return "--csv-columns gives the role " + std::string(CsvRoleName(role)) + " twice";
+        }
+        given[static_cast<size_t>(role)] = true;
+        named[static_cast<size_t>(role)] = eq + 1 < item.size();
+    }
+    if (named[4] && named[5]) {
+        return "--csv-columns names a column for body and one for size: the size comes from "
+               "one of them";
+    }
+    return {};
+}
+
+void SetInputOptionsGiven(std::string options) {
+    inputOptionsGiven = std::move(options);
+}
+
+std::string InputOptionsRefusal(const std::string& file) {
+    if (inputOptionsGiven.empty() || InputKindOf(file) != InputKind::ParamFile) {
+        return {};
+    }
+    return inputOptionsGiven + " does not apply to " + file +
+           ": a FILE whose name ends in .wrp is always a battle parameter file";
+}
+
+int OpenInput(const std::string& file, TSession& session, std::string_view command,
+              std::ostream& err) {
+    if (const std::string why = InputOptionsRefusal(file); !why.empty()) {
+        err << "veldramor-cli " << command << ": " << why << "\n";
+        return kExitUsage;
+    }
+    return LoadInput(file, session, err) ? kExitOk : kExitError;
+}
+
 bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
     std::string why;
     OpenResult result;
@@ -177,22 +232,6 @@ bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
         LogFailed(session, why, err);
     }
     return false;
-}
-
-bool LoadLog(const std::string& file, TSession& session, std::ostream& err) {
-    std::string why;
-    LogRunResult result = LogRunResult::Failed;
-    {
-        ProgressLine progress(err);
-        session.SetInputFormat(inputFormat);
-        session.SetImportOptions(importOptions);
-        result = session.RunLog(file, progress.Hooks(), &why);
-    }
-    if (result != LogRunResult::Completed) {
-        LogFailed(session, why, err);
-        return false;
-    }
-    return true;
 }
 
 std::string ParseArgs(const std::vector<std::string>& args, const std::vector<ValueOption>& values,

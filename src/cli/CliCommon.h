@@ -82,14 +82,24 @@ private:
 // to err and returns false. Shows the progress of a log run on stderr when it is a terminal.
 bool LoadInput(const std::string& file, TSession& session, std::ostream& err);
 
-// The format every later run of LoadInput and LoadLog reads its input in (--input-format); none
+// The format every later run of LoadInput reads its input in (--input-format); none
 // lets the content decide.
 void SetInputFormatOverride(std::optional<InputFormat> format);
 // The CSV column override of every later import (--csv-columns).
 void SetImportOptions(const ImportOptions& options);
 
-// Runs a forum log or an import (whatever its name) in the session.
-bool LoadLog(const std::string& file, TSession& session, std::ostream& err);
+// Why a --csv-columns value cannot be taken, or "": an item that is not ROLE=COLUMN with a known
+// role, a role given twice, or both body and size naming a column.
+std::string CsvColumnsRefusal(std::string_view columns);
+// The --input-format and --csv-columns options given (for the message of InputOptionsRefusal).
+void SetInputOptionsGiven(std::string options);
+// Why the input options given do not apply to FILE (a name ending in ".wrp" is always a battle
+// parameter file), or "".
+std::string InputOptionsRefusal(const std::string& file);
+// LoadInput as a command calls it: kExitUsage (after the usage line of the command) when the
+// input options do not apply to FILE, kExitError when it cannot be loaded, else kExitOk.
+int OpenInput(const std::string& file, TSession& session, std::string_view command,
+              std::ostream& err);
 
 // The arguments of a subcommand: options with a value, flags, and one FILE. Returns why they do
 // not parse (an unknown option, one given twice or without its value, a second FILE, no FILE, a

@@ -178,8 +178,8 @@ int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
     }
     TSession session;
-    if (!LoadInput(files[0], session, err)) {
-        return kExitError;
+    if (const int rc = OpenInput(files[0], session, "graph", err); rc != kExitOk) {
+        return rc;
     }
     const ReplyGraph graph = BuildReplyGraph(session.Members(), filter);
     if (format != "dot") {

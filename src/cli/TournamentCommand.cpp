@@ -127,8 +127,8 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     TSession session;
-    if (!LoadInput(a.File, session, err)) {
-        return kExitError;
+    if (const int rc = OpenInput(a.File, session, "tournament", err); rc != kExitOk) {
+        return rc;
     }
     if (!SetUpGroups(session, *a.A, a.B, "tournament", err)) {
         return kExitError;

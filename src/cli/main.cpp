@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,39 +132,53 @@ int Run(std::vector<std::string> args) {
     }
     const std::string command = args.front();
     args.erase(args.begin());
-    bool columns = false;
-    bool format = false;
+    // The input options apply to every command; each may be given once.
+    std::optional<std::string> columns;
+    std::optional<veldramor::InputFormat> format;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--csv-columns") {
+        const bool isColumns = args[i] == "--csv-columns";
+        if (!isColumns && args[i] != "--input-format") {
+            continue;
+        }
+        if (isColumns ? columns.has_value() : format.has_value()) {
+            std::cerr << "veldramor-cli: " << args[i] << " given twice\n";
+            return kExitUsage;
+        }
+        if (isColumns) {
             if (i + 1 >= args.size()) {
                 std::cerr << "veldramor-cli: --csv-columns takes id=COL,author=COL,...\n";
                 return kExitUsage;
             }
-            SetImportOptions({args[i + 1]});
-            columns = true;
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            --i;
-            continue;
+            if (const std::string why = CsvColumnsRefusal(args[i + 1]); !why.empty()) {
+                std::cerr << "veldramor-cli: " << why << "\n";
+                return kExitUsage;
+            }
+            columns = args[i + 1];
+        } else {
+            format =
+                i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
+            if (!format) {
+                std::cerr << "veldramor-cli: --input-format takes log, mbox, chat, dat or csv\n";
+                return kExitUsage;
+            }
         }
-        if (args[i] != "--input-format") {
-            continue;
-        }
-        const auto inputFormat =
-            i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
-        if (!inputFormat) {
-            std::cerr << "veldramor-cli: --input-format takes log, mbox, chat, dat or csv\n";
-            return kExitUsage;
-        }
-        SetInputFormatOverride(inputFormat);
-        format = true;
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                    args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         --i;
     }
-    if (columns && !format) {
+    if (columns && format && *format != veldramor::InputFormat::Csv) {
+        std::cerr << "veldramor-cli: --csv-columns is for CSV files, not with --input-format "
+                  << veldramor::InputFormatName(*format) << "\n";
+        return kExitUsage;
+    }
+    if (columns) {
+        SetImportOptions({*columns});
         // Column roles are given for a CSV file.
-        SetInputFormatOverride(veldramor::InputFormat::Csv);
+        format = veldramor::InputFormat::Csv;
+    }
+    if (format) {
+        SetInputFormatOverride(format);
+        SetInputOptionsGiven(columns ? "--csv-columns" : "--input-format");
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {

@@ -99,7 +99,7 @@ struct Case {
     std::vector<std::string> args;
     int exitCode;
     const char* message;           // a text stderr must hold
-    std::vector<const char*> kept; // files of the folder that must keep their bytes
+    std::vector<const char*> kept = {}; // files of the folder that must keep their bytes
 };
 
 // A scratch folder holding the sample log as x.log and its parameter file as a.wrp.
@@ -317,4 +317,71 @@ TEST_F(HostileCli, OutputThatCannotBeWritten) {
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                   20.0);
     }
+}
+
+// Issue 32, item 9: input options that contradict themselves or do not apply are usage errors
+// with a message, as a repeated --a is; the file is not read.
+TEST_F(HostileCli, ConflictingInputOptions) {
+    const std::string csv = std::string(VD_SOURCE_DIR) + "/examples/sample.csv";
+    const std::string mapped = "id=id,author=author,body=body";
+    const std::vector<Case> cases = {
+        {"a role twice",
+         {"stats", csv, "--csv-columns", "id=id,author=author,id=body"},
+         2,
+         "veldramor-cli: --csv-columns gives the role id twice"},
+        {"body and size",
+         {"stats", csv, "--csv-columns", mapped + ",size=body"},
+         2,
+         "--csv-columns names a column for body and one for size"},
+        {"an unknown role",
+         {"stats", csv, "--csv-columns", "id=id,writer=author"},
+         2,
+         "ROLE one of id, author, handle, parent, body, size: not \"writer=author\""},
+        {"a trailing comma",
+         {"stats", csv, "--csv-columns", mapped + ","},
+         2,
+         "--csv-columns has an empty item"},
+        {"columns twice",
+         {"stats", csv, "--csv-columns", mapped, "--csv-columns", mapped},
+         2,
+         "veldramor-cli: --csv-columns given twice"},
+        {"columns for mbox",
+         {"stats", csv, "--csv-columns", mapped, "--input-format", "mbox"},
+         2,
+         "--csv-columns is for CSV files, not with --input-format mbox"},
+        {"format twice",
+         {"stats", csv, "--input-format", "csv", "--input-format", "csv"},
+         2,
+         "veldramor-cli: --input-format given twice"},
+        {"format twice, differing",
+         {"warriors", "--input-format", "dat", csv, "--input-format", "csv"},
+         2,
+         "--input-format given twice"},
+        {"format on a .wrp",
+         {"stats", "a.wrp", "--input-format", "log"},
+         2,
+         "veldramor-cli stats: --input-format does not apply to a.wrp: a FILE whose name ends in "
+         ".wrp is always a battle parameter file"},
+        {"columns on a .wrp",
+         {"battle", "a.wrp", "--a", "LYV73895,XUW59155", "--csv-columns", mapped},
+         2,
+         "veldramor-cli battle: --csv-columns does not apply to a.wrp"},
+        {"format on a saved .wrp",
+         {"save", "a.wrp", "b.wrp", "--input-format", "csv"},
+         2,
+         "does not apply to a.wrp",
+         {"b.wrp"}},
+        {"ids of a .wrp",
+         {"ids", "a.wrp"},
+         1,
+         "a.wrp is a battle parameter file: its member IDs are its own"},
+        // What still works.
+        {"body and no size", {"stats", csv, "--csv-columns", mapped + ",size="}, 0, ""},
+        {"columns with csv",
+         {"stats", csv, "--csv-columns", mapped, "--input-format", "csv"},
+         0,
+         ""},
+        {"format on the output .wrp", {"save", csv, "c.wrp", "--input-format", "csv"}, 0, ""},
+    };
+    RunCases(cases);
 }
