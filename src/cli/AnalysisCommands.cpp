@@ -155,6 +155,11 @@ int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
         return kExitUsage;
     }
+    if (v[1].empty()) {
+        err << "veldramor-cli save: OUT is an empty file name\nusage: veldramor-cli save FILE "
+               "OUT\n";
+        return kExitUsage;
+    }
     if (const std::string clash = OutputClash({{"FILE", v[0], false}, {"OUT", v[1], true}});
         !clash.empty()) {
         err << "veldramor-cli save: " << clash << "\nusage: veldramor-cli save FILE OUT\n";
@@ -167,7 +172,9 @@ int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     std::string reason;
     if (!session.SaveParams(v[1], &reason)) {
-        err << "戦闘パラメータの保存が失敗しました。 (" << v[1] << ": " << reason << ")\n";
+        // The window says 戦闘パラメータの保存が失敗しました。; the command line speaks English.
+        err << "veldramor-cli save: cannot write the battle parameter file " << v[1] << ": "
+            << reason << "\n";
         return kExitError;
     }
     return kExitOk;

@@ -10,6 +10,7 @@
 #include "battle/MessageKinds.h"
 #include "io/FileSave.h"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -220,7 +221,8 @@ void PrintTable(const TextOut& text, TableFormat format, const char* name,
 // in which case a file that was there before is left as it was.
 bool SaveOutput(const std::string& path, std::string_view content, std::ostream& err) {
     if (const int e = SaveFile(path, content); e != 0) {
-        err << "veldramor-cli battle: cannot write " << path << ": " << std::strerror(e) << "\n";
+        err << "veldramor-cli battle: cannot write " << path << ": " << SaveErrorText(path, e)
+            << "\n";
         return false;
     }
     return true;
@@ -311,14 +313,25 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     std::vector<double> numbers;
     if (a.Randoms) {
+        // A folder opens as a stream that reads nothing: say so rather than run out of numbers.
+        struct stat st {};
+        const int statError = ::stat(a.Randoms->c_str(), &st) == 0 ? 0 : errno;
         std::ifstream in(*a.Randoms, std::ios::binary);
-        if (!in) {
-            err << "veldramor-cli battle: cannot read " << *a.Randoms << "\n";
+        if (statError != 0 || S_ISDIR(st.st_mode) || !in) {
+            err << "veldramor-cli battle: cannot read " << *a.Randoms << ": "
+                << std::strerror(statError != 0        ? statError
+                                 : S_ISDIR(st.st_mode) ? EISDIR
+                                                       : EIO)
+                << "\n";
             return kExitError;
         }
         std::string why;
         if (!ReadRandoms(in, numbers, why)) {
             err << "veldramor-cli battle: " << *a.Randoms << ": " << why << "\n";
+            return kExitError;
+        }
+        if (in.bad()) {
+            err << "veldramor-cli battle: cannot read " << *a.Randoms << ": a read failed\n";
             return kExitError;
         }
     }

@@ -227,7 +227,9 @@ bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
         return true;
     }
     if (result.Kind == InputKind::ParamFile) {
-        err << "戦闘パラメータ読み出しが失敗しました。 (" << why << ")\n";
+        // The window says 戦闘パラメータ読み出しが失敗しました。; the command line speaks English.
+        err << "veldramor-cli: cannot read the battle parameter file " << file << ": " << why
+            << "\n";
     } else {
         LogFailed(session, why, err);
     }

@@ -170,6 +170,9 @@ int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (format == "png" && !target) {
         return GraphUsage(err, "PNG output needs -o OUT");
     }
+    if (target && target->empty()) {
+        return GraphUsage(err, "-o needs a file name (without -o, DOT and SVG go to stdout)");
+    }
     if (target) {
         if (const std::string clash =
                 OutputClash({{"FILE", files[0], false}, {"-o", *target, true}});
@@ -211,7 +214,8 @@ int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return out ? kExitOk : kExitError;
     }
     if (const int e = SaveFile(*target, content); e != 0) {
-        err << "veldramor-cli graph: cannot write " << *target << ": " << std::strerror(e) << "\n";
+        err << "veldramor-cli graph: cannot write " << *target << ": " << SaveErrorText(*target, e)
+            << "\n";
         return kExitError;
     }
     return kExitOk;

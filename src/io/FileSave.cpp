@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -258,6 +259,23 @@ FileIdentity IdentityOf(const std::string& path) {
 }
 
 } // namespace
+
+std::string SaveErrorText(const std::string& path, int error) {
+    if (path.empty()) {
+        return "no file name";
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        const char* kind = S_ISCHR(st.st_mode)    ? "a character device"
+                           : S_ISBLK(st.st_mode)  ? "a block device"
+                           : S_ISFIFO(st.st_mode) ? "a pipe"
+                           : S_ISSOCK(st.st_mode) ? "a socket"
+                                                  : "a special file";
+        return std::string("it is ") + kind +
+               ", not a regular file: a save writes a whole new file in its place";
+    }
+    return std::strerror(error);
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
     const FileIdentity x = IdentityOf(a);

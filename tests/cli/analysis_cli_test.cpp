@@ -127,9 +127,13 @@ TEST_F(AnalysisCli, Errors) {
         EXPECT_TRUE(r.out.empty());
     }
     vdtest::WriteFile(dir_.File("bad.wrp"), "\x05");
-    EXPECT_NE(
-        Call(CmdStats, {dir_.File("bad.wrp")}).err.find("戦闘パラメータ読み出しが失敗しました。"),
-        std::string::npos);
+    // Issue 32, item 10: the command line speaks English, also about parameter files.
+    const Result bad = Call(CmdStats, {dir_.File("bad.wrp")});
+    EXPECT_NE(bad.err.find("veldramor-cli: cannot read the battle parameter file " +
+                           dir_.File("bad.wrp") + ": the file ends before the member count"),
+              std::string::npos)
+        << bad.err;
+    EXPECT_EQ(bad.err.find("戦闘パラメータ"), std::string::npos);
 }
 
 TEST_F(AnalysisCli, TableFormats) {
@@ -222,7 +226,9 @@ TEST_F(AnalysisCli, SaveUnderASizeLimitGivesTheReason) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), kExitError);
-    EXPECT_NE(err.find("戦闘パラメータの保存が失敗しました。"), std::string::npos) << err;
+    EXPECT_NE(err.find("veldramor-cli save: cannot write the battle parameter file " + wrp + ": "),
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
     EXPECT_EQ(vdtest::ReadFile(wrp), "previous");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 2);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -266,4 +267,19 @@ TEST(SameFile, ByDeviceAndInodeOrByFolderAndName) {
         EXPECT_EQ(SameFile(c.a, c.b), c.same) << c.a << " " << c.b;
         EXPECT_EQ(SameFile(c.b, c.a), c.same) << c.b << " " << c.a;
     }
+}
+
+// Issue 32, item 10: the words of a failed save say what the path is when that is the cause.
+TEST(SaveFile, ErrorTextSaysWhatThePathIs) {
+    vdtest::TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string tail = ", not a regular file: a save writes a whole new file in its place";
+    EXPECT_EQ(SaveErrorText("/dev/null", SaveFile("/dev/null", "x")),
+              "it is a character device" + tail);
+    EXPECT_EQ(SaveErrorText(fifo, SaveFile(fifo, "x")), "it is a pipe" + tail);
+    EXPECT_EQ(SaveErrorText("", SaveFile("", "x")), "no file name");
+    EXPECT_EQ(SaveErrorText(dir.Path().string(), SaveFile(dir.Path().string(), "x")),
+              std::strerror(EISDIR));
+    EXPECT_EQ(SaveErrorText(dir.File("no/such"), ENOENT), std::strerror(ENOENT));
 }

@@ -98,7 +98,7 @@ struct Case {
     const char* name;
     std::vector<std::string> args;
     int exitCode;
-    const char* message;           // a text stderr must hold
+    std::string message;                // a text stderr must hold
     std::vector<const char*> kept = {}; // files of the folder that must keep their bytes
 };
 
@@ -384,4 +384,77 @@ TEST_F(HostileCli, ConflictingInputOptions) {
         {"format on the output .wrp", {"save", csv, "c.wrp", "--input-format", "csv"}, 0, ""},
     };
     RunCases(cases);
+}
+
+// Issue 32, item 10: each message says what is really wrong, in English.
+TEST_F(HostileCli, MessagesSayWhatIsWrong) {
+    fs::create_directory(File("folder"));
+    vdtest::WriteFile(File("float.json"),
+                      R"({"messages":[{"id":1.5,"content":"x","author":{"id":"a"}}]})");
+    vdtest::WriteFile(File("empty-id.json"),
+                      R"({"messages":[{"id":"","content":"x","author":{"id":"a"}}]})");
+    vdtest::WriteFile(File("no-id.json"), R"({"messages":[{"content":"x","author":{"id":"a"}}]})");
+    vdtest::WriteFile(File("bad.wrp"), "\x05");
+    const std::string device =
+        "it is a character device, not a regular file: a save writes a whole new file in its place";
+    const std::vector<Case> cases = {
+        {"save into /dev/null",
+         {"save", "x.log", "/dev/null"},
+         1,
+         "veldramor-cli save: cannot write the battle parameter file /dev/null: " + device},
+        {"save into /dev/full", {"save", "x.log", "/dev/full"}, 1, "/dev/full: " + device},
+        {"graph into /dev/null",
+         {"graph", "x.log", "-o", "/dev/null"},
+         1,
+         "veldramor-cli graph: cannot write /dev/null: " + device},
+        {"html into /dev/full",
+         {"battle", "x.log", "--a", "LYV73895,XUW59155", "--html", "/dev/full"},
+         1,
+         "veldramor-cli battle: cannot write /dev/full: " + device},
+        {"save into a folder",
+         {"save", "x.log", "folder"},
+         1,
+         "cannot write the battle parameter file folder: Is a directory"},
+        {"save to an empty name",
+         {"save", "x.log", ""},
+         2,
+         "veldramor-cli save: OUT is an empty file name"},
+        {"graph to an empty name",
+         {"graph", "x.log", "-o", ""},
+         2,
+         "veldramor-cli graph: -o needs a file name"},
+        {"randoms from a folder",
+         {"battle", "x.log", "--a", "LYV73895,XUW59155", "--randoms", "folder"},
+         1,
+         "veldramor-cli battle: cannot read folder: Is a directory"},
+        {"randoms missing",
+         {"battle", "x.log", "--a", "LYV73895,XUW59155", "--randoms", "none"},
+         1,
+         "veldramor-cli battle: cannot read none: No such file or directory"},
+        {"a damaged .wrp",
+         {"warriors", "bad.wrp"},
+         1,
+         "veldramor-cli: cannot read the battle parameter file bad.wrp: the file ends before"},
+        {"a chat id with a fraction",
+         {"stats", "float.json"},
+         1,
+         "message 1: the message id is a number with a fraction or an exponent"},
+        {"an empty chat id", {"stats", "empty-id.json"}, 1, "message 1: the message id is empty"},
+        {"no chat id", {"stats", "no-id.json"}, 1, "message 1: the message has no id"},
+    };
+    RunCases(cases);
+
+    // /dev/stdout on a pipe is a pipe, not a missing file.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const CliResult piped =
+        RunCli(dir_.Path().string(), {"save", "x.log", "/dev/stdout"}, "", fds[1]);
+    ::close(fds[1]);
+    ::close(fds[0]);
+    EXPECT_EQ(piped.exitCode, 1);
+    EXPECT_NE(
+        piped.err.find("cannot write the battle parameter file /dev/stdout: it is a pipe, not a "
+                       "regular file"),
+        std::string::npos)
+        << piped.err;
 }
