@@ -41,6 +41,12 @@ OpenResult TSession::Open(const std::string& path, const LogRunHooks& hooks, std
 }
 
 LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks, std::string* why) {
+    if (InputKindOf(path) == InputKind::ParamFile) {
+        // Read as a forum log, a parameter file gives no member, and a later save would write
+        // that empty list over it: whichever way it is opened, it loads as what it is.
+        lastFormat_ = InputFormat::Log;
+        return LoadParams(path, why) ? LogRunResult::Completed : LogRunResult::Failed;
+    }
     logFileName_ = path;
     lastRefused_ = false;
     ClearGroups();

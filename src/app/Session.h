@@ -58,7 +58,10 @@ public:
     // Runs a forum log or imports another format (its content decides, unless an input format
     // is set), then derives the parameters. Both groups are emptied first; only a completed run
     // replaces the members and articles, and it marks the parameters unsaved. A run that finds
-    // not one message or article fails (NothingFoundMessage), as does UTF-16 text.
+    // not one message or article fails (NothingFoundMessage), as does UTF-16 text. A battle
+    // parameter file (by its name, whatever the input format set) is loaded as LoadParams does
+    // instead, so that a later save writes its members; the log file name and the unsaved mark
+    // stay.
     LogRunResult RunLog(const std::string& path, const LogRunHooks& hooks = {},
                         std::string* why = nullptr);
     // The format every later run reads its input in; none lets the content decide.

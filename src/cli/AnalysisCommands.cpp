@@ -84,8 +84,8 @@ int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return kExitUsage;
     }
     TSession session;
-    if (!LoadInput(a.Values[0], session, err)) {
-        return kExitError;
+    if (const int rc = OpenInput(a.Values[0], session, "stats", err); rc != kExitOk) {
+        return rc;
     }
     const TMemberList& members = session.Members();
     const TextOut t(out, a.Sjis);
@@ -104,8 +104,8 @@ int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::os
         return kExitUsage;
     }
     TSession session;
-    if (!LoadInput(a.Values[0], session, err)) {
-        return kExitError;
+    if (const int rc = OpenInput(a.Values[0], session, "warriors", err); rc != kExitOk) {
+        return rc;
     }
     const TMemberList& members = session.Members();
     const TextOut t(out, a.Sjis);
@@ -125,8 +125,8 @@ int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     const std::vector<std::string>& v = a.Values;
     TSession session;
-    if (!LoadInput(v[0], session, err)) {
-        return kExitError;
+    if (const int rc = OpenInput(v[0], session, "targets", err); rc != kExitOk) {
+        return rc;
     }
     const TMemberList& members = session.Members();
     int index = 0;
@@ -155,13 +155,26 @@ int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
         return kExitUsage;
     }
+    if (v[1].empty()) {
+        err << "veldramor-cli save: OUT is an empty file name\nusage: veldramor-cli save FILE "
+               "OUT\n";
+        return kExitUsage;
+    }
+    if (const std::string clash = OutputClash({{"FILE", v[0], false}, {"OUT", v[1], true}});
+        !clash.empty()) {
+        err << "veldramor-cli save: " << clash << "\nusage: veldramor-cli save FILE OUT\n";
+        return kExitUsage;
+    }
     TSession session;
-    if (!LoadLog(v[0], session, err)) {
-        return kExitError;
+    // A battle parameter file loads as one, so that its members are what the save writes.
+    if (const int rc = OpenInput(v[0], session, "save", err); rc != kExitOk) {
+        return rc;
     }
     std::string reason;
     if (!session.SaveParams(v[1], &reason)) {
-        err << "戦闘パラメータの保存が失敗しました。 (" << v[1] << ": " << reason << ")\n";
+        // The window says 戦闘パラメータの保存が失敗しました。; the command line speaks English.
+        err << "veldramor-cli save: cannot write the battle parameter file " << v[1] << ": "
+            << reason << "\n";
         return kExitError;
     }
     return kExitOk;

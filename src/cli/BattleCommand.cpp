@@ -10,6 +10,7 @@
 #include "battle/MessageKinds.h"
 #include "io/FileSave.h"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -19,6 +20,9 @@
 #include <optional>
 #include <sstream>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace veldramor::cli {
 
@@ -52,7 +56,8 @@ int Usage(std::ostream& err, const std::string& why) {
 }
 
 // Returns kExitOk or kExitUsage (after writing why).
-int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err) {
+int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err,
+          bool stdoutIsOutput) {
     const std::string why = ParseArgs(args,
                                       {{"--a", &a.A},
                                        {"--b", &a.B},
@@ -66,6 +71,9 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
     if (!why.empty()) {
         return Usage(err, why);
     }
+    if (const std::string roster = RosterRefusal(*a.A, a.B); !roster.empty()) {
+        return Usage(err, roster);
+    }
     if (a.Seed && a.Randoms) {
         return Usage(err, "--seed and --randoms exclude each other");
     }
@@ -77,6 +85,24 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
     }
     if ((a.Timeline && a.Timeline->empty()) || (a.Html && a.Html->empty())) {
         return Usage(err, "--timeline and --html take a file name");
+    }
+    std::vector<CommandFile> files = {{"FILE", a.File, false}};
+    if (a.Randoms) {
+        files.push_back({"--randoms", *a.Randoms, false});
+    }
+    if (a.Timeline) {
+        files.push_back({"--timeline", *a.Timeline, true});
+    }
+    if (a.Html) {
+        files.push_back({"--html", *a.Html, true});
+    }
+    // The battle text on standard output, when that is a file: a save would replace it.
+    struct stat st {};
+    if (stdoutIsOutput && ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+        files.push_back({std::string(kStandardOutput), "/dev/stdout", true});
+    }
+    if (const std::string clash = OutputClash(files); !clash.empty()) {
+        return Usage(err, clash);
     }
     return kExitOk;
 }
@@ -109,6 +135,8 @@ public:
             Timeline.Record(side, index, turn, level);
         }
     }
+    // The output cannot be written (a full disk, a closed pipe): the battle need not go on.
+    bool OutputFailed() const { return !text_.Stream(); }
     uint64_t Lines = 0;
     bool KeepLines = false;
     bool KeepTimeline = false;
@@ -127,6 +155,10 @@ public:
     TBattleEngine* Engine = nullptr;
     bool Limited = false;
     void ProcessEvents() override {
+        if (display_.OutputFailed() && !outputFailed_) {
+            outputFailed_ = true;
+            Engine->Abort();
+        }
         if (display_.Lines != lines_) {
             lines_ = display_.Lines;
             quiet_ = 0;
@@ -142,6 +174,7 @@ private:
     const LineDisplay& display_;
     uint64_t lines_ = 0;
     uint64_t quiet_ = 0;
+    bool outputFailed_ = false;
 };
 
 // A battle table: in TSV and CSV under a line "=== A" or "=== B", in JSON as the document's
@@ -188,7 +221,8 @@ void PrintTable(const TextOut& text, TableFormat format, const char* name,
 // in which case a file that was there before is left as it was.
 bool SaveOutput(const std::string& path, std::string_view content, std::ostream& err) {
     if (const int e = SaveFile(path, content); e != 0) {
-        err << "veldramor-cli battle: cannot write " << path << ": " << std::strerror(e) << "\n";
+        err << "veldramor-cli battle: cannot write " << path << ": " << SaveErrorText(path, e)
+            << "\n";
         return false;
     }
     return true;
@@ -238,7 +272,9 @@ std::string BattleUsage() {
         "battle \"=== B\", the captions and group B's rows (TAB-separated).\n"
         "\n"
         "  --a ID[,ID...]    group A; without --b a free-for-all battle of group A (two or more)\n"
-        "  --b ID[,ID...]    group B: a group battle of A against B (one or more each)\n"
+        "  --b ID[,ID...]    group B: a group battle of A against B (one or more each); an ID\n"
+        "                    given twice or an empty item (\",,\", a comma at an end) is a usage\n"
+        "                    error\n"
         "  --seed N          seed the generator with N (0 to 18446744073709551615): std::mt19937_64;\n"
         "                    Random() = (next output >> 11) x 2^-53, RandomInt(n) = floor(Random() x n)\n"
         "  --randoms RFILE   replay the numbers of RFILE, one decimal number in [0, 1) per line:\n"
@@ -255,6 +291,8 @@ std::string BattleUsage() {
         "                    EnergyLevel (x 1000), the starting levels at turn 0\n"
         "  --html OUT        write the message lines to OUT as an HTML page (UTF-8) in the\n"
         "                    battle window's default styles\n"
+        "                    (--timeline and --html must name files other than FILE, RFILE, each\n"
+        "                    other and the file stdout goes to)\n"
         "\n"
         "Without --seed or --randoms the generator is seeded from the time of day. Each group is\n"
         "ordered by ascending ID. A battle in which 100000000 turns in a row pass without a\n"
@@ -266,7 +304,7 @@ std::string BattleUsage() {
 
 int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     BattleArgs a;
-    if (const int rc = Parse(args, a, err); rc != kExitOk) {
+    if (const int rc = Parse(args, a, err, &out == &std::cout); rc != kExitOk) {
         return rc;
     }
     uint64_t seed = 0;
@@ -279,9 +317,16 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     std::vector<double> numbers;
     if (a.Randoms) {
+        // A folder opens as a stream that reads nothing: say so rather than run out of numbers.
+        struct stat st {};
+        const int statError = ::stat(a.Randoms->c_str(), &st) == 0 ? 0 : errno;
         std::ifstream in(*a.Randoms, std::ios::binary);
-        if (!in) {
-            err << "veldramor-cli battle: cannot read " << *a.Randoms << "\n";
+        if (statError != 0 || S_ISDIR(st.st_mode) || !in) {
+            err << "veldramor-cli battle: cannot read " << *a.Randoms << ": "
+                << std::strerror(statError != 0        ? statError
+                                 : S_ISDIR(st.st_mode) ? EISDIR
+                                                       : EIO)
+                << "\n";
             return kExitError;
         }
         std::string why;
@@ -289,11 +334,15 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
             err << "veldramor-cli battle: " << *a.Randoms << ": " << why << "\n";
             return kExitError;
         }
+        if (in.bad()) {
+            err << "veldramor-cli battle: cannot read " << *a.Randoms << ": a read failed\n";
+            return kExitError;
+        }
     }
 
     TSession session;
-    if (!LoadInput(a.File, session, err)) {
-        return kExitError;
+    if (const int rc = OpenInput(a.File, session, "battle", err); rc != kExitOk) {
+        return rc;
     }
     if (!SetUpGroups(session, *a.A, a.B, "battle", err)) {
         return kExitError;

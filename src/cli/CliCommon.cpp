@@ -2,6 +2,7 @@
 
 #include "app/Tables.h"
 #include "battle/BattleTexts.h"
+#include "io/FileSave.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,69 @@
 #include <unistd.h>
 
 namespace veldramor::cli {
+
+bool FdOutBuf::Write(const char* data, size_t size) {
+    while (size > 0 && error_ == 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0) {
+            if (errno != EINTR) {
+                error_ = errno;
+            }
+            continue;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return error_ == 0;
+}
+
+bool FdOutBuf::Drain() {
+    const bool ok = Write(pbase(), static_cast<size_t>(pptr() - pbase()));
+    setp(buf_, buf_ + sizeof buf_);
+    return ok;
+}
+
+FdOutBuf::int_type FdOutBuf::overflow(int_type c) {
+    if (!Drain()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+std::streamsize FdOutBuf::xsputn(const char* s, std::streamsize n) {
+    if (error_ != 0) {
+        return 0;
+    }
+    const auto size = static_cast<size_t>(n);
+    if (size <= static_cast<size_t>(epptr() - pptr())) {
+        traits_type::copy(pptr(), s, size);
+        pbump(static_cast<int>(n));
+        return n;
+    }
+    if (!Drain() || !Write(s, size)) {
+        return 0;
+    }
+    return n;
+}
+
+int FdOutBuf::sync() {
+    return Drain() ? 0 : -1;
+}
+
+int FdOutBuf::Close() {
+    Drain();
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && error_ == 0 && errno != EINTR) {
+            error_ = errno;
+        }
+        fd_ = -1;
+    }
+    return error_;
+}
 
 std::string SjisToUtf8(std::string_view sjis) {
     return ConvertCharset(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD");
@@ -75,6 +139,7 @@ private:
 
 std::optional<InputFormat> inputFormat;
 ImportOptions importOptions;
+std::string inputOptionsGiven;
 
 void LogFailed(const TSession& session, const std::string& why, std::ostream& err) {
     if (session.LastInputFormat() == InputFormat::Log) {
@@ -95,6 +160,60 @@ void SetImportOptions(const ImportOptions& options) {
     importOptions = options;
 }
 
+std::string CsvColumnsRefusal(std::string_view columns) {
+    std::vector<bool> given(kCsvRoleCount, false), named(kCsvRoleCount, false);
+    size_t pos = 0;
+    while (pos <= columns.size()) {
+        const size_t comma = std::min(columns.find(',', pos), columns.size());
+        const std::string_view item = columns.substr(pos, comma - pos);
+        pos = comma + 1;
+        const size_t eq = item.find('=');
+        if (item.empty()) {
+            return "--csv-columns has an empty item (two commas in a row, or one at an end)";
+        }
+        int role = -1;
+        for (int r = 0; r < kCsvRoleCount && eq != std::string_view::npos; ++r) {
+            role = item.substr(0, eq) == CsvRoleName(r) ? r : role;
+        }
+        if (role < 0) {
+            return "--csv-columns takes ROLE=COLUMN items separated by commas, ROLE one of id, "
+                   "author, handle, parent, body, size: not \"" +
+                   std::string(item) + "\"";
+        }
+        if (given[static_cast<size_t>(role)]) {
+            return "--csv-columns gives the role " + std::string(CsvRoleName(role)) + " twice";
+        }
+        given[static_cast<size_t>(role)] = true;
+        named[static_cast<size_t>(role)] = eq + 1 < item.size();
+    }
+    if (named[4] && named[5]) {
+        return "--csv-columns names a column for body and one for size: the size comes from "
+               "one of them";
+    }
+    return {};
+}
+
+void SetInputOptionsGiven(std::string options) {
+    inputOptionsGiven = std::move(options);
+}
+
+std::string InputOptionsRefusal(const std::string& file) {
+    if (inputOptionsGiven.empty() || InputKindOf(file) != InputKind::ParamFile) {
+        return {};
+    }
+    return inputOptionsGiven + " does not apply to " + file +
+           ": a FILE whose name ends in .wrp is always a battle parameter file";
+}
+
+int OpenInput(const std::string& file, TSession& session, std::string_view command,
+              std::ostream& err) {
+    if (const std::string why = InputOptionsRefusal(file); !why.empty()) {
+        err << "veldramor-cli " << command << ": " << why << "\n";
+        return kExitUsage;
+    }
+    return LoadInput(file, session, err) ? kExitOk : kExitError;
+}
+
 bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
     std::string why;
     OpenResult result;
@@ -108,27 +227,13 @@ bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
         return true;
     }
     if (result.Kind == InputKind::ParamFile) {
-        err << "戦闘パラメータ読み出しが失敗しました。 (" << why << ")\n";
+        // The window says 戦闘パラメータ読み出しが失敗しました。; the command line speaks English.
+        err << "veldramor-cli: cannot read the battle parameter file " << file << ": " << why
+            << "\n";
     } else {
         LogFailed(session, why, err);
     }
     return false;
-}
-
-bool LoadLog(const std::string& file, TSession& session, std::ostream& err) {
-    std::string why;
-    LogRunResult result = LogRunResult::Failed;
-    {
-        ProgressLine progress(err);
-        session.SetInputFormat(inputFormat);
-        session.SetImportOptions(importOptions);
-        result = session.RunLog(file, progress.Hooks(), &why);
-    }
-    if (result != LogRunResult::Completed) {
-        LogFailed(session, why, err);
-        return false;
-    }
-    return true;
 }
 
 std::string ParseArgs(const std::vector<std::string>& args, const std::vector<ValueOption>& values,
@@ -194,6 +299,68 @@ bool ParseSeed(const std::optional<std::string>& text, uint64_t& seed) {
     return ParseWhole(*text, 0, UINT64_MAX, seed);
 }
 
+std::string OutputClash(const std::vector<CommandFile>& files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (size_t j = 0; j < files.size(); ++j) {
+            const CommandFile& out = files[i];
+            const CommandFile& other = files[j];
+            // Each pair once, the output first.
+            if (i == j || !out.Output || (other.Output && j < i) ||
+                !SameFile(out.Path, other.Path)) {
+                continue;
+            }
+            const auto named = [](const CommandFile& f) {
+                return f.Role == kStandardOutput ? f.Role : f.Role + " " + f.Path;
+            };
+            return named(out) + " is the same file as " + (other.Output ? "" : "the input ") +
+                   named(other) + ": it would be overwritten";
+        }
+    }
+    return {};
+}
+
+std::string RosterRefusal(const std::string& idsA, const std::optional<std::string>& idsB) {
+    const auto check = [](const std::string& option, const std::string& list) -> std::string {
+        if (list.empty()) {
+            return option + " names no warrior";
+        }
+        std::vector<std::string> seen;
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = list.find(',', start);
+            const std::string id =
+                list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (id.empty()) {
+                return option + " " + list + " has an empty ID (" +
+                       (start == 0                   ? "a comma at the start"
+                        : comma == std::string::npos ? "a comma at the end"
+                                                     : "two commas in a row") +
+                       ")";
+            }
+            if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
+                return "ID " + id + " appears twice in " + option;
+            }
+            seen.push_back(id);
+            if (comma == std::string::npos) {
+                break;
+            }
+            start = comma + 1;
+        }
+        return {};
+    };
+    if (std::string why = check("--a", idsA); !why.empty()) {
+        return why;
+    }
+    if (idsB) {
+        return check("--b", *idsB);
+    }
+    if (idsA.find(',') == std::string::npos) {
+        return "a free-for-all needs at least two warriors (--a ID,ID...), or give --b for a "
+               "group battle";
+    }
+    return {};
+}
+
 namespace {
 
 std::vector<std::string> SplitIds(const std::string& list) {
@@ -247,7 +414,8 @@ bool SetUpGroups(TSession& session, const std::string& idsA, const std::optional
     session.GroupAdd(1, rowsA);
     session.GroupAdd(2, rowsB);
     if (!session.RosterReady()) {
-        err << SjisToUtf8(texts::kSelectWarriors) << "\n";
+        // RosterRefusal has ruled this out; the window's text would not say why.
+        err << "veldramor-cli " << command << ": the groups do not form a roster\n";
         return false;
     }
     session.PrepareBattle();

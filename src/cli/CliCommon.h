@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,37 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRandomsExhausted = 3;
 constexpr int kExitTurnLimit = 4;
+
+// The exit code of a command whose standard output is a pipe closed by its reader, when SIGPIPE
+// is ignored (otherwise SIGPIPE ends the program): 128 + SIGPIPE, as a shell shows that death.
+constexpr int kExitBrokenPipe = 141;
+
+// A stream buffer that writes to a file descriptor with write(2) and keeps the errno of the first
+// write that failed; after a failure every later write fails at once, so the stream turns bad.
+class FdOutBuf final : public std::streambuf {
+public:
+    explicit FdOutBuf(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+    FdOutBuf(const FdOutBuf&) = delete;
+    FdOutBuf& operator=(const FdOutBuf&) = delete;
+    // The errno of the first failure, or 0.
+    int Error() const { return error_; }
+    // Writes what is buffered and closes the descriptor; the errno of the first failure of a
+    // write, the flush or the close, or 0.
+    int Close();
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+
+private:
+    bool Write(const char* data, size_t size);
+    bool Drain();
+
+    int fd_;
+    int error_ = 0;
+    char buf_[1 << 16];
+};
 
 // Shift-JIS (CP932) bytes to UTF-8. Bytes that do not decode become U+FFFD.
 std::string SjisToUtf8(std::string_view sjis);
@@ -50,14 +82,24 @@ private:
 // to err and returns false. Shows the progress of a log run on stderr when it is a terminal.
 bool LoadInput(const std::string& file, TSession& session, std::ostream& err);
 
-// The format every later run of LoadInput and LoadLog reads its input in (--input-format); none
+// The format every later run of LoadInput reads its input in (--input-format); none
 // lets the content decide.
 void SetInputFormatOverride(std::optional<InputFormat> format);
 // The CSV column override of every later import (--csv-columns).
 void SetImportOptions(const ImportOptions& options);
 
-// Runs a forum log or an import (whatever its name) in the session.
-bool LoadLog(const std::string& file, TSession& session, std::ostream& err);
+// Why a --csv-columns value cannot be taken, or "": an item that is not ROLE=COLUMN with a known
+// role, a role given twice, or both body and size naming a column.
+std::string CsvColumnsRefusal(std::string_view columns);
+// The --input-format and --csv-columns options given (for the message of InputOptionsRefusal).
+void SetInputOptionsGiven(std::string options);
+// Why the input options given do not apply to FILE (a name ending in ".wrp" is always a battle
+// parameter file), or "".
+std::string InputOptionsRefusal(const std::string& file);
+// LoadInput as a command calls it: kExitUsage (after the usage line of the command) when the
+// input options do not apply to FILE, kExitError when it cannot be loaded, else kExitOk.
+int OpenInput(const std::string& file, TSession& session, std::string_view command,
+              std::ostream& err);
 
 // The arguments of a subcommand: options with a value, flags, and one FILE. Returns why they do
 // not parse (an unknown option, one given twice or without its value, a second FILE, no FILE, a
@@ -82,6 +124,25 @@ bool ParseSeed(const std::optional<std::string>& text, uint64_t& seed);
 // What a usage error says about a bad --seed.
 inline constexpr std::string_view kSeedRange =
     "--seed takes a whole number from 0 to 18446744073709551615";
+
+// A file a command reads or writes, named by the argument that gives it ("FILE", "--html").
+struct CommandFile {
+    std::string Role;
+    std::string Path;
+    bool Output = false;
+};
+// The role of standard output when it is a file that a named output could replace (path
+// "/dev/stdout").
+inline constexpr std::string_view kStandardOutput = "standard output";
+// Why an output names the same file as an input or as another output (by device and inode where
+// the files exist, see SameFile), or "" when none does. A usage error: nothing has been read or
+// written yet.
+std::string OutputClash(const std::vector<CommandFile>& files);
+
+// Why the ID lists of --a and --b (when given) cannot form a roster, or "": an empty item (two
+// commas in a row, a comma at either end, an empty list), an ID given twice in one list, or a
+// free-for-all (no --b) of fewer than two warriors. A usage error: the input is not needed.
+std::string RosterRefusal(const std::string& idsA, const std::optional<std::string>& idsB);
 
 // Forms the groups of a battle from comma-separated member IDs: idsA into group A, and when idsB
 // is given, idsB into group B in group mode; then prepares the battle. On an unknown ID, an ID in

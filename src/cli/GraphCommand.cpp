@@ -6,9 +6,15 @@
 #include "io/FileSave.h"
 
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#include <unistd.h>
 
 namespace veldramor::cli {
 
@@ -31,6 +37,69 @@ std::optional<int32_t> WholeNumber(const std::string& s, int32_t least) {
     return value;
 }
 
+// How to keep a picture within the bounds.
+constexpr std::string_view kFewer =
+    ": keep fewer members with --top N (or fewer edges with --min-comments N), or write DOT";
+
+// While Graphviz works, shows on stderr (a terminal only) what it does and for how long, once a
+// second; wipes the line at the end. Ctrl+C ends the program at any moment, as SIGINT does.
+class RenderProgress {
+public:
+    RenderProgress(std::ostream& err, size_t nodes, size_t edges)
+        : err_(err), nodes_(nodes), edges_(edges) {
+        if (::isatty(STDERR_FILENO) == 1) {
+            ticker_ = std::thread([this] { Tick(); });
+        }
+    }
+    ~RenderProgress() {
+        if (!ticker_.joinable()) {
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        ticker_.join();
+        if (width_ > 0) {
+            err_ << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+        }
+    }
+    RenderProgress(const RenderProgress&) = delete;
+    RenderProgress& operator=(const RenderProgress&) = delete;
+    void Stage(std::string_view stage) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stage_ = stage == "layout" ? "laying out " + std::to_string(nodes_) + " members and " +
+                                         std::to_string(edges_) + " edges"
+                                   : "drawing the " + std::string(stage) + " picture";
+    }
+
+private:
+    void Tick() {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; })) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count();
+            std::string line = stage_ + ": " + std::to_string(seconds) + " s (Ctrl+C stops)";
+            const size_t width = line.size();
+            line.resize(std::max(width, width_), ' ');
+            width_ = width;
+            err_ << "\r" << line << std::flush;
+        }
+    }
+
+    std::ostream& err_;
+    size_t nodes_, edges_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::string stage_ = "starting Graphviz";
+    size_t width_ = 0;
+    std::thread ticker_;
+};
+
 } // namespace
 
 std::string GraphUsageText() {
@@ -42,6 +111,14 @@ std::string GraphUsageText() {
            "as\n"
            "the number of those comments. Graphviz lays it out (dot for small graphs, sfdp for\n"
            "large ones) for SVG and PNG; DOT is written without a layout.\n"
+           "SVG and PNG take at most " +
+           std::to_string(kGraphBounds.Nodes) + " members and " +
+           std::to_string(kGraphBounds.Edges) +
+           " edges (after --top and --min-comments),\n"
+           "and a PNG at most " +
+           std::to_string(kGraphBounds.Pixels) +
+           " pixels; a larger graph is refused at once (exit code 1).\n"
+           "On a terminal, stderr shows how long the layout has run; Ctrl+C stops it.\n"
            "\n"
            "  --min-comments N  leave out edges of fewer than N comments (default 1)\n"
            "  --top N           keep only the N members with the most articles (default 0: all)\n"
@@ -93,16 +170,41 @@ int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (format == "png" && !target) {
         return GraphUsage(err, "PNG output needs -o OUT");
     }
+    if (target && target->empty()) {
+        return GraphUsage(err, "-o needs a file name (without -o, DOT and SVG go to stdout)");
+    }
+    if (target) {
+        if (const std::string clash =
+                OutputClash({{"FILE", files[0], false}, {"-o", *target, true}});
+            !clash.empty()) {
+            return GraphUsage(err, clash);
+        }
+    }
     TSession session;
-    if (!LoadInput(files[0], session, err)) {
-        return kExitError;
+    if (const int rc = OpenInput(files[0], session, "graph", err); rc != kExitOk) {
+        return rc;
     }
     const ReplyGraph graph = BuildReplyGraph(session.Members(), filter);
+    if (format != "dot") {
+        // Refused before the DOT text is made: a layout beyond the bounds would run for minutes.
+        if (const std::string refusal = GraphLayoutRefusal(graph.Nodes.size(), graph.Edges.size());
+            !refusal.empty()) {
+            err << "veldramor-cli graph: " << refusal << kFewer << "\n";
+            return kExitError;
+        }
+    }
     std::string content = WriteDot(graph, SjisToUtf8);
     if (format != "dot") {
-        GraphRenderResult rendered = RenderGraph({content, {format}, false});
+        GraphRenderResult rendered;
+        {
+            RenderProgress progress(err, graph.Nodes.size(), graph.Edges.size());
+            GraphRenderRequest request{content, {format}, false};
+            request.Stage = [&progress](std::string_view stage) { progress.Stage(stage); };
+            rendered = RenderGraph(request);
+        }
         if (!rendered.Ok) {
-            err << "veldramor-cli graph: " << rendered.Error << "\n";
+            err << "veldramor-cli graph: " << rendered.Error
+                << (rendered.TooLarge ? std::string(kFewer) : std::string()) << "\n";
             return kExitError;
         }
         content = std::move(rendered.Outputs.front());
@@ -112,7 +214,8 @@ int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return out ? kExitOk : kExitError;
     }
     if (const int e = SaveFile(*target, content); e != 0) {
-        err << "veldramor-cli graph: cannot write " << *target << ": " << std::strerror(e) << "\n";
+        err << "veldramor-cli graph: cannot write " << *target << ": " << SaveErrorText(*target, e)
+            << "\n";
         return kExitError;
     }
     return kExitOk;

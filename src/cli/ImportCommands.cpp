@@ -32,8 +32,13 @@ int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return kExitUsage;
     }
     TSession session;
-    if (!LoadLog(file, session, err)) {
+    if (InputKindOf(file) == InputKind::ParamFile && InputOptionsRefusal(file).empty()) {
+        err << "veldramor-cli: " << file
+            << " is a battle parameter file: its member IDs are its own, there is nothing to map\n";
         return kExitError;
+    }
+    if (const int rc = OpenInput(file, session, "ids", err); rc != kExitOk) {
+        return rc;
     }
     if (session.LastInputFormat() == InputFormat::Log) {
         err << "veldramor-cli: " << file

@@ -98,6 +98,9 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
     if (!why.empty()) {
         return Usage(err, why);
     }
+    if (const std::string roster = RosterRefusal(*a.A, a.B); !roster.empty()) {
+        return Usage(err, roster);
+    }
     TTournamentOptions options;
     if (!ParseWhole(*a.Battles, 1, kTournamentMaxBattles, options.Battles)) {
         return Usage(err, "--battles takes a whole number from 1 to " +
@@ -124,8 +127,8 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     TSession session;
-    if (!LoadInput(a.File, session, err)) {
-        return kExitError;
+    if (const int rc = OpenInput(a.File, session, "tournament", err); rc != kExitOk) {
+        return rc;
     }
     if (!SetUpGroups(session, *a.A, a.B, "tournament", err)) {
         return kExitError;

@@ -1,10 +1,15 @@
 // veldramor-cli: the analysis and the battles without windows.
 #include "CliCommon.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +29,8 @@ const char* const kHelp =
     "  targets FILE ID [--sjis] [--format F]\n"
     "                           the comment targets of one member with both coefficients x 10000\n"
     "  save FILE OUT            analyse FILE (a forum log or another input) and write the battle\n"
-    "                           parameter file OUT\n"
+    "                           parameter file OUT; from a battle parameter file, OUT gets the\n"
+    "                           same members (the same bytes for a file this program wrote)\n"
     "  battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE]\n"
     "         [--max-turns N] [--sjis] [--format F] [--timeline OUT.csv] [--html OUT.html]\n"
     "                           run one battle and print its message lines and battle tables\n"
@@ -38,6 +44,7 @@ const char* const kHelp =
     "                           run N battles on worker threads and print the win rates\n"
     "\n"
     "  --input-format log|mbox|chat|dat|csv   read FILE in that format whatever its content\n"
+    "                           (once; not for a FILE ending in .wrp)\n"
     "\n"
     "inputs (other than forum logs): every message becomes an article of its author; a message\n"
     "that answers another is a comment on it, one whose parent is not in the file a comment with\n"
@@ -71,7 +78,8 @@ const char* const kHelp =
     "          2,u7,ケイ,1,\"yes, indeed\"\n"
     "  --csv-columns id=COL,author=COL,handle=COL,parent=COL,body=COL\n"
     "        gives the roles of columns whose names do not tell them (FILE is then read as CSV);\n"
-    "        ROLE= with no column gives the role to no column\n"
+    "        ROLE= with no column gives the role to no column. Given once, each role once, not\n"
+    "        a column for both body and size, only with --input-format csv if any\n"
     "A message naming itself as its parent is a comment with no target; a message ID used twice\n"
     "keeps its first message as the one replies go to (in CSV files it is an error).\n"
     "\n"
@@ -82,59 +90,102 @@ const char* const kHelp =
     "captions, always UTF-8, so not with --sjis).\n"
     "When stderr is a terminal, the analysis of a forum log shows its progress there (0 to 1000).\n"
     "\n"
-    "exit codes: 0 success, 1 error (message on stderr), 2 usage error,\n"
+    "An output that names the same file as an input or another output (compared by device\n"
+    "and inode, so links and other spellings count) is refused before anything is read.\n"
+    "\n"
+    "exit codes: 0 success, 1 error (message on stderr), 2 usage error (also: an output that\n"
+    "            is an input, a roster that cannot be, options that contradict each other),\n"
     "            3 (battle --randoms) the random numbers ran out,\n"
     "            4 (battle, tournament) a battle reached the bound on its turns (--max-turns)\n"
+    "A failed write of the output (a full disk, /dev/full) says \"cannot write the output\" and\n"
+    "why, exit code 1. When the reader of a pipe on stdout has gone, the command ends quietly:\n"
+    "SIGPIPE ends it, or with SIGPIPE ignored it exits with code 141.\n"
     "\n";
+
+int Run(std::vector<std::string> args);
 
 } // namespace
 
+// Runs the command with its output through a buffer that keeps the first write error, then
+// flushes and closes standard output and says why when the output could not be written.
 int main(int argc, char** argv) {
+    using namespace veldramor::cli;
+    FdOutBuf output(STDOUT_FILENO);
+    std::streambuf* const previous = std::cout.rdbuf(&output);
+    int rc = Run(std::vector<std::string>(argv + 1, argv + argc));
+    std::cout.flush();
+    const int error = output.Close();
+    std::cout.rdbuf(previous);
+    if (error == EPIPE) {
+        return kExitBrokenPipe; // the reader has gone: nothing to say
+    }
+    if (error != 0) {
+        std::cerr << "veldramor-cli: cannot write the output: " << std::strerror(error) << "\n";
+        rc = kExitError;
+    }
+    return rc;
+}
+
+namespace {
+
+int Run(std::vector<std::string> args) {
     using namespace veldramor::cli;
     // A file size limit makes a write fail with EFBIG, so a save ends in its error message
     // instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::ios::sync_with_stdio(false);
-    std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << kHelp;
         return kExitUsage;
     }
     const std::string command = args.front();
     args.erase(args.begin());
-    bool columns = false;
-    bool format = false;
+    // The input options apply to every command; each may be given once.
+    std::optional<std::string> columns;
+    std::optional<veldramor::InputFormat> format;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--csv-columns") {
+        const bool isColumns = args[i] == "--csv-columns";
+        if (!isColumns && args[i] != "--input-format") {
+            continue;
+        }
+        if (isColumns ? columns.has_value() : format.has_value()) {
+            std::cerr << "veldramor-cli: " << args[i] << " given twice\n";
+            return kExitUsage;
+        }
+        if (isColumns) {
             if (i + 1 >= args.size()) {
                 std::cerr << "veldramor-cli: --csv-columns takes id=COL,author=COL,...\n";
                 return kExitUsage;
             }
-            SetImportOptions({args[i + 1]});
-            columns = true;
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            --i;
-            continue;
+            if (const std::string why = CsvColumnsRefusal(args[i + 1]); !why.empty()) {
+                std::cerr << "veldramor-cli: " << why << "\n";
+                return kExitUsage;
+            }
+            columns = args[i + 1];
+        } else {
+            format =
+                i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
+            if (!format) {
+                std::cerr << "veldramor-cli: --input-format takes log, mbox, chat, dat or csv\n";
+                return kExitUsage;
+            }
         }
-        if (args[i] != "--input-format") {
-            continue;
-        }
-        const auto inputFormat =
-            i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
-        if (!inputFormat) {
-            std::cerr << "veldramor-cli: --input-format takes log, mbox, chat, dat or csv\n";
-            return kExitUsage;
-        }
-        SetInputFormatOverride(inputFormat);
-        format = true;
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                    args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         --i;
     }
-    if (columns && !format) {
+    if (columns && format && *format != veldramor::InputFormat::Csv) {
+        std::cerr << "veldramor-cli: --csv-columns is for CSV files, not with --input-format "
+                  << veldramor::InputFormatName(*format) << "\n";
+        return kExitUsage;
+    }
+    if (columns) {
+        SetImportOptions({*columns});
         // Column roles are given for a CSV file.
-        SetInputFormatOverride(veldramor::InputFormat::Csv);
+        format = veldramor::InputFormat::Csv;
+    }
+    if (format) {
+        SetInputFormatOverride(format);
+        SetInputOptionsGiven(columns ? "--csv-columns" : "--input-format");
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
@@ -167,10 +218,7 @@ int main(int argc, char** argv) {
         std::cerr << "veldramor-cli: unknown command " << command << "\n" << kHelp;
         return kExitUsage;
     }
-    std::cout.flush();
-    if (rc == kExitOk && !std::cout) {
-        std::cerr << "veldramor-cli: cannot write the output\n";
-        return kExitError;
-    }
     return rc;
 }
+
+} // namespace

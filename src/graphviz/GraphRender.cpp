@@ -3,6 +3,8 @@
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -104,7 +106,44 @@ GraphDrawing Drawing(Agraph_t* g) {
     return d;
 }
 
+// The pixels of a PNG picture of the laid-out graph: its box and padding at the graph's dpi
+// (96 unless the graph sets one), as the cairo renderer sizes it.
+uint64_t PngPixels(Agraph_t* g) {
+    const boxf bb = GD_bb(g);
+    double dpi = Number(g, "dpi", 0.0);
+    if (dpi <= 0) {
+        dpi = Number(g, "resolution", 0.0);
+    }
+    if (dpi <= 0) {
+        dpi = 96.0;
+    }
+    const double pad = Number(g, "pad", 4.0 / 72.0) * 72.0;
+    const double w = (bb.UR.x - bb.LL.x + 2 * pad) * dpi / 72.0;
+    const double h = (bb.UR.y - bb.LL.y + 2 * pad) * dpi / 72.0;
+    if (!(w > 0) || !(h > 0)) {
+        return 0;
+    }
+    return static_cast<uint64_t>(std::ceil(w)) * static_cast<uint64_t>(std::ceil(h));
+}
+
+std::string Thousands(uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
+
 } // namespace
+
+std::string GraphLayoutRefusal(size_t nodes, size_t edges, const GraphBounds& bounds) {
+    if (nodes <= bounds.Nodes && edges <= bounds.Edges) {
+        return {};
+    }
+    return "the graph has " + Thousands(nodes) + " members and " + Thousands(edges) +
+           " edges; a drawing takes at most " + Thousands(bounds.Nodes) + " members and " +
+           Thousands(bounds.Edges) + " edges";
+}
 
 GraphRenderResult RenderGraph(const GraphRenderRequest& request) {
     const std::lock_guard<std::mutex> guard(GraphvizLock());
@@ -133,6 +172,19 @@ GraphRenderResult RenderGraph(const GraphRenderRequest& request) {
         result.Error = Failure("the graph could not be read");
         return result;
     }
+    const auto nodes = static_cast<size_t>(std::max(agnnodes(graph.get()), 0));
+    const auto edges = static_cast<size_t>(std::max(agnedges(graph.get()), 0));
+    if (std::string refusal = GraphLayoutRefusal(nodes, edges, request.Bounds); !refusal.empty()) {
+        result.Error = std::move(refusal);
+        result.TooLarge = true;
+        return result;
+    }
+    const auto stage = [&](std::string_view name) {
+        if (request.Stage) {
+            request.Stage(name);
+        }
+    };
+    stage("layout");
     std::string engine = "nop2";
     if (!request.Positioned) {
         const char* layout = agget(graph.get(), const_cast<char*>("layout"));
@@ -143,6 +195,18 @@ GraphRenderResult RenderGraph(const GraphRenderRequest& request) {
         return result;
     }
     for (const std::string& format : request.Formats) {
+        if (format == "png") {
+            if (const uint64_t pixels = PngPixels(graph.get()); pixels > request.Bounds.Pixels) {
+                gvFreeLayout(gvc, graph.get());
+                result.Error = "the PNG picture would have " + Thousands(pixels) +
+                               " pixels; a picture takes at most " +
+                               Thousands(request.Bounds.Pixels);
+                result.TooLarge = true;
+                result.Outputs.clear();
+                return result;
+            }
+        }
+        stage(format);
         char* data = nullptr;
         unsigned int length = 0;
         if (gvRenderData(gvc, graph.get(), format.c_str(), &data, &length) != 0 ||

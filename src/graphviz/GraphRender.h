@@ -2,6 +2,8 @@
 // global state, so every call here runs under one lock: calls from several threads take turns.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,22 @@ struct GraphDrawing {
     std::vector<Edge> Edges;
 };
 
+// What one layout and picture may take. Laying out takes about 7 s for 5,000 members with 16,000
+// edges and 22 s for 10,000 (sfdp, one core); a PNG takes four bytes a pixel while it is drawn
+// (7,607 x 5,445 pixels: 250 MB). Beyond these bounds a layout or picture is refused at once.
+struct GraphBounds {
+    size_t Nodes = 5000;
+    size_t Edges = 50000;
+    uint64_t Pixels = 50000000; // of a PNG picture
+};
+inline constexpr GraphBounds kGraphBounds{};
+
+// Why a graph of this many nodes and edges is refused a layout ("" when it is within the
+// bounds): the caller adds how to keep fewer members. The window calls it before it starts a
+// layout; RenderGraph checks it again.
+std::string GraphLayoutRefusal(size_t nodes, size_t edges,
+                               const GraphBounds& bounds = kGraphBounds);
+
 struct GraphRenderRequest {
     std::string_view Dot;
     // The formats to write from one layout, in Graphviz's names: "svg", "png", "dot" (the graph
@@ -50,17 +68,22 @@ struct GraphRenderRequest {
     bool Positioned = false;
     // Also return where the layout put the nodes and edges.
     bool Drawing = false;
+    GraphBounds Bounds = kGraphBounds;
+    // Told each stage as it begins: "layout", then each format's name.
+    std::function<void(std::string_view stage)> Stage = nullptr;
 };
 
 struct GraphRenderResult {
     bool Ok = false;
     std::string Error;                // why it failed, in Graphviz's words when it gave some
+    bool TooLarge = false;            // failed because the graph or picture passed the bounds
     std::vector<std::string> Outputs; // one per format, in the order asked
     GraphDrawing Drawing;             // when asked for
 };
 
 // Lays the graph out with the engine its "layout" attribute names ("dot" when it names none) and
-// renders it in every format asked.
+// renders it in every format asked. A graph of more nodes or edges than the bounds, or a PNG of
+// more pixels, fails at once with TooLarge set, before the layout or the picture is begun.
 GraphRenderResult RenderGraph(const GraphRenderRequest& request);
 
 } // namespace veldramor

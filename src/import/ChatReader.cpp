@@ -192,7 +192,23 @@ template <typename Out> void TakeElement(simdjson::dom::element doc, size_t inde
         }
     }
     if (key.empty()) {
-        throw ImportError(where + ": the message has no id");
+        // An id of another kind (1.5, true, an object) or an empty one is not missing.
+        std::string why = "the message has no id";
+        if (fields[0]) {
+            switch (fields[0]->type()) {
+            case simdjson::dom::element_type::STRING:
+                why = "the message id is empty";
+                break;
+            case simdjson::dom::element_type::DOUBLE:
+                why = "the message id is a number with a fraction or an exponent; ids are strings "
+                      "or whole numbers";
+                break;
+            default:
+                why = "the message id is not a string or whole number";
+                break;
+            }
+        }
+        throw ImportError(where + ": " + why);
     }
     if (author.empty()) {
         throw ImportError(where + ": the message has no author id");

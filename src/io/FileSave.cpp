@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -225,7 +226,65 @@ int WriteInPlace(const std::string& target, std::string_view content) {
     return error;
 }
 
+// Where a path leads: the file's device and inode, or for a file that does not exist the
+// folder's and the name in it.
+struct FileIdentity {
+    bool Known = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    std::string Name;
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+    FileIdentity id;
+    struct stat st {};
+    if (path.empty()) {
+        return id;
+    }
+    if (::stat(path.c_str(), &st) == 0) {
+        id = {true, st.st_dev, st.st_ino, {}};
+        return id;
+    }
+    std::string target;
+    if (FollowLinks(path, target) != 0) {
+        return id;
+    }
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    if (::stat(folder.c_str(), &st) == 0) {
+        id = {true, st.st_dev, st.st_ino,
+              slash == std::string::npos ? target : target.substr(slash + 1)};
+    }
+    return id;
+}
+
 } // namespace
+
+std::string SaveErrorText(const std::string& path, int error) {
+    if (path.empty()) {
+        return "no file name";
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        const char* kind = S_ISCHR(st.st_mode)    ? "a character device"
+                           : S_ISBLK(st.st_mode)  ? "a block device"
+                           : S_ISFIFO(st.st_mode) ? "a pipe"
+                           : S_ISSOCK(st.st_mode) ? "a socket"
+                                                  : "a special file";
+        return std::string("it is ") + kind +
+               ", not a regular file: a save writes a whole new file in its place";
+    }
+    return std::strerror(error);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    const FileIdentity x = IdentityOf(a);
+    const FileIdentity y = IdentityOf(b);
+    if (!x.Known || !y.Known) {
+        return !a.empty() && a == b;
+    }
+    return x.Device == y.Device && x.Inode == y.Inode && x.Name == y.Name;
+}
 
 WriteAccessCheck SetWriteAccessCheck(WriteAccessCheck check) {
     return writeAccessCheck.exchange(check);

@@ -25,6 +25,19 @@ WriteAccessCheck SetWriteAccessCheck(WriteAccessCheck check);
 // - When the folder cannot be written, an existing writable file is written in place instead.
 int SaveFile(const std::string& path, std::string_view content);
 
+// What went wrong when SaveFile(path, ...) returned error, in words for a message: "no file
+// name" for an empty path, what the path is when it leads to something other than a regular file
+// or folder ("a character device, not a regular file: a save writes a whole new file in its
+// place"), otherwise strerror(error). SaveFile's errno alone says "Permission denied" for
+// /dev/null and "No such file or directory" for /dev/stdout on a pipe.
+std::string SaveErrorText(const std::string& path, int error);
+
+// Whether two paths name the same file: by device and inode where both exist (so hard and
+// symbolic links and other spellings such as "./" are caught), otherwise by the device and inode
+// of the folder a path's symbolic links lead into and the file's name there. An empty path names
+// no file.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Whether a file name is that of a temporary file of a save: "." + target name + ".vdsave-" +
 // process ID + "-" + eight hex digits. Such files of the same user whose process has ended are
 // removed at the next save into their folder.

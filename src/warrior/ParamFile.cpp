@@ -93,7 +93,7 @@ bool SaveParamFile(const std::string& path, const TMemberList& members, std::str
 
     if (const int e = SaveFile(path, out); e != 0) {
         if (error != nullptr) {
-            *error = std::strerror(e);
+            *error = SaveErrorText(path, e);
         }
         return false;
     }

@@ -65,6 +65,52 @@ TEST(Session, RunSaveAndLoadFlow) {
     EXPECT_EQ(session.Members()[0]->LifeForce, 218);
 }
 
+// Issue 32, item 1: a battle parameter file run as a log (the window's log selection, a drop
+// through the log path) loads as what it is, so that a save after it writes its members: the
+// same bytes for a file the program wrote. The run keeps the unsaved mark and the log's name.
+TEST(Session, ParameterFileRunAsALogLoadsAndSavesItsMembers) {
+    vdtest::TempDir dir;
+    const std::string log = dir.File("forum.log");
+    vdtest::WriteFile(log, vdtest::WorkedExampleLog());
+    const std::string wrp = dir.File("forum.wrp");
+    {
+        TSession writer;
+        ASSERT_TRUE(writer.Open(log).Ok);
+        ASSERT_TRUE(writer.SaveParams(wrp));
+    }
+    const std::string bytes = vdtest::ReadFile(wrp);
+
+    TSession session;
+    ASSERT_TRUE(session.Open(log).Ok);
+    ASSERT_TRUE(session.PrmUnsaved());
+    session.SetInputFormat(InputFormat::Log); // the name decides even over a forced format
+    EXPECT_EQ(session.RunLog(wrp), LogRunResult::Completed);
+    EXPECT_EQ(session.LogFileName(), log);
+    EXPECT_EQ(session.ParamFileName(), wrp);
+    EXPECT_TRUE(session.PrmUnsaved());
+    ASSERT_EQ(session.Members().size(), 3u);
+    EXPECT_EQ(session.Members()[0]->LifeForce, 218);
+
+    // Saved over itself and elsewhere: the same bytes.
+    ASSERT_TRUE(session.SaveParams(wrp));
+    EXPECT_EQ(vdtest::ReadFile(wrp), bytes);
+    ASSERT_TRUE(session.SaveParams(dir.File("copy.wrp")));
+    EXPECT_EQ(vdtest::ReadFile(dir.File("copy.wrp")), bytes);
+    // Opened as a parameter file, the same.
+    TSession other;
+    ASSERT_TRUE(other.Open(wrp).Ok);
+    ASSERT_TRUE(other.SaveParams(dir.File("again.wrp")));
+    EXPECT_EQ(vdtest::ReadFile(dir.File("again.wrp")), bytes);
+
+    // A damaged one fails and keeps the members.
+    const std::string bad = dir.File("bad.wrp");
+    vdtest::WriteFile(bad, "\x05");
+    std::string why;
+    EXPECT_EQ(session.RunLog(bad, {}, &why), LogRunResult::Failed);
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(session.Members().size(), 3u);
+}
+
 // Every rebuild of the members empties both groups first, also when it fails; a failed run or
 // load leaves the members as they were.
 TEST(Session, RebuildsEmptyTheGroupsAndFailuresKeepTheMembers) {

@@ -77,6 +77,34 @@ TEST_F(AnalysisCli, SaveThenReadTheParameterFile) {
         << asLog.err;
 }
 
+// Issue 32, item 1: a save from a battle parameter file writes the same members, a byte-for-byte
+// copy of a file the program wrote (every bundled sample), never an empty list.
+TEST_F(AnalysisCli, SaveOfAParameterFileCopiesItByteForByte) {
+    const std::vector<std::string> inputs = {
+        log_,
+        std::string(VD_SOURCE_DIR) + "/examples/sample.log",
+        std::string(VD_SOURCE_DIR) + "/examples/sample.mbox",
+        std::string(VD_SOURCE_DIR) + "/examples/sample-chat.json",
+        std::string(VD_SOURCE_DIR) + "/examples/sample.dat",
+        std::string(VD_SOURCE_DIR) + "/examples/sample.csv",
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const std::string first = dir_.File("first.wrp");
+        const std::string second = dir_.File("second.wrp");
+        const std::string third = dir_.File("third.wrp");
+        ASSERT_EQ(Call(CmdSave, {input, first}).rc, kExitOk);
+        const Result copy = Call(CmdSave, {first, second});
+        ASSERT_EQ(copy.rc, kExitOk) << copy.err;
+        const std::string bytes = vdtest::ReadFile(first);
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(vdtest::ReadFile(second), bytes);
+        ASSERT_EQ(Call(CmdSave, {second, third}).rc, kExitOk);
+        EXPECT_EQ(vdtest::ReadFile(third), bytes);
+        EXPECT_EQ(Call(CmdWarriors, {second}).out, Call(CmdWarriors, {input}).out);
+    }
+}
+
 TEST_F(AnalysisCli, Errors) {
     struct Case {
         const char* name;
@@ -101,9 +129,13 @@ TEST_F(AnalysisCli, Errors) {
         EXPECT_TRUE(r.out.empty());
     }
     vdtest::WriteFile(dir_.File("bad.wrp"), "\x05");
-    EXPECT_NE(
-        Call(CmdStats, {dir_.File("bad.wrp")}).err.find("戦闘パラメータ読み出しが失敗しました。"),
-        std::string::npos);
+    // Issue 32, item 10: the command line speaks English, also about parameter files.
+    const Result bad = Call(CmdStats, {dir_.File("bad.wrp")});
+    EXPECT_NE(bad.err.find("veldramor-cli: cannot read the battle parameter file " +
+                           dir_.File("bad.wrp") + ": the file ends before the member count"),
+              std::string::npos)
+        << bad.err;
+    EXPECT_EQ(bad.err.find("戦闘パラメータ"), std::string::npos);
 }
 
 TEST_F(AnalysisCli, TableFormats) {
@@ -197,7 +229,9 @@ TEST_F(AnalysisCli, SaveUnderASizeLimitGivesTheReason) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), kExitError);
-    EXPECT_NE(err.find("戦闘パラメータの保存が失敗しました。"), std::string::npos) << err;
+    EXPECT_NE(err.find("veldramor-cli save: cannot write the battle parameter file " + wrp + ": "),
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
     EXPECT_EQ(vdtest::ReadFile(wrp), "previous");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 2);

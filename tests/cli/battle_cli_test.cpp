@@ -79,14 +79,43 @@ TEST_F(BattleCli, UsageErrors) {
     }
 }
 
+// Issue 32, item 8: a roster that cannot be is a usage error naming the problem, found before the
+// input is read (the input here does not exist).
+TEST_F(BattleCli, RosterErrorsAreUsageErrors) {
+    const std::string none = dir_.File("none.log");
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{none, "--a", "AAA00001,AAA00001"}, "ID AAA00001 appears twice in --a"},
+        {{none, "--a", "AAA00001,BBB00002,AAA00001"}, "ID AAA00001 appears twice in --a"},
+        {{none, "--a", "AAA00001", "--b", "BBB00002,BBB00002"}, "ID BBB00002 appears twice in --b"},
+        {{none, "--a", "AAA00001"}, "a free-for-all needs at least two warriors"},
+        {{none, "--a", "AAA00001,,BBB00002"},
+         "--a AAA00001,,BBB00002 has an empty ID (two commas in a row)"},
+        {{none, "--a", "AAA00001,BBB00002,"}, "has an empty ID (a comma at the end)"},
+        {{none, "--a", ",AAA00001,BBB00002"}, "has an empty ID (a comma at the start)"},
+        {{none, "--a", ","}, "has an empty ID"},
+        {{none, "--a", ""}, "--a names no warrior"},
+        {{none, "--a", "AAA00001,BBB00002", "--b", ""}, "--b names no warrior"},
+        {{none, "--a", "AAA00001", "--b", "CCC00003,"}, "--b CCC00003, has an empty ID"},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliRun r = Battle(args);
+        EXPECT_EQ(r.rc, kExitUsage) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.err.rfind("veldramor-cli battle: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(r.err.find("戦士を選択"), std::string::npos);
+    }
+    // A group battle of one against one is a roster.
+    EXPECT_EQ(Battle({log_, "--a", "AAA00001", "--b", "BBB00002", "--seed", "1"}).rc, kExitOk);
+}
+
 TEST_F(BattleCli, Errors) {
     const std::string bad = dir_.File("bad.txt");
     vdtest::WriteFile(bad, "0.5\n1.5\n");
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{log_, "--a", "AAA00001,ZZZ99999"}, "unknown member ID ZZZ99999"},
         {{log_, "--a", "AAA00001", "--b", "BBB00002,AAA00001"}, "AAA00001 is in both groups"},
-        {{log_, "--a", "AAA00001"}, "戦士を選択して下さい。"},
-        {{log_, "--a", "AAA00001,BBB00002", "--b", ""}, "戦士を選択して下さい。"},
         {{log_, "--a", "AAA00001,BBB00002", "--randoms", bad}, "line 2"},
         {{log_, "--a", "AAA00001,BBB00002", "--randoms", dir_.File("none")}, "cannot read"},
         {{dir_.File("none.log"), "--a", "AAA00001,BBB00002"}, ""},

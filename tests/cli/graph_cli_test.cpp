@@ -2,11 +2,15 @@
 // its usage errors.
 #include "CliCommon.h"
 #include "SjisText.h"
+#include "SyntheticMembers.h"
 #include "graph/ReplyGraph.h"
+#include "graphviz/GraphRender.h"
 #include "io/FileSave.h"
+#include "warrior/ParamFile.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 using namespace veldramor::cli;
@@ -105,6 +109,46 @@ TEST_F(GraphCli, UnwritableTargetKeepsThePreviousFile) {
     const Result missing = Graph({log_, "-o", dir_.File("no/such/folder/g.dot")});
     EXPECT_EQ(missing.rc, kExitError);
     EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+}
+
+// Issue 32, item 6: SVG and PNG of a graph beyond the bounds are refused at once, with the way
+// to keep fewer members; DOT has no bound, and --top brings the graph within them. Issue 32,
+// item 3: -o naming the input is a usage error.
+TEST_F(GraphCli, PicturesBeyondTheBoundsAreRefusedAtOnce) {
+    const std::string wrp = dir_.File("many.wrp");
+    ASSERT_TRUE(veldramor::SaveParamFile(
+        wrp, vdtest::SyntheticMembers(static_cast<int>(veldramor::kGraphBounds.Nodes) + 1, 2, 7)));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int rc;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"svg",
+         {wrp, "--format", "svg"},
+         kExitError,
+         "the graph has 5,001 members and 10,002 edges; a drawing takes at most 5,000 members and "
+         "50,000 edges: keep fewer members with --top N"},
+        {"png", {wrp, "--format", "png", "-o", dir_.File("g.png")}, kExitError, "--top N"},
+        {"dot", {wrp}, kExitOk, ""},
+        {"svg of the top 30", {wrp, "--format", "svg", "--top", "30"}, kExitOk, ""},
+        {"over the input", {wrp, "--format", "svg", "-o", wrp}, kExitUsage, "same file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const Result r = Graph(c.args);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.rc, c.rc) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (c.rc == kExitError) {
+            EXPECT_LT(seconds, 5.0); // the loading; no layout is begun
+            EXPECT_TRUE(r.out.empty());
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("g.png")));
 }
 
 TEST_F(GraphCli, UsageErrors) {

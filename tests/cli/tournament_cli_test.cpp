@@ -97,6 +97,11 @@ TEST_F(TournamentCli, BadInput) {
         {{"--a", ids, "--battles", "5", "--format", "xml"}, "--format takes"},
         {{"--a", ids, "--battles", "5", "--format", "json", "--sjis"}, "--sjis does not go"},
         {{"--a", ids, "--battles", "5", "--bogus"}, "unknown option --bogus"},
+        // Issue 32, item 8.
+        {{"--a", "AAA00001", "--battles", "5"}, "a free-for-all needs at least two warriors"},
+        {{"--a", "AAA00001,AAA00001", "--battles", "5"}, "ID AAA00001 appears twice in --a"},
+        {{"--a", "AAA00001,,BBB00002", "--battles", "5"}, "has an empty ID"},
+        {{"--a", ids, "--b", "", "--battles", "5"}, "--b names no warrior"},
     };
     for (const auto& [args, message] : usage) {
         const CliRun r = Run(args);
@@ -108,7 +113,6 @@ TEST_F(TournamentCli, BadInput) {
     const std::pair<std::vector<std::string>, const char*> errors[] = {
         {{"--a", "AAA00001,ZZZ99999", "--battles", "5"},
          "veldramor-cli tournament: unknown member ID ZZZ99999"},
-        {{"--a", "AAA00001", "--battles", "5"}, "戦士を選択して下さい。"},
         {{"--a", ids, "--b", "AAA00001", "--battles", "5"}, "AAA00001 is in both groups"},
     };
     for (const auto& [args, message] : errors) {

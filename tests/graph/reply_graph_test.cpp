@@ -260,3 +260,69 @@ TEST(GraphRender, FailuresAreReportedNotThrown) {
     // Graphviz is usable again afterwards.
     EXPECT_TRUE(RenderGraph({"digraph { a -> b }", {"svg"}, false}).Ok);
 }
+
+// Issue 32, item 6: a layout or picture beyond the bounds fails at once with TooLarge and says
+// how large it is; within them the stages are told in order; the bound of the picture is its
+// pixels at the graph's resolution.
+TEST(GraphRender, BoundsOfTheLayoutAndThePicture) {
+    EXPECT_EQ(GraphLayoutRefusal(kGraphBounds.Nodes, kGraphBounds.Edges), "");
+    EXPECT_EQ(GraphLayoutRefusal(kGraphBounds.Nodes + 1, 0),
+              "the graph has 5,001 members and 0 edges; a drawing takes at most 5,000 members "
+              "and 50,000 edges");
+    EXPECT_NE(GraphLayoutRefusal(10, kGraphBounds.Edges + 1), "");
+
+    const TMemberList members = Fixture(); // 5 nodes, 6 edges
+    const std::string dot = WriteDot(BuildReplyGraph(members, {}), Identity);
+    struct Case {
+        const char* name;
+        GraphBounds bounds;
+        std::vector<std::string> formats;
+        bool ok;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"within", {5, 6, 10000000}, {"svg", "png"}, true, ""},
+        {"a node too many", {4, 6, 10000000}, {"svg"}, false, "5 members and 6 edges"},
+        {"an edge too many", {5, 5, 10000000}, {"svg"}, false, "at most 5 members and 5 edges"},
+        {"too many pixels",
+         {5, 6, 1000},
+         {"svg", "png"},
+         false,
+         "pixels; a picture takes at most 1,000"},
+        {"pixels do not bound SVG", {5, 6, 1000}, {"svg", "dot"}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> stages;
+        GraphRenderRequest request{dot, c.formats};
+        request.Bounds = c.bounds;
+        request.Stage = [&](std::string_view s) { stages.emplace_back(s); };
+        const GraphRenderResult r = RenderGraph(request);
+        EXPECT_EQ(r.Ok, c.ok) << r.Error;
+        EXPECT_EQ(r.TooLarge, !c.ok);
+        EXPECT_NE(r.Error.find(c.says), std::string::npos) << r.Error;
+        if (c.ok) {
+            std::vector<std::string> expected{"layout"};
+            expected.insert(expected.end(), c.formats.begin(), c.formats.end());
+            EXPECT_EQ(stages, expected);
+        } else {
+            EXPECT_TRUE(r.Outputs.empty());
+        }
+    }
+    // The pixels counted are those of the picture drawn.
+    GraphRenderRequest request{dot, {"png"}};
+    const GraphRenderResult png = RenderGraph(request);
+    ASSERT_TRUE(png.Ok);
+    const auto be32 = [&](size_t at) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            v = v << 8 | static_cast<unsigned char>(png.Outputs[0][at + i]);
+        }
+        return v;
+    };
+    const uint64_t pixels = be32(16) * be32(20); // IHDR width and height
+    request.Bounds.Pixels = pixels;
+    EXPECT_TRUE(RenderGraph(request).Ok);
+    request.Bounds.Pixels = pixels - 1;
+    EXPECT_TRUE(RenderGraph(request).TooLarge) << pixels;
+}

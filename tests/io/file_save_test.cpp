@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -231,4 +232,54 @@ TEST(SaveFile, DirectoryAtThePathFails) {
     fs::create_directory(dir.Path() / "out.wrp");
     EXPECT_EQ(SaveFile(dir.File("out.wrp"), "new"), EISDIR);
     EXPECT_NE(SaveFile(dir.File("missing/out.wrp"), "new"), 0);
+}
+
+// Issue 32, item 3: two paths name the same file by device and inode where it exists (links and
+// spellings alike), and by folder and name where it does not yet.
+TEST(SameFile, ByDeviceAndInodeOrByFolderAndName) {
+    vdtest::TempDir dir;
+    const std::string file = dir.File("a.txt");
+    vdtest::WriteFile(file, "a");
+    fs::create_directory(dir.File("sub"));
+    fs::create_symlink("a.txt", dir.File("soft"));
+    fs::create_hard_link(file, dir.File("hard"));
+    fs::create_symlink("new.txt", dir.File("dangling"));
+    vdtest::WriteFile(dir.File("b.txt"), "a");
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {file, file, true},
+        {file, dir.File("./a.txt"), true},
+        {file, dir.File("sub/../a.txt"), true},
+        {file, dir.File("soft"), true},
+        {file, dir.File("hard"), true},
+        {file, dir.File("b.txt"), false},
+        {dir.File("new.txt"), dir.File("sub/../new.txt"), true},
+        {dir.File("new.txt"), dir.File("dangling"), true},
+        {dir.File("new.txt"), dir.File("other.txt"), false},
+        {dir.File("new.txt"), file, false},
+        {dir.File("sub/new.txt"), dir.File("new.txt"), false},
+        {"", "", false},
+        {"", file, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameFile(c.a, c.b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(SameFile(c.b, c.a), c.same) << c.b << " " << c.a;
+    }
+}
+
+// Issue 32, item 10: the words of a failed save say what the path is when that is the cause.
+TEST(SaveFile, ErrorTextSaysWhatThePathIs) {
+    vdtest::TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string tail = ", not a regular file: a save writes a whole new file in its place";
+    EXPECT_EQ(SaveErrorText("/dev/null", SaveFile("/dev/null", "x")),
+              "it is a character device" + tail);
+    EXPECT_EQ(SaveErrorText(fifo, SaveFile(fifo, "x")), "it is a pipe" + tail);
+    EXPECT_EQ(SaveErrorText("", SaveFile("", "x")), "no file name");
+    EXPECT_EQ(SaveErrorText(dir.Path().string(), SaveFile(dir.Path().string(), "x")),
+              std::strerror(EISDIR));
+    EXPECT_EQ(SaveErrorText(dir.File("no/such"), ENOENT), std::strerror(ENOENT));
 }
