@@ -324,8 +324,10 @@ bool MainWindow::loadLog(const QString& path) {
     session_.SetImportOptions(optionsBefore);
     groupShow(1);
     groupShow(2);
-    // A forum log run ends silently; a failed import says which file and what was wrong.
-    if (result == LogRunResult::Failed && session_.LastInputFormat() != InputFormat::Log) {
+    // A forum log run that cannot read its file ends silently; a failed import, and any input in
+    // which nothing was found, say which file and what was wrong (the members stay).
+    if (result == LogRunResult::Failed &&
+        (session_.LastInputFormat() != InputFormat::Log || session_.LastRunRefused())) {
         dialogs_.error(this,
                        tr("%1 を読み込めませんでした（形式: %2）。\n%3")
                            .arg(QFileInfo(path).fileName(),

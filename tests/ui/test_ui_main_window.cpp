@@ -308,12 +308,16 @@ void TestMainWindow::unreadableLogKeepsTables() {
     QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3);
     QCOMPARE(w().logFileName(), path("missing.log"));
 
-    // A log without any accepted article completes with empty tables.
+    // A log without any accepted article is refused with a message naming it; the members
+    // stay on display.
     const QString empty = path("empty.log");
     QVERIFY(vdtest::WriteFile(empty, QByteArray("nothing here\r\n")));
+    dialogs_->shown.clear();
     loadThroughButton(empty);
-    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 0);
-    QVERIFY(w().parametersUnsaved());
+    QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3);
+    QVERIFY(!dialogs_->shown.isEmpty());
+    QVERIFY(dialogs_->shown.last().startsWith(QStringLiteral("error:")));
+    QVERIFY(dialogs_->shown.last().contains(QStringLiteral("empty.log")));
 }
 
 void TestMainWindow::cancelledOpenDialogChangesNothing() {
