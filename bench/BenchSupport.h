@@ -31,7 +31,7 @@ struct NoHost final : IBattleHost {
 
 // Nanoseconds per Random() draw of the seeded generator.
 inline double DrawNs() {
-    TSeededRandom r(7);
+    SeededRandom r(7);
     double sink = 0;
     const int count = 20000000;
     const Clock::time_point start = Clock::now();
@@ -47,13 +47,13 @@ inline double DrawNs() {
 
 // n members with parameters and comment-target lists of up to 12 entries each, like a busy
 // forum's.
-inline TMemberList Members(int n, uint64_t seed) {
+inline MemberList Members(int n, uint64_t seed) {
     std::mt19937_64 g(seed);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
-    TMemberList members;
+    MemberList members;
     char id[16];
     for (int i = 0; i < n; ++i) {
-        auto m = std::make_unique<TMember>();
+        auto m = std::make_unique<Member>();
         std::snprintf(id, sizeof id, "AAA%05d", i);
         m->ID = id;
         m->Handle = "member" + std::to_string(i);
@@ -67,7 +67,7 @@ inline TMemberList Members(int n, uint64_t seed) {
     for (auto& m : members) {
         const int targets = uniform(0, 12);
         for (int k = 0; k < targets; ++k) {
-            TIndividualSay s;
+            IndividualSay s;
             s.ID = members[uniform(0, n - 1)]->ID;
             int at = 0;
             if (FindIndividualSay(m->SayList, s.ID, at)) {
@@ -82,10 +82,10 @@ inline TMemberList Members(int n, uint64_t seed) {
     return members;
 }
 
-inline std::vector<TWarriorRow> Rows(const TMemberList& members, int from, int to) {
-    std::vector<TWarriorRow> rows;
+inline std::vector<WarriorRow> Rows(const MemberList& members, int from, int to) {
+    std::vector<WarriorRow> rows;
     for (int i = from; i < to; ++i) {
-        const TMember& m = *members[i];
+        const Member& m = *members[i];
         rows.push_back({m.ID,
                         {std::to_string(m.LifeForce), FormatParameter(m.Armament),
                          FormatParameter(m.DestructivePower), FormatParameter(m.RetaliationPower),
@@ -95,8 +95,8 @@ inline std::vector<TWarriorRow> Rows(const TMemberList& members, int from, int t
 }
 
 // A roster of n generated members: group A alone, or the first half against the second.
-inline TGroups GeneratedGroups(const TMemberList& members, int n, bool group) {
-    TGroups groups;
+inline BattleGroups GeneratedGroups(const MemberList& members, int n, bool group) {
+    BattleGroups groups;
     groups.GroupMode = group;
     if (group) {
         GroupAdd(groups, 1, members, Rows(members, 0, n / 2));

@@ -32,19 +32,19 @@ struct Figures {
     double battles = 0, turns = 0, seconds = 0, lines = 0;
 };
 
-struct CountingDisplay final : TQuietDisplay {
+struct CountingDisplay final : QuietDisplay {
     uint64_t Lines = 0;
     void MessageAdded(std::string_view, int) override { ++Lines; }
 };
 
 Figures RunBattles(int n, bool group, double budget, int maxBattles) {
-    TMemberList members = bench::Members(n, 1234 + static_cast<uint64_t>(n));
-    TGroups groups = bench::GeneratedGroups(members, n, group);
+    MemberList members = bench::Members(n, 1234 + static_cast<uint64_t>(n));
+    BattleGroups groups = bench::GeneratedGroups(members, n, group);
     CountingDisplay display;
-    TSeededRandom random(99);
-    TSteadyClock clock;
+    SeededRandom random(99);
+    SteadyClock clock;
     NoHost host;
-    TBattleEngine engine(groups, display, random, clock, host);
+    BattleEngine engine(groups, display, random, clock, host);
     engine.Show();
     Figures f;
     const Clock::time_point start = Clock::now();

@@ -46,13 +46,13 @@ struct NoHost final : IBattleHost {
     void SpeedPause() override {}
 };
 
-struct CountingDisplay final : TQuietDisplay {
+struct CountingDisplay final : QuietDisplay {
     uint64_t Lines = 0;
     void MessageAdded(std::string_view, int) override { ++Lines; }
 };
 
 // Members of a generated log with their parameters; the groups hold the `warriors` most active.
-bool Roster(int warriors, bool group, TMemberList& members, TGroups& groups) {
+bool Roster(int warriors, bool group, MemberList& members, BattleGroups& groups) {
     const std::filesystem::path log =
         std::filesystem::temp_directory_path() /
         ("vd_bench_battle_window_" + std::to_string(warriors) + ".log");
@@ -64,21 +64,21 @@ bool Roster(int warriors, bool group, TMemberList& members, TGroups& groups) {
         options.articles = static_cast<int64_t>(warriors) * 40;
         tools::GenerateForumLog(options, out);
     }
-    TArticleList articles;
+    ArticleList articles;
     const LogRunResult result = RunLog(log.string(), members, articles, LogRunHooks{});
     std::filesystem::remove(log);
     if (result != LogRunResult::Completed || !WarriorPrmCalc(members))
         return false;
-    std::vector<const TMember*> byActivity;
+    std::vector<const Member*> byActivity;
     for (const auto& m : members)
         byActivity.push_back(m.get());
     std::stable_sort(byActivity.begin(), byActivity.end(),
-                     [](const TMember* a, const TMember* b) { return a->SayCount > b->SayCount; });
+                     [](const Member* a, const Member* b) { return a->SayCount > b->SayCount; });
     if (static_cast<int>(byActivity.size()) < warriors)
         return false;
-    std::vector<TWarriorRow> rows;
+    std::vector<WarriorRow> rows;
     for (int i = 0; i < warriors; ++i) {
-        const TMember& m = *byActivity[static_cast<size_t>(i)];
+        const Member& m = *byActivity[static_cast<size_t>(i)];
         rows.push_back({m.ID,
                         {std::to_string(m.LifeForce), FormatParameter(m.Armament),
                          FormatParameter(m.DestructivePower), FormatParameter(m.RetaliationPower),
@@ -87,7 +87,7 @@ bool Roster(int warriors, bool group, TMemberList& members, TGroups& groups) {
     groups.GroupMode = group;
     if (group) {
         // Alternate rows, so that both groups are alike.
-        std::vector<TWarriorRow> a, b;
+        std::vector<WarriorRow> a, b;
         for (size_t i = 0; i < rows.size(); ++i)
             (i % 2 == 0 ? a : b).push_back(rows[i]);
         GroupAdd(groups, 1, members, a);
@@ -120,8 +120,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     ui::InstallFontSubstitutions();
 
-    TMemberList members;
-    TGroups groups;
+    MemberList members;
+    BattleGroups groups;
     if (!Roster(warriors, group, members, groups)) {
         std::fprintf(stderr, "could not build a roster of %d warriors\n", warriors);
         return 1;
@@ -133,11 +133,11 @@ int main(int argc, char* argv[]) {
     uint64_t turns = 0;
     {
         CountingDisplay display;
-        TSteadyClock clock;
+        SteadyClock clock;
         NoHost host;
         for (int b = 0; b < battles; ++b) {
-            TSeededRandom random(1000 + static_cast<uint64_t>(b));
-            TBattleEngine engine(groups, display, random, clock, host);
+            SeededRandom random(1000 + static_cast<uint64_t>(b));
+            BattleEngine engine(groups, display, random, clock, host);
             engine.Show();
             const Clock::time_point start = Clock::now();
             engine.Start();
@@ -156,7 +156,7 @@ int main(int argc, char* argv[]) {
     {
         ui::QtDialogs dialogs;
         for (int b = 0; b < battles; ++b) {
-            TSeededRandom random(1000 + static_cast<uint64_t>(b));
+            SeededRandom random(1000 + static_cast<uint64_t>(b));
             ui::BattleWindow window(dialogs, groups, random, ui::BattleFieldOptions{});
             Prepare(window, sortColumn);
             QApplication::processEvents();
@@ -195,7 +195,7 @@ int main(int argc, char* argv[]) {
         for (int b = 0; b < battles; ++b) {
             for (const int pass : {0, 1, 2}) {
                 const bool chart = pass == 1;
-                TSeededRandom random(1000 + static_cast<uint64_t>(b));
+                SeededRandom random(1000 + static_cast<uint64_t>(b));
                 ui::BattleWindow window(dialogs, groups, random, ui::BattleFieldOptions{});
                 Prepare(window, sortColumn);
                 if (chart)

@@ -45,13 +45,13 @@ double Seconds(Clock::duration d) {
 
 // n members, member i the i-th most active; each comments on `targets` others, chosen with a
 // strong lean towards the active ones.
-TMemberList Members(int n, int targets, uint64_t seed) {
+MemberList Members(int n, int targets, uint64_t seed) {
     std::mt19937_64 g(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    TMemberList members;
+    MemberList members;
     char id[16];
     for (int i = 0; i < n; ++i) {
-        auto m = std::make_unique<TMember>();
+        auto m = std::make_unique<Member>();
         std::snprintf(id, sizeof id, "AAA%05d", i);
         m->ID = id;
         m->Handle = "\x83\x81\x83\x93\x83\x6f" + std::to_string(i); // メンバ + number
@@ -65,7 +65,7 @@ TMemberList Members(int n, int targets, uint64_t seed) {
             int at = 0;
             if (FindIndividualSay(m->SayList, members[static_cast<size_t>(t)]->ID, at))
                 continue;
-            TIndividualSay s;
+            IndividualSay s;
             s.ID = members[static_cast<size_t>(t)]->ID;
             s.SayCount = 1 + static_cast<int32_t>(20 * std::pow(u(g), 4.0));
             s.SayVolume = s.SayCount * 300;
@@ -109,13 +109,13 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
-    TSession session;
+    Session session;
     std::ostringstream quiet;
     if (!cli::LoadInput(input, session, quiet)) {
         std::fprintf(stderr, "cannot read %s\n", input.c_str());
         return 1;
     }
-    const TMemberList& members = session.Members();
+    const MemberList& members = session.Members();
     const ReplyGraph whole = BuildReplyGraph(members, {});
     std::printf("members %zu, comment edges %zu\n", whole.Nodes.size(), whole.Edges.size());
 

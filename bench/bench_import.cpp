@@ -80,8 +80,8 @@ void Measure(const char* label, const std::string& path, veldramor::InputFormat 
     long peakKiB = 0;
     // One import; serial reads it on one thread, for the gain of the threads.
     auto importOnce = [&](bool serial, Time& time) {
-        veldramor::TMemberList m;
-        veldramor::TArticleList a;
+        veldramor::MemberList m;
+        veldramor::ArticleList a;
         std::vector<veldramor::ImportIdentity> ids;
         std::string error;
         veldramor::ImportOptions options;

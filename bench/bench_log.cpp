@@ -67,8 +67,8 @@ Figures Measure(const std::string& path) {
             }
             fig.readOnly = std::min(fig.readOnly, Seconds(std::chrono::steady_clock::now() - t0));
         }
-        veldramor::TMemberList members;
-        veldramor::TArticleList articles;
+        veldramor::MemberList members;
+        veldramor::ArticleList articles;
         bool abort = false;
         veldramor::LogRunHooks hooks;
         hooks.abortFlag = &abort;
@@ -124,8 +124,8 @@ void WriteHugeArticleLog(const std::string& path, long long bytes) {
 // One log run as the application makes it, with the parameters derived; seconds.
 double TimedRun(const std::string& path, veldramor::LogRunHooks hooks,
                 veldramor::LogRunResult expected = veldramor::LogRunResult::Completed) {
-    veldramor::TMemberList members;
-    veldramor::TArticleList articles;
+    veldramor::MemberList members;
+    veldramor::ArticleList articles;
     const auto t0 = std::chrono::steady_clock::now();
     const auto result = veldramor::RunLog(path, members, articles, hooks);
     if (result == veldramor::LogRunResult::Completed) {

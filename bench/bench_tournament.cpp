@@ -23,7 +23,7 @@ using bench::DrawNs;
 using bench::NoHost;
 using bench::Seconds;
 
-struct Display final : TQuietDisplay {
+struct Display final : QuietDisplay {
     explicit Display(bool lines) : lines_(lines) {}
     bool WantsLines() const override { return lines_; }
     void MessageAdded(std::string_view line, int) override { Bytes += line.size(); }
@@ -45,12 +45,12 @@ struct PerTurn {
 // Nanoseconds per turn over battles seeded as a tournament seeds them, for about budget seconds.
 // Whole battles are timed, so the start and the end of each (the tables reset, the sums and
 // caches built) count with its turns.
-PerTurn NsPerTurn(TGroups& groups, bool lines, double budget) {
+PerTurn NsPerTurn(BattleGroups& groups, bool lines, double budget) {
     Display display(lines);
-    TSeededRandom random(0);
+    SeededRandom random(0);
     Fixed clock;
     NoHost host;
-    TBattleEngine engine(groups, display, random, clock, host);
+    BattleEngine engine(groups, display, random, clock, host);
     engine.Show();
     double turns = 0;
     double seconds = 0;
@@ -66,8 +66,8 @@ PerTurn NsPerTurn(TGroups& groups, bool lines, double budget) {
 }
 
 // Seconds for a tournament of the battles on the threads.
-double TournamentSeconds(const TGroups& groups, uint64_t battles, unsigned threads) {
-    TTournament t(groups, {battles, 5, threads, kTournamentDefaultMaxTurns});
+double TournamentSeconds(const BattleGroups& groups, uint64_t battles, unsigned threads) {
+    Tournament t(groups, {battles, 5, threads, kTournamentDefaultMaxTurns});
     const Clock::time_point start = Clock::now();
     t.Start();
     t.Wait();
@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     };
     for (const Case& c : {Case{"free-for-all 10", 10, false}, Case{"free-for-all 100", 100, false},
                           Case{"group 50 vs 50", 100, true}}) {
-        TMemberList members = bench::Members(c.n, 1234 + static_cast<uint64_t>(c.n));
-        TGroups groups = bench::GeneratedGroups(members, c.n, c.group);
+        MemberList members = bench::Members(c.n, 1234 + static_cast<uint64_t>(c.n));
+        BattleGroups groups = bench::GeneratedGroups(members, c.n, c.group);
         const PerTurn with = NsPerTurn(groups, true, budget);
         const PerTurn without = NsPerTurn(groups, false, budget);
         std::printf("%-22s %14.1f %14.1f %10.2f %12.1f %16.0f\n", c.name, with.Ns, without.Ns,
@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     }
 
     // Enough battles of the roster of 10 for about budget seconds on one thread.
-    TMemberList members = bench::Members(10, 1244);
-    TGroups groups = bench::GeneratedGroups(members, 10, false);
+    MemberList members = bench::Members(10, 1244);
+    BattleGroups groups = bench::GeneratedGroups(members, 10, false);
     uint64_t battles = 64;
     while (TournamentSeconds(groups, battles, 1) < budget / 4) {
         battles *= 2;

@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace veldramor;
     static const MemoryFile file;
     file.Assign(data, size);
-    TMemberList members;
-    TArticleList articles;
+    MemberList members;
+    ArticleList articles;
     std::vector<ImportIdentity> identities;
     std::string error;
     const LogRunResult result =
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t given = 0;
     int64_t received = 0;
     for (size_t i = 0; i < members.size(); ++i) {
-        const TMember& m = *members[i];
+        const Member& m = *members[i];
         if (!IsMemberId(m.ID) || m.ID != identities[i].ID || m.Handle.size() > 16 ||
             (i > 0 && CompareId(members[i - 1]->ID, m.ID) >= 0)) {
             std::abort();

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace veldramor;
-    TMemberList members;
+    MemberList members;
     std::string why;
     ParseParamFile(std::string_view(reinterpret_cast<const char*>(data), size), members, &why);
     return 0;

@@ -11,15 +11,15 @@ const std::array<TableColumn, TimelineCol::Count>& TimelineColumns() {
 }
 
 std::vector<std::array<std::string, TimelineCol::Count>>
-TimelineRows(const TEnergyTimeline& timeline, const TGroups& groups) {
+TimelineRows(const EnergyTimeline& timeline, const BattleGroups& groups) {
     std::vector<std::array<std::string, TimelineCol::Count>> rows;
     rows.reserve(timeline.Points().size());
-    for (const TEnergyPoint& p : timeline.Points()) {
+    for (const EnergyPoint& p : timeline.Points()) {
         if (p.Side < 1 || p.Side > 2 || p.Index < 0 ||
             static_cast<size_t>(p.Index) >= groups.BattleList[p.Side].size()) {
             continue;
         }
-        const TWarrior& w = *groups.BattleList[p.Side][static_cast<size_t>(p.Index)];
+        const Warrior& w = *groups.BattleList[p.Side][static_cast<size_t>(p.Index)];
         rows.push_back({std::to_string(p.Turn), w.Member->ID, FormatEnergy(p.Level)});
     }
     return rows;
@@ -60,7 +60,7 @@ uint32_t WinColorRgb(int32_t value, uint32_t fallback) {
     return ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
 }
 
-THtmlStyle HtmlStyleOf(const MessageFontStyle& style) {
+HtmlStyle HtmlStyleOf(const MessageFontStyle& style) {
     return {style.FontName, style.FontSize, WinColorRgb(style.FontColor), style.FontStyle & 0xF};
 }
 
@@ -132,7 +132,7 @@ std::string_view GenericFamily(std::string_view face) {
     return "sans-serif";
 }
 
-std::string StyleRule(const THtmlStyle& s) {
+std::string StyleRule(const HtmlStyle& s) {
     std::string rule = "font-family: ";
     if (!s.Family.empty()) {
         rule += CssString(s.Family) + ", ";
@@ -152,9 +152,8 @@ std::string StyleRule(const THtmlStyle& s) {
 
 } // namespace
 
-std::string BattleLogHtml(const std::vector<THtmlLine>& lines,
-                          const std::vector<THtmlStyle>& styles, uint32_t backgroundRgb,
-                          std::string_view title) {
+std::string BattleLogHtml(const std::vector<HtmlLine>& lines, const std::vector<HtmlStyle>& styles,
+                          uint32_t backgroundRgb, std::string_view title) {
     std::string html;
     html.reserve(1024 + lines.size() * 80);
     html += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
@@ -166,7 +165,7 @@ std::string BattleLogHtml(const std::vector<THtmlLine>& lines,
         html += ".s" + std::to_string(i) + " { " + StyleRule(styles[i]) + "; }\n";
     }
     html += "</style>\n</head>\n<body>\n";
-    for (const THtmlLine& line : lines) {
+    for (const HtmlLine& line : lines) {
         if (line.Style >= 0 && static_cast<size_t>(line.Style) < styles.size()) {
             html += "<p class=\"s" + std::to_string(line.Style) + "\">";
         } else {

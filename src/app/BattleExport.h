@@ -15,23 +15,23 @@
 namespace veldramor {
 
 // One energy level set during a battle (the starting levels at turn 0, then every change).
-struct TEnergyPoint {
+struct EnergyPoint {
     uint64_t Turn = 0;
     int Side = 1;
     int Index = 0;
     float Level = 0;
 };
 
-class TEnergyTimeline {
+class EnergyTimeline {
 public:
     void Clear() { points_.clear(); }
     void Record(int side, int index, uint64_t turn, float level) {
         points_.push_back({turn, side, index, level});
     }
-    const std::vector<TEnergyPoint>& Points() const { return points_; }
+    const std::vector<EnergyPoint>& Points() const { return points_; }
 
 private:
-    std::vector<TEnergyPoint> points_;
+    std::vector<EnergyPoint> points_;
 };
 
 // The timeline as a table: turn, the warrior's ID (Shift-JIS bytes) and its energy level as the
@@ -42,7 +42,7 @@ struct TimelineCol {
 };
 const std::array<TableColumn, TimelineCol::Count>& TimelineColumns();
 std::vector<std::array<std::string, TimelineCol::Count>>
-TimelineRows(const TEnergyTimeline& timeline, const TGroups& groups);
+TimelineRows(const EnergyTimeline& timeline, const BattleGroups& groups);
 
 // A CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
 std::string CsvQuoted(std::string_view cell);
@@ -51,27 +51,26 @@ std::string CsvLine(const std::vector<std::string>& cells);
 
 // A line style of an HTML log: face, size in points, colour 0xRRGGBB and the style bits of the
 // settings (1 bold, 2 italic, 4 underline, 8 strike-out).
-struct THtmlStyle {
+struct HtmlStyle {
     std::string Family; // UTF-8
     int PointSize = 12;
     uint32_t Rgb = 0;
     int StyleBits = 0;
-    friend bool operator==(const THtmlStyle&, const THtmlStyle&) = default;
+    friend bool operator==(const HtmlStyle&, const HtmlStyle&) = default;
 };
 
 // A Windows colour value as 0xRRGGBB; a system colour (0x80000000 + n) gives the fallback.
 uint32_t WinColorRgb(int32_t value, uint32_t fallback = 0);
-THtmlStyle HtmlStyleOf(const MessageFontStyle& style);
+HtmlStyle HtmlStyleOf(const MessageFontStyle& style);
 
-struct THtmlLine {
+struct HtmlLine {
     std::string Text; // UTF-8
     int Style = -1;   // index into the styles; -1 for the page's plain text
 };
 
 // A complete UTF-8 HTML page: the lines in order on the background colour, each in its style,
 // spaces kept as written.
-std::string BattleLogHtml(const std::vector<THtmlLine>& lines,
-                          const std::vector<THtmlStyle>& styles, uint32_t backgroundRgb,
-                          std::string_view title);
+std::string BattleLogHtml(const std::vector<HtmlLine>& lines, const std::vector<HtmlStyle>& styles,
+                          uint32_t backgroundRgb, std::string_view title);
 
 } // namespace veldramor

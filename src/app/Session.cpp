@@ -12,23 +12,23 @@ InputKind InputKindOf(std::string_view path) {
                                                                       : InputKind::ForumLog;
 }
 
-TSession::TSession(std::unique_ptr<IRandomSource> random, uint64_t seed)
-    : random_(random ? std::move(random) : std::make_unique<TSeededRandom>(seed)) {}
+Session::Session(std::unique_ptr<IRandomSource> random, uint64_t seed)
+    : random_(random ? std::move(random) : std::make_unique<SeededRandom>(seed)) {}
 
-TSession::~TSession() {
+Session::~Session() {
     // Warriors refer to members: the groups go first.
     ClearGroups();
     ClearArticles(articles_);
     ClearMembers(members_);
 }
 
-void TSession::SetRandom(std::unique_ptr<IRandomSource> random) {
+void Session::SetRandom(std::unique_ptr<IRandomSource> random) {
     if (random) {
         random_ = std::move(random);
     }
 }
 
-OpenResult TSession::Open(const std::string& path, const LogRunHooks& hooks, std::string* why) {
+OpenResult Session::Open(const std::string& path, const LogRunHooks& hooks, std::string* why) {
     OpenResult result;
     result.Kind = InputKindOf(path);
     if (result.Kind == InputKind::ParamFile) {
@@ -40,7 +40,7 @@ OpenResult TSession::Open(const std::string& path, const LogRunHooks& hooks, std
     return result;
 }
 
-LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks, std::string* why) {
+LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, std::string* why) {
     if (InputKindOf(path) == InputKind::ParamFile) {
         // Read as a forum log, a parameter file gives no member, and a later save would write
         // that empty list over it: whichever way it is opened, it loads as what it is.
@@ -52,8 +52,8 @@ LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks,
     ClearGroups();
     LogRunResult result = LogRunResult::Failed;
     // Built aside: a run that finds nothing leaves the members on display as they were.
-    TMemberList members;
-    TArticleList articles;
+    MemberList members;
+    ArticleList articles;
     std::vector<ImportIdentity> identities;
     try {
         InputFormat format = InputFormat::Log;
@@ -107,7 +107,7 @@ LogRunResult TSession::RunLog(const std::string& path, const LogRunHooks& hooks,
     return result;
 }
 
-bool TSession::LoadParams(const std::string& path, std::string* why) {
+bool Session::LoadParams(const std::string& path, std::string* why) {
     paramFileName_ = path;
     ClearGroups();
     try {
@@ -124,7 +124,7 @@ bool TSession::LoadParams(const std::string& path, std::string* why) {
     }
 }
 
-bool TSession::SaveParams(const std::string& path, std::string* why) {
+bool Session::SaveParams(const std::string& path, std::string* why) {
     bool ok = false;
     try {
         ok = SaveParamFile(path, members_, why);
@@ -140,33 +140,33 @@ bool TSession::SaveParams(const std::string& path, std::string* why) {
     return ok;
 }
 
-void TSession::GroupAdd(int side, const std::vector<TWarriorRow>& rows) {
+void Session::GroupAdd(int side, const std::vector<WarriorRow>& rows) {
     if (side == 1 || side == 2) {
         veldramor::GroupAdd(groups_, side, members_, rows);
     }
 }
 
-void TSession::GroupDel(int side, const std::vector<bool>& selected) {
+void Session::GroupDel(int side, const std::vector<bool>& selected) {
     if (side == 1 || side == 2) {
         veldramor::GroupDel(groups_.BattleList[static_cast<size_t>(side)], selected);
     }
 }
 
-void TSession::GroupClear(int side) {
+void Session::GroupClear(int side) {
     if (side == 1 || side == 2) {
         veldramor::GroupClear(groups_.BattleList[static_cast<size_t>(side)]);
     }
 }
 
-bool TSession::RosterReady() const {
+bool Session::RosterReady() const {
     return veldramor::RosterReady(groups_);
 }
 
-void TSession::PrepareBattle() {
+void Session::PrepareBattle() {
     BattlePrepare(groups_);
 }
 
-void TSession::ClearGroups() {
+void Session::ClearGroups() {
     GroupClear(1);
     GroupClear(2);
 }

@@ -29,19 +29,19 @@ struct OpenResult {
     LogRunResult Run = LogRunResult::Failed;
 };
 
-class TSession {
+class Session {
 public:
     // Without a random source the session seeds one from the given value.
-    explicit TSession(std::unique_ptr<IRandomSource> random = nullptr, uint64_t seed = 0);
-    ~TSession();
-    TSession(const TSession&) = delete;
-    TSession& operator=(const TSession&) = delete;
+    explicit Session(std::unique_ptr<IRandomSource> random = nullptr, uint64_t seed = 0);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
-    TMemberList& Members() { return members_; }
-    const TMemberList& Members() const { return members_; }
-    TArticleList& Articles() { return articles_; }
-    TGroups& Groups() { return groups_; }
-    const TGroups& Groups() const { return groups_; }
+    MemberList& Members() { return members_; }
+    const MemberList& Members() const { return members_; }
+    ArticleList& Articles() { return articles_; }
+    BattleGroups& Groups() { return groups_; }
+    const BattleGroups& Groups() const { return groups_; }
     IRandomSource& Random() { return *random_; }
     void SetRandom(std::unique_ptr<IRandomSource> random);
 
@@ -85,7 +85,7 @@ public:
     bool SaveParams(const std::string& path, std::string* why = nullptr);
 
     // Group operations; side 1 is group A, side 2 group B.
-    void GroupAdd(int side, const std::vector<TWarriorRow>& rows);
+    void GroupAdd(int side, const std::vector<WarriorRow>& rows);
     void GroupDel(int side, const std::vector<bool>& selected);
     void GroupClear(int side);
     void SetGroupMode(bool on) { groups_.GroupMode = on; }
@@ -97,9 +97,9 @@ public:
 private:
     void ClearGroups();
 
-    TMemberList members_;
-    TArticleList articles_;
-    TGroups groups_;
+    MemberList members_;
+    ArticleList articles_;
+    BattleGroups groups_;
     std::unique_ptr<IRandomSource> random_;
     std::vector<ImportIdentity> identities_;
     std::optional<InputFormat> inputFormat_;

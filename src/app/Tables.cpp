@@ -18,7 +18,7 @@ const std::array<TableColumn, StatCol::Count>& StatisticsColumns() {
     return columns;
 }
 
-std::array<std::string, StatCol::Count> StatisticsRowCells(const TMember& m) {
+std::array<std::string, StatCol::Count> StatisticsRowCells(const Member& m) {
     return {m.ID,
             m.Handle,
             std::to_string(m.SayCount),
@@ -41,7 +41,7 @@ const std::array<TableColumn, WarriorCol::Count>& WarriorColumns() {
     return columns;
 }
 
-std::array<std::string, WarriorCol::Count> WarriorRowCells(const TMember& m) {
+std::array<std::string, WarriorCol::Count> WarriorRowCells(const Member& m) {
     return {m.ID,
             m.Handle,
             std::to_string(m.LifeForce),
@@ -51,7 +51,7 @@ std::array<std::string, WarriorCol::Count> WarriorRowCells(const TMember& m) {
             FormatParameter(m.Defence)};
 }
 
-TWarriorRow WarriorRowOf(const std::array<std::string, WarriorCol::Count>& cells) {
+WarriorRow WarriorRowOf(const std::array<std::string, WarriorCol::Count>& cells) {
     return {cells[WarriorCol::ID],
             {cells[WarriorCol::LifeForce], cells[WarriorCol::Armament],
              cells[WarriorCol::Destructive], cells[WarriorCol::Retaliation],
@@ -77,7 +77,7 @@ std::string FormatCoef(float coef, char decimalSeparator) {
 }
 
 std::array<std::string, CoefCol::Count>
-CoefRowCells(const TIndividualSay& entry, const TMemberList& members, char decimalSeparator) {
+CoefRowCells(const IndividualSay& entry, const MemberList& members, char decimalSeparator) {
     int index = 0;
     std::string handle = FindMember(members, entry.ID, index)
                              ? members[static_cast<size_t>(index)]->Handle

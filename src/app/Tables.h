@@ -34,7 +34,7 @@ struct StatCol {
 };
 const std::array<TableColumn, StatCol::Count>& StatisticsColumns();
 // ID and handle in their Shift-JIS bytes, the counts in plain decimal.
-std::array<std::string, StatCol::Count> StatisticsRowCells(const TMember& member);
+std::array<std::string, StatCol::Count> StatisticsRowCells(const Member& member);
 
 // The warrior table: the five parameters of every member.
 struct WarriorCol {
@@ -42,10 +42,10 @@ struct WarriorCol {
 };
 const std::array<TableColumn, WarriorCol::Count>& WarriorColumns();
 // ID and handle in their Shift-JIS bytes, the parameters as whole numbers in plain decimal.
-std::array<std::string, WarriorCol::Count> WarriorRowCells(const TMember& member);
+std::array<std::string, WarriorCol::Count> WarriorRowCells(const Member& member);
 
 // What a group's Add reads of a warrior-table row: the ID and the five parameter cells.
-TWarriorRow WarriorRowOf(const std::array<std::string, WarriorCol::Count>& cells);
+WarriorRow WarriorRowOf(const std::array<std::string, WarriorCol::Count>& cells);
 
 // The coefficients table: one member's comment targets with its two shares.
 struct CoefCol {
@@ -56,6 +56,6 @@ const std::array<TableColumn, CoefCol::Count>& CoefColumns();
 std::string FormatCoef(float coef, char decimalSeparator = '.');
 // The target's ID and handle ("--" when the target is not a member), and the two shares.
 std::array<std::string, CoefCol::Count>
-CoefRowCells(const TIndividualSay& entry, const TMemberList& members, char decimalSeparator = '.');
+CoefRowCells(const IndividualSay& entry, const MemberList& members, char decimalSeparator = '.');
 
 } // namespace veldramor

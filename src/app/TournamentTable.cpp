@@ -40,21 +40,21 @@ const std::array<TableColumn, TourCol::Count>& TournamentColumns() {
     return columns;
 }
 
-std::string_view TournamentKindText(const TOutcomeRow& row) {
+std::string_view TournamentKindText(const OutcomeRow& row) {
     switch (row.What) {
-    case TOutcomeRow::Kind::Warrior:
+    case OutcomeRow::Kind::Warrior:
         return row.Side == 2 ? "B" : "A";
-    case TOutcomeRow::Kind::Group:
+    case OutcomeRow::Kind::Group:
         return row.Side == 2 ? "団体B" : "団体A";
-    case TOutcomeRow::Kind::Tie:
+    case OutcomeRow::Kind::Tie:
         return "引き分け";
-    case TOutcomeRow::Kind::Unended:
+    case OutcomeRow::Kind::Unended:
         break;
     }
     return "未決着";
 }
 
-std::array<std::string, TourCol::Count> TournamentRowCells(const TOutcomeRow& row,
+std::array<std::string, TourCol::Count> TournamentRowCells(const OutcomeRow& row,
                                                            char decimalSeparator) {
     std::array<std::string, TourCol::Count> cells;
     cells[TourCol::Kind] = std::string(TournamentKindText(row));

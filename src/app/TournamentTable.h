@@ -31,10 +31,10 @@ const std::array<TableColumn, TourCol::Count>& TournamentColumns();
 // The cells of a row: the kind text in UTF-8 (TournamentKindText), the warrior's ID and handle in
 // their Shift-JIS bytes (empty for the other rows), numbers in plain decimal with the given
 // separator, "-" where there is nothing to show.
-std::array<std::string, TourCol::Count> TournamentRowCells(const TOutcomeRow& row,
+std::array<std::string, TourCol::Count> TournamentRowCells(const OutcomeRow& row,
                                                            char decimalSeparator = '.');
 
 // "A" or "B" for a warrior's group; 団体A, 団体B, 引き分け, 未決着 for the other rows (UTF-8).
-std::string_view TournamentKindText(const TOutcomeRow& row);
+std::string_view TournamentKindText(const OutcomeRow& row);
 
 } // namespace veldramor

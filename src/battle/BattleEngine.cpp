@@ -48,24 +48,24 @@ std::string Decimal(long long v) {
 
 } // namespace
 
-TSteadyClock::TSteadyClock()
+SteadyClock::SteadyClock()
     : origin_(std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now().time_since_epoch())
                   .count()) {}
 
-uint32_t TSteadyClock::TickCount() {
+uint32_t SteadyClock::TickCount() {
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
     return static_cast<uint32_t>(now - origin_);
 }
 
-TBattleEngine::TBattleEngine(TGroups& groups, IBattleDisplay& display, IRandomSource& random,
-                             IBattleClock& clock, IBattleHost& host)
+BattleEngine::BattleEngine(BattleGroups& groups, IBattleDisplay& display, IRandomSource& random,
+                           IBattleClock& clock, IBattleHost& host)
     : groups_(groups), display_(display), random_(random),
-      seeded_(dynamic_cast<TSeededRandom*>(&random)), clock_(clock), host_(host) {}
+      seeded_(dynamic_cast<SeededRandom*>(&random)), clock_(clock), host_(host) {}
 
-void TBattleEngine::Show() {
+void BattleEngine::Show() {
     BattleTableFill(groups_.BattleList[1]);
     if (groups_.GroupMode) {
         BattleTableFill(groups_.BattleList[2]);
@@ -76,25 +76,25 @@ void TBattleEngine::Show() {
     display_.ResortRequested();
 }
 
-void TBattleEngine::SetButtons(TBattleButtons state) {
+void BattleEngine::SetButtons(BattleButtons state) {
     display_.ButtonsChanged(state);
 }
 
-void TBattleEngine::Pause() {
+void BattleEngine::Pause() {
     if (running_) {
         pauseFlag_ = true;
-        SetButtons(TBattleButtons::Paused);
+        SetButtons(BattleButtons::Paused);
     }
 }
 
-void TBattleEngine::Continue() {
+void BattleEngine::Continue() {
     if (running_) {
         pauseFlag_ = false;
-        SetButtons(TBattleButtons::Running);
+        SetButtons(BattleButtons::Running);
     }
 }
 
-void TBattleEngine::Start() {
+void BattleEngine::Start() {
     if (running_) {
         return;
     }
@@ -120,16 +120,16 @@ void TBattleEngine::Start() {
     }
 }
 
-void TBattleEngine::Prepare() {
-    const TBattleList& a = groups_.BattleList[1];
-    const TBattleList& b = groups_.BattleList[2];
+void BattleEngine::Prepare() {
+    const WarriorList& a = groups_.BattleList[1];
+    const WarriorList& b = groups_.BattleList[2];
     const bool group = groups_.GroupMode;
     const size_t count = a.size() + (group ? b.size() : 0);
 
     sums_.clear();
     float sum = 0;
     for (size_t j = 0; j < count; ++j) {
-        const TWarrior& w = j < a.size() ? *a[j] : *b[j - a.size()];
+        const Warrior& w = j < a.size() ? *a[j] : *b[j - a.size()];
         sum = static_cast<float>(static_cast<long double>(sum) + w.ArmamentRate);
         sums_.push_back(sum);
     }
@@ -142,8 +142,8 @@ void TBattleEngine::Prepare() {
     bonusSlots_ = count;
     bonusEntry_.assign(table ? count * count : 0, -1);
     for (size_t j = 0; j < count; ++j) {
-        const TWarrior& w = j < a.size() ? *a[j] : *b[j - a.size()];
-        TSayCache& c = sayCache_[j];
+        const Warrior& w = j < a.size() ? *a[j] : *b[j - a.size()];
+        SayCache& c = sayCache_[j];
         const size_t k = w.SayList.size();
         c.Sums.clear();
         c.Targets.clear();
@@ -151,7 +151,7 @@ void TBattleEngine::Prepare() {
         c.NextFound.assign(k + 1, static_cast<int>(k));
         float s = 0;
         for (size_t e = 0; e < k; ++e) {
-            const TIndividualSay& entry = w.SayList[e];
+            const IndividualSay& entry = w.SayList[e];
             s = static_cast<float>(static_cast<long double>(s) + entry.Coef1);
             c.Sums.push_back(s);
             std::pair<int, int> target{0, -1};
@@ -199,11 +199,11 @@ void TBattleEngine::Prepare() {
     }
 }
 
-float TBattleEngine::DamageValue(float destructivePowerRate, float energyLevel) {
+float BattleEngine::DamageValue(float destructivePowerRate, float energyLevel) {
     return static_cast<float>(kDamageFactor * destructivePowerRate * energyLevel);
 }
 
-template <class Source> int TBattleEngine::AttackerSelect(Source& random) {
+template <class Source> int BattleEngine::AttackerSelect(Source& random) {
     const size_t n = groups_.BattleList[1].size();
     const size_t j = armament_.Select(random.Random());
     if (j < n) {
@@ -212,7 +212,7 @@ template <class Source> int TBattleEngine::AttackerSelect(Source& random) {
     return random.RandomInt(static_cast<int32_t>(n));
 }
 
-template <class Source> std::pair<int, int> TBattleEngine::GroupAttackerSelect(Source& random) {
+template <class Source> std::pair<int, int> BattleEngine::GroupAttackerSelect(Source& random) {
     const size_t na = groups_.BattleList[1].size();
     const size_t nb = groups_.BattleList[2].size();
     const size_t n = na + nb;
@@ -230,10 +230,10 @@ template <class Source> std::pair<int, int> TBattleEngine::GroupAttackerSelect(S
 }
 
 template <class Source>
-inline std::pair<int, int> TBattleEngine::TargetSelect(Source& random, int side, int index,
-                                                       bool drawsOnly) {
+inline std::pair<int, int> BattleEngine::TargetSelect(Source& random, int side, int index,
+                                                      bool drawsOnly) {
     // The cache holds a sum for every entry of the warrior's SayList.
-    const TSayCache& c = Cache(side, index);
+    const SayCache& c = Cache(side, index);
     const size_t k = c.Sums.size();
     if (k > 0 && random.Random() > kSayBelow) {
         const float r = static_cast<float>(random.Random());
@@ -267,13 +267,13 @@ inline std::pair<int, int> TBattleEngine::TargetSelect(Source& random, int side,
     return {2, n - countA};
 }
 
-float TBattleEngine::SayBonusCalc(int side, int index, int targetSide, int targetIndex,
-                                  float damage) const {
+float BattleEngine::SayBonusCalc(int side, int index, int targetSide, int targetIndex,
+                                 float damage) const {
     int entry = -1;
     if (!bonusEntry_.empty()) {
         entry = bonusEntry_[Slot(side, index) * bonusSlots_ + Slot(targetSide, targetIndex)];
     } else {
-        const TSayCache& c = Cache(side, index);
+        const SayCache& c = Cache(side, index);
         const int64_t key = Key(targetSide, targetIndex);
         const auto it = std::lower_bound(c.ByTarget.begin(), c.ByTarget.end(), key,
                                          [](const auto& x, int64_t k) { return x.first < k; });
@@ -284,13 +284,13 @@ float TBattleEngine::SayBonusCalc(int side, int index, int targetSide, int targe
     if (entry < 0) {
         return damage;
     }
-    const TWarrior& w = *groups_.BattleList[side][index];
+    const Warrior& w = *groups_.BattleList[side][index];
     return static_cast<float>(damage * (1.0L + w.SayList[entry].Coef2));
 }
 
 template <class Source>
-float TBattleEngine::HitCheck(Source& random, int side, int index, float amount) {
-    TWarrior& t = At(side, index);
+float BattleEngine::HitCheck(Source& random, int side, int index, float amount) {
+    Warrior& t = At(side, index);
     // Doubling a draw is exact, so this is the comparison in extended precision.
     if (random.Random() * 2.0 < t.DefenceRate) {
         return t.EnergyLevel;
@@ -300,8 +300,8 @@ float TBattleEngine::HitCheck(Source& random, int side, int index, float amount)
     return t.EnergyLevel;
 }
 
-void TBattleEngine::Write(std::string_view format, std::string_view s1, std::string_view s2,
-                          std::string_view s3, long double number) {
+void BattleEngine::Write(std::string_view format, std::string_view s1, std::string_view s2,
+                         std::string_view s3, long double number) {
     if (!lines_) {
         return;
     }
@@ -322,8 +322,8 @@ void TBattleEngine::Write(std::string_view format, std::string_view s1, std::str
     display_.MessageAdded(line_, KindOf(line_));
 }
 
-float TBattleEngine::EnergyChange(int side, int index, float amount, std::string_view note) {
-    TWarrior& w = At(side, index);
+float BattleEngine::EnergyChange(int side, int index, float amount, std::string_view note) {
+    Warrior& w = At(side, index);
     const float old = w.EnergyLevel;
     long double level = static_cast<long double>(old) - amount;
     if (level < 0) {
@@ -361,7 +361,7 @@ float TBattleEngine::EnergyChange(int side, int index, float amount, std::string
 // total down to 1, for group A then group B, the first warrior in list order whose 判定 holds n
 // gets the next placing. The warriors holding each number are gathered first, so the walk costs
 // O(total) instead of a scan of both lists per number.
-void TBattleEngine::Renumber() {
+void BattleEngine::Renumber() {
     const int32_t total =
         static_cast<int32_t>(groups_.BattleList[1].size() + groups_.BattleList[2].size());
     for (int side = 1; side <= 2; ++side) {
@@ -370,7 +370,7 @@ void TBattleEngine::Renumber() {
         for (auto& bucket : buckets) {
             bucket.clear();
         }
-        const TBattleList& list = groups_.BattleList[side];
+        const WarriorList& list = groups_.BattleList[side];
         for (size_t i = 0; i < list.size(); ++i) {
             const int32_t p = list[i]->Placing;
             if (p >= 1 && p <= total) {
@@ -387,7 +387,7 @@ void TBattleEngine::Renumber() {
             }
             const int index = bucket.front();
             bucket.erase(bucket.begin());
-            TWarrior& w = At(side, index);
+            Warrior& w = At(side, index);
             if (w.Placing != next) {
                 w.Placing = next;
                 w.JudgeCell = Decimal(next);
@@ -403,8 +403,8 @@ void TBattleEngine::Renumber() {
     }
 }
 
-template <class Source> void TBattleEngine::FreeBattle(Source& random) {
-    TBattleList& a = groups_.BattleList[1];
+template <class Source> void BattleEngine::FreeBattle(Source& random) {
+    WarriorList& a = groups_.BattleList[1];
     display_.MessagesCleared();
     WarriorReset(a);
     for (size_t i = 0; i < a.size(); ++i) {
@@ -412,7 +412,7 @@ template <class Source> void TBattleEngine::FreeBattle(Source& random) {
         display_.EnergyChanged(1, static_cast<int>(i), 0, a[i]->EnergyLevel);
     }
     Prepare();
-    SetButtons(TBattleButtons::Running);
+    SetButtons(BattleButtons::Running);
     activeCount_[1] = static_cast<int32_t>(a.size());
     activeCount_[2] = 0;
     abortFlag_ = false;
@@ -429,7 +429,7 @@ template <class Source> void TBattleEngine::FreeBattle(Source& random) {
         }
         ++turns_;
         const int i = AttackerSelect(random);
-        const TWarrior& wa = At(1, i);
+        const Warrior& wa = At(1, i);
         const float eA = wa.EnergyLevel;
         // A stopped attacker writes nothing and deals nothing: only the draws of its target
         // selection are taken.
@@ -438,7 +438,7 @@ template <class Source> void TBattleEngine::FreeBattle(Source& random) {
             continue;
         }
         const int t = TargetSelect(random, 1, i).second;
-        const TWarrior& wt = At(1, t);
+        const Warrior& wt = At(1, t);
         const float eT = wt.EnergyLevel;
         // The damage values and bonuses involve no draw: each is computed when first needed,
         // the target's from its energy at the start of the turn.
@@ -467,7 +467,7 @@ template <class Source> void TBattleEngine::FreeBattle(Source& random) {
     Finish();
 }
 
-template <class Source> void TBattleEngine::GroupBattle(Source& random) {
+template <class Source> void BattleEngine::GroupBattle(Source& random) {
     display_.MessagesCleared();
     for (int side = 1; side <= 2; ++side) {
         WarriorReset(groups_.BattleList[side]);
@@ -478,7 +478,7 @@ template <class Source> void TBattleEngine::GroupBattle(Source& random) {
         }
     }
     Prepare();
-    SetButtons(TBattleButtons::Running);
+    SetButtons(BattleButtons::Running);
     activeCount_[1] = static_cast<int32_t>(groups_.BattleList[1].size());
     activeCount_[2] = static_cast<int32_t>(groups_.BattleList[2].size());
     abortFlag_ = false;
@@ -497,8 +497,8 @@ template <class Source> void TBattleEngine::GroupBattle(Source& random) {
         host_.SpeedPause();
         const auto [sa, ia] = GroupAttackerSelect(random);
         const auto [st, it] = TargetSelect(random, sa, ia);
-        const TWarrior& wa = At(sa, ia);
-        const TWarrior& wt = At(st, it);
+        const Warrior& wa = At(sa, ia);
+        const Warrior& wt = At(st, it);
         const float eA = wa.EnergyLevel;
         const float eT = wt.EnergyLevel;
         // A stopped attacker's damage value is 0, whatever its bonus; it writes nothing, and
@@ -553,13 +553,13 @@ template <class Source> void TBattleEngine::GroupBattle(Source& random) {
     Finish();
 }
 
-void TBattleEngine::Finish() {
+void BattleEngine::Finish() {
     const uint32_t elapsed = clock_.TickCount() - startTime_;
     const int sides = groups_.GroupMode ? 2 : 1;
     for (int side = 1; side <= sides; ++side) {
-        TBattleList& list = groups_.BattleList[side];
+        WarriorList& list = groups_.BattleList[side];
         for (size_t i = 0; i < list.size(); ++i) {
-            TWarrior& w = *list[i];
+            Warrior& w = *list[i];
             if (w.EnergyLevel > 0) {
                 w.Placing = 0;
                 w.JudgeCell = texts::kWin;
@@ -570,7 +570,7 @@ void TBattleEngine::Finish() {
     }
     Write(texts::kBattleEnd, {}, {}, {}, 0);
     display_.ScrollToEnd();
-    SetButtons(TBattleButtons::Idle);
+    SetButtons(BattleButtons::Idle);
 }
 
 } // namespace veldramor

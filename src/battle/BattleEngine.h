@@ -16,7 +16,7 @@
 namespace veldramor {
 
 // The states of the battle window's buttons (戦闘開始, Pause, Continue, Abort).
-enum class TBattleButtons { Idle, Running, Paused };
+enum class BattleButtons { Idle, Running, Paused };
 
 // What the engine reports. Every line is Shift-JIS bytes; kind is KindOf(line) (0 when none).
 class IBattleDisplay {
@@ -31,7 +31,7 @@ public:
     virtual void CellsChanged(int side, int index) = 0;
     // Re-sort the visible tables by their current sort column and direction.
     virtual void ResortRequested() = 0;
-    virtual void ButtonsChanged(TBattleButtons state) = 0;
+    virtual void ButtonsChanged(BattleButtons state) = 0;
     // Whether the display shows message lines. A display that says no (one that only reads the
     // outcome) gets no MessageAdded() calls, and the engine skips composing them and the
     // warriors' EnergyCell texts during the battle (EnergyLevel, Placing and the 判定 and 活動時間
@@ -45,7 +45,7 @@ public:
 };
 
 // A display that shows nothing; derive from it to hear only some of the reports.
-class TQuietDisplay : public IBattleDisplay {
+class QuietDisplay : public IBattleDisplay {
 public:
     void TablesFilled() override {}
     void MessagesCleared() override {}
@@ -53,7 +53,7 @@ public:
     void ScrollToEnd() override {}
     void CellsChanged(int, int) override {}
     void ResortRequested() override {}
-    void ButtonsChanged(TBattleButtons) override {}
+    void ButtonsChanged(BattleButtons) override {}
 };
 
 // The system tick count in milliseconds (wraps at 2^32).
@@ -64,9 +64,9 @@ public:
 };
 
 // A monotonic clock counted from its creation.
-class TSteadyClock final : public IBattleClock {
+class SteadyClock final : public IBattleClock {
 public:
-    TSteadyClock();
+    SteadyClock();
     uint32_t TickCount() override;
 
 private:
@@ -84,17 +84,17 @@ public:
     virtual void SpeedPause() = 0;
 };
 
-class TBattleEngine {
+class BattleEngine {
 public:
-    TBattleEngine(TGroups& groups, IBattleDisplay& display, IRandomSource& random,
-                  IBattleClock& clock, IBattleHost& host);
+    BattleEngine(BattleGroups& groups, IBattleDisplay& display, IRandomSource& random,
+                 IBattleClock& clock, IBattleHost& host);
 
     // The battle window's showing: fresh tables ("-" cells), an empty message pane, the rates of
     // the five parameters against the roster's maxima, then a re-sort.
     void Show();
     // 戦闘開始: records the start time and runs one battle, free-for-all or group battle as the
     // groups' GroupMode says; returns when it has ended. Ignored while a battle runs.
-    // An exception of the random source (TRandomsExhausted) leaves the battle where it stood.
+    // An exception of the random source (RandomsExhausted) leaves the battle where it stood.
     void Start();
     // The Pause, Continue and Abort buttons.
     void Pause();
@@ -117,10 +117,10 @@ public:
     uint32_t StartTime() const { return startTime_; }
     // Turns taken in the last (or current) battle, paused spins not counted.
     uint64_t Turns() const { return turns_; }
-    TGroups& Groups() { return groups_; }
+    BattleGroups& Groups() { return groups_; }
 
 private:
-    struct TSayCache {
+    struct SayCache {
         std::vector<float> Sums;                  // running sums of Coef1, in list order
         std::vector<std::pair<int, int>> Targets; // (side, index) of each entry, side 0 if none
         std::vector<int> NextFound;               // first entry from here on with a target
@@ -135,7 +135,7 @@ private:
     template <class Source> void FreeBattle(Source& random);
     template <class Source> void GroupBattle(Source& random);
     void Finish();
-    TWarrior& At(int side, int index) { return *groups_.BattleList[side][index]; }
+    Warrior& At(int side, int index) { return *groups_.BattleList[side][index]; }
     static float DamageValue(float destructivePowerRate, float energyLevel);
     template <class Source> int AttackerSelect(Source& random);
     template <class Source> std::pair<int, int> GroupAttackerSelect(Source& random);
@@ -149,17 +149,17 @@ private:
     void Renumber();
     void Write(std::string_view format, std::string_view s1, std::string_view s2,
                std::string_view s3, long double number);
-    void SetButtons(TBattleButtons state);
+    void SetButtons(BattleButtons state);
     // Group A's warriors, then group B's.
     size_t Slot(int side, int index) const {
         return side == 1 ? index : groups_.BattleList[1].size() + index;
     }
-    const TSayCache& Cache(int side, int index) const { return sayCache_[Slot(side, index)]; }
+    const SayCache& Cache(int side, int index) const { return sayCache_[Slot(side, index)]; }
 
-    TGroups& groups_;
+    BattleGroups& groups_;
     IBattleDisplay& display_;
     IRandomSource& random_;
-    TSeededRandom* seeded_; // random_ when it is the seeded generator, else null
+    SeededRandom* seeded_; // random_ when it is the seeded generator, else null
     IBattleClock& clock_;
     IBattleHost& host_;
 
@@ -174,9 +174,9 @@ private:
     bool lines_ = true; // the display's WantsLines() for the current battle
 
     // Built at the start of every battle from the groups, which do not change during it.
-    TArmamentScale armament_; // over group A, then group B
+    ArmamentScale armament_;  // over group A, then group B
     std::vector<float> sums_; // the armament sums of the next battle, before the scale takes them
-    std::vector<TSayCache> sayCache_; // by slot
+    std::vector<SayCache> sayCache_; // by slot
     // For small rosters: the SayList entry of the bonus of the warrior in slot a against the one
     // in slot t at [a x bonusSlots_ + t], -1 for none; empty for large ones.
     std::vector<int> bonusEntry_;

@@ -114,7 +114,7 @@ __m128i Temper2(__m128i z) {
     return _mm256_xor_si256(z, _mm256_srli_epi64(z, 43));
 }
 
-// The same round as TSeededRandom::Refill(), four neighbouring words at a time.
+// The same round as SeededRandom::Refill(), four neighbouring words at a time.
 [[gnu::target("avx2")]] void Refill4(uint64_t* state, uint64_t* out) {
     size_t k = 0;
     for (; k + 4 <= kN - kM; k += 4) {
@@ -140,7 +140,7 @@ bool HasAvx2() {
 
 } // namespace
 
-void TSeededRandom::Seed(uint64_t seed) {
+void SeededRandom::Seed(uint64_t seed) {
     state_[0] = seed;
     for (size_t i = 1; i < kN; ++i) {
         state_[i] = kSeedFactor * (state_[i - 1] ^ (state_[i - 1] >> 62)) + i;
@@ -152,7 +152,7 @@ void TSeededRandom::Seed(uint64_t seed) {
 // words read only words not yet renewed; the others read renewed words 156 places back; only the
 // last reads a renewed successor (word 0). So pairs of neighbouring words can be renewed together
 // everywhere but at the end.
-void TSeededRandom::Refill() {
+void SeededRandom::Refill() {
     static_assert(kStateSize == kN && kN % 4 == 0 && kM % 4 == 0);
     next_ = 0;
 #if defined(VD_RANDOM_AVX2)
@@ -188,14 +188,14 @@ void TSeededRandom::Refill() {
     }
 }
 
-double TReplayRandom::Random() {
+double ReplayRandom::Random() {
     if (next_ >= numbers_.size()) {
-        throw TRandomsExhausted();
+        throw RandomsExhausted();
     }
     return numbers_[next_++];
 }
 
-int32_t TReplayRandom::RandomInt(int32_t n) {
+int32_t ReplayRandom::RandomInt(int32_t n) {
     return UniformToInt(Random(), n);
 }
 

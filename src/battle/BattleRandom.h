@@ -46,9 +46,9 @@ inline int32_t DrawToInt(uint64_t m, int32_t n) {
 // knows its source is this one. The numbers are those of std::mt19937_64 with the same seed
 // (tested), so the same seed gives the same numbers everywhere; Random() = (the next output >> 11)
 // x 2^-53; RandomInt(n) = UniformToInt(Random(), n).
-class TSeededRandom final : public IRandomSource {
+class SeededRandom final : public IRandomSource {
 public:
-    explicit TSeededRandom(uint64_t seed) { Seed(seed); }
+    explicit SeededRandom(uint64_t seed) { Seed(seed); }
     // Starts over as if newly made with this seed.
     void Seed(uint64_t seed);
     // The next 64-bit output.
@@ -72,17 +72,17 @@ private:
     size_t next_ = kStateSize;
 };
 
-// Thrown by TReplayRandom when a draw finds no number left.
-class TRandomsExhausted : public std::runtime_error {
+// Thrown by ReplayRandom when a draw finds no number left.
+class RandomsExhausted : public std::runtime_error {
 public:
-    TRandomsExhausted() : std::runtime_error("no random number left") {}
+    RandomsExhausted() : std::runtime_error("no random number left") {}
 };
 
 // Returns the given numbers in order: Random() the next number, RandomInt(n) UniformToInt of the
 // next number.
-class TReplayRandom final : public IRandomSource {
+class ReplayRandom final : public IRandomSource {
 public:
-    explicit TReplayRandom(std::vector<double> numbers) : numbers_(std::move(numbers)) {}
+    explicit ReplayRandom(std::vector<double> numbers) : numbers_(std::move(numbers)) {}
     double Random() override;
     int32_t RandomInt(int32_t n) override;
     size_t Used() const { return next_; }

@@ -4,9 +4,9 @@
 
 namespace veldramor {
 
-void MsgFontSet(TMsgFonts& fonts, int kind, std::string_view keyword, int32_t size,
+void MsgFontSet(MessageKindFonts& fonts, int kind, std::string_view keyword, int32_t size,
                 uint32_t colour) {
-    TMsgFont& f = fonts[kind];
+    MessageKindFont& f = fonts[kind];
     f.Keyword = keyword;
     f.FontName = texts::kMsgFontName;
     f.FontSize = size;
@@ -14,8 +14,8 @@ void MsgFontSet(TMsgFonts& fonts, int kind, std::string_view keyword, int32_t si
     f.FontStyle = 0;
 }
 
-TMsgFonts MsgFontDefaults() {
-    TMsgFonts f;
+MessageKindFonts MsgFontDefaults() {
+    MessageKindFonts f;
     MsgFontSet(f, 1, texts::kKeyAttack, 12, 0x00FFFFFF);
     MsgFontSet(f, 2, texts::kKeyRetaliation, 12, 0x00FFFFFF);
     MsgFontSet(f, 3, texts::kKeySelfDestruct, 16, 0x000000FF);
@@ -29,7 +29,7 @@ TMsgFonts MsgFontDefaults() {
     return f;
 }
 
-int KindOf(const TMsgFonts& fonts, std::string_view line) {
+int KindOf(const MessageKindFonts& fonts, std::string_view line) {
     for (int kind = 1; kind <= kMsgKindCount; ++kind) {
         if (!fonts[kind].Keyword.empty() &&
             line.find(fonts[kind].Keyword) != std::string_view::npos) {
@@ -40,7 +40,7 @@ int KindOf(const TMsgFonts& fonts, std::string_view line) {
 }
 
 int KindOf(std::string_view line) {
-    static const TMsgFonts defaults = MsgFontDefaults();
+    static const MessageKindFonts defaults = MsgFontDefaults();
     return KindOf(defaults, line);
 }
 

@@ -10,13 +10,13 @@ namespace veldramor {
 
 constexpr int kMsgKindCount = 10;
 
-// Style bits of TMsgFont::FontStyle.
+// Style bits of MessageKindFont::FontStyle.
 constexpr uint8_t kFontBold = 1;
 constexpr uint8_t kFontItalic = 2;
 constexpr uint8_t kFontUnderline = 4;
 constexpr uint8_t kFontStrikeOut = 8;
 
-struct TMsgFont {
+struct MessageKindFont {
     std::string Keyword;    // Shift-JIS bytes; fixed by the program
     std::string FontName;   // Shift-JIS bytes
     int32_t FontSize = 0;   // points
@@ -25,18 +25,18 @@ struct TMsgFont {
 };
 
 // Index 1 to 10 are the kinds; index 0 is unused.
-using TMsgFonts = std::array<TMsgFont, kMsgKindCount + 1>;
+using MessageKindFonts = std::array<MessageKindFont, kMsgKindCount + 1>;
 
 // The defaults of the ten kinds, "ＭＳ ゴシック" and plain throughout.
-TMsgFonts MsgFontDefaults();
+MessageKindFonts MsgFontDefaults();
 
 // Sets one kind: keyword, size and colour, with the default face and no style.
-void MsgFontSet(TMsgFonts& fonts, int kind, std::string_view keyword, int32_t size,
+void MsgFontSet(MessageKindFonts& fonts, int kind, std::string_view keyword, int32_t size,
                 uint32_t colour);
 
 // The first kind, 1 to 10, whose keyword occurs in the line (a byte-wise search of the
 // Shift-JIS text), or 0 when none does.
 int KindOf(std::string_view line);
-int KindOf(const TMsgFonts& fonts, std::string_view line);
+int KindOf(const MessageKindFonts& fonts, std::string_view line);
 
 } // namespace veldramor

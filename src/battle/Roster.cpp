@@ -9,11 +9,11 @@
 
 namespace veldramor {
 
-int WarriorCompare(const TWarrior& a, const TWarrior& b) {
+int WarriorCompare(const Warrior& a, const Warrior& b) {
     return CompareId(a.Member->ID, b.Member->ID);
 }
 
-int WarriorFind(const TBattleList& list, std::string_view id) {
+int WarriorFind(const WarriorList& list, std::string_view id) {
     int low = -1;
     int high = static_cast<int>(list.size());
     while (high > low + 1) {
@@ -31,11 +31,11 @@ int WarriorFind(const TBattleList& list, std::string_view id) {
     return -1;
 }
 
-void GroupAdd(TGroups& groups, int side, const TMemberList& members,
-              const std::vector<TWarriorRow>& selectedRows) {
-    TBattleList& own = groups.BattleList[side];
-    const TBattleList& other = groups.BattleList[3 - side];
-    for (const TWarriorRow& row : selectedRows) {
+void GroupAdd(BattleGroups& groups, int side, const MemberList& members,
+              const std::vector<WarriorRow>& selectedRows) {
+    WarriorList& own = groups.BattleList[side];
+    const WarriorList& other = groups.BattleList[3 - side];
+    for (const WarriorRow& row : selectedRows) {
         int memberIndex = 0;
         if (!FindMember(members, row.ID, memberIndex)) {
             continue;
@@ -54,7 +54,7 @@ void GroupAdd(TGroups& groups, int side, const TMemberList& members,
         if (!ok) {
             continue;
         }
-        auto w = std::make_unique<TWarrior>();
+        auto w = std::make_unique<Warrior>();
         w->Member = members[memberIndex].get();
         w->LifeForce = static_cast<float>(values[0]);
         w->Armament = static_cast<float>(values[1]);
@@ -69,7 +69,7 @@ void GroupAdd(TGroups& groups, int side, const TMemberList& members,
     }
 }
 
-void GroupDel(TBattleList& list, const std::vector<bool>& selected) {
+void GroupDel(WarriorList& list, const std::vector<bool>& selected) {
     for (int i = static_cast<int>(std::min(list.size(), selected.size())) - 1; i >= 0; --i) {
         if (selected[i]) {
             WarriorDelete(list, i);
@@ -77,20 +77,20 @@ void GroupDel(TBattleList& list, const std::vector<bool>& selected) {
     }
 }
 
-void GroupClear(TBattleList& list) {
+void GroupClear(WarriorList& list) {
     for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
         WarriorDelete(list, i);
     }
 }
 
-void WarriorDelete(TBattleList& list, int index) {
+void WarriorDelete(WarriorList& list, int index) {
     if (index < 0 || index >= static_cast<int>(list.size())) {
         return;
     }
     list.erase(list.begin() + index);
 }
 
-bool RosterReady(const TGroups& groups) {
+bool RosterReady(const BattleGroups& groups) {
     if (groups.GroupMode) {
         return !groups.BattleList[1].empty() && !groups.BattleList[2].empty();
     }
@@ -101,7 +101,7 @@ namespace {
 
 // The shares of a list whose comment count or volume adds up to 0 (data that did not come from a
 // log): a share over a total of 0 is 0.
-void SharesWithZeroTotal(TSayList& list) {
+void SharesWithZeroTotal(IndividualSayList& list) {
     int32_t count = 0;
     int32_t volume = 0;
     for (const auto& s : list) {
@@ -118,15 +118,15 @@ void SharesWithZeroTotal(TSayList& list) {
     }
 }
 
-int SideCount(const TGroups& groups) {
+int SideCount(const BattleGroups& groups) {
     return groups.GroupMode ? 2 : 1;
 }
 
 } // namespace
 
-void SayListRebuild(TWarrior& warrior, const TGroups& groups) {
+void SayListRebuild(Warrior& warrior, const BattleGroups& groups) {
     warrior.SayList.clear();
-    for (const TIndividualSay& entry : warrior.Member->SayList) {
+    for (const IndividualSay& entry : warrior.Member->SayList) {
         if (WarriorFind(groups.BattleList[1], entry.ID) >= 0 ||
             (groups.GroupMode && WarriorFind(groups.BattleList[2], entry.ID) >= 0)) {
             warrior.SayList.push_back(entry);
@@ -137,7 +137,7 @@ void SayListRebuild(TWarrior& warrior, const TGroups& groups) {
     }
 }
 
-void BattlePrepare(TGroups& groups) {
+void BattlePrepare(BattleGroups& groups) {
     for (int side = 1; side <= 2; ++side) {
         std::stable_sort(groups.BattleList[side].begin(), groups.BattleList[side].end(),
                          [](const auto& a, const auto& b) { return WarriorCompare(*a, *b) < 0; });
@@ -149,7 +149,7 @@ void BattlePrepare(TGroups& groups) {
     }
 }
 
-void RatesCalc(TGroups& groups) {
+void RatesCalc(BattleGroups& groups) {
     float maxLife = 0, maxArm = 0, maxDestr = 0, maxRetal = 0, maxDef = 0;
     for (int side = 1; side <= SideCount(groups); ++side) {
         for (const auto& w : groups.BattleList[side]) {
@@ -176,7 +176,7 @@ void RatesCalc(TGroups& groups) {
     }
 }
 
-void BattleTableFill(TBattleList& list) {
+void BattleTableFill(WarriorList& list) {
     for (auto& w : list) {
         w->EnergyCell = texts::kDash;
         w->JudgeCell = texts::kDash;
@@ -197,7 +197,7 @@ std::string FormatWhole(float value) {
 
 } // namespace
 
-std::array<std::string, 10> BattleRowCells(const TWarrior& w) {
+std::array<std::string, 10> BattleRowCells(const Warrior& w) {
     return {w.Member->ID,
             w.Member->Handle,
             w.EnergyCell,
@@ -223,7 +223,7 @@ std::string FormatEnergy(float level) {
     return FixedDecimal(static_cast<long double>(level) * 1000.0L, 3);
 }
 
-void WarriorReset(TBattleList& list) {
+void WarriorReset(WarriorList& list) {
     for (auto& w : list) {
         w->EnergyLevel = w->LifeForceRate;
         w->EnergyCell = FormatEnergy(w->LifeForceRate);

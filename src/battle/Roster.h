@@ -13,9 +13,9 @@
 
 namespace veldramor {
 
-struct TWarrior {
-    TMember* Member = nullptr; // not owned
-    TSayList SayList;          // the member's entries restricted to the roster, shares recomputed
+struct Warrior {
+    veldramor::Member* Member = nullptr; // not owned
+    IndividualSayList SayList; // the member's entries restricted to the roster, shares recomputed
     float LifeForce = 0;
     float LifeForceRate = 0;
     float Armament = 0;
@@ -35,58 +35,58 @@ struct TWarrior {
     int32_t Placing = 0;
 };
 
-using TBattleList = std::vector<std::unique_ptr<TWarrior>>;
+using WarriorList = std::vector<std::unique_ptr<Warrior>>;
 
 // Side 1 is group A, side 2 group B; index 0 is unused so that sides index directly.
-struct TGroups {
-    std::array<TBattleList, 3> BattleList;
+struct BattleGroups {
+    std::array<WarriorList, 3> BattleList;
     bool GroupMode = false;
-    TBattleList& A() { return BattleList[1]; }
-    TBattleList& B() { return BattleList[2]; }
+    WarriorList& A() { return BattleList[1]; }
+    WarriorList& B() { return BattleList[2]; }
 };
 
-int WarriorCompare(const TWarrior& a, const TWarrior& b);
+int WarriorCompare(const Warrior& a, const Warrior& b);
 // Index of the warrior with that member ID, or -1 (bisection).
-int WarriorFind(const TBattleList& list, std::string_view id);
+int WarriorFind(const WarriorList& list, std::string_view id);
 
 // One selected row of the warrior table: its ID cell and its five parameter cells as shown.
-struct TWarriorRow {
+struct WarriorRow {
     std::string ID;
     std::array<std::string, 5> Cells; // 生命力, 武装, 破壊力, 報復攻撃力, 防御性能
 };
 
 // Adds the rows to the group of the side (1 or 2): rows whose ID is not a member, or that are in
 // either group already, are skipped; each group stays in ascending ID order.
-void GroupAdd(TGroups& groups, int side, const TMemberList& members,
-              const std::vector<TWarriorRow>& selectedRows);
+void GroupAdd(BattleGroups& groups, int side, const MemberList& members,
+              const std::vector<WarriorRow>& selectedRows);
 // Removes the warriors at the selected indexes (walking from the last to the first).
-void GroupDel(TBattleList& list, const std::vector<bool>& selected);
-void GroupClear(TBattleList& list);
-void WarriorDelete(TBattleList& list, int index);
+void GroupDel(WarriorList& list, const std::vector<bool>& selected);
+void GroupClear(WarriorList& list);
+void WarriorDelete(WarriorList& list, int index);
 
 // Whether a battle may start: in group mode both groups hold a warrior, otherwise group A holds
 // at least two. When not, the caller shows texts::kSelectWarriors.
-bool RosterReady(const TGroups& groups);
+bool RosterReady(const BattleGroups& groups);
 // The main window's preparation of a battle: sorts both groups by member ID and rebuilds the
 // SayList of every warrior of the participating groups (group A; in group mode also group B):
 // the member's entries that name a participating warrior, in the member's order, with both shares
 // recomputed over the kept entries.
-void BattlePrepare(TGroups& groups);
-void SayListRebuild(TWarrior& warrior, const TGroups& groups);
+void BattlePrepare(BattleGroups& groups);
+void SayListRebuild(Warrior& warrior, const BattleGroups& groups);
 
 // The battle window's showing: rates of the five parameters against the maxima over the
 // participating warriors (a maximum of 0 gives the rate 0).
-void RatesCalc(TGroups& groups);
+void RatesCalc(BattleGroups& groups);
 // Puts the three state cells of every warrior of the list back to "-" (a freshly filled table).
-void BattleTableFill(TBattleList& list);
+void BattleTableFill(WarriorList& list);
 // The ten cells of a warrior's battle-table row, in column order: ID, handle, EnergyLevel, 判定,
 // 活動時間, then the five parameters rounded to whole numbers. Shift-JIS bytes.
-std::array<std::string, 10> BattleRowCells(const TWarrior& warrior);
+std::array<std::string, 10> BattleRowCells(const Warrior& warrior);
 // The ten column captions of the battle tables (Shift-JIS bytes).
 const std::array<std::string_view, 10>& BattleTableCaptions();
 // The start of every battle: energy back to the full level, the EnergyLevel cell showing it, the
 // 判定 and 活動時間 cells "-".
-void WarriorReset(TBattleList& list);
+void WarriorReset(WarriorList& list);
 
 // "%.3f" of value x 1000 (an energy level as the tables and messages show it).
 std::string FormatEnergy(float level);

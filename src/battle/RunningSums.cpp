@@ -100,7 +100,7 @@ double DrawBound(float sum, float total) {
     uint64_t no = OrderKey(std::numeric_limits<double>::infinity());
     while (no - yes > 1) {
         const uint64_t mid = yes + (no - yes) / 2;
-        (sum < TArmamentScale::Point(FromOrderKey(mid), total) ? no : yes) = mid;
+        (sum < ArmamentScale::Point(FromOrderKey(mid), total) ? no : yes) = mid;
     }
     return FromOrderKey(yes);
 }
@@ -120,11 +120,11 @@ size_t FirstNotBelow(const std::vector<float>& sums, size_t count, bool ascendin
     return FirstNotBelowOf(sums, count, ascending, x);
 }
 
-float TArmamentScale::Point(double u, float total) {
+float ArmamentScale::Point(double u, float total) {
     return static_cast<float>(static_cast<long double>(u) * total);
 }
 
-void TArmamentScale::Assign(std::vector<float>& sums) {
+void ArmamentScale::Assign(std::vector<float>& sums) {
     // A tournament battles with the same roster again and again: the bounds are kept.
     const bool same = sums == sums_ && !sums_.empty();
     sums_.swap(sums);
@@ -142,7 +142,7 @@ void TArmamentScale::Assign(std::vector<float>& sums) {
     }
 }
 
-size_t TArmamentScale::Select(double u) const {
+size_t ArmamentScale::Select(double u) const {
     const size_t n = sums_.size();
     // The sums below the draw's point are those whose bounds are below the draw.
     if (!bounds_.empty()) {

@@ -19,7 +19,7 @@ size_t FirstNotBelow(const std::vector<float>& sums, size_t count, bool ascendin
 // The running sums of the warriors' armament rates. A draw u picks the point u x total in extended
 // precision, rounded to a float (total: the last sum), and so the first warrior whose sum the
 // point does not exceed.
-class TArmamentScale {
+class ArmamentScale {
 public:
     // Takes over the sums and gives back the previous ones in their place.
     void Assign(std::vector<float>& sums);

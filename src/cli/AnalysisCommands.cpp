@@ -83,11 +83,11 @@ int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!ParseArgs(args, 1, a, err, UsageOf("stats FILE"))) {
         return kExitUsage;
     }
-    TSession session;
+    Session session;
     if (const int rc = OpenInput(a.Values[0], session, "stats", err); rc != kExitOk) {
         return rc;
     }
-    const TMemberList& members = session.Members();
+    const MemberList& members = session.Members();
     const TextOut t(out, a.Sjis);
     TableWriter w(t, a.Format);
     Captions(w, t, StatisticsColumns());
@@ -103,11 +103,11 @@ int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!ParseArgs(args, 1, a, err, UsageOf("warriors FILE"))) {
         return kExitUsage;
     }
-    TSession session;
+    Session session;
     if (const int rc = OpenInput(a.Values[0], session, "warriors", err); rc != kExitOk) {
         return rc;
     }
-    const TMemberList& members = session.Members();
+    const MemberList& members = session.Members();
     const TextOut t(out, a.Sjis);
     TableWriter w(t, a.Format);
     Captions(w, t, WarriorColumns());
@@ -124,11 +124,11 @@ int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kExitUsage;
     }
     const std::vector<std::string>& v = a.Values;
-    TSession session;
+    Session session;
     if (const int rc = OpenInput(v[0], session, "targets", err); rc != kExitOk) {
         return rc;
     }
-    const TMemberList& members = session.Members();
+    const MemberList& members = session.Members();
     int index = 0;
     if (!FindMember(members, v[1], index)) {
         err << "veldramor-cli: " << v[1] << " is not a member\n";
@@ -165,7 +165,7 @@ int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << "veldramor-cli save: " << clash << "\nusage: veldramor-cli save FILE OUT\n";
         return kExitUsage;
     }
-    TSession session;
+    Session session;
     // A battle parameter file loads as one, so that its members are what the save writes.
     if (const int rc = OpenInput(v[0], session, "save", err); rc != kExitOk) {
         return rc;

@@ -110,7 +110,7 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
 // Prints each message line as it is written (as a TSV or CSV line, or as a string of the JSON
 // document's "messages"); nothing else is shown in between. Keeps the lines for an HTML log and
 // the energy levels for a timeline when those are wanted.
-class LineDisplay final : public TQuietDisplay {
+class LineDisplay final : public QuietDisplay {
 public:
     LineDisplay(const TextOut& text, TableFormat format) : text_(text), format_(format) {}
     void MessageAdded(std::string_view line, int kind) override {
@@ -140,8 +140,8 @@ public:
     uint64_t Lines = 0;
     bool KeepLines = false;
     bool KeepTimeline = false;
-    std::vector<THtmlLine> HtmlLines;
-    TEnergyTimeline Timeline;
+    std::vector<HtmlLine> HtmlLines;
+    EnergyTimeline Timeline;
 
 private:
     const TextOut& text_;
@@ -152,7 +152,7 @@ private:
 class CliHost final : public IBattleHost {
 public:
     explicit CliHost(const LineDisplay& display) : display_(display) {}
-    TBattleEngine* Engine = nullptr;
+    BattleEngine* Engine = nullptr;
     bool Limited = false;
     void ProcessEvents() override {
         if (display_.OutputFailed() && !outputFailed_) {
@@ -180,7 +180,7 @@ private:
 // A battle table: in TSV and CSV under a line "=== A" or "=== B", in JSON as the document's
 // member "A" or "B".
 void PrintTable(const TextOut& text, TableFormat format, const char* name,
-                const TBattleList& list) {
+                const WarriorList& list) {
     // JSON: the table goes into the document without the writer's closing line break.
     std::ostringstream json;
     const TextOut jsonText(json, false);
@@ -229,7 +229,7 @@ bool SaveOutput(const std::string& path, std::string_view content, std::ostream&
 }
 
 // The files of --timeline and --html; false when one could not be written.
-bool SaveExports(const BattleArgs& a, const LineDisplay& display, const TGroups& groups,
+bool SaveExports(const BattleArgs& a, const LineDisplay& display, const BattleGroups& groups,
                  std::ostream& err) {
     bool ok = true;
     if (a.Timeline) {
@@ -250,7 +250,7 @@ bool SaveExports(const BattleArgs& a, const LineDisplay& display, const TGroups&
         ok = SaveOutput(*a.Timeline, csv.str(), err) && ok;
     }
     if (a.Html) {
-        std::vector<THtmlStyle> styles;
+        std::vector<HtmlStyle> styles;
         for (const MessageFontStyle& style : DefaultMessageFonts()) {
             styles.push_back(HtmlStyleOf(style));
         }
@@ -340,30 +340,30 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     }
 
-    TSession session;
+    Session session;
     if (const int rc = OpenInput(a.File, session, "battle", err); rc != kExitOk) {
         return rc;
     }
     if (!SetUpGroups(session, *a.A, a.B, "battle", err)) {
         return kExitError;
     }
-    TGroups& groups = session.Groups();
+    BattleGroups& groups = session.Groups();
 
     const TextOut text(out, a.Sjis);
     LineDisplay display(text, a.Output);
     display.KeepLines = a.Html.has_value();
     display.KeepTimeline = a.Timeline.has_value();
-    TSteadyClock clock;
+    SteadyClock clock;
     CliHost host(display);
-    const TReplayRandom* replay = nullptr;
+    const ReplayRandom* replay = nullptr;
     if (a.Randoms) {
-        auto source = std::make_unique<TReplayRandom>(std::move(numbers));
+        auto source = std::make_unique<ReplayRandom>(std::move(numbers));
         replay = source.get();
         session.SetRandom(std::move(source));
     } else {
-        session.SetRandom(std::make_unique<TSeededRandom>(seed));
+        session.SetRandom(std::make_unique<SeededRandom>(seed));
     }
-    TBattleEngine engine(groups, display, session.Random(), clock, host);
+    BattleEngine engine(groups, display, session.Random(), clock, host);
     host.Engine = &engine;
     engine.SetTurnLimit(maxTurns);
 
@@ -373,7 +373,7 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     try {
         engine.Start();
-    } catch (const TRandomsExhausted&) {
+    } catch (const RandomsExhausted&) {
         if (a.Output == TableFormat::Json) {
             out << (display.Lines == 0 ? "]}\n" : "\n]}\n");
         }

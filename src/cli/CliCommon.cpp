@@ -141,7 +141,7 @@ std::optional<InputFormat> inputFormat;
 ImportOptions importOptions;
 std::string inputOptionsGiven;
 
-void LogFailed(const TSession& session, const std::string& why, std::ostream& err) {
+void LogFailed(const Session& session, const std::string& why, std::ostream& err) {
     if (session.LastInputFormat() == InputFormat::Log) {
         err << "veldramor-cli: cannot read the forum log: " << why << "\n";
     } else {
@@ -205,7 +205,7 @@ std::string InputOptionsRefusal(const std::string& file) {
            ": a FILE whose name ends in .wrp is always a battle parameter file";
 }
 
-int OpenInput(const std::string& file, TSession& session, std::string_view command,
+int OpenInput(const std::string& file, Session& session, std::string_view command,
               std::ostream& err) {
     if (const std::string why = InputOptionsRefusal(file); !why.empty()) {
         err << "veldramor-cli " << command << ": " << why << "\n";
@@ -214,7 +214,7 @@ int OpenInput(const std::string& file, TSession& session, std::string_view comma
     return LoadInput(file, session, err) ? kExitOk : kExitError;
 }
 
-bool LoadInput(const std::string& file, TSession& session, std::ostream& err) {
+bool LoadInput(const std::string& file, Session& session, std::ostream& err) {
     std::string why;
     OpenResult result;
     {
@@ -377,8 +377,8 @@ std::vector<std::string> SplitIds(const std::string& list) {
 }
 
 // The warrior-table rows of the members with these IDs, as the table writes them.
-bool Rows(const std::vector<std::string>& ids, const TMemberList& members,
-          std::vector<TWarriorRow>& rows, std::string_view command, std::ostream& err) {
+bool Rows(const std::vector<std::string>& ids, const MemberList& members,
+          std::vector<WarriorRow>& rows, std::string_view command, std::ostream& err) {
     for (const std::string& given : ids) {
         const std::string id = Utf8ToSjis(given);
         int index = 0;
@@ -393,10 +393,10 @@ bool Rows(const std::vector<std::string>& ids, const TMemberList& members,
 
 } // namespace
 
-bool SetUpGroups(TSession& session, const std::string& idsA, const std::optional<std::string>& idsB,
+bool SetUpGroups(Session& session, const std::string& idsA, const std::optional<std::string>& idsB,
                  std::string_view command, std::ostream& err) {
-    const TMemberList& members = session.Members();
-    std::vector<TWarriorRow> rowsA, rowsB;
+    const MemberList& members = session.Members();
+    std::vector<WarriorRow> rowsA, rowsB;
     if (!Rows(SplitIds(idsA), members, rowsA, command, err) ||
         !Rows(idsB ? SplitIds(*idsB) : std::vector<std::string>{}, members, rowsB, command, err)) {
         return false;

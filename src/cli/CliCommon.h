@@ -80,7 +80,7 @@ private:
 // Opens FILE in the session (a battle parameter file when its name ends in exactly ".wrp",
 // otherwise a forum log), so that its members have their parameters. On failure writes a message
 // to err and returns false. Shows the progress of a log run on stderr when it is a terminal.
-bool LoadInput(const std::string& file, TSession& session, std::ostream& err);
+bool LoadInput(const std::string& file, Session& session, std::ostream& err);
 
 // The format every later run of LoadInput reads its input in (--input-format); none
 // lets the content decide.
@@ -98,7 +98,7 @@ void SetInputOptionsGiven(std::string options);
 std::string InputOptionsRefusal(const std::string& file);
 // LoadInput as a command calls it: kExitUsage (after the usage line of the command) when the
 // input options do not apply to FILE, kExitError when it cannot be loaded, else kExitOk.
-int OpenInput(const std::string& file, TSession& session, std::string_view command,
+int OpenInput(const std::string& file, Session& session, std::string_view command,
               std::ostream& err);
 
 // The arguments of a subcommand: options with a value, flags, and one FILE. Returns why they do
@@ -147,7 +147,7 @@ std::string RosterRefusal(const std::string& idsA, const std::optional<std::stri
 // Forms the groups of a battle from comma-separated member IDs: idsA into group A, and when idsB
 // is given, idsB into group B in group mode; then prepares the battle. On an unknown ID, an ID in
 // both groups or too few warriors writes why (naming the command) and returns false.
-bool SetUpGroups(TSession& session, const std::string& idsA, const std::optional<std::string>& idsB,
+bool SetUpGroups(Session& session, const std::string& idsA, const std::optional<std::string>& idsB,
                  std::string_view command, std::ostream& err);
 
 // Each subcommand takes its arguments after the subcommand's name.

@@ -180,7 +180,7 @@ int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostre
             return GraphUsage(err, clash);
         }
     }
-    TSession session;
+    Session session;
     if (const int rc = OpenInput(files[0], session, "graph", err); rc != kExitOk) {
         return rc;
     }

@@ -31,7 +31,7 @@ int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "usage: " << kUsage << "\n";
         return kExitUsage;
     }
-    TSession session;
+    Session session;
     if (InputKindOf(file) == InputKind::ParamFile && InputOptionsRefusal(file).empty()) {
         err << "veldramor-cli: " << file
             << " is a battle parameter file: its member IDs are its own, there is nothing to map\n";

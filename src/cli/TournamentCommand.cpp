@@ -33,7 +33,7 @@ int Usage(std::ostream& err, const std::string& why) {
 }
 
 // Waits for the workers; on a terminal shows how many battles are done meanwhile.
-void WaitShowingProgress(TTournament& tournament, std::ostream& err) {
+void WaitShowingProgress(Tournament& tournament, std::ostream& err) {
     if (::isatty(STDERR_FILENO) != 1) {
         tournament.Wait();
         return;
@@ -101,7 +101,7 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
     if (const std::string roster = RosterRefusal(*a.A, a.B); !roster.empty()) {
         return Usage(err, roster);
     }
-    TTournamentOptions options;
+    TournamentOptions options;
     if (!ParseWhole(*a.Battles, 1, kTournamentMaxBattles, options.Battles)) {
         return Usage(err, "--battles takes a whole number from 1 to " +
                               std::to_string(kTournamentMaxBattles));
@@ -126,18 +126,18 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
         return Usage(err, "--sjis does not go with --format json (JSON is UTF-8)");
     }
 
-    TSession session;
+    Session session;
     if (const int rc = OpenInput(a.File, session, "tournament", err); rc != kExitOk) {
         return rc;
     }
     if (!SetUpGroups(session, *a.A, a.B, "tournament", err)) {
         return kExitError;
     }
-    TGroups& groups = session.Groups();
-    TTournament tournament(groups, options);
+    BattleGroups& groups = session.Groups();
+    Tournament tournament(groups, options);
     tournament.Start();
     WaitShowingProgress(tournament, err);
-    const TTournamentTally& tally = tournament.Tally();
+    const TournamentTally& tally = tournament.Tally();
 
     const TextOut text(out, a.Sjis);
     {
@@ -148,7 +148,7 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
         }
         table.Header(columns);
         std::vector<std::string> cells;
-        for (const TOutcomeRow& row : TournamentRows(groups, tally)) {
+        for (const OutcomeRow& row : TournamentRows(groups, tally)) {
             const auto rowCells = TournamentRowCells(row);
             cells.clear();
             for (int c = 0; c < TourCol::Count; ++c) {

@@ -51,24 +51,24 @@ void Number(std::string& out, double value) {
 
 } // namespace
 
-ReplyGraph BuildReplyGraph(const TMemberList& members, const GraphFilter& filter) {
+ReplyGraph BuildReplyGraph(const MemberList& members, const GraphFilter& filter) {
     ReplyGraph graph;
-    std::vector<const TMember*> kept;
+    std::vector<const Member*> kept;
     kept.reserve(members.size());
     for (const auto& m : members) {
         kept.push_back(m.get());
     }
     if (filter.Top > 0 && kept.size() > static_cast<size_t>(filter.Top)) {
         // The list is in ID order, so a stable sort breaks ties by ID.
-        std::stable_sort(kept.begin(), kept.end(), [](const TMember* a, const TMember* b) {
+        std::stable_sort(kept.begin(), kept.end(), [](const Member* a, const Member* b) {
             return a->SayCount > b->SayCount;
         });
         kept.resize(static_cast<size_t>(filter.Top));
         std::sort(kept.begin(), kept.end(),
-                  [](const TMember* a, const TMember* b) { return CompareId(a->ID, b->ID) < 0; });
+                  [](const Member* a, const Member* b) { return CompareId(a->ID, b->ID) < 0; });
     }
     graph.Nodes.reserve(kept.size());
-    for (const TMember* m : kept) {
+    for (const Member* m : kept) {
         graph.Nodes.push_back({m});
         graph.MaxSayCount = std::max(graph.MaxSayCount, m->SayCount);
     }
@@ -76,7 +76,7 @@ ReplyGraph BuildReplyGraph(const TMemberList& members, const GraphFilter& filter
     const auto nodeOf = [&](std::string_view id) -> int32_t {
         const auto it = std::lower_bound(
             kept.begin(), kept.end(), id,
-            [](const TMember* m, std::string_view key) { return CompareId(m->ID, key) < 0; });
+            [](const Member* m, std::string_view key) { return CompareId(m->ID, key) < 0; });
         if (it == kept.end() || (*it)->ID != id) {
             return -1;
         }
@@ -84,7 +84,7 @@ ReplyGraph BuildReplyGraph(const TMemberList& members, const GraphFilter& filter
     };
     const int32_t minComments = std::max<int32_t>(filter.MinComments, 1);
     for (size_t from = 0; from < kept.size(); ++from) {
-        for (const TIndividualSay& s : kept[from]->SayList) {
+        for (const IndividualSay& s : kept[from]->SayList) {
             if (s.SayCount < minComments) {
                 continue;
             }
@@ -129,7 +129,7 @@ std::string WriteDot(const ReplyGraph& graph, const Utf8Converter& toUtf8) {
                   graph_style::kEdgeAlpha, graph_style::kArrowSize);
     out += styles;
     for (size_t i = 0; i < graph.Nodes.size(); ++i) {
-        const TMember& m = *graph.Nodes[i].Member;
+        const Member& m = *graph.Nodes[i].Member;
         const std::string handle = toUtf8(m.Handle);
         out += "  ";
         out += NodeElementId(i);

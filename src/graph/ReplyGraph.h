@@ -20,7 +20,7 @@ struct GraphFilter {
 };
 
 struct GraphNode {
-    const TMember* Member = nullptr;
+    const veldramor::Member* Member = nullptr;
 };
 
 struct GraphEdge {
@@ -38,7 +38,7 @@ struct ReplyGraph {
 
 // The graph of the members kept by the filter and the comments among them. The graph refers to
 // the members, which must outlive it.
-ReplyGraph BuildReplyGraph(const TMemberList& members, const GraphFilter& filter);
+ReplyGraph BuildReplyGraph(const MemberList& members, const GraphFilter& filter);
 
 // The colours of the drawing, shared by the DOT text and the window that draws its layout.
 namespace graph_style {

@@ -364,11 +364,11 @@ std::string ConvertCharset(std::string_view in, const char* to, const char* from
     return out;
 }
 
-LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList& members,
-                       TArticleList& articles, std::vector<ImportIdentity>& identities,
+LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& members,
+                       ArticleList& articles, std::vector<ImportIdentity>& identities,
                        const LogRunHooks& hooks, std::string* error, const ImportOptions& options) {
-    TMemberList newMembers;
-    TArticleList newArticles;
+    MemberList newMembers;
+    ArticleList newArticles;
     std::vector<ImportIdentity> newIdentities;
     LogRunResult result = LogRunResult::Failed;
     try {
@@ -945,7 +945,7 @@ bool MessageSink::Continue(size_t offset) {
     return !Aborted();
 }
 
-LogRunResult MessageSink::Build(TMemberList& members, TArticleList& articles,
+LogRunResult MessageSink::Build(MemberList& members, ArticleList& articles,
                                 std::vector<ImportIdentity>& identities) {
     // The replies whose parents came after them, now that every key is known.
     for (const Waiting& w : waiting_) {

@@ -113,8 +113,8 @@ struct ImportOptions {
 // Runs an import of one file in a format other than the forum log into lists built aside, with
 // the hooks of the log run: pass 1 reads the file, pass 2 counts. Only a completed run replaces
 // members, articles and identities (in member ID order). error receives a reason on failure.
-LogRunResult RunImport(const std::string& path, InputFormat format, TMemberList& members,
-                       TArticleList& articles, std::vector<ImportIdentity>& identities,
+LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& members,
+                       ArticleList& articles, std::vector<ImportIdentity>& identities,
                        const LogRunHooks& hooks, std::string* error = nullptr,
                        const ImportOptions& options = {});
 

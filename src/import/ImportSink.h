@@ -282,7 +282,7 @@ public:
     bool HasKey(std::string_view key) const;
 
     // Finishes the statistics: the replies that waited, then the remaining passes of the log run.
-    LogRunResult Build(TMemberList& members, TArticleList& articles,
+    LogRunResult Build(MemberList& members, ArticleList& articles,
                        std::vector<ImportIdentity>& identities);
 
 private:
@@ -342,9 +342,9 @@ private:
     std::vector<uint64_t> taken_;      // the member IDs given, as keys
     std::vector<Waiting> waiting_;
     std::string waitingText_; // the parents' keys of the waiting replies
-    TMemberList members_;
-    TArticleList articles_;
-    TStatisticsBuilder stats_;
+    MemberList members_;
+    ArticleList articles_;
+    StatisticsBuilder stats_;
 };
 
 // A piece of a file, [begin, end), that starts where a message starts.

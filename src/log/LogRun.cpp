@@ -58,17 +58,17 @@ void Progress(const LogRunHooks& hooks, ProgressScale& scale, int64_t done, int&
 
 } // namespace
 
-LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList& articles,
+LogRunResult RunLog(const std::string& path, MemberList& members, ArticleList& articles,
                     const LogRunHooks& hooks, std::string* error) {
     // The run's lists are built aside: an aborted or failed run leaves the previous ones, and so
     // everything shown and saved from them, as they were.
-    TMemberList newMembers;
-    TArticleList newArticles;
+    MemberList newMembers;
+    ArticleList newArticles;
     try {
         ForumLogReader reader(path);
         const int64_t size = reader.FileSize();
 
-        TStatisticsBuilder stats(newMembers, newArticles);
+        StatisticsBuilder stats(newMembers, newArticles);
         ProgressScale fileScale(size > 0 ? size : 1);
         int shown = -1;
 

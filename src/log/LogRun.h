@@ -25,7 +25,7 @@ enum class LogRunResult { Completed, Aborted, Failed };
 // members and articles; an aborted or failed run leaves both as they were. The caller clears the
 // abort flag before the run, and derives the parameters (WarriorPrmCalc) after a completed one.
 // error receives a reason on failure.
-LogRunResult RunLog(const std::string& path, TMemberList& members, TArticleList& articles,
+LogRunResult RunLog(const std::string& path, MemberList& members, ArticleList& articles,
                     const LogRunHooks& hooks, std::string* error = nullptr);
 
 } // namespace veldramor

@@ -18,8 +18,8 @@ uint64_t KeyOf(const char* p) {
 
 } // namespace
 
-TMemberId TMemberId::From(std::string_view id) {
-    TMemberId m;
+MemberId MemberId::From(std::string_view id) {
+    MemberId m;
     std::memcpy(m.Bytes, id.data(), std::min<size_t>(id.size(), 8));
     return m;
 }
@@ -84,17 +84,16 @@ bool Bisect(const List& list, std::string_view id, int& index, KeyOf keyOf) {
 
 } // namespace
 
-bool FindMember(const TMemberList& list, std::string_view id, int& index) {
+bool FindMember(const MemberList& list, std::string_view id, int& index) {
     return Bisect(list, id, index,
-                  [](const std::unique_ptr<TMember>& m) -> std::string_view { return m->ID; });
+                  [](const std::unique_ptr<Member>& m) -> std::string_view { return m->ID; });
 }
 
-bool FindIndividualSay(const TSayList& list, std::string_view id, int& index) {
-    return Bisect(list, id, index,
-                  [](const TIndividualSay& s) -> std::string_view { return s.ID; });
+bool FindIndividualSay(const IndividualSayList& list, std::string_view id, int& index) {
+    return Bisect(list, id, index, [](const IndividualSay& s) -> std::string_view { return s.ID; });
 }
 
-int FindArticleIndex(const TArticleList& list, int32_t number) {
+int FindArticleIndex(const ArticleList& list, int32_t number) {
     int lo = -1;
     int hi = static_cast<int>(list.size());
     while (hi > lo + 1) {
@@ -112,17 +111,17 @@ int FindArticleIndex(const TArticleList& list, int32_t number) {
     return -1;
 }
 
-std::string FindArticleAuthor(const TArticleList& list, int32_t number) {
+std::string FindArticleAuthor(const ArticleList& list, int32_t number) {
     const int i = FindArticleIndex(list, number);
     return i < 0 ? std::string() : std::string(list[static_cast<size_t>(i)].ID.View());
 }
 
-void ClearArticles(TArticleList& list) {
+void ClearArticles(ArticleList& list) {
     list.clear();
     list.shrink_to_fit();
 }
 
-void ClearMembers(TMemberList& list) {
+void ClearMembers(MemberList& list) {
     list.clear();
 }
 
@@ -162,12 +161,12 @@ bool ParseLogInt(std::string_view text, int32_t& value) {
 
 namespace {
 
-TArticle MakeArticle(const ArticleFields& a) {
+Article MakeArticle(const ArticleFields& a) {
     int32_t commentTo = 0;
     if (!a.CommentRef.empty()) {
         ParseLogInt(a.CommentRef, commentTo);
     }
-    return TArticle{a.Number, a.Size, TMemberId::From(a.ID), commentTo};
+    return Article{a.Number, a.Size, MemberId::From(a.ID), commentTo};
 }
 
 // Counts one more article of a known member.
@@ -181,20 +180,20 @@ template <typename Counts, typename Fields> void AddArticle(Counts& m, const Fie
 }
 
 // A member that comes into being with its first accepted article.
-template <typename Fields> std::unique_ptr<TMember> NewMember(const Fields& a) {
-    auto m = std::make_unique<TMember>();
+template <typename Fields> std::unique_ptr<Member> NewMember(const Fields& a) {
+    auto m = std::make_unique<Member>();
     m->ID.assign(a.ID);
     m->Handle.assign(a.Handle);
     AddArticle(*m, a);
     return m;
 }
 
-TMemberCounts CountsOf(const TMember& m) {
+MemberCounts CountsOf(const Member& m) {
     return {m.SayCount,      m.SayVolume,      m.RootSayCount,
             m.RootSayVolume, m.CommentedCount, m.CommentedVolume};
 }
 
-void PutCounts(TMember& m, const TMemberCounts& c) {
+void PutCounts(Member& m, const MemberCounts& c) {
     m.SayCount = c.SayCount;
     m.SayVolume = c.SayVolume;
     m.RootSayCount = c.RootSayCount;
@@ -205,7 +204,7 @@ void PutCounts(TMember& m, const TMemberCounts& c) {
 
 } // namespace
 
-void CountPass1(TMemberList& members, TArticleList& articles, const ArticleFields& a) {
+void CountPass1(MemberList& members, ArticleList& articles, const ArticleFields& a) {
     articles.push_back(MakeArticle(a));
     int index = 0;
     if (FindMember(members, a.ID, index)) {
@@ -215,7 +214,7 @@ void CountPass1(TMemberList& members, TArticleList& articles, const ArticleField
     }
 }
 
-void SortArticles(TArticleList& articles) {
+void SortArticles(ArticleList& articles) {
     // Accepted numbers come from five columns (0 to 99999): a counting sort is stable and linear.
     constexpr int32_t kMaxNumber = 99999;
     bool small = true;
@@ -224,7 +223,7 @@ void SortArticles(TArticleList& articles) {
     }
     if (!small) {
         std::stable_sort(articles.begin(), articles.end(),
-                         [](const TArticle& x, const TArticle& y) { return x.Number < y.Number; });
+                         [](const Article& x, const Article& y) { return x.Number < y.Number; });
         return;
     }
     std::vector<uint32_t> start(kMaxNumber + 2, 0);
@@ -234,15 +233,15 @@ void SortArticles(TArticleList& articles) {
     for (size_t i = 1; i < start.size(); ++i) {
         start[i] += start[i - 1];
     }
-    TArticleList sorted(articles.size());
+    ArticleList sorted(articles.size());
     for (const auto& a : articles) {
         sorted[start[static_cast<size_t>(a.Number)]++] = a;
     }
     articles.swap(sorted);
 }
 
-void CountPass2(TMemberList& members, const TArticleList& articles, size_t index) {
-    const TArticle& a = articles[index];
+void CountPass2(MemberList& members, const ArticleList& articles, size_t index) {
+    const Article& a = articles[index];
     if (a.CommentTo <= 0) {
         return;
     }
@@ -258,19 +257,19 @@ void CountPass2(TMemberList& members, const TArticleList& articles, size_t index
     if (!FindMember(members, target, ti)) {
         return;
     }
-    TSayList& list = members[static_cast<size_t>(ci)]->SayList;
+    IndividualSayList& list = members[static_cast<size_t>(ci)]->SayList;
     int si = 0;
     if (FindIndividualSay(list, target, si)) {
-        TIndividualSay& s = list[static_cast<size_t>(si)];
+        IndividualSay& s = list[static_cast<size_t>(si)];
         s.SayCount = WrapAdd(s.SayCount, 1);
         s.SayVolume = WrapAdd(s.SayVolume, a.Size);
     } else {
-        list.insert(list.begin() + si, TIndividualSay{target, 1, a.Size, 0.0f, 0.0f});
+        list.insert(list.begin() + si, IndividualSay{target, 1, a.Size, 0.0f, 0.0f});
     }
 }
 
-void CountPass3(TMemberList& members, const TArticleList& articles, size_t index) {
-    const TArticle& a = articles[index];
+void CountPass3(MemberList& members, const ArticleList& articles, size_t index) {
+    const Article& a = articles[index];
     if (a.CommentTo <= 0) {
         return;
     }
@@ -282,19 +281,19 @@ void CountPass3(TMemberList& members, const TArticleList& articles, size_t index
     if (!FindMember(members, target, mi)) {
         return;
     }
-    TMember& m = *members[static_cast<size_t>(mi)];
+    Member& m = *members[static_cast<size_t>(mi)];
     m.CommentedCount = WrapAdd(m.CommentedCount, 1);
     m.CommentedVolume = WrapAdd(m.CommentedVolume, a.Size);
 }
 
-TStatisticsBuilder::TStatisticsBuilder(TMemberList& members, TArticleList& articles)
+StatisticsBuilder::StatisticsBuilder(MemberList& members, ArticleList& articles)
     : members_(members), articles_(articles), numberCount_(1, 0) {
     // Every member and article comes through Pass1.
     members_.clear();
     articles_.clear();
 }
 
-void TStatisticsBuilder::Keep(const TArticle& a) {
+void StatisticsBuilder::Keep(const Article& a) {
     if (a.Number >= 0 && a.Number <= kMaxNumber) {
         // The counts reach one past the highest number seen, so that a short log does not pay
         // for the whole range of numbers; they grow by doubling.
@@ -319,7 +318,7 @@ void TStatisticsBuilder::Keep(const TArticle& a) {
     ++articleCount_;
 }
 
-int32_t TStatisticsBuilder::Lookup(uint64_t key) const {
+int32_t StatisticsBuilder::Lookup(uint64_t key) const {
     if (table_.empty()) {
         return -1;
     }
@@ -331,12 +330,12 @@ int32_t TStatisticsBuilder::Lookup(uint64_t key) const {
     }
 }
 
-size_t TStatisticsBuilder::Slot(uint64_t key) const {
+size_t StatisticsBuilder::Slot(uint64_t key) const {
     // Fibonacci hashing of the key into the table, whose size is a power of two.
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (table_.size() - 1);
 }
 
-int32_t TStatisticsBuilder::Remember(uint64_t key, std::unique_ptr<TMember> member) {
+int32_t StatisticsBuilder::Remember(uint64_t key, std::unique_ptr<Member> member) {
     const auto ordinal = static_cast<int32_t>(byOrdinal_.size());
     byOrdinal_.push_back(std::move(member));
     keyOf_.push_back(key);
@@ -360,10 +359,10 @@ int32_t TStatisticsBuilder::Remember(uint64_t key, std::unique_ptr<TMember> memb
     return ordinal;
 }
 
-void TStatisticsBuilder::Pass1(const ArticleFieldViews& a) {
+void StatisticsBuilder::Pass1(const ArticleFieldViews& a) {
     // Accepted articles always carry an 8-byte member ID.
     const uint64_t key = KeyOf(a.ID.data());
-    TArticle article{a.Number, a.Size, TMemberId::From(a.ID), a.CommentTo, -1};
+    Article article{a.Number, a.Size, MemberId::From(a.ID), a.CommentTo, -1};
     // The counts are kept in a compact array during the run, not in the member records.
     article.Author = Lookup(key);
     if (article.Author >= 0) {
@@ -380,7 +379,7 @@ void TStatisticsBuilder::Pass1(const ArticleFieldViews& a) {
     Keep(article);
 }
 
-void TStatisticsBuilder::Sort() {
+void StatisticsBuilder::Sort() {
     // Members in ascending ID order: the order of their keys.
     std::vector<int32_t> order(keyOf_.size());
     for (size_t o = 0; o < order.size(); ++o) {
@@ -392,7 +391,7 @@ void TStatisticsBuilder::Sort() {
     indexOf_.assign(order.size(), -1);
     members_.clear();
     members_.reserve(order.size());
-    std::vector<TMemberCounts> byIndex;
+    std::vector<MemberCounts> byIndex;
     byIndex.reserve(order.size());
     // Room for each member's comments, in member order.
     commentBegin_.assign(order.size() + 1, 0);
@@ -450,12 +449,12 @@ void BisectionsMeet(const std::vector<uint32_t>& place, int n, std::vector<int32
 
 } // namespace
 
-void TStatisticsBuilder::SortArticlesResolvingAuthors() {
+void StatisticsBuilder::SortArticlesResolvingAuthors() {
     if (!smallNumbers_) {
         articles_.reserve(articleCount_);
         for (auto& chunk : chunks_) {
             articles_.insert(articles_.end(), chunk.begin(), chunk.end());
-            TArticleList().swap(chunk);
+            ArticleList().swap(chunk);
         }
         chunks_.clear();
         if (!ascending_) {
@@ -491,13 +490,13 @@ void TStatisticsBuilder::SortArticlesResolvingAuthors() {
                 authors_[number] = AuthorIndex(a);
             }
         }
-        TArticleList().swap(chunk);
+        ArticleList().swap(chunk);
     }
     chunks_.clear();
     std::vector<uint32_t>().swap(numberCount_);
 }
 
-int TStatisticsBuilder::AuthorOf(int32_t number) {
+int StatisticsBuilder::AuthorOf(int32_t number) {
     int32_t* memo = number >= 0 && static_cast<size_t>(number) < authors_.size()
                         ? &authors_[static_cast<size_t>(number)]
                         : nullptr;
@@ -525,11 +524,11 @@ int TStatisticsBuilder::AuthorOf(int32_t number) {
     return result;
 }
 
-int TStatisticsBuilder::AuthorIndex(const TArticle& a) const {
+int StatisticsBuilder::AuthorIndex(const Article& a) const {
     return indexOf_[static_cast<size_t>(a.Author)];
 }
 
-void TStatisticsBuilder::Pass2And3(size_t i) {
+void StatisticsBuilder::Pass2And3(size_t i) {
     // Large numbers without repeats are looked up by their distance from the first: the article a
     // comment a few places on will ask for is fetched early, so that the waits overlap.
     constexpr size_t kAhead = 8;
@@ -539,7 +538,7 @@ void TStatisticsBuilder::Pass2And3(size_t i) {
             __builtin_prefetch(&articles_[static_cast<size_t>(ahead)]);
         }
     }
-    const TArticle& a = articles_[i];
+    const Article& a = articles_[i];
     if (a.CommentTo <= 0) {
         return;
     }
@@ -548,7 +547,7 @@ void TStatisticsBuilder::Pass2And3(size_t i) {
         return;
     }
     // Pass 3: comments received.
-    TMemberCounts& t = counts_[static_cast<size_t>(target)];
+    MemberCounts& t = counts_[static_cast<size_t>(target)];
     t.CommentedCount = WrapAdd(t.CommentedCount, 1);
     t.CommentedVolume = WrapAdd(t.CommentedVolume, a.Size);
     // Pass 2: the commenter's comment-target list, summed up in Finish. Pass 1 made room for
@@ -557,7 +556,7 @@ void TStatisticsBuilder::Pass2And3(size_t i) {
     comments_[fill++] = Comment{target, a.Size};
 }
 
-void TStatisticsBuilder::Finish() {
+void StatisticsBuilder::Finish() {
     for (size_t i = 0; i < members_.size(); ++i) {
         PutCounts(*members_[i], counts_[i]);
     }
@@ -599,12 +598,12 @@ void TStatisticsBuilder::Finish() {
                 }
             }
         }
-        TSayList& list = members_[ci]->SayList;
+        IndividualSayList& list = members_[ci]->SayList;
         const size_t first = list.size();
         list.resize(first + targets.size());
         for (size_t j = 0; j < targets.size(); ++j) {
             const auto t = static_cast<size_t>(targets[j]);
-            TIndividualSay& say = list[first + j];
+            IndividualSay& say = list[first + j];
             say.ID = members_[t]->ID;
             say.SayCount = sums[t].count;
             say.SayVolume = sums[t].volume;

@@ -11,7 +11,7 @@
 namespace veldramor {
 
 // One member that a given member commented on.
-struct TIndividualSay {
+struct IndividualSay {
     std::string ID;
     int32_t SayCount = 0;
     int32_t SayVolume = 0;
@@ -19,10 +19,10 @@ struct TIndividualSay {
     float Coef2 = 0.0f;
 };
 
-using TSayList = std::vector<TIndividualSay>;
+using IndividualSayList = std::vector<IndividualSay>;
 
 // One forum member, keyed by its 8-byte member ID (Shift-JIS bytes are kept as they are).
-struct TMember {
+struct Member {
     std::string ID;
     std::string Handle;
     int32_t SayCount = 0;
@@ -31,7 +31,7 @@ struct TMember {
     int32_t RootSayVolume = 0;
     int32_t CommentedCount = 0;
     int32_t CommentedVolume = 0;
-    TSayList SayList;
+    IndividualSayList SayList;
     // Battle parameters, written by the derivation.
     int32_t LifeForce = 0;
     float Armament = 0.0f;
@@ -41,25 +41,25 @@ struct TMember {
 };
 
 // A member ID held in place: the 8 bytes of the log, no allocation.
-struct TMemberId {
+struct MemberId {
     char Bytes[8] = {};
     std::string_view View() const { return std::string_view(Bytes, 8); }
     operator std::string_view() const { return View(); }
-    static TMemberId From(std::string_view id);
+    static MemberId From(std::string_view id);
 };
 
 // One accepted article of the last log run; kept compact, as a log holds hundreds of thousands.
-struct TArticle {
+struct Article {
     int32_t Number = 0;
     int32_t Size = 0;
-    TMemberId ID;
+    MemberId ID;
     int32_t CommentTo = 0;
     int32_t Author = -1; // the author's place among the run's members in order of appearance
 };
 
 // Members are held by pointer so that warriors can refer to them while the list grows.
-using TMemberList = std::vector<std::unique_ptr<TMember>>;
-using TArticleList = std::vector<TArticle>;
+using MemberList = std::vector<std::unique_ptr<Member>>;
+using ArticleList = std::vector<Article>;
 
 // Whether the bytes are a member ID: three capital letters A-Z, then five digits 0-9.
 bool IsMemberId(std::string_view id);
@@ -68,16 +68,16 @@ bool IsMemberId(std::string_view id);
 int CompareId(std::string_view a, std::string_view b);
 
 // Bisection searches. On a miss, index is the insertion point.
-bool FindMember(const TMemberList& list, std::string_view id, int& index);
-bool FindIndividualSay(const TSayList& list, std::string_view id, int& index);
+bool FindMember(const MemberList& list, std::string_view id, int& index);
+bool FindIndividualSay(const IndividualSayList& list, std::string_view id, int& index);
 // Index of an article with that number in the number-sorted list (the one the bisection meets
 // first), or -1.
-int FindArticleIndex(const TArticleList& list, int32_t number);
+int FindArticleIndex(const ArticleList& list, int32_t number);
 // ID of an article with that number in the number-sorted list, or empty.
-std::string FindArticleAuthor(const TArticleList& list, int32_t number);
+std::string FindArticleAuthor(const ArticleList& list, int32_t number);
 
-void ClearArticles(TArticleList& list);
-void ClearMembers(TMemberList& list);
+void ClearArticles(ArticleList& list);
+void ClearMembers(MemberList& list);
 
 // The fields the forum log reader delivers for an accepted article.
 struct ArticleFields {
@@ -105,7 +105,7 @@ struct ArticleFieldViews {
 bool ParseLogInt(std::string_view text, int32_t& value);
 
 // The six statistics of a member, kept together while a run counts them.
-struct TMemberCounts {
+struct MemberCounts {
     int32_t SayCount = 0;
     int32_t SayVolume = 0;
     int32_t RootSayCount = 0;
@@ -119,10 +119,10 @@ struct TMemberCounts {
 // also notes which copy of each number the bisection of FindArticleAuthor meets; pass 2 collects
 // each member's comments and Finish sums them per target. The results are those of the plain
 // passes of log/ReferencePasses.h, which the tests hold it to.
-class TStatisticsBuilder {
+class StatisticsBuilder {
 public:
     // Fills the two lists, which it empties first.
-    TStatisticsBuilder(TMemberList& members, TArticleList& articles);
+    StatisticsBuilder(MemberList& members, ArticleList& articles);
     void Pass1(const ArticleFieldViews& article);
     // Puts the members in ID order and the articles in number order.
     void Sort();
@@ -141,25 +141,25 @@ private:
         int32_t target;
         int32_t size;
     };
-    void Keep(const TArticle& article);
+    void Keep(const Article& article);
     void SortArticlesResolvingAuthors();
     int32_t Lookup(uint64_t key) const; // order of appearance of a member, or -1
-    int32_t Remember(uint64_t key, std::unique_ptr<TMember> member);
+    int32_t Remember(uint64_t key, std::unique_ptr<Member> member);
     size_t Slot(uint64_t key) const;
     int AuthorOf(int32_t number); // member index of the author of that article number, or -1
-    int AuthorIndex(const TArticle& article) const; // member index of the article's author
+    int AuthorIndex(const Article& article) const; // member index of the article's author
 
-    TMemberList& members_;
-    TArticleList& articles_;
+    MemberList& members_;
+    ArticleList& articles_;
     // Pass 1: members in order of appearance, their keys, and a hash table of their keys.
-    std::vector<std::unique_ptr<TMember>> byOrdinal_;
+    std::vector<std::unique_ptr<Member>> byOrdinal_;
     std::vector<uint64_t> keyOf_;
-    std::vector<int32_t> table_;        // open addressing: an order of appearance, or -1 for empty
-    std::vector<TMemberCounts> counts_; // by order of appearance, after Sort by place
-    std::vector<uint32_t> commentsBy_;  // comment articles by order of appearance
+    std::vector<int32_t> table_;       // open addressing: an order of appearance, or -1 for empty
+    std::vector<MemberCounts> counts_; // by order of appearance, after Sort by place
+    std::vector<uint32_t> commentsBy_; // comment articles by order of appearance
     // Pass 1: the articles in file order, in blocks (no copying as they grow), and how many
     // carry each number while every number is within five digits.
-    std::vector<TArticleList> chunks_;
+    std::vector<ArticleList> chunks_;
     size_t articleCount_ = 0;
     bool smallNumbers_ = true;
     // Whether the numbers came in ascending order, and without repeats: then the articles need

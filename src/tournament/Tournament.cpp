@@ -28,15 +28,16 @@ uint64_t Mix(uint64_t z) {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double Ratio(TWideSum sum, uint64_t n) {
+double Ratio(WideSum sum, uint64_t n) {
     return n == 0 ? kNaN : static_cast<double>(static_cast<long double>(sum) / n);
 }
 
 // Hears only what the tally needs: no lines; the turn at which each warrior stopped, and every
 // change of a warrior's cells as the sign of a turn in which something happened.
-class TallyDisplay final : public TQuietDisplay {
+class TallyDisplay final : public QuietDisplay {
 public:
-    TallyDisplay(TGroups& groups, const TBattleEngine*& engine) : groups_(groups), engine_(engine) {
+    TallyDisplay(BattleGroups& groups, const BattleEngine*& engine)
+        : groups_(groups), engine_(engine) {
         for (int side = 1; side <= 2; ++side) {
             stopTurn_[side].assign(groups.BattleList[side].size(), kNone);
         }
@@ -44,7 +45,7 @@ public:
     bool WantsLines() const override { return false; }
     void CellsChanged(int side, int index) override {
         ++Events;
-        const TWarrior& w = *groups_.BattleList[side][index];
+        const Warrior& w = *groups_.BattleList[side][index];
         uint64_t& stop = stopTurn_[side][index];
         if (w.Placing > 0) {
             if (stop == kNone) {
@@ -68,8 +69,8 @@ public:
 
 private:
     static constexpr uint64_t kNone = UINT64_MAX;
-    TGroups& groups_;
-    const TBattleEngine*& engine_;
+    BattleGroups& groups_;
+    const BattleEngine*& engine_;
     std::vector<uint64_t> stopTurn_[3];
 };
 
@@ -97,7 +98,7 @@ public:
         events_ = display_.Events;
         Quiet = false;
     }
-    TBattleEngine* Engine = nullptr;
+    BattleEngine* Engine = nullptr;
     bool Quiet = false;
 
 private:
@@ -127,20 +128,20 @@ unsigned TournamentThreads(unsigned requested, uint64_t battles) {
     return n;
 }
 
-TGroups CopyGroups(const TGroups& groups) {
-    TGroups copy;
+BattleGroups CopyGroups(const BattleGroups& groups) {
+    BattleGroups copy;
     copy.GroupMode = groups.GroupMode;
     for (int side = 1; side <= 2; ++side) {
         for (const auto& w : groups.BattleList[side]) {
-            copy.BattleList[side].push_back(std::make_unique<TWarrior>(*w));
+            copy.BattleList[side].push_back(std::make_unique<Warrior>(*w));
         }
     }
     return copy;
 }
 
-TTournamentTally::TTournamentTally(size_t warriors) : Warriors(warriors) {}
+TournamentTally::TournamentTally(size_t warriors) : Warriors(warriors) {}
 
-void TTournamentTally::Add(const TTournamentTally& other) {
+void TournamentTally::Add(const TournamentTally& other) {
     Battles += other.Battles;
     Ties += other.Ties;
     Unended += other.Unended;
@@ -152,8 +153,8 @@ void TTournamentTally::Add(const TTournamentTally& other) {
         Warriors.resize(other.Warriors.size());
     }
     for (size_t i = 0; i < other.Warriors.size(); ++i) {
-        TWarriorTally& mine = Warriors[i];
-        const TWarriorTally& theirs = other.Warriors[i];
+        WarriorTally& mine = Warriors[i];
+        const WarriorTally& theirs = other.Warriors[i];
         mine.Wins += theirs.Wins;
         for (const auto& [placing, count] : theirs.Placings) {
             mine.Placings[placing] += count;
@@ -163,20 +164,20 @@ void TTournamentTally::Add(const TTournamentTally& other) {
     }
 }
 
-TTournament::TTournament(const TGroups& groups, TTournamentOptions options)
+Tournament::Tournament(const BattleGroups& groups, TournamentOptions options)
     : options_(options), threads_(TournamentThreads(options.Threads, options.Battles)),
-      groups_(std::make_shared<const TGroups>(CopyGroups(groups))) {
+      groups_(std::make_shared<const BattleGroups>(CopyGroups(groups))) {
     const size_t count =
         groups.BattleList[1].size() + (groups.GroupMode ? groups.BattleList[2].size() : 0);
-    tally_ = TTournamentTally(count);
+    tally_ = TournamentTally(count);
 }
 
-TTournament::~TTournament() {
+Tournament::~Tournament() {
     Cancel();
     Wait();
 }
 
-void TTournament::Start() {
+void Tournament::Start() {
     if (!workers_.empty()) {
         return;
     }
@@ -187,7 +188,7 @@ void TTournament::Start() {
     }
 }
 
-void TTournament::Wait() {
+void Tournament::Wait() {
     for (auto& w : workers_) {
         if (w.joinable()) {
             w.join();
@@ -195,22 +196,22 @@ void TTournament::Wait() {
     }
 }
 
-void TTournament::Work() {
-    TGroups groups = CopyGroups(*groups_);
+void Tournament::Work() {
+    BattleGroups groups = CopyGroups(*groups_);
     const int sides = groups.GroupMode ? 2 : 1;
     const size_t total = groups.BattleList[1].size() + groups.BattleList[2].size();
-    const TBattleEngine* engineRef = nullptr;
+    const BattleEngine* engineRef = nullptr;
     TallyDisplay display(groups, engineRef);
     TallyHost host(cancel_, display);
     StillClock clock;
-    TSeededRandom random(0);
-    TBattleEngine engine(groups, display, random, clock, host);
+    SeededRandom random(0);
+    BattleEngine engine(groups, display, random, clock, host);
     engineRef = &engine;
     host.Engine = &engine;
     engine.SetTurnLimit(options_.MaxTurns);
     engine.Show();
 
-    TTournamentTally mine(tally_.Warriors.size());
+    TournamentTally mine(tally_.Warriors.size());
     bool stop = false;
     while (!stop) {
         const uint64_t first = next_.fetch_add(kBatch, std::memory_order_relaxed);
@@ -239,10 +240,10 @@ void TTournament::Work() {
             bool anyWin = false;
             size_t slot = 0;
             for (int side = 1; side <= sides; ++side) {
-                const TBattleList& list = groups.BattleList[side];
+                const WarriorList& list = groups.BattleList[side];
                 for (size_t i = 0; i < list.size(); ++i, ++slot) {
-                    const TWarrior& w = *list[i];
-                    TWarriorTally& t = mine.Warriors[slot];
+                    const Warrior& w = *list[i];
+                    WarriorTally& t = mine.Warriors[slot];
                     const long double units =
                         std::min(static_cast<long double>(w.EnergyLevel) * kEnergyUnit, kEnergyCap);
                     t.Energy += static_cast<uint64_t>(std::llround(units));
@@ -277,7 +278,7 @@ void TTournament::Work() {
     running_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-TInterval WilsonInterval(uint64_t successes, uint64_t n) {
+ConfidenceInterval WilsonInterval(uint64_t successes, uint64_t n) {
     if (n == 0) {
         return {};
     }
@@ -293,7 +294,7 @@ TInterval WilsonInterval(uint64_t successes, uint64_t n) {
             successes == n ? 1.0 : std::min(1.0, centre + half)};
 }
 
-double MedianOfCounts(const TPlacingCounts& counts) {
+double MedianOfCounts(const PlacingCounts& counts) {
     uint64_t n = 0;
     for (const auto& [value, count] : counts) {
         n += count;
@@ -322,11 +323,11 @@ double MedianOfCounts(const TPlacingCounts& counts) {
     return (low + high) / 2.0;
 }
 
-std::vector<TOutcomeRow> TournamentRows(const TGroups& groups, const TTournamentTally& tally) {
-    std::vector<TOutcomeRow> rows;
+std::vector<OutcomeRow> TournamentRows(const BattleGroups& groups, const TournamentTally& tally) {
+    std::vector<OutcomeRow> rows;
     const uint64_t n = tally.Battles;
-    auto outcome = [&](TOutcomeRow::Kind kind, int side, uint64_t count) {
-        TOutcomeRow row;
+    auto outcome = [&](OutcomeRow::Kind kind, int side, uint64_t count) {
+        OutcomeRow row;
         row.What = kind;
         row.Side = side;
         row.Count = count;
@@ -342,13 +343,13 @@ std::vector<TOutcomeRow> TournamentRows(const TGroups& groups, const TTournament
             if (slot >= tally.Warriors.size()) {
                 break;
             }
-            const TWarriorTally& t = tally.Warriors[slot++];
-            TOutcomeRow row = outcome(TOutcomeRow::Kind::Warrior, side, t.Wins);
+            const WarriorTally& t = tally.Warriors[slot++];
+            OutcomeRow row = outcome(OutcomeRow::Kind::Warrior, side, t.Wins);
             row.Warrior = w.get();
-            TWideSum placingSum = 0;
+            WideSum placingSum = 0;
             uint64_t placed = 0;
             for (const auto& [placing, count] : t.Placings) {
-                placingSum += static_cast<TWideSum>(count) * static_cast<uint32_t>(placing);
+                placingSum += static_cast<WideSum>(count) * static_cast<uint32_t>(placing);
                 placed += count;
             }
             row.MeanPlacing = Ratio(placingSum, placed);
@@ -362,11 +363,11 @@ std::vector<TOutcomeRow> TournamentRows(const TGroups& groups, const TTournament
     }
     if (groups.GroupMode) {
         for (int side = 1; side <= 2; ++side) {
-            rows.push_back(outcome(TOutcomeRow::Kind::Group, side, tally.GroupWins[side]));
+            rows.push_back(outcome(OutcomeRow::Kind::Group, side, tally.GroupWins[side]));
         }
     }
-    rows.push_back(outcome(TOutcomeRow::Kind::Tie, 0, tally.Ties));
-    rows.push_back(outcome(TOutcomeRow::Kind::Unended, 0, tally.Unended));
+    rows.push_back(outcome(OutcomeRow::Kind::Tie, 0, tally.Ties));
+    rows.push_back(outcome(OutcomeRow::Kind::Unended, 0, tally.Unended));
     return rows;
 }
 

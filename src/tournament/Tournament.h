@@ -16,10 +16,10 @@
 
 namespace veldramor {
 
-__extension__ typedef unsigned __int128 TWideSum;
+__extension__ typedef unsigned __int128 WideSum;
 
 // How often each value occurred.
-using TPlacingCounts = std::map<int32_t, uint64_t>;
+using PlacingCounts = std::map<int32_t, uint64_t>;
 
 // The most battles one tournament runs.
 inline constexpr uint64_t kTournamentMaxBattles = 1000000000;
@@ -29,7 +29,7 @@ inline constexpr uint64_t kTournamentDefaultMaxTurns = 1000000000;
 // (nobody can deal damage).
 inline constexpr uint64_t kTournamentMaxQuietTurns = 100000000;
 
-struct TTournamentOptions {
+struct TournamentOptions {
     uint64_t Battles = 1000;
     uint64_t Seed = 0;
     unsigned Threads = 0; // 0: one per core
@@ -45,37 +45,37 @@ unsigned TournamentThreads(unsigned requested, uint64_t battles);
 
 // Sums over the battles of a tournament; all whole numbers, so that the order in which the
 // workers' sums are added does not change them.
-struct TWarriorTally {
+struct WarriorTally {
     uint64_t Wins = 0;
     // Ended battles by the warrior's placing (1 = a win); a warrior that neither stopped nor won
     // (it started without energy) has no placing. Only the placings met are kept, so a large
     // roster costs memory by what its battles give, not by its size squared.
-    TPlacingCounts Placings;
-    TWideSum Energy = 0; // energy left at the end, in units of 2^-32
-    TWideSum Turns = 0;  // turns survived: up to its stop, or the whole battle
+    PlacingCounts Placings;
+    WideSum Energy = 0; // energy left at the end, in units of 2^-32
+    WideSum Turns = 0;  // turns survived: up to its stop, or the whole battle
 };
 
-struct TTournamentTally {
+struct TournamentTally {
     uint64_t Battles = 0; // battles that ran to their end or to the bound
     uint64_t Ties = 0;    // ended with nobody marked "WIN"
     uint64_t Unended = 0; // stopped by the bound on turns (or on quiet turns)
     uint64_t GroupWins[3] = {0, 0, 0};
-    TWideSum Turns = 0;
-    std::vector<TWarriorTally> Warriors; // group A in list order, then group B (group mode)
+    WideSum Turns = 0;
+    std::vector<WarriorTally> Warriors; // group A in list order, then group B (group mode)
 
-    explicit TTournamentTally(size_t warriors = 0);
-    void Add(const TTournamentTally& other);
+    explicit TournamentTally(size_t warriors = 0);
+    void Add(const TournamentTally& other);
 };
 
 // Runs the battles of one tournament. The groups must be prepared for a battle (BattlePrepare);
 // they are copied, and their members must outlive the tournament.
-class TTournament {
+class Tournament {
 public:
-    TTournament(const TGroups& groups, TTournamentOptions options);
+    Tournament(const BattleGroups& groups, TournamentOptions options);
     // Cancels and joins the workers.
-    ~TTournament();
-    TTournament(const TTournament&) = delete;
-    TTournament& operator=(const TTournament&) = delete;
+    ~Tournament();
+    Tournament(const Tournament&) = delete;
+    Tournament& operator=(const Tournament&) = delete;
 
     void Start();
     // Asks the workers to stop: each leaves its battle at the next turn; a battle cut short is
@@ -89,44 +89,44 @@ public:
     // Whether every worker has returned.
     bool Finished() const { return running_.load(std::memory_order_acquire) == 0; }
     unsigned Threads() const { return threads_; }
-    const TTournamentOptions& Options() const { return options_; }
+    const TournamentOptions& Options() const { return options_; }
     // The sums over the counted battles; call after Wait().
-    const TTournamentTally& Tally() const { return tally_; }
+    const TournamentTally& Tally() const { return tally_; }
 
 private:
     void Work();
 
-    TTournamentOptions options_;
+    TournamentOptions options_;
     unsigned threads_;
-    std::shared_ptr<const TGroups> groups_;
+    std::shared_ptr<const BattleGroups> groups_;
     std::atomic<uint64_t> next_{0};
     std::atomic<uint64_t> done_{0};
     alignas(64) std::atomic<bool> cancel_{false}; // read every turn: away from the counters
     alignas(64) std::atomic<unsigned> running_{0};
     std::mutex mutex_; // guards tally_ while the workers add to it
-    TTournamentTally tally_;
+    TournamentTally tally_;
     std::vector<std::jthread> workers_;
 };
 
 // A deep copy of the groups' warriors (the members are shared, not copied).
-TGroups CopyGroups(const TGroups& groups);
+BattleGroups CopyGroups(const BattleGroups& groups);
 
 // A 95 % Wilson score interval of a proportion; [0, 1] when n is 0.
-struct TInterval {
+struct ConfidenceInterval {
     double Low = 0;
     double High = 1;
 };
-TInterval WilsonInterval(uint64_t successes, uint64_t n);
+ConfidenceInterval WilsonInterval(uint64_t successes, uint64_t n);
 
 // What the results table shows, one row per outcome.
-struct TOutcomeRow {
+struct OutcomeRow {
     enum class Kind { Warrior, Group, Tie, Unended };
     Kind What = Kind::Warrior;
-    int Side = 1;                      // the warrior's group, or the group (1 = A, 2 = B)
-    const TWarrior* Warrior = nullptr; // for Kind::Warrior (one of the tallied groups')
-    uint64_t Count = 0;                // wins, ties or unended battles
-    double Rate = 0;                   // Count / battles (NaN when no battle was counted)
-    TInterval Interval;
+    int Side = 1;                                // the warrior's group, or the group (1 = A, 2 = B)
+    const veldramor::Warrior* Warrior = nullptr; // for Kind::Warrior (one of the tallied groups')
+    uint64_t Count = 0;                          // wins, ties or unended battles
+    double Rate = 0;                             // Count / battles (NaN when no battle was counted)
+    ConfidenceInterval Interval;
     // For warriors; NaN when there is nothing to average.
     double MeanPlacing = 0;
     double MedianPlacing = 0;
@@ -136,9 +136,9 @@ struct TOutcomeRow {
 
 // The rows of a tally: every warrior of group A in list order, then group B's; in group mode the
 // two groups; then ties and unended battles.
-std::vector<TOutcomeRow> TournamentRows(const TGroups& groups, const TTournamentTally& tally);
+std::vector<OutcomeRow> TournamentRows(const BattleGroups& groups, const TournamentTally& tally);
 
 // The median of values given by how often each occurred; NaN when there is none.
-double MedianOfCounts(const TPlacingCounts& counts);
+double MedianOfCounts(const PlacingCounts& counts);
 
 } // namespace veldramor

@@ -44,9 +44,9 @@ ApplicationWindows::ApplicationWindows(Dialogs& dialogs, const MainWindowOptions
     // A right click on one row: the member's own comment targets from the warrior table, the
     // warrior's targets over the roster from a battle table.
     QObject::connect(&mainWindow_, &MainWindow::coefficientsRequested, &coefficients_,
-                     [this](TMember* member) { coefficients_.showFor(member, &member->SayList); });
+                     [this](Member* member) { coefficients_.showFor(member, &member->SayList); });
     QObject::connect(&battleWindow_, &BattleWindow::coefficientsRequested, &coefficients_,
-                     [this](TMember* member, const TSayList* sayList) {
+                     [this](Member* member, const IndividualSayList* sayList) {
                          coefficients_.showFor(member, sayList);
                      });
 }

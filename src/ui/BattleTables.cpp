@@ -41,7 +41,8 @@ int BattleRowCompare(const ReportRow& a, const ReportRow& b, int column) {
     return 0;
 }
 
-BattleTables::BattleTables(TGroups& groups, QWidget* parent) : QWidget(parent), groups_(groups) {
+BattleTables::BattleTables(BattleGroups& groups, QWidget* parent)
+    : QWidget(parent), groups_(groups) {
     // Both tables with equal stretch, so in group mode they stay equally high.
     setMinimumHeight(0);
     auto* layout = new QVBoxLayout(this);
@@ -120,7 +121,7 @@ void BattleTables::fill() {
 void BattleTables::fillTable(int side) {
     ReportTableModel* model = table(side)->reportModel();
     model->clear();
-    const TBattleList& list = groups_.BattleList[static_cast<size_t>(side)];
+    const WarriorList& list = groups_.BattleList[static_cast<size_t>(side)];
     rowOf_[side].assign(list.size(), 0);
     dirtyFlag_[side].assign(list.size(), 0);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -156,7 +157,7 @@ void BattleTables::applyCells() {
     const Stopwatch watch(timings_.cellSeconds);
     for (auto [side, index] : dirty_) {
         dirtyFlag_[side][index] = 0;
-        const TWarrior& w =
+        const Warrior& w =
             *groups_.BattleList[static_cast<size_t>(side)][static_cast<size_t>(index)];
         ReportTableModel* model = table(side)->reportModel();
         const int row = rowOf_[side][static_cast<size_t>(index)];
@@ -195,14 +196,14 @@ void BattleTables::rebuildRowMap(int side) {
 }
 
 void BattleTables::rightPressed(int side, int row) {
-    const TBattleList& list = groups_.BattleList[static_cast<size_t>(side)];
+    const WarriorList& list = groups_.BattleList[static_cast<size_t>(side)];
     const int index = table(side)->reportModel()->rowTag(row).toInt();
     if (index < 0 || static_cast<size_t>(index) >= list.size())
         return;
     const int found = WarriorFind(list, list[static_cast<size_t>(index)]->Member->ID);
     if (found < 0)
         return;
-    TWarrior& w = *list[static_cast<size_t>(found)];
+    Warrior& w = *list[static_cast<size_t>(found)];
     Q_EMIT coefficientsRequested(w.Member, &w.SayList);
 }
 

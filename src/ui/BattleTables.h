@@ -30,7 +30,7 @@ class BattleTables : public QWidget {
 public:
     static constexpr int kColumns = 10;
 
-    explicit BattleTables(TGroups& groups, QWidget* parent = nullptr);
+    explicit BattleTables(BattleGroups& groups, QWidget* parent = nullptr);
 
     ReportTable* upper() const { return tables_[0]; }
     ReportTable* lower() const { return tables_[1]; }
@@ -72,7 +72,8 @@ public:
 Q_SIGNALS:
     // A right press left exactly one row selected: the coefficients dialog shows the warrior's
     // comment-target list recomputed over the roster.
-    void coefficientsRequested(veldramor::TMember* member, const veldramor::TSayList* sayList);
+    void coefficientsRequested(veldramor::Member* member,
+                               const veldramor::IndividualSayList* sayList);
 
 private:
     void fillTable(int side);
@@ -81,7 +82,7 @@ private:
     void rebuildRowMap(int side);
     void rightPressed(int side, int row);
 
-    TGroups& groups_;
+    BattleGroups& groups_;
     std::array<ReportTable*, 2> tables_{};
     int sortColumn_ = 0;
     int sortDirection_ = 1;

@@ -32,20 +32,20 @@ int PointSize(const QFont& font) {
 
 } // namespace
 
-BattleWindow::BattleWindow(Dialogs& dialogs, TGroups& groups, IRandomSource& random,
+BattleWindow::BattleWindow(Dialogs& dialogs, BattleGroups& groups, IRandomSource& random,
                            BattleFieldOptions options, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), groups_(groups), options_(std::move(options)) {
     IBattleClock* clock = options_.clock;
     if (!clock) {
-        ownClock_ = std::make_unique<TSteadyClock>();
+        ownClock_ = std::make_unique<SteadyClock>();
         clock = ownClock_.get();
     }
-    engine_ = std::make_unique<TBattleEngine>(groups_, static_cast<IBattleDisplay&>(*this), random,
-                                              *clock, static_cast<IBattleHost&>(*this));
+    engine_ = std::make_unique<BattleEngine>(groups_, static_cast<IBattleDisplay&>(*this), random,
+                                             *clock, static_cast<IBattleHost&>(*this));
     buildWindow();
     state_.MsgFont = DefaultMessageFonts();
     applyState();
-    ButtonsChanged(TBattleButtons::Idle);
+    ButtonsChanged(BattleButtons::Idle);
 }
 
 BattleWindow::~BattleWindow() = default;
@@ -285,9 +285,9 @@ void BattleWindow::startBattle() {
         energyChart_->reset();
     try {
         engine_->Start();
-    } catch (const TRandomsExhausted&) {
+    } catch (const RandomsExhausted&) {
         // Only a replayed list of numbers runs out: the battle stays where it stood.
-        ButtonsChanged(TBattleButtons::Idle);
+        ButtonsChanged(BattleButtons::Idle);
     }
     flushDisplay();
     // The chart catches up once the battle has returned control to the window.
@@ -318,11 +318,11 @@ void BattleWindow::closeWindow() {
     reject();
 }
 
-void BattleWindow::ButtonsChanged(TBattleButtons state) {
-    const bool idle = state == TBattleButtons::Idle;
+void BattleWindow::ButtonsChanged(BattleButtons state) {
+    const bool idle = state == BattleButtons::Idle;
     startBattleButton_->setEnabled(idle);
-    pauseButton_->setEnabled(state == TBattleButtons::Running);
-    continueButton_->setEnabled(state == TBattleButtons::Paused);
+    pauseButton_->setEnabled(state == BattleButtons::Running);
+    continueButton_->setEnabled(state == BattleButtons::Paused);
     abortButton_->setEnabled(!idle || pane_->walking());
     closeButton_->setEnabled(true);
     if (idle)

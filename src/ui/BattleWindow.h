@@ -71,7 +71,7 @@ struct BattleFieldOptions {
 class BattleWindow : public QDialog, private IBattleDisplay, private IBattleHost {
     Q_OBJECT
 public:
-    BattleWindow(Dialogs& dialogs, TGroups& groups, IRandomSource& random,
+    BattleWindow(Dialogs& dialogs, BattleGroups& groups, IRandomSource& random,
                  BattleFieldOptions options, QWidget* parent = nullptr);
     ~BattleWindow() override;
 
@@ -109,7 +109,7 @@ public:
     void setEventInterval(int milliseconds) { events_.setInterval(milliseconds); }
 
     // State, for the main window, the start-up and tests.
-    TBattleEngine& engine() { return *engine_; }
+    BattleEngine& engine() { return *engine_; }
     ReportTable* upperTable() const { return tables_->upper(); }
     ReportTable* lowerTable() const { return tables_->lower(); }
     MessagePane* messagePane() const { return pane_; }
@@ -123,7 +123,7 @@ public:
     // The energy chart, once グラフ has been pressed.
     EnergyChartWindow* energyChart() const { return energyChart_; }
     // Every energy level set in the current (or last) battle.
-    const TEnergyTimeline& timeline() const { return timeline_; }
+    const EnergyTimeline& timeline() const { return timeline_; }
     QSplitter* splitter() const { return splitter_; }
     // Kind 1 to 10.
     const MessageFontStyle& messageFont(int kind) const { return state_.MsgFont[kind - 1]; }
@@ -142,7 +142,8 @@ public:
 Q_SIGNALS:
     // A right press left exactly one row of a battle table selected: the coefficients dialog
     // shows the warrior's comment-target list recomputed over the roster.
-    void coefficientsRequested(veldramor::TMember* member, const veldramor::TSayList* sayList);
+    void coefficientsRequested(veldramor::Member* member,
+                               const veldramor::IndividualSayList* sayList);
     // A pause before a message begins, after the lines so far have been written (timings().pauses
     // counts it already).
     void speedPauseBegun();
@@ -162,7 +163,7 @@ private:
     void ScrollToEnd() override { pane_->requestScroll(); }
     void CellsChanged(int side, int index) override { tables_->cellsChanged(side, index); }
     void ResortRequested() override { tables_->requestResort(); }
-    void ButtonsChanged(TBattleButtons state) override;
+    void ButtonsChanged(BattleButtons state) override;
     void EnergyChanged(int side, int index, uint64_t turn, float level) override {
         timeline_.Record(side, index, turn, level);
     }
@@ -179,10 +180,10 @@ private:
     void runEvents();
 
     Dialogs& dialogs_;
-    TGroups& groups_;
+    BattleGroups& groups_;
     BattleFieldOptions options_;
     std::unique_ptr<IBattleClock> ownClock_;
-    std::unique_ptr<TBattleEngine> engine_;
+    std::unique_ptr<BattleEngine> engine_;
 
     // Settings-backed state: bounds, table height, widths, sort state, speed, background and the
     // ten message styles (index 0 holds kind 1).
@@ -218,7 +219,7 @@ private:
     QAction* findAction_ = nullptr;
     QAction* saveMessagesAction_ = nullptr;
 
-    TEnergyTimeline timeline_;
+    EnergyTimeline timeline_;
     EnergyChartWindow* energyChart_ = nullptr;
 };
 

@@ -33,7 +33,7 @@ int CoefficientsDialog::coefficientCompare(const ReportRow& a, const ReportRow& 
     return 0;
 }
 
-CoefficientsDialog::CoefficientsDialog(Dialogs& dialogs, const TMemberList& members,
+CoefficientsDialog::CoefficientsDialog(Dialogs& dialogs, const MemberList& members,
                                        CoefDialogOptions options, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), members_(members), options_(std::move(options)) {
     InstallFontSubstitutions();
@@ -110,12 +110,12 @@ void CoefficientsDialog::collectState() {
     state_.SortDir1 = coefficientTable_->sortDirection();
 }
 
-void CoefficientsDialog::setSubject(const TMember* member, const TSayList* sayList) {
+void CoefficientsDialog::setSubject(const Member* member, const IndividualSayList* sayList) {
     member_ = member;
     sayList_ = sayList;
 }
 
-int CoefficientsDialog::showFor(const TMember* member, const TSayList* sayList) {
+int CoefficientsDialog::showFor(const Member* member, const IndividualSayList* sayList) {
     setSubject(member, sayList);
     return exec();
 }
@@ -150,7 +150,7 @@ void CoefficientsDialog::prepareShowing() {
     model->clear();
     if (sayList_) {
         const char separator = UserDecimalSeparator();
-        for (const TIndividualSay& entry : *sayList_)
+        for (const IndividualSay& entry : *sayList_)
             model->appendRow(ReportCells(CoefRowCells(entry, members_, separator)));
     }
     coefficientTable_->sortNow();

@@ -26,14 +26,14 @@ struct CoefDialogOptions {
 class CoefficientsDialog : public QDialog {
     Q_OBJECT
 public:
-    CoefficientsDialog(Dialogs& dialogs, const TMemberList& members, CoefDialogOptions options,
+    CoefficientsDialog(Dialogs& dialogs, const MemberList& members, CoefDialogOptions options,
                        QWidget* parent = nullptr);
     ~CoefficientsDialog() override;
 
     // The member shown and the entries shown, set anew before every showing.
-    void setSubject(const TMember* member, const TSayList* sayList);
+    void setSubject(const Member* member, const IndividualSayList* sayList);
     // Sets the subject and shows the dialog modally.
-    int showFor(const TMember* member, const TSayList* sayList);
+    int showFor(const Member* member, const IndividualSayList* sayList);
 
     ReportTable* table() const { return coefficientTable_; }
     QPushButton* okButton() const { return okButton_; }
@@ -56,11 +56,11 @@ private:
     void collectState();
 
     Dialogs& dialogs_;
-    const TMemberList& members_;
+    const MemberList& members_;
     CoefDialogOptions options_;
     CoefDialogSettings state_;
-    const TMember* member_ = nullptr;
-    const TSayList* sayList_ = nullptr;
+    const Member* member_ = nullptr;
+    const IndividualSayList* sayList_ = nullptr;
     bool centred_ = false;
     bool written_ = false;
 

@@ -50,8 +50,8 @@ protected:
     }
 };
 
-EnergyChartWindow::EnergyChartWindow(Dialogs& dialogs, const TGroups& groups,
-                                     const TEnergyTimeline& timeline, QWidget* parent)
+EnergyChartWindow::EnergyChartWindow(Dialogs& dialogs, const BattleGroups& groups,
+                                     const EnergyTimeline& timeline, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), groups_(groups), timeline_(timeline) {
     setObjectName(QStringLiteral("energyChartWindow"));
     setWindowTitle(tr("エネルギーの推移"));
@@ -153,7 +153,7 @@ void EnergyChartWindow::reset() {
 }
 
 bool EnergyChartWindow::takePoints() {
-    const std::vector<TEnergyPoint>& points = timeline_.Points();
+    const std::vector<EnergyPoint>& points = timeline_.Points();
     if (points.size() < taken_) // the record started over
         reset();
     const size_t sizeA = groups_.BattleList[1].size();
@@ -161,7 +161,7 @@ bool EnergyChartWindow::takePoints() {
     // battle of millions of turns draws no more than a few thousand points per line.
     constexpr double kColumns = 400;
     for (size_t i = taken_; i < points.size(); ++i) {
-        const TEnergyPoint& p = points[i];
+        const EnergyPoint& p = points[i];
         const size_t line =
             p.Side == 1 ? static_cast<size_t>(p.Index) : sizeA + static_cast<size_t>(p.Index);
         if (p.Index < 0 || line >= series_.size())

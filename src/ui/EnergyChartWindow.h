@@ -32,7 +32,7 @@ class EnergyChartView;
 class EnergyChartWindow : public QDialog {
     Q_OBJECT
 public:
-    EnergyChartWindow(Dialogs& dialogs, const TGroups& groups, const TEnergyTimeline& timeline,
+    EnergyChartWindow(Dialogs& dialogs, const BattleGroups& groups, const EnergyTimeline& timeline,
                       QWidget* parent = nullptr);
 
     // Takes the levels recorded since the last update into the lines.
@@ -77,8 +77,8 @@ private:
     void liveUpdate();
 
     Dialogs& dialogs_;
-    const TGroups& groups_;
-    const TEnergyTimeline& timeline_;
+    const BattleGroups& groups_;
+    const EnergyTimeline& timeline_;
     QChart* chart_ = nullptr;
     EnergyChartView* view_ = nullptr;
     QValueAxis* turnAxis_ = nullptr;

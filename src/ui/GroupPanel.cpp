@@ -43,7 +43,7 @@ GroupPanel::GroupPanel(const Names& names, QWidget* parent) : QFrame(parent) {
     v->addWidget(list_, 1);
 }
 
-void GroupPanel::showGroup(const TBattleList& group) {
+void GroupPanel::showGroup(const WarriorList& group) {
     list_->clear();
     for (const auto& w : group)
         list_->addItem(FromSjis(w->Member->Handle));

@@ -31,7 +31,7 @@ public:
     QListWidget* list() const { return list_; }
     const QList<QPushButton*>& buttons() const { return buttons_; }
     // Lists the handles of the group's warriors.
-    void showGroup(const TBattleList& group);
+    void showGroup(const WarriorList& group);
     // Which entries of the list box are selected, entry by entry.
     std::vector<bool> selected() const;
 

@@ -99,7 +99,7 @@ MainWindow::MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* par
     setAcceptDrops(true);
     qApp->installEventFilter(this);
     setDebugMode(false);
-    session_.SetRandom(std::make_unique<TSeededRandom>(
+    session_.SetRandom(std::make_unique<SeededRandom>(
         static_cast<uint64_t>(QTime::currentTime().msecsSinceStartOfDay())));
 
     aboutDialog_ = new AboutDialog(options_.executablePath, this);
@@ -482,10 +482,10 @@ void MainWindow::groupShow(int side) {
 void MainWindow::addToGroup(int side) {
     if (running_)
         return;
-    std::vector<TWarriorRow> rows;
+    std::vector<WarriorRow> rows;
     ReportTableModel* model = warriorTable_->reportModel();
     for (int r : warriorTable_->selectedRowNumbers()) {
-        TWarriorRow row;
+        WarriorRow row;
         row.ID = model->rowTag(r).toByteArray().toStdString();
         for (int c = 0; c < 5; ++c)
             row.Cells[static_cast<size_t>(c)] =

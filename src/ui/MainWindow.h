@@ -80,10 +80,10 @@ public:
     void clearGroup(int side);
 
     // State, for the windows that read it and for tests.
-    TSession& session() { return session_; }
-    TMemberList& members() { return session_.Members(); }
-    TArticleList& articles() { return session_.Articles(); }
-    TGroups& groups() { return session_.Groups(); }
+    Session& session() { return session_; }
+    MemberList& members() { return session_.Members(); }
+    ArticleList& articles() { return session_.Articles(); }
+    BattleGroups& groups() { return session_.Groups(); }
     IRandomSource& random() { return session_.Random(); }
     bool parametersUnsaved() const { return session_.PrmUnsaved(); }
     bool running() const { return running_; }
@@ -112,7 +112,7 @@ public:
 Q_SIGNALS:
     // A right press left exactly one row of the warrior table selected and its ID is a member:
     // the coefficients dialog shows this member's comment-target list.
-    void coefficientsRequested(veldramor::TMember* member);
+    void coefficientsRequested(veldramor::Member* member);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,7 +146,7 @@ private:
     MainWindowSettings state_;
 
     // The members, articles, groups, random source and the unsaved mark, with their flows.
-    TSession session_;
+    Session session_;
 
     bool logAbortFlag_ = false;
     bool debugMode_ = false;

@@ -9,7 +9,7 @@ void MainWindow::showReplyGraph() {
         // A log run rebuilds the member list in place: the graph waits until it has ended.
         replyGraphWindow_ = new ReplyGraphWindow(
             dialogs_,
-            [this]() -> const TMemberList* { return running_ ? nullptr : &session_.Members(); },
+            [this]() -> const MemberList* { return running_ ? nullptr : &session_.Members(); },
             this);
         connect(replyGraphWindow_, &ReplyGraphWindow::memberClicked, this,
                 [this](const QString& id) { selectWarrior(id); });

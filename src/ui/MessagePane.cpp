@@ -165,10 +165,10 @@ uint32_t Rgb(const QColor& color) {
     return static_cast<uint32_t>(color.rgb()) & 0xFFFFFFu;
 }
 
-THtmlStyle HtmlStyleOfFormat(const QTextCharFormat& format) {
+HtmlStyle HtmlStyleOfFormat(const QTextCharFormat& format) {
     const QFont font = format.font();
     const QStringList families = format.fontFamilies().toStringList();
-    THtmlStyle style;
+    HtmlStyle style;
     style.Family = (families.isEmpty() ? font.family() : families.first()).toStdString();
     style.PointSize = font.pointSize() > 0 ? font.pointSize() : 12;
     style.Rgb = Rgb(format.foreground().color());
@@ -179,15 +179,15 @@ THtmlStyle HtmlStyleOfFormat(const QTextCharFormat& format) {
 } // namespace
 
 QByteArray MessagePane::htmlText(const QString& title) const {
-    std::vector<THtmlStyle> styles;
-    std::vector<THtmlLine> lines;
+    std::vector<HtmlStyle> styles;
+    std::vector<HtmlLine> lines;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (static_cast<size_t>(block.blockNumber()) >= flushed_)
             break;
         const QTextBlock::iterator first = block.begin();
         const QTextCharFormat format =
             first.atEnd() ? block.charFormat() : first.fragment().charFormat();
-        const THtmlStyle style = HtmlStyleOfFormat(format);
+        const HtmlStyle style = HtmlStyleOfFormat(format);
         size_t index = 0;
         while (index < styles.size() && !(styles[index] == style))
             ++index;

@@ -368,7 +368,7 @@ void ReplyGraphWindow::abort() {
 void ReplyGraphWindow::draw() {
     if (busy_)
         return;
-    const TMemberList* members = members_ ? members_() : nullptr;
+    const MemberList* members = members_ ? members_() : nullptr;
     if (members == nullptr) {
         showMessage(tr("ログの読み込み中は描画できません。"));
         return;
@@ -385,7 +385,7 @@ void ReplyGraphWindow::draw() {
     nodes_.clear();
     nodes_.reserve(graph.Nodes.size());
     for (const GraphNode& n : graph.Nodes) {
-        const TMember& m = *n.Member;
+        const Member& m = *n.Member;
         nodes_.push_back({FromSjis(m.ID),
                           FromSjis(m.Handle),
                           m.SayCount,

@@ -31,7 +31,7 @@ class ReplyGraphWindow : public QWidget {
     Q_OBJECT
 public:
     // The members to draw, or nothing while they cannot be read (a log run is rebuilding them).
-    using MemberSource = std::function<const TMemberList*()>;
+    using MemberSource = std::function<const MemberList*()>;
 
     ReplyGraphWindow(Dialogs& dialogs, MemberSource members, QWidget* parent = nullptr);
     ~ReplyGraphWindow() override;

@@ -38,15 +38,15 @@ namespace {
 constexpr int kPollMs = 50;
 constexpr int kProgressSteps = 1000;
 
-QString KindText(const TOutcomeRow& row) {
+QString KindText(const OutcomeRow& row) {
     switch (row.What) {
-    case TOutcomeRow::Kind::Warrior:
+    case OutcomeRow::Kind::Warrior:
         return row.Side == 2 ? QStringLiteral("B") : QStringLiteral("A");
-    case TOutcomeRow::Kind::Group:
+    case OutcomeRow::Kind::Group:
         return row.Side == 2 ? TournamentDialog::tr("団体B") : TournamentDialog::tr("団体A");
-    case TOutcomeRow::Kind::Tie:
+    case OutcomeRow::Kind::Tie:
         return TournamentDialog::tr("引き分け");
-    case TOutcomeRow::Kind::Unended:
+    case OutcomeRow::Kind::Unended:
         break;
     }
     return TournamentDialog::tr("未決着");
@@ -76,7 +76,7 @@ int TournamentDialog::rowCompare(const ReportRow& a, const ReportRow& b, int col
     return 0;
 }
 
-TournamentDialog::TournamentDialog(Dialogs& dialogs, const TGroups& groups,
+TournamentDialog::TournamentDialog(Dialogs& dialogs, const BattleGroups& groups,
                                    std::filesystem::path settingsFile, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), groups_(groups), settingsFile_(std::move(settingsFile)) {
     setObjectName(QStringLiteral("tournamentDialog"));
@@ -217,7 +217,7 @@ void TournamentDialog::setRunning(bool running) {
 void TournamentDialog::start() {
     if (tournament_)
         return;
-    TTournamentOptions options;
+    TournamentOptions options;
     options.Battles = static_cast<uint64_t>(battlesEdit_->value());
     const QString seedText = seedEdit_->text().trimmed();
     if (seedText.isEmpty()) {
@@ -232,7 +232,7 @@ void TournamentDialog::start() {
         }
     }
     options.Threads = static_cast<unsigned>(threadsEdit_->value());
-    tournament_ = std::make_unique<TTournament>(groups_, options);
+    tournament_ = std::make_unique<Tournament>(groups_, options);
     progressBar_->setValue(0);
     statusLabel_->setText(tr("0 / %1 戦").arg(options.Battles));
     setRunning(true);
@@ -259,9 +259,9 @@ void TournamentDialog::poll() {
 void TournamentDialog::finishRun() {
     timer_->stop();
     tournament_->Wait();
-    const std::unique_ptr<TTournament> run = std::move(tournament_);
+    const std::unique_ptr<Tournament> run = std::move(tournament_);
     showResults(run->Tally());
-    const TTournamentTally& tally = run->Tally();
+    const TournamentTally& tally = run->Tally();
     QString status = tr("%1 戦 (シード %2、スレッド %3): 引き分け %4、未決着 %5")
                          .arg(tally.Battles)
                          .arg(run->Options().Seed)
@@ -276,13 +276,13 @@ void TournamentDialog::finishRun() {
     setRunning(false);
 }
 
-void TournamentDialog::showResults(const TTournamentTally& tally) {
+void TournamentDialog::showResults(const TournamentTally& tally) {
     shown_ = tally.Battles;
-    const std::vector<TOutcomeRow> rows = TournamentRows(groups_, tally);
+    const std::vector<OutcomeRow> rows = TournamentRows(groups_, tally);
     ReportTableModel* model = resultTable_->reportModel();
     model->clear();
     const char separator = UserDecimalSeparator();
-    for (const TOutcomeRow& row : rows) {
+    for (const OutcomeRow& row : rows) {
         const auto cells = TournamentRowCells(row, separator);
         QStringList shown;
         for (int c = 0; c < TourCol::Count; ++c) {
@@ -306,8 +306,8 @@ void TournamentDialog::showResults(const TTournamentTally& tally) {
     QStringList categories;
     std::set<QString> seen;
     std::vector<std::pair<double, double>> intervals;
-    for (const TOutcomeRow& row : rows) {
-        if (row.What != TOutcomeRow::Kind::Warrior && row.What != TOutcomeRow::Kind::Group)
+    for (const OutcomeRow& row : rows) {
+        if (row.What != OutcomeRow::Kind::Warrior && row.What != OutcomeRow::Kind::Group)
             continue;
         QString name = row.Warrior ? FromSjis(row.Warrior->Member->Handle) : KindText(row);
         if (!seen.insert(name).second && row.Warrior)

@@ -29,8 +29,8 @@ class TournamentDialog : public QDialog {
 public:
     // groups: prepared for a battle, unchanged while the dialog is open. An empty settings file
     // reads and writes nothing.
-    TournamentDialog(Dialogs& dialogs, const TGroups& groups, std::filesystem::path settingsFile,
-                     QWidget* parent = nullptr);
+    TournamentDialog(Dialogs& dialogs, const BattleGroups& groups,
+                     std::filesystem::path settingsFile, QWidget* parent = nullptr);
     ~TournamentDialog() override;
 
     // The buttons.
@@ -53,15 +53,15 @@ public Q_SLOTS:
 private:
     void poll();
     void finishRun();
-    void showResults(const TTournamentTally& tally);
+    void showResults(const TournamentTally& tally);
     void setRunning(bool running);
     void saveSettings();
 
     Dialogs& dialogs_;
-    const TGroups& groups_;
+    const BattleGroups& groups_;
     std::filesystem::path settingsFile_;
     TournamentDialogSettings state_;
-    std::unique_ptr<TTournament> tournament_;
+    std::unique_ptr<Tournament> tournament_;
     uint64_t shown_ = 0;
     bool written_ = false;
 

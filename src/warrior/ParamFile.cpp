@@ -70,7 +70,7 @@ bool Fail(std::string* error, const std::string& why) {
 
 } // namespace
 
-bool SaveParamFile(const std::string& path, const TMemberList& members, std::string* error) {
+bool SaveParamFile(const std::string& path, const MemberList& members, std::string* error) {
     std::string out;
     PutInt(out, static_cast<int32_t>(members.size()));
     for (const auto& m : members) {
@@ -100,7 +100,7 @@ bool SaveParamFile(const std::string& path, const TMemberList& members, std::str
     return true;
 }
 
-bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* error) {
+bool ParseParamFile(std::string_view bytes, MemberList& members, std::string* error) {
     Cursor in(bytes);
     int32_t n = 0;
     if (!in.Int(n)) {
@@ -114,10 +114,10 @@ bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* e
     if (n > 0 && static_cast<size_t>(n) > in.Left() / 40) {
         return Fail(error, "the file is shorter than its member count announces");
     }
-    TMemberList loaded;
+    MemberList loaded;
     loaded.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
-        auto m = std::make_unique<TMember>();
+        auto m = std::make_unique<Member>();
         int32_t handleLength = 0;
         if (!in.Bytes(8, m->ID) || !in.Int(handleLength)) {
             return Fail(error, "the file ends inside a member record");
@@ -144,7 +144,7 @@ bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* e
         }
         m->SayList.reserve(t > 0 ? static_cast<size_t>(t) : 0);
         for (int32_t j = 0; j < t; ++j) {
-            TIndividualSay s;
+            IndividualSay s;
             if (!in.Bytes(8, s.ID) || !in.Int(s.SayCount) || !in.Int(s.SayVolume)) {
                 return Fail(error, "the file ends inside a comment-target entry");
             }
@@ -158,7 +158,7 @@ bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* e
         }
         // Lookups by ID bisect: entries are put into byte order, and a repeated target fails.
         std::stable_sort(m->SayList.begin(), m->SayList.end(),
-                         [](const TIndividualSay& a, const TIndividualSay& b) {
+                         [](const IndividualSay& a, const IndividualSay& b) {
                              return CompareId(a.ID, b.ID) < 0;
                          });
         for (size_t j = 1; j < m->SayList.size(); ++j) {
@@ -182,7 +182,7 @@ bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* e
     return true;
 }
 
-bool LoadParamFile(const std::string& path, TMemberList& members, std::string* error) {
+bool LoadParamFile(const std::string& path, MemberList& members, std::string* error) {
     // The open does not wait, so that a FIFO in place of the file cannot hang the program; only
     // a regular file is read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

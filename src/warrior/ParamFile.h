@@ -10,16 +10,16 @@ namespace veldramor {
 
 // Writes the whole list through SaveFile, so a failed or killed save never destroys the file that
 // was there. Returns false on any failure, with its reason in error.
-bool SaveParamFile(const std::string& path, const TMemberList& members,
+bool SaveParamFile(const std::string& path, const MemberList& members,
                    std::string* error = nullptr);
 
 // Reads a file into a list built aside and derives its parameters. Only when the whole file has
 // been read and derived does it replace members; on any failure members is left as it was.
 // Members and entries are put into ascending ID order; a repeated member ID, or a repeated target
 // ID within one list, makes the file fail.
-bool LoadParamFile(const std::string& path, TMemberList& members, std::string* error = nullptr);
+bool LoadParamFile(const std::string& path, MemberList& members, std::string* error = nullptr);
 
 // The same from bytes in memory (used by the fuzz target).
-bool ParseParamFile(std::string_view bytes, TMemberList& members, std::string* error = nullptr);
+bool ParseParamFile(std::string_view bytes, MemberList& members, std::string* error = nullptr);
 
 } // namespace veldramor

@@ -15,7 +15,7 @@ long double RoundHalfEven(long double x) {
 namespace {
 
 // Sum of one statistic in a 32-bit signed integer (wrapping, as the counters of the format do).
-template <typename Field> int32_t Sum(const TMemberList& members, Field field) {
+template <typename Field> int32_t Sum(const MemberList& members, Field field) {
     int32_t s = 0;
     for (const auto& m : members) {
         s = WrapAdd(s, (*m).*field);
@@ -43,21 +43,21 @@ bool RoundPlusOne(long double x, int32_t& out) {
 
 } // namespace
 
-bool ComputeAverages(const TMemberList& members, TAverages& a) {
+bool ComputeAverages(const MemberList& members, Averages& a) {
     if (members.empty()) {
         return false;
     }
     const size_t n = members.size();
-    a.P = Average(Sum(members, &TMember::SayCount), n);
-    a.V = Average(Sum(members, &TMember::SayVolume), n);
-    a.R = Average(Sum(members, &TMember::RootSayCount), n);
-    a.RV = Average(Sum(members, &TMember::RootSayVolume), n);
-    a.C = Average(Sum(members, &TMember::CommentedCount), n);
-    a.CV = Average(Sum(members, &TMember::CommentedVolume), n);
+    a.P = Average(Sum(members, &Member::SayCount), n);
+    a.V = Average(Sum(members, &Member::SayVolume), n);
+    a.R = Average(Sum(members, &Member::RootSayCount), n);
+    a.RV = Average(Sum(members, &Member::RootSayVolume), n);
+    a.C = Average(Sum(members, &Member::CommentedCount), n);
+    a.CV = Average(Sum(members, &Member::CommentedVolume), n);
     return a.P != 0 && a.V != 0 && a.R != 0 && a.RV != 0 && a.C != 0 && a.CV != 0;
 }
 
-bool ComputeParameters(TMember& m, const TAverages& a) {
+bool ComputeParameters(Member& m, const Averages& a) {
     if (m.SayCount <= 0) {
         return false; // P^0.3 and V / P need a positive post count
     }
@@ -119,7 +119,7 @@ bool ComputeParameters(TMember& m, const TAverages& a) {
     return true;
 }
 
-bool SayRateCalc(TSayList& list) {
+bool SayRateCalc(IndividualSayList& list) {
     if (list.empty()) {
         return true;
     }
@@ -141,11 +141,11 @@ bool SayRateCalc(TSayList& list) {
     return true;
 }
 
-bool WarriorPrmCalc(TMemberList& members) {
+bool WarriorPrmCalc(MemberList& members) {
     if (members.empty()) {
         return true;
     }
-    TAverages a;
+    Averages a;
     if (!ComputeAverages(members, a)) {
         return false;
     }

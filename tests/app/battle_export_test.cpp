@@ -10,9 +10,9 @@ using namespace veldramor;
 namespace {
 
 // Lines and energy levels as the engine reports them, in one stream.
-struct EnergyDisplay final : TQuietDisplay {
+struct EnergyDisplay final : QuietDisplay {
     std::vector<std::string> Events;
-    TEnergyTimeline Timeline;
+    EnergyTimeline Timeline;
     void MessageAdded(std::string_view line, int) override {
         const std::string text = vdtest::Utf8(line);
         if (text.find("Energy Level") != std::string::npos) {
@@ -47,8 +47,8 @@ TEST(EnergyTimeline, EveryEnergyChangeIsReportedWithItsTurn) {
         EnergyDisplay display;
         vdtest::ManualClock clock;
         vdtest::ScriptedHost host(clock);
-        TSeededRandom random(3);
-        TBattleEngine engine(roster.Groups, display, random, clock, host);
+        SeededRandom random(3);
+        BattleEngine engine(roster.Groups, display, random, clock, host);
         host.Engine = &engine;
         engine.Show();
         engine.Start();
@@ -91,7 +91,7 @@ TEST(EnergyTimeline, EveryEnergyChangeIsReportedWithItsTurn) {
 
 TEST(EnergyTimeline, RowsNameTheWarriorsAndSkipPointsOfNoWarrior) {
     vdtest::Roster roster({{1, "W1"}, {1, "W2"}});
-    TEnergyTimeline timeline;
+    EnergyTimeline timeline;
     timeline.Record(1, 1, 0, 0.5f);
     timeline.Record(1, 2, 3, 0.25f); // no third warrior
     timeline.Record(2, 0, 3, 0.25f); // no group B
@@ -120,10 +120,10 @@ TEST(CsvText, QuotesOnlyWhereNeeded) {
 
 TEST(BattleLogHtml, StylesEveryLineAndEscapesText) {
     MessageFontStyle bold{"ＭＳ 明朝", 20, 0x000000FF, 1 | 4 | 8};
-    const std::vector<THtmlStyle> styles = {HtmlStyleOf(DefaultMessageFonts()[9]),
-                                            HtmlStyleOf(bold),
-                                            {"Evil'</style><script>", 9, 0x123456, 2}};
-    const std::vector<THtmlLine> lines = {
+    const std::vector<HtmlStyle> styles = {HtmlStyleOf(DefaultMessageFonts()[9]),
+                                           HtmlStyleOf(bold),
+                                           {"Evil'</style><script>", 9, 0x123456, 2}};
+    const std::vector<HtmlLine> lines = {
         {"【<a&b>】 \"x\"  Energy", 1}, {"戦闘終了", 0}, {"\x01tab\there", 2}, {"", -1}};
     const std::string html = BattleLogHtml(lines, styles, 0x0000FF, "Battle <Field>");
     const std::vector<std::string> fragments = {

@@ -13,8 +13,8 @@ using namespace veldramor;
 
 namespace {
 
-std::vector<TWarriorRow> RowsOf(const TMemberList& members) {
-    std::vector<TWarriorRow> rows;
+std::vector<WarriorRow> RowsOf(const MemberList& members) {
+    std::vector<WarriorRow> rows;
     for (const auto& m : members) {
         rows.push_back(WarriorRowOf(WarriorRowCells(*m)));
     }
@@ -41,7 +41,7 @@ TEST(Session, RunSaveAndLoadFlow) {
     vdtest::TempDir dir;
     const std::string log = dir.File("forum.log");
     vdtest::WriteFile(log, vdtest::WorkedExampleLog());
-    TSession session;
+    Session session;
     const OpenResult opened = session.Open(log);
     EXPECT_EQ(opened.Kind, InputKind::ForumLog);
     ASSERT_TRUE(opened.Ok);
@@ -74,13 +74,13 @@ TEST(Session, ParameterFileRunAsALogLoadsAndSavesItsMembers) {
     vdtest::WriteFile(log, vdtest::WorkedExampleLog());
     const std::string wrp = dir.File("forum.wrp");
     {
-        TSession writer;
+        Session writer;
         ASSERT_TRUE(writer.Open(log).Ok);
         ASSERT_TRUE(writer.SaveParams(wrp));
     }
     const std::string bytes = vdtest::ReadFile(wrp);
 
-    TSession session;
+    Session session;
     ASSERT_TRUE(session.Open(log).Ok);
     ASSERT_TRUE(session.PrmUnsaved());
     session.SetInputFormat(InputFormat::Log); // the name decides even over a forced format
@@ -97,7 +97,7 @@ TEST(Session, ParameterFileRunAsALogLoadsAndSavesItsMembers) {
     ASSERT_TRUE(session.SaveParams(dir.File("copy.wrp")));
     EXPECT_EQ(vdtest::ReadFile(dir.File("copy.wrp")), bytes);
     // Opened as a parameter file, the same.
-    TSession other;
+    Session other;
     ASSERT_TRUE(other.Open(wrp).Ok);
     ASSERT_TRUE(other.SaveParams(dir.File("again.wrp")));
     EXPECT_EQ(vdtest::ReadFile(dir.File("again.wrp")), bytes);
@@ -130,14 +130,14 @@ TEST(Session, RebuildsEmptyTheGroupsAndFailuresKeepTheMembers) {
                           {"log", log, true}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        TSession session;
+        Session session;
         ASSERT_TRUE(session.Open(log).Ok);
         session.SetGroupMode(true);
-        const std::vector<TWarriorRow> rows = RowsOf(session.Members());
+        const std::vector<WarriorRow> rows = RowsOf(session.Members());
         session.GroupAdd(1, {rows[0], rows[1]});
         session.GroupAdd(2, {rows[2]});
         ASSERT_TRUE(session.RosterReady());
-        const TMember* before = session.Members()[0].get();
+        const Member* before = session.Members()[0].get();
         EXPECT_EQ(session.Open(step.path).Ok, step.ok);
         EXPECT_TRUE(session.Groups().A().empty());
         EXPECT_TRUE(session.Groups().B().empty());
@@ -154,7 +154,7 @@ TEST(Session, AbortedRunKeepsEverything) {
     vdtest::TempDir dir;
     const std::string log = dir.File("forum.log");
     vdtest::WriteFile(log, vdtest::WorkedExampleLog());
-    TSession session;
+    Session session;
     ASSERT_TRUE(session.Open(log).Ok);
     ASSERT_TRUE(session.SaveParams(dir.File("saved.wrp")));
     bool abort = false;
@@ -162,7 +162,7 @@ TEST(Session, AbortedRunKeepsEverything) {
     int yields = 0;
     hooks.yield = [&] { abort = ++yields == 3; };
     hooks.abortFlag = &abort;
-    const TMember* before = session.Members()[0].get();
+    const Member* before = session.Members()[0].get();
     EXPECT_EQ(session.RunLog(log, hooks), LogRunResult::Aborted);
     EXPECT_EQ(session.Members()[0].get(), before);
     EXPECT_FALSE(session.PrmUnsaved());
@@ -174,9 +174,9 @@ TEST(Session, GroupsAndBattlePreparation) {
     vdtest::TempDir dir;
     const std::string log = dir.File("forum.log");
     vdtest::WriteFile(log, vdtest::WorkedExampleLog());
-    TSession session;
+    Session session;
     ASSERT_TRUE(session.Open(log).Ok);
-    const std::vector<TWarriorRow> rows = RowsOf(session.Members());
+    const std::vector<WarriorRow> rows = RowsOf(session.Members());
     session.GroupAdd(1, {rows[2], rows[1]});
     session.GroupAdd(2, {rows[1], rows[0]});
     ASSERT_EQ(session.Groups().A().size(), 2u);
@@ -206,7 +206,7 @@ TEST(Session, ImportsOpenByContentAndSaveLikeALog) {
     const std::string csv = dir.File("talk.log");
     vdtest::WriteFile(csv, "id,author,handle,parent,body\n1,u1,佐藤,,hello there\n2,u2,Kei,1,yes\n"
                            "3,u1,佐藤,2,no\n4,u3,Ann,1,indeed\n");
-    TSession session;
+    Session session;
     ASSERT_TRUE(session.Open(csv).Ok);
     EXPECT_EQ(session.LastInputFormat(), InputFormat::Csv);
     ASSERT_EQ(session.Members().size(), 3u);
@@ -219,7 +219,7 @@ TEST(Session, ImportsOpenByContentAndSaveLikeALog) {
 
     const std::string wrp = dir.File("talk.wrp");
     ASSERT_TRUE(session.SaveParams(wrp));
-    TSession loaded;
+    Session loaded;
     ASSERT_TRUE(loaded.Open(wrp).Ok);
     std::vector<std::array<std::string, WarriorCol::Count>> again;
     for (const auto& m : loaded.Members()) {
@@ -285,10 +285,10 @@ TEST(Session, RunsThatFindNothingAreRefusedAndKeepTheMembers) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("input");
         vdtest::WriteFile(path, c.content);
-        TSession session;
+        Session session;
         ASSERT_TRUE(session.Open(log).Ok);
         ASSERT_TRUE(session.SaveParams(dir.File("saved.wrp")));
-        const TMember* before = session.Members()[0].get();
+        const Member* before = session.Members()[0].get();
         session.SetInputFormat(c.forced);
         std::string why;
         EXPECT_FALSE(session.Open(path, {}, &why).Ok);

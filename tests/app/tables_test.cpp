@@ -28,8 +28,8 @@ TEST(Tables, CoefficientsWithEitherSeparatorReadBack) {
 }
 
 TEST(Tables, RowsOfMembersAndTargets) {
-    TMemberList members;
-    auto m = std::make_unique<TMember>();
+    MemberList members;
+    auto m = std::make_unique<Member>();
     m->ID = "AAA00001";
     m->Handle = "taro";
     m->SayCount = 3;
@@ -39,10 +39,10 @@ TEST(Tables, RowsOfMembersAndTargets) {
     m->DestructivePower = 999999.0f;
     m->RetaliationPower = 0.0f;
     m->Defence = 151.0f;
-    m->SayList = {TIndividualSay{"AAA00001", 1, 10, 0.5f, 0.25f},
-                  TIndividualSay{"ZZZ00009", 1, 10, 0.5f, 0.75f}};
+    m->SayList = {IndividualSay{"AAA00001", 1, 10, 0.5f, 0.25f},
+                  IndividualSay{"ZZZ00009", 1, 10, 0.5f, 0.75f}};
     members.push_back(std::move(m));
-    const TMember& member = *members[0];
+    const Member& member = *members[0];
 
     const auto stats = StatisticsRowCells(member);
     EXPECT_EQ(stats[StatCol::SayVolume], "1200");
@@ -50,7 +50,7 @@ TEST(Tables, RowsOfMembersAndTargets) {
     EXPECT_EQ(WarriorRowCells(member),
               (std::array<std::string, WarriorCol::Count>{"AAA00001", "taro", "16777216", "1000000",
                                                           "999999", "0", "151"}));
-    const TWarriorRow row = WarriorRowOf(WarriorRowCells(member));
+    const WarriorRow row = WarriorRowOf(WarriorRowCells(member));
     EXPECT_EQ(row.ID, "AAA00001");
     EXPECT_EQ(row.Cells[0], "16777216");
     EXPECT_EQ(row.Cells[4], "151");

@@ -22,14 +22,14 @@ struct WarriorDef {
 // Members get IDs in the order given (side 1 "AAA0000n", side 2 "BBB0000n"), so the groups keep
 // the given order.
 struct Roster {
-    veldramor::TMemberList Members;
-    veldramor::TGroups Groups;
+    veldramor::MemberList Members;
+    veldramor::BattleGroups Groups;
 
     explicit Roster(const std::vector<WarriorDef>& defs, bool groupMode = false) {
         Groups.GroupMode = groupMode;
         int n = 0;
         for (const auto& s : defs) {
-            auto m = std::make_unique<veldramor::TMember>();
+            auto m = std::make_unique<veldramor::Member>();
             m->ID = std::string(s.Side == 1 ? "AAA" : "BBB") + "0000" + std::to_string(++n);
             m->Handle = s.Handle;
             Members.push_back(std::move(m));
@@ -38,7 +38,7 @@ struct Roster {
                   [](const auto& a, const auto& b) { return a->ID < b->ID; });
         for (size_t i = 0; i < defs.size(); ++i) {
             const auto& s = defs[i];
-            veldramor::TWarriorRow row;
+            veldramor::WarriorRow row;
             row.ID = std::string(s.Side == 1 ? "AAA" : "BBB") + "0000" + std::to_string(i + 1);
             row.Cells = {std::to_string(s.LifeForce), std::to_string(s.Armament),
                          std::to_string(s.Destructive), std::to_string(s.Retaliation),
@@ -46,7 +46,7 @@ struct Roster {
             veldramor::GroupAdd(Groups, s.Side, Members, {row});
         }
     }
-    veldramor::TMember& Member(const std::string& handle) {
+    veldramor::Member& Member(const std::string& handle) {
         for (auto& m : Members) {
             if (m->Handle == handle) {
                 return *m;
@@ -56,7 +56,7 @@ struct Roster {
     }
     // The member `from` commented `count` times, `volume` bytes, on `to`.
     void Comment(const std::string& from, const std::string& to, int count, int volume) {
-        veldramor::TIndividualSay s;
+        veldramor::IndividualSay s;
         s.ID = Member(to).ID;
         s.SayCount = count;
         s.SayVolume = volume;
@@ -69,7 +69,7 @@ public:
     explicit ScriptedRandom(std::vector<double> numbers) : numbers_(std::move(numbers)) {}
     double Random() override {
         if (next_ >= numbers_.size()) {
-            throw veldramor::TRandomsExhausted();
+            throw veldramor::RandomsExhausted();
         }
         return numbers_[next_++];
     }
@@ -88,10 +88,10 @@ public:
     uint32_t TickCount() override { return Tick; }
 };
 
-struct RecordingDisplay final : veldramor::TQuietDisplay {
+struct RecordingDisplay final : veldramor::QuietDisplay {
     std::vector<std::string> Lines; // UTF-8
     std::vector<int> Kinds;
-    std::vector<veldramor::TBattleButtons> Buttons;
+    std::vector<veldramor::BattleButtons> Buttons;
     int Resorts = 0;
     void MessagesCleared() override {
         Lines.clear();
@@ -102,14 +102,14 @@ struct RecordingDisplay final : veldramor::TQuietDisplay {
         Kinds.push_back(kind);
     }
     void ResortRequested() override { ++Resorts; }
-    void ButtonsChanged(veldramor::TBattleButtons state) override { Buttons.push_back(state); }
+    void ButtonsChanged(veldramor::BattleButtons state) override { Buttons.push_back(state); }
 };
 
 // Lets the clock run 10 ms per turn and stops the battle as if Abort were pressed during the
 // given turn (the turn is still taken).
 struct ScriptedHost final : veldramor::IBattleHost {
     ManualClock& Clock;
-    veldramor::TBattleEngine* Engine = nullptr;
+    veldramor::BattleEngine* Engine = nullptr;
     int AbortAtTurn = 0; // 0: never
     int Events = 0;
     int Pauses = 0;
@@ -134,7 +134,7 @@ struct Battle {
     ManualClock Clock;
     ScriptedHost Host{Clock};
     ScriptedRandom Random;
-    veldramor::TBattleEngine Engine;
+    veldramor::BattleEngine Engine;
 
     Battle(Roster& roster, std::vector<double> randoms)
         : Random(std::move(randoms)), Engine(roster.Groups, Display, Random, Clock, Host) {

@@ -348,7 +348,7 @@ TEST(BattleEngine, PauseSpinsWithoutTurnsUntilContinue) {
     battle.Engine.Start();
     EXPECT_EQ(battle.Engine.Turns(), 1u);
     EXPECT_EQ(battle.Random.Used(), 2u);
-    using B = TBattleButtons;
+    using B = BattleButtons;
     EXPECT_EQ(battle.Display.Buttons, (std::vector<B>{B::Running, B::Paused, B::Running, B::Idle}));
 }
 
@@ -366,11 +366,11 @@ TEST(BattleEngine, NewBattleResetsEnergyAndCells) {
 
 TEST(BattleEngine, NobodyCanDealDamageRunsUntilAbort) {
     Roster roster({{1, "W1", 100, 100, 0}, {1, "W2", 100, 100, 0}});
-    TSeededRandom random(5);
+    SeededRandom random(5);
     vdtest::ManualClock clock;
     vdtest::ScriptedHost host(clock);
     vdtest::RecordingDisplay display;
-    TBattleEngine engine(roster.Groups, display, random, clock, host);
+    BattleEngine engine(roster.Groups, display, random, clock, host);
     host.Engine = &engine;
     host.AbortAtTurn = 10000;
     BattlePrepare(roster.Groups);
@@ -406,7 +406,7 @@ TEST(BattleEngine, TurnLimitStopsLongBattles) {
         Roster roster(c.warriors);
         roster.Groups.GroupMode = c.warriors.back().Side == 2;
         Battle battle(roster, std::vector<double>(4 * c.limit, 0.9));
-        TBattleEngine& engine = battle.Engine;
+        BattleEngine& engine = battle.Engine;
         engine.SetTurnLimit(c.limit);
         engine.Start();
         EXPECT_EQ(engine.TurnLimitReached(), c.reached);
@@ -423,7 +423,7 @@ TEST(BattleEngine, TurnLimitStopsLongBattles) {
 TEST(BattleEngine, ShowFillsFreshCellsAndRates) {
     Roster roster({W1, {1, "W2", 50, 0, 25, 0, 0}});
     Battle battle(roster, {});
-    const TWarrior& w2 = *roster.Groups.A()[1];
+    const Warrior& w2 = *roster.Groups.A()[1];
     EXPECT_EQ(w2.EnergyCell, "-");
     EXPECT_EQ(w2.JudgeCell, "-");
     EXPECT_EQ(w2.TimeCell, "-");

@@ -19,14 +19,14 @@ using vdtest::Roster;
 namespace {
 
 struct Reference {
-    TGroups& G;
+    BattleGroups& G;
     IRandomSource& R;
     std::vector<std::string> Lines;
     int32_t Active[3] = {0, 0, 0};
     int Turns = 0;
     int MaxTurns;
 
-    TWarrior& W(int side, int index) { return *G.BattleList[side][index]; }
+    Warrior& W(int side, int index) { return *G.BattleList[side][index]; }
     int Count(int side) { return static_cast<int>(G.BattleList[side].size()); }
 
     void Line(std::string_view fmt, std::string_view a = {}, std::string_view b = {},
@@ -50,12 +50,12 @@ struct Reference {
         Lines.emplace_back(buf, static_cast<size_t>(n));
     }
 
-    float Damage(const TWarrior& w) {
+    float Damage(const Warrior& w) {
         return static_cast<float>(0.1L * w.DestructivePowerRate * w.EnergyLevel);
     }
 
     float EnergyChange(int side, int index, float amount, std::string_view note) {
-        TWarrior& w = W(side, index);
+        Warrior& w = W(side, index);
         const float old = w.EnergyLevel;
         long double v = static_cast<long double>(old) - amount;
         w.EnergyLevel = v < 0 ? 0.0f : static_cast<float>(v);
@@ -87,7 +87,7 @@ struct Reference {
     }
 
     float HitCheck(int side, int index, float amount) {
-        TWarrior& t = W(side, index);
+        Warrior& t = W(side, index);
         if (static_cast<long double>(R.Random()) * 2 < t.DefenceRate) {
             return t.EnergyLevel;
         }
@@ -108,7 +108,7 @@ struct Reference {
     }
 
     std::pair<int, int> TargetSelect(int side, int index) {
-        TWarrior& w = W(side, index);
+        Warrior& w = W(side, index);
         if (!w.SayList.empty() && R.Random() > 0.3L) {
             const float r = static_cast<float>(R.Random());
             float sum = 0;
@@ -176,8 +176,8 @@ struct Reference {
             const int sa = attacker.first, ia = attacker.second;
             const auto target = TargetSelect(sa, ia);
             const int st = target.first, it = target.second;
-            TWarrior& a = W(sa, ia);
-            TWarrior& t = W(st, it);
+            Warrior& a = W(sa, ia);
+            Warrior& t = W(st, it);
             const float eA = a.EnergyLevel, eT = t.EnergyLevel;
             const float dA = Bonus(sa, ia, st, it, Damage(a));
             const float dT = Bonus(st, it, sa, ia, Damage(t));
@@ -251,7 +251,7 @@ Roster RandomRoster(std::mt19937_64& g, bool groupMode) {
     Roster roster(defs, groupMode);
     // Members that take no part.
     for (int i = 0; i < 3; ++i) {
-        auto m = std::make_unique<TMember>();
+        auto m = std::make_unique<Member>();
         m->ID = "ZZZ0000" + std::to_string(i);
         m->Handle = "out" + std::to_string(i);
         roster.Members.push_back(std::move(m));
@@ -259,7 +259,7 @@ Roster RandomRoster(std::mt19937_64& g, bool groupMode) {
     for (auto& m : roster.Members) {
         for (auto& other : roster.Members) {
             if (u(0, 2) == 0) {
-                TIndividualSay s;
+                IndividualSay s;
                 s.ID = other->ID;
                 s.SayCount = u(1, 9);
                 s.SayVolume = s.SayCount * u(50, 900);
@@ -272,7 +272,7 @@ Roster RandomRoster(std::mt19937_64& g, bool groupMode) {
     return roster;
 }
 
-std::vector<std::string> Judges(TGroups& groups) {
+std::vector<std::string> Judges(BattleGroups& groups) {
     std::vector<std::string> cells;
     for (int side = 1; side <= 2; ++side) {
         for (const auto& w : groups.BattleList[side]) {
@@ -284,7 +284,7 @@ std::vector<std::string> Judges(TGroups& groups) {
 
 // The judgement cells and energy levels without the energy texts, which a display without lines
 // does not get.
-std::vector<std::pair<std::string, float>> Outcome(TGroups& groups) {
+std::vector<std::pair<std::string, float>> Outcome(BattleGroups& groups) {
     std::vector<std::pair<std::string, float>> cells;
     for (int side = 1; side <= 2; ++side) {
         for (const auto& w : groups.BattleList[side]) {
@@ -297,10 +297,10 @@ std::vector<std::pair<std::string, float>> Outcome(TGroups& groups) {
 // One battle of the engine on the groups, seeded and bounded as the reference's.
 struct EngineRun {
     vdtest::ScriptedHost Host;
-    TSeededRandom Random;
-    TBattleEngine Engine;
-    EngineRun(TGroups& groups, IBattleDisplay& display, vdtest::ManualClock& clock, uint64_t seed,
-              int maxTurns)
+    SeededRandom Random;
+    BattleEngine Engine;
+    EngineRun(BattleGroups& groups, IBattleDisplay& display, vdtest::ManualClock& clock,
+              uint64_t seed, int maxTurns)
         : Host(clock), Random(seed), Engine(groups, display, Random, clock, Host) {
         Host.Engine = &Engine;
         Host.AbortAtTurn = maxTurns;
@@ -309,7 +309,7 @@ struct EngineRun {
     }
 };
 
-struct LinelessDisplay final : TQuietDisplay {
+struct LinelessDisplay final : QuietDisplay {
     bool WantsLines() const override { return false; }
     void MessageAdded(std::string_view, int) override { ++Lines; }
     int Lines = 0;
@@ -338,7 +338,7 @@ TEST(BattleReference, EngineWritesWhatThePlainRulesWrite) {
         EngineRun quiet(roster.Groups, lineless, clock, static_cast<uint64_t>(round), maxTurns);
         const auto quietOutcome = Outcome(roster.Groups);
 
-        TSeededRandom again(static_cast<uint64_t>(round));
+        SeededRandom again(static_cast<uint64_t>(round));
         Reference ref{roster.Groups, again, {}, {}, 0, maxTurns};
         ref.Run();
         ASSERT_EQ(lines, ref.Lines) << "round " << round;

@@ -67,7 +67,7 @@ TEST(MessageKinds, KindOfFindsTheFirstKeyword) {
 }
 
 TEST(MessageKinds, Defaults) {
-    const TMsgFonts f = MsgFontDefaults();
+    const MessageKindFonts f = MsgFontDefaults();
     const std::array<std::pair<int32_t, uint32_t>, 10> expected{{{12, 0x00FFFFFF},
                                                                  {12, 0x00FFFFFF},
                                                                  {16, 0x000000FF},
@@ -115,7 +115,7 @@ TEST(BattleRandom, UniformToIntFloorsAndCaps) {
 }
 
 TEST(BattleRandom, SeededIsRepeatableAndInRange) {
-    TSeededRandom a(42), b(42), c(43);
+    SeededRandom a(42), b(42), c(43);
     bool differs = false;
     for (int i = 0; i < 1000; ++i) {
         const double x = a.Random();
@@ -126,7 +126,7 @@ TEST(BattleRandom, SeededIsRepeatableAndInRange) {
     }
     EXPECT_TRUE(differs);
     // The first output of std::mt19937_64 seeded with 5489 is 14514284786278117030.
-    TSeededRandom d(5489);
+    SeededRandom d(5489);
     EXPECT_EQ(d.Random(), static_cast<double>(14514284786278117030ull >> 11) * 0x1p-53);
 }
 
@@ -136,7 +136,7 @@ TEST(BattleRandom, SeededGivesTheNumbersOfTheStandardGenerator) {
     for (const uint64_t seed :
          {uint64_t{0}, uint64_t{1}, uint64_t{5489}, uint64_t{0x0123456789ABCDEF}, UINT64_MAX}) {
         SCOPED_TRACE(seed);
-        TSeededRandom mine(seed);
+        SeededRandom mine(seed);
         std::mt19937_64 standard(seed);
         for (int i = 0; i < 1000; ++i) {
             ASSERT_EQ(mine.Next(), standard()) << i;
@@ -146,7 +146,7 @@ TEST(BattleRandom, SeededGivesTheNumbersOfTheStandardGenerator) {
         for (int i = 0; i < 700; ++i) {
             ASSERT_EQ(mine.Next(), standard()) << i;
         }
-        TSeededRandom draws(seed);
+        SeededRandom draws(seed);
         standard.seed(seed);
         for (int i = 0; i < 700; ++i) {
             ASSERT_EQ(draws.Random(), static_cast<double>(standard() >> 11) * 0x1p-53) << i;
@@ -210,11 +210,11 @@ TEST(BattleRandom, ReplayReadsLinesAndRunsOut) {
     std::vector<double> numbers;
     std::string error;
     ASSERT_TRUE(ReadRandoms(good, numbers, error)) << error;
-    TReplayRandom r(numbers);
+    ReplayRandom r(numbers);
     EXPECT_EQ(r.Random(), 0.25);
     EXPECT_EQ(r.RandomInt(7), 0);
     EXPECT_EQ(r.RandomInt(7), 6);
-    EXPECT_THROW(r.Random(), TRandomsExhausted);
+    EXPECT_THROW(r.Random(), RandomsExhausted);
 
     for (const char* bad : {"1\n", "-0.5\n", "0.5x\n", "abc\n", "nan\n", "0.1\n2e0\n"}) {
         std::istringstream in(bad);

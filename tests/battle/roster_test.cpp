@@ -13,7 +13,7 @@ using vdtest::WarriorDef;
 
 namespace {
 
-std::vector<std::string> Ids(const TBattleList& list) {
+std::vector<std::string> Ids(const WarriorList& list) {
     std::vector<std::string> ids;
     for (const auto& w : list) {
         ids.push_back(w->Member->ID);
@@ -21,14 +21,14 @@ std::vector<std::string> Ids(const TBattleList& list) {
     return ids;
 }
 
-TWarriorRow Row(const std::string& id,
-                std::array<std::string, 5> cells = {"10", "20", "30", "40", "50"}) {
+WarriorRow Row(const std::string& id,
+               std::array<std::string, 5> cells = {"10", "20", "30", "40", "50"}) {
     return {id, cells};
 }
 
 TEST(Roster, GroupAddSkipsUnknownAndTakenRowsAndKeepsIdOrder) {
     Roster roster({{1, "a"}, {1, "b"}, {1, "c"}, {1, "d"}, {1, "e"}, {1, "f"}});
-    TGroups groups;
+    BattleGroups groups;
     GroupAdd(groups, 1, roster.Members, {Row("AAA00005"), Row("AAA00002")});
     GroupAdd(groups, 2, roster.Members, {Row("AAA00003")});
     GroupAdd(groups, 1, roster.Members,
@@ -37,7 +37,7 @@ TEST(Roster, GroupAddSkipsUnknownAndTakenRowsAndKeepsIdOrder) {
     EXPECT_EQ(Ids(groups.A()),
               (std::vector<std::string>{"AAA00001", "AAA00002", "AAA00005", "AAA00006"}));
     EXPECT_EQ(Ids(groups.B()), (std::vector<std::string>{"AAA00003"}));
-    const TWarrior& w = *groups.A()[0];
+    const Warrior& w = *groups.A()[0];
     EXPECT_EQ(w.LifeForce, 151.0f);
     EXPECT_EQ(w.Armament, 7.0f);
     EXPECT_EQ(w.Defence, 99.0f);
@@ -45,7 +45,7 @@ TEST(Roster, GroupAddSkipsUnknownAndTakenRowsAndKeepsIdOrder) {
     EXPECT_EQ(WarriorFind(groups.A(), "AAA00005"), 2);
     EXPECT_EQ(WarriorFind(groups.A(), "AAA00004"), -1);
     EXPECT_EQ(WarriorFind(groups.B(), "AAA00003"), 0);
-    EXPECT_EQ(WarriorFind(TBattleList{}, "AAA00003"), -1);
+    EXPECT_EQ(WarriorFind(WarriorList{}, "AAA00003"), -1);
 
     GroupDel(groups.A(), {true, false, true, false});
     EXPECT_EQ(Ids(groups.A()), (std::vector<std::string>{"AAA00002", "AAA00006"}));
@@ -83,7 +83,7 @@ TEST(Roster, SayListKeepsParticipantsAndRecomputesShares) {
     roster.Comment("a", "x", 3, 300);
 
     BattlePrepare(roster.Groups);
-    const TSayList& free = roster.Groups.A()[0]->SayList;
+    const IndividualSayList& free = roster.Groups.A()[0]->SayList;
     ASSERT_EQ(free.size(), 1u);
     EXPECT_EQ(free[0].Coef1, 1.0f);
     EXPECT_EQ(free[0].Coef2, 1.0f);
@@ -92,7 +92,7 @@ TEST(Roster, SayListKeepsParticipantsAndRecomputesShares) {
     roster.Groups.GroupMode = true;
     for (int twice = 0; twice < 2; ++twice) {
         BattlePrepare(roster.Groups);
-        const TSayList& group = roster.Groups.A()[0]->SayList;
+        const IndividualSayList& group = roster.Groups.A()[0]->SayList;
         ASSERT_EQ(group.size(), 2u);
         EXPECT_EQ(group[0].ID, roster.Member("b").ID);
         EXPECT_FLOAT_EQ(group[0].Coef1, 0.25f);
@@ -105,8 +105,8 @@ TEST(Roster, SayListKeepsParticipantsAndRecomputesShares) {
 TEST(Roster, RatesAgainstTheMaximaOfBothGroups) {
     Roster roster({{1, "a", 200, 10, 0, 0, 3}, {2, "b", 100, 40, 0, 0, 0}}, true);
     RatesCalc(roster.Groups);
-    const TWarrior& a = *roster.Groups.A()[0];
-    const TWarrior& b = *roster.Groups.B()[0];
+    const Warrior& a = *roster.Groups.A()[0];
+    const Warrior& b = *roster.Groups.B()[0];
     EXPECT_EQ(a.LifeForceRate, 1.0f);
     EXPECT_EQ(b.LifeForceRate, 0.5f);
     EXPECT_EQ(a.ArmamentRate, 0.25f);
@@ -140,7 +140,7 @@ TEST(Roster, TableCellsBeforeAndAtTheStart) {
                   (std::array<std::string, 10>{"AAA00003", "W3", "-", "-", "-", "16777216",
                                                "1000000", "999999", "1", "1"}));
         WarriorReset(roster.Groups.A());
-        const TWarrior& w = *roster.Groups.A()[1];
+        const Warrior& w = *roster.Groups.A()[1];
         EXPECT_EQ(w.EnergyLevel, w.LifeForceRate);
         EXPECT_EQ(w.EnergyCell, "0.018");
         EXPECT_EQ(w.JudgeCell, "-");

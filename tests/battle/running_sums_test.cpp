@@ -67,7 +67,7 @@ std::vector<std::vector<float>> Rosters() {
 // The pick changes where the point passes a sum: each roster is tried with the doubles around
 // those draws, the ends of [0, 1), random draws and draws from outside [0, 1).
 TEST(RunningSums, ArmamentScalePicksAsThePlainRule) {
-    TArmamentScale scale; // one scale for all rosters, as an engine keeps it
+    ArmamentScale scale; // one scale for all rosters, as an engine keeps it
     std::mt19937_64 g(5);
     std::uniform_real_distribution<double> draw(0.0, 1.0);
     for (const auto& rates : Rosters()) {
@@ -104,7 +104,7 @@ TEST(RunningSums, ArmamentScalePicksAsThePlainRule) {
             draws.push_back(draw(g));
         }
         for (const double u : draws) {
-            ASSERT_EQ(scale.Select(u), PlainFirst(sums, TArmamentScale::Point(u, total)))
+            ASSERT_EQ(scale.Select(u), PlainFirst(sums, ArmamentScale::Point(u, total)))
                 << "draw " << u << " over " << sums.size() << " sums";
         }
     }

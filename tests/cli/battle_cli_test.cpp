@@ -39,7 +39,7 @@ protected:
     void SetUp() override { vdtest::WriteFile(log_, vdtest::WorkedExampleLog()); }
     // A file of n numbers from the seeded generator.
     std::string Randoms(size_t n, const std::string& name) {
-        veldramor::TSeededRandom r(11);
+        veldramor::SeededRandom r(11);
         std::string text;
         char buf[64];
         for (size_t i = 0; i < n; ++i) {

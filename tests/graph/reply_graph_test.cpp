@@ -20,7 +20,7 @@ struct MemberSpec {
 };
 
 // Five members: CCC writes most; AAA and EEE tie, so ID order decides between them.
-TMemberList Fixture() {
+MemberList Fixture() {
     const std::vector<MemberSpec> specs = {
         {"AAA00001", 5, {{"AAA00001", 1}, {"BBB00002", 3}, {"CCC00003", 1}}},
         {"BBB00002", 2, {{"AAA00001", 2}}},
@@ -28,14 +28,14 @@ TMemberList Fixture() {
         {"DDD00004", 1, {}},
         {"EEE00005", 5, {{"AAA00001", 1}}},
     };
-    TMemberList members;
+    MemberList members;
     for (const MemberSpec& s : specs) {
-        auto m = std::make_unique<TMember>();
+        auto m = std::make_unique<Member>();
         m->ID = s.id;
         m->Handle = std::string("h") + s.id;
         m->SayCount = s.says;
         for (const auto& [id, count] : s.targets) {
-            TIndividualSay say;
+            IndividualSay say;
             say.ID = id;
             say.SayCount = count;
             m->SayList.push_back(say);
@@ -80,7 +80,7 @@ class ReplyGraphFilters : public ::testing::TestWithParam<FilterCase> {};
 } // namespace
 
 TEST_P(ReplyGraphFilters, KeepTheRightMembersAndComments) {
-    const TMemberList members = Fixture();
+    const MemberList members = Fixture();
     const ReplyGraph g = BuildReplyGraph(members, GetParam().filter);
     EXPECT_EQ(NodeNames(g), GetParam().nodes);
     EXPECT_EQ(EdgeNames(g), GetParam().edges);
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FilterCase>& c) { return c.param.name; });
 
 TEST(ReplyGraph, TargetsOutsideTheListAndEmptyList) {
-    TMemberList members = Fixture();
+    MemberList members = Fixture();
     // A comment target that is no member (a parameter file may hold one) gives no edge.
     members[3]->SayList.push_back({"ZZZ99999", 7, 0, 0.0f, 0.0f});
     const ReplyGraph g = BuildReplyGraph(members, {});
@@ -123,14 +123,14 @@ TEST(ReplyGraph, TargetsOutsideTheListAndEmptyList) {
     EXPECT_EQ(g.MaxSayCount, 9);
     EXPECT_EQ(g.MaxEdgeCount, 4);
 
-    const ReplyGraph empty = BuildReplyGraph(TMemberList{}, {1, 10});
+    const ReplyGraph empty = BuildReplyGraph(MemberList{}, {1, 10});
     EXPECT_TRUE(empty.Nodes.empty());
     EXPECT_TRUE(empty.Edges.empty());
     EXPECT_EQ(WriteDot(empty, Identity).find("->"), std::string::npos);
 }
 
 TEST(ReplyGraph, DotText) {
-    TMemberList members = Fixture();
+    MemberList members = Fixture();
     members[0]->Handle = "a\"b\\c\td"; // quote, backslash and a control character
     const ReplyGraph g = BuildReplyGraph(members, {1, 2});
     // The converter sees every text taken from the log.
@@ -156,9 +156,9 @@ TEST(ReplyGraph, DotText) {
 }
 
 TEST(ReplyGraph, LayoutEngineBySize) {
-    TMemberList members;
+    MemberList members;
     for (int i = 0; i < 200; ++i) {
-        auto m = std::make_unique<TMember>();
+        auto m = std::make_unique<Member>();
         char id[16];
         std::snprintf(id, sizeof id, "AAA%05d", i);
         m->ID = id;
@@ -181,7 +181,7 @@ TEST(ReplyGraph, LayoutEngineBySize) {
 }
 
 TEST(GraphRender, LayoutThenDrawAgainFromPositions) {
-    const TMemberList members = Fixture();
+    const MemberList members = Fixture();
     const std::string dot = WriteDot(BuildReplyGraph(members, {}), Identity);
     const GraphRenderResult r = RenderGraph({dot, {"svg", "dot"}, false});
     ASSERT_TRUE(r.Ok) << r.Error;
@@ -197,13 +197,13 @@ TEST(GraphRender, LayoutThenDrawAgainFromPositions) {
 
     // An empty graph draws as an empty picture.
     const GraphRenderResult empty =
-        RenderGraph({WriteDot(BuildReplyGraph(TMemberList{}, {}), Identity), {"svg"}, false});
+        RenderGraph({WriteDot(BuildReplyGraph(MemberList{}, {}), Identity), {"svg"}, false});
     ASSERT_TRUE(empty.Ok) << empty.Error;
     EXPECT_NE(empty.Outputs[0].find("<svg"), std::string::npos);
 }
 
 TEST(GraphRender, DrawingOfTheLayout) {
-    const TMemberList members = Fixture();
+    const MemberList members = Fixture();
     for (const char* layout : {"dot", "sfdp"}) {
         std::string dot = WriteDot(BuildReplyGraph(members, {}), Identity);
         const size_t at = dot.find("layout=") + 7;
@@ -271,7 +271,7 @@ TEST(GraphRender, BoundsOfTheLayoutAndThePicture) {
               "and 50,000 edges");
     EXPECT_NE(GraphLayoutRefusal(10, kGraphBounds.Edges + 1), "");
 
-    const TMemberList members = Fixture(); // 5 nodes, 6 edges
+    const MemberList members = Fixture(); // 5 nodes, 6 edges
     const std::string dot = WriteDot(BuildReplyGraph(members, {}), Identity);
     struct Case {
         const char* name;

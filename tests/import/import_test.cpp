@@ -42,7 +42,7 @@ struct Imported {
     LogRunResult result;
     std::string error;
     std::map<std::string, Stats> byIdentity;
-    TMemberList members;
+    MemberList members;
     std::vector<ImportIdentity> identities;
 };
 
@@ -52,7 +52,7 @@ Imported Import(std::string_view content, InputFormat format, const LogRunHooks&
     const std::string path = dir.File("input");
     vdtest::WriteFile(path, content);
     Imported r;
-    TArticleList articles;
+    ArticleList articles;
     r.result = RunImport(path, format, r.members, articles, r.identities, hooks, &r.error, options);
     std::map<std::string, std::string> identityOf;
     for (const auto& i : r.identities) {
@@ -1045,10 +1045,10 @@ TEST(ImportChangedFile, ShrinkGrowOrRewriteWhileReadingFails) {
                 ImportOptions options;
                 options.Threads = threads;
                 options.PieceBytes = 4000;
-                TMemberList members;
-                members.push_back(std::make_unique<TMember>());
-                const TMember* before = members[0].get();
-                TArticleList articles;
+                MemberList members;
+                members.push_back(std::make_unique<Member>());
+                const Member* before = members[0].get();
+                ArticleList articles;
                 std::vector<ImportIdentity> identities;
                 std::string error;
                 EXPECT_EQ(

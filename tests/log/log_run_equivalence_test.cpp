@@ -16,8 +16,8 @@ using namespace veldramor;
 namespace {
 
 // The plain passes over the articles' fields.
-void Reference(const std::vector<ArticleFields>& fields, TMemberList& members,
-               TArticleList& articles) {
+void Reference(const std::vector<ArticleFields>& fields, MemberList& members,
+               ArticleList& articles) {
     for (const ArticleFields& f : fields) {
         CountPass1(members, articles, f);
     }
@@ -30,7 +30,7 @@ void Reference(const std::vector<ArticleFields>& fields, TMemberList& members,
     }
 }
 
-void Reference(const std::string& path, TMemberList& members, TArticleList& articles) {
+void Reference(const std::string& path, MemberList& members, ArticleList& articles) {
     std::vector<ArticleFields> fields;
     ArticleFields f;
     for (int32_t off = ReadArticle(path, 0, f); off > 0; off = ReadArticle(path, off, f)) {
@@ -39,7 +39,7 @@ void Reference(const std::string& path, TMemberList& members, TArticleList& arti
     Reference(fields, members, articles);
 }
 
-std::string Dump(const TMemberList& members) {
+std::string Dump(const MemberList& members) {
     std::ostringstream s;
     for (const auto& m : members) {
         s << m->ID << '|' << m->Handle << '|' << m->SayCount << ',' << m->SayVolume << ','
@@ -80,11 +80,11 @@ TEST(LogRunEquivalence, SameListsAsThePlainPasses) {
         const std::string path = dir.File("forum.log");
         vdtest::WriteFile(path, log.str());
 
-        TMemberList expected;
-        TArticleList expectedArticles;
+        MemberList expected;
+        ArticleList expectedArticles;
         Reference(path, expected, expectedArticles);
-        TMemberList got;
-        TArticleList gotArticles;
+        MemberList got;
+        ArticleList gotArticles;
         ASSERT_EQ(RunLog(path, got, gotArticles, {}), LogRunResult::Completed);
         EXPECT_EQ(Dump(got), Dump(expected));
         ASSERT_EQ(gotArticles.size(), expectedArticles.size());
@@ -122,12 +122,12 @@ TEST(LogRunEquivalence, CommentsOnMissingNumbers) {
     const std::string path = dir.File("forum.log");
     vdtest::WriteFile(path, log);
 
-    TMemberList expected;
-    TArticleList expectedArticles;
+    MemberList expected;
+    ArticleList expectedArticles;
     Reference(path, expected, expectedArticles);
     ASSERT_EQ(expected.size(), 3u);
-    TMemberList got;
-    TArticleList gotArticles;
+    MemberList got;
+    ArticleList gotArticles;
     ASSERT_EQ(RunLog(path, got, gotArticles, {}), LogRunResult::Completed);
     EXPECT_EQ(Dump(got), Dump(expected));
     int commented = 0;
@@ -173,13 +173,13 @@ TEST(LogRunEquivalence, LargeNumbersInAnyOrder) {
             }
             fields.push_back(f);
         }
-        TMemberList expected;
-        TArticleList expectedArticles;
+        MemberList expected;
+        ArticleList expectedArticles;
         Reference(fields, expected, expectedArticles);
 
-        TMemberList got;
-        TArticleList gotArticles;
-        TStatisticsBuilder stats(got, gotArticles);
+        MemberList got;
+        ArticleList gotArticles;
+        StatisticsBuilder stats(got, gotArticles);
         for (const ArticleFields& f : fields) {
             stats.Pass1(
                 ArticleFieldViews{f.Number, f.Size, f.ID, f.Handle, f.CommentRef, f.CommentTo});

@@ -7,18 +7,18 @@
 #include <numeric>
 
 using namespace veldramor;
-using vdtest::Article;
+using vdtest::ArticleText;
 using vdtest::Header;
 
 namespace {
 
-const TMember& Get(const TMemberList& list, const std::string& id) {
+const Member& Get(const MemberList& list, const std::string& id) {
     int i = 0;
     EXPECT_TRUE(FindMember(list, id, i)) << id;
     return *list.at(static_cast<size_t>(i));
 }
 
-LogRunResult RunOnce(const std::string& path, TMemberList& members, TArticleList& articles,
+LogRunResult RunOnce(const std::string& path, MemberList& members, ArticleList& articles,
                      LogRunHooks hooks = {}) {
     return RunLog(path, members, articles, hooks);
 }
@@ -26,14 +26,14 @@ LogRunResult RunOnce(const std::string& path, TMemberList& members, TArticleList
 } // namespace
 
 TEST(FindMember, EmptyListAndInsertionPoints) {
-    TMemberList list;
+    MemberList list;
     int i = -5;
     EXPECT_FALSE(FindMember(list, "ABC00001", i));
     EXPECT_EQ(i, 0);
     for (const char* id : {"ABC00002", "ABC00004",
                            "\xff"
                            "BC00001"}) {
-        auto m = std::make_unique<TMember>();
+        auto m = std::make_unique<Member>();
         m->ID = id;
         list.push_back(std::move(m));
     }
@@ -50,8 +50,8 @@ TEST(MemberStatistics, WorkedExample) {
     vdtest::TempDir dir;
     const std::string path = dir.File("forum.log");
     vdtest::WriteFile(path, vdtest::WorkedExampleLog());
-    TMemberList members;
-    TArticleList articles;
+    MemberList members;
+    ArticleList articles;
     ASSERT_EQ(RunOnce(path, members, articles), LogRunResult::Completed);
     ASSERT_EQ(members.size(), 3u);
     struct Row {
@@ -62,7 +62,7 @@ TEST(MemberStatistics, WorkedExample) {
     for (const Row& r :
          {Row{"AAA00001", 3, 1200, 1, 500, 2, 550, 1}, Row{"BBB00002", 2, 500, 0, 0, 2, 700, 2},
           Row{"CCC00003", 2, 850, 1, 600, 1, 200, 1}}) {
-        const TMember& m = Get(members, r.id);
+        const Member& m = Get(members, r.id);
         EXPECT_EQ(m.SayCount, r.p) << r.id;
         EXPECT_EQ(m.SayVolume, r.v) << r.id;
         EXPECT_EQ(m.RootSayCount, r.rv > 0 ? r.r : 0) << r.id;
@@ -71,7 +71,7 @@ TEST(MemberStatistics, WorkedExample) {
         EXPECT_EQ(m.CommentedVolume, r.cv) << r.id;
         EXPECT_EQ(m.SayList.size(), r.targets) << r.id;
     }
-    const TMember& a = Get(members, "AAA00001");
+    const Member& a = Get(members, "AAA00001");
     EXPECT_EQ(a.Handle, vdtest::Sjis("あるふぁ"));
     EXPECT_EQ(a.SayList[0].ID, "BBB00002");
     EXPECT_EQ(a.SayList[0].SayCount, 2);
@@ -85,20 +85,20 @@ TEST(MemberStatistics, CountingRules) {
     vdtest::TempDir dir;
     const std::string path = dir.File("forum.log");
     std::string log;
-    log += Article(0, "AAA00001", "first", 100);
-    log += Article(5, "AAA00001", "second", 110);
-    log += Article(6, "AAA00001", "x", 120, 5);  // on own article
-    log += Article(7, "BBB00002", "b", 130, 99); // on an article outside the log
-    log += Article(8, "BBB00002", "b", 140);
-    log += Article(8, "BBB00002", "b", 150); // duplicated number
-    log += Article(9, "AAA00001", "x", 160, 8);
-    log += Article(10, "CCC00003", "c", 170, 0); // "00000" is not a comment reference
+    log += ArticleText(0, "AAA00001", "first", 100);
+    log += ArticleText(5, "AAA00001", "second", 110);
+    log += ArticleText(6, "AAA00001", "x", 120, 5);  // on own article
+    log += ArticleText(7, "BBB00002", "b", 130, 99); // on an article outside the log
+    log += ArticleText(8, "BBB00002", "b", 140);
+    log += ArticleText(8, "BBB00002", "b", 150); // duplicated number
+    log += ArticleText(9, "AAA00001", "x", 160, 8);
+    log += ArticleText(10, "CCC00003", "c", 170, 0); // "00000" is not a comment reference
     log += Header(11, "ZZZ99999", "end") + "\n";
     vdtest::WriteFile(path, log);
-    TMemberList members;
-    TArticleList articles;
+    MemberList members;
+    ArticleList articles;
     ASSERT_EQ(RunOnce(path, members, articles), LogRunResult::Completed);
-    const TMember& a = Get(members, "AAA00001");
+    const Member& a = Get(members, "AAA00001");
     EXPECT_EQ(a.Handle, "first");
     EXPECT_EQ(a.SayCount, 4);
     EXPECT_EQ(a.RootSayCount, 2);
@@ -107,7 +107,7 @@ TEST(MemberStatistics, CountingRules) {
     ASSERT_EQ(a.SayList.size(), 2u);
     EXPECT_EQ(a.SayList[0].ID, "AAA00001");
     EXPECT_EQ(a.SayList[1].ID, "BBB00002");
-    const TMember& b = Get(members, "BBB00002");
+    const Member& b = Get(members, "BBB00002");
     EXPECT_EQ(b.SayCount, 3);
     EXPECT_EQ(b.RootSayCount, 2); // the comment on article 99 is not a root article
     EXPECT_TRUE(b.SayList.empty());
@@ -131,14 +131,14 @@ TEST(LogRun, AbortAndFailureLeaveThePreviousLists) {
     vdtest::TempDir dir;
     const std::string good = dir.File("good.log");
     vdtest::WriteFile(good, vdtest::WorkedExampleLog());
-    TMemberList members;
-    TArticleList articles;
+    MemberList members;
+    ArticleList articles;
     ASSERT_EQ(RunOnce(good, members, articles), LogRunResult::Completed);
-    const TMember* before = members[0].get();
+    const Member* before = members[0].get();
 
     std::string other;
     for (int i = 1; i <= 50; ++i) {
-        other += Article(i, "QQQ000" + std::to_string(10 + i), "q", 80);
+        other += ArticleText(i, "QQQ000" + std::to_string(10 + i), "q", 80);
     }
     other += Header(99, "ZZZ99999", "end") + "\n";
     const std::string otherPath = dir.File("other.log");
@@ -178,8 +178,8 @@ TEST(LogRun, LogWithoutArticlesCompletesEmpty) {
     vdtest::TempDir dir;
     const std::string path = dir.File("empty.log");
     vdtest::WriteFile(path, "");
-    TMemberList members;
-    TArticleList articles;
+    MemberList members;
+    ArticleList articles;
     EXPECT_EQ(RunOnce(path, members, articles), LogRunResult::Completed);
     EXPECT_TRUE(members.empty());
 }

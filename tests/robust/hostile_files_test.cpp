@@ -220,9 +220,9 @@ TEST_F(HostileImport, LargeCsvFieldsOfAnUnusedColumnAreNotCopied) {
 TEST(HostileParamFile, AbsurdMemberCounts) {
     vdtest::TempDir dir;
     const std::string good = dir.File("good.wrp");
-    TMemberList members;
+    MemberList members;
     {
-        auto m = std::make_unique<TMember>();
+        auto m = std::make_unique<Member>();
         m->ID = "ABC00001";
         m->Handle = "h";
         m->SayCount = 1;
@@ -304,7 +304,7 @@ protected:
 TEST_P(OddPath, ReadsEndInAClearError) {
     const std::string before = Describe(path);
     EXPECT_EQ(InChild([&] {
-                  TSession session;
+                  Session session;
                   std::string why;
                   const LogRunResult result = session.RunLog(path, {}, &why);
                   return result == LogRunResult::Failed && !why.empty() ? 0 : 1;
@@ -312,7 +312,7 @@ TEST_P(OddPath, ReadsEndInAClearError) {
               0)
         << "log";
     EXPECT_EQ(InChild([&] {
-                  TMemberList members;
+                  MemberList members;
                   std::string why;
                   return !LoadParamFile(path, members, &why) && !why.empty() ? 0 : 1;
               }),
@@ -334,7 +334,7 @@ TEST_P(OddPath, WritesFailAndLeaveItAlone) {
         GTEST_SKIP() << "a device is not written to by a test";
     }
     const std::string before = Describe(path);
-    TMemberList members;
+    MemberList members;
     std::string why;
     EXPECT_FALSE(SaveParamFile(path, members, &why));
     EXPECT_FALSE(why.empty());
@@ -359,9 +359,9 @@ TEST(FullDisk, WritersKeepTheOldFile) {
     const std::string ini = dir.File("veldramor.ini");
     vdtest::WriteFile(wrp, "old wrp");
     vdtest::WriteFile(ini, "[TVeldramorMainFm]\nTop=1\n");
-    TMemberList members;
+    MemberList members;
     for (int i = 0; i < 200; ++i) {
-        auto m = std::make_unique<TMember>();
+        auto m = std::make_unique<Member>();
         char id[16];
         std::snprintf(id, sizeof id, "ABC%05d", i);
         m->ID = id;

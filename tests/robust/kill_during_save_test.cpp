@@ -61,13 +61,13 @@ struct Writer {
 
 // A .wrp of 8,000 members with ten comment targets each (about 1.2 MB); the versions differ in
 // every statistic. Both lists are made once, before the writers are forked.
-const TMemberList& Members(int version) {
-    static const std::array<TMemberList, 2> lists = [] {
-        std::array<TMemberList, 2> made;
+const MemberList& Members(int version) {
+    static const std::array<MemberList, 2> lists = [] {
+        std::array<MemberList, 2> made;
         constexpr int kMembers = 8000;
         for (int v = 0; v < 2; ++v) {
             for (int i = 0; i < kMembers; ++i) {
-                auto m = std::make_unique<TMember>();
+                auto m = std::make_unique<Member>();
                 char id[16];
                 std::snprintf(id, sizeof id, "ABC%05d", i);
                 m->ID = id;

@@ -94,8 +94,8 @@ namespace vdtest {
 
 // One article of exactly `size` bytes: header, line 2 (a comment marker when commentTo > 0),
 // filler lines.
-inline std::string Article(int number, std::string_view id, std::string_view handleSjis,
-                           size_t size, int commentTo = 0) {
+inline std::string ArticleText(int number, std::string_view id, std::string_view handleSjis,
+                               size_t size, int commentTo = 0) {
     std::string text = Header(number, id, handleSjis) + "\n";
     text += (commentTo > 0 ? CommentLine(commentTo) : std::string("body")) + "\n";
     if (text.size() >= size) {
@@ -112,13 +112,13 @@ inline std::string WorkedExampleLog() {
     const std::string a = "AAA00001", b = "BBB00002", c = "CCC00003";
     const std::string ha = Sjis("あるふぁ"), hb = Sjis("ぶらぼー"), hc = Sjis("ちゃーりー");
     std::string log;
-    log += Article(1, a, ha, 500);
-    log += Article(2, b, hb, 300, 1);
-    log += Article(3, a, ha, 400, 2);
-    log += Article(4, c, hc, 600);
-    log += Article(5, b, hb, 200, 4);
-    log += Article(6, a, ha, 300, 5);
-    log += Article(7, c, hc, 250, 1);
+    log += ArticleText(1, a, ha, 500);
+    log += ArticleText(2, b, hb, 300, 1);
+    log += ArticleText(3, a, ha, 400, 2);
+    log += ArticleText(4, c, hc, 600);
+    log += ArticleText(5, b, hb, 200, 4);
+    log += ArticleText(6, a, ha, 300, 5);
+    log += ArticleText(7, c, hc, 250, 1);
     log += Header(8, "ZZZ99999", "end") + "\n";
     return log;
 }

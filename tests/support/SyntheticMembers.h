@@ -12,14 +12,14 @@
 
 namespace vdtest {
 
-inline veldramor::TMemberList SyntheticMembers(int n, int targets, uint64_t seed) {
+inline veldramor::MemberList SyntheticMembers(int n, int targets, uint64_t seed) {
     using namespace veldramor;
     std::mt19937_64 g(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    TMemberList members;
+    MemberList members;
     char id[16];
     for (int i = 0; i < n; ++i) {
-        auto m = std::make_unique<TMember>();
+        auto m = std::make_unique<Member>();
         std::snprintf(id, sizeof id, "AAA%05d", i);
         m->ID = id;
         m->Handle = "m" + std::to_string(i);
@@ -35,7 +35,7 @@ inline veldramor::TMemberList SyntheticMembers(int n, int targets, uint64_t seed
                 FindIndividualSay(m->SayList, members[static_cast<size_t>(t)]->ID, at)) {
                 continue;
             }
-            TIndividualSay s;
+            IndividualSay s;
             s.ID = members[static_cast<size_t>(t)]->ID;
             s.SayCount = 1 + static_cast<int32_t>(20 * std::pow(u(g), 4.0));
             s.SayVolume = s.SayCount * 300;

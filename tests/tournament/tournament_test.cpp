@@ -54,9 +54,9 @@ Roster GroupRoster() {
     return r;
 }
 
-TTournamentTally RunTournament(const TGroups& groups, uint64_t battles, uint64_t seed,
-                               unsigned threads, uint64_t maxTurns = kTournamentDefaultMaxTurns) {
-    TTournament t(groups, {battles, seed, threads, maxTurns});
+TournamentTally RunTournament(const BattleGroups& groups, uint64_t battles, uint64_t seed,
+                              unsigned threads, uint64_t maxTurns = kTournamentDefaultMaxTurns) {
+    Tournament t(groups, {battles, seed, threads, maxTurns});
     t.Start();
     t.Wait();
     EXPECT_TRUE(t.Finished());
@@ -64,7 +64,7 @@ TTournamentTally RunTournament(const TGroups& groups, uint64_t battles, uint64_t
     return t.Tally();
 }
 
-void ExpectSameTally(const TTournamentTally& a, const TTournamentTally& b) {
+void ExpectSameTally(const TournamentTally& a, const TournamentTally& b) {
     EXPECT_EQ(a.Battles, b.Battles);
     EXPECT_EQ(a.Ties, b.Ties);
     EXPECT_EQ(a.Unended, b.Unended);
@@ -95,7 +95,7 @@ public:
     uint64_t Draws = 0;
 
 private:
-    TSeededRandom random_;
+    SeededRandom random_;
 };
 
 struct Outcome {
@@ -109,7 +109,7 @@ struct NoHost final : IBattleHost {
     void SpeedPause() override {}
 };
 
-struct LineCounter : TQuietDisplay {
+struct LineCounter : QuietDisplay {
     explicit LineCounter(bool wants) : Wants(wants) {}
     bool WantsLines() const override { return Wants; }
     void MessageAdded(std::string_view, int) override { ++Lines; }
@@ -117,12 +117,12 @@ struct LineCounter : TQuietDisplay {
     uint64_t Lines = 0;
 };
 
-Outcome Battle(TGroups& groups, uint64_t seed, bool lines) {
+Outcome Battle(BattleGroups& groups, uint64_t seed, bool lines) {
     LineCounter display(lines);
     CountingRandom random(seed);
     vdtest::ManualClock clock;
     NoHost host;
-    TBattleEngine engine(groups, display, random, clock, host);
+    BattleEngine engine(groups, display, random, clock, host);
     engine.Show();
     engine.Start();
     Outcome o;
@@ -161,13 +161,13 @@ TEST(Tournament, TallyDependsOnlyOnSeedAndBattlesNotOnThreads) {
     for (bool group : {false, true}) {
         Roster r = group ? GroupRoster() : FreeRoster();
         SCOPED_TRACE(group ? "group" : "free-for-all");
-        const TTournamentTally one = RunTournament(r.Groups, 300, 42, 1);
+        const TournamentTally one = RunTournament(r.Groups, 300, 42, 1);
         for (unsigned threads : {2u, 3u, 8u}) {
             SCOPED_TRACE(threads);
             ExpectSameTally(one, RunTournament(r.Groups, 300, 42, threads));
         }
         // Another seed gives other battles.
-        const TTournamentTally other = RunTournament(r.Groups, 300, 43, 2);
+        const TournamentTally other = RunTournament(r.Groups, 300, 43, 2);
         EXPECT_FALSE(other.Turns == one.Turns);
     }
 }
@@ -176,9 +176,9 @@ TEST(Tournament, BattleKFollowsItsOwnSeed) {
     for (bool group : {false, true}) {
         Roster r = group ? GroupRoster() : FreeRoster();
         const uint64_t battles = 40;
-        const TTournamentTally tally = RunTournament(r.Groups, battles, 9, 3);
+        const TournamentTally tally = RunTournament(r.Groups, battles, 9, 3);
         // The same battles, one after another on this thread.
-        TGroups copy = CopyGroups(r.Groups);
+        BattleGroups copy = CopyGroups(r.Groups);
         std::vector<uint64_t> wins(tally.Warriors.size());
         uint64_t groupWins[3] = {0, 0, 0};
         uint64_t turns = 0;
@@ -208,10 +208,10 @@ TEST(Tournament, BattleKFollowsItsOwnSeed) {
 
 TEST(Tournament, EveryEndedBattleGivesEveryPlacingOnce) {
     Roster r = FreeRoster();
-    const TTournamentTally tally = RunTournament(r.Groups, 200, 5, 2);
+    const TournamentTally tally = RunTournament(r.Groups, 200, 5, 2);
     const size_t n = tally.Warriors.size();
     uint64_t wins = 0;
-    auto count = [](const TPlacingCounts& c, int32_t p) {
+    auto count = [](const PlacingCounts& c, int32_t p) {
         const auto it = c.find(p);
         return it == c.end() ? uint64_t{0} : it->second;
     };
@@ -228,7 +228,7 @@ TEST(Tournament, EveryEndedBattleGivesEveryPlacingOnce) {
     }
     EXPECT_EQ(wins, tally.Battles);
 
-    const std::vector<TOutcomeRow> rows = TournamentRows(r.Groups, tally);
+    const std::vector<OutcomeRow> rows = TournamentRows(r.Groups, tally);
     ASSERT_EQ(rows.size(), n + 2); // the warriors, ties, unended battles
     double placings = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -238,8 +238,8 @@ TEST(Tournament, EveryEndedBattleGivesEveryPlacingOnce) {
         EXPECT_GT(rows[i].MeanTurns, 0);
     }
     EXPECT_NEAR(placings, static_cast<double>(n * (n + 1) / 2), 1e-9);
-    EXPECT_EQ(rows[n].What, TOutcomeRow::Kind::Tie);
-    EXPECT_EQ(rows[n + 1].What, TOutcomeRow::Kind::Unended);
+    EXPECT_EQ(rows[n].What, OutcomeRow::Kind::Tie);
+    EXPECT_EQ(rows[n + 1].What, OutcomeRow::Kind::Unended);
 }
 
 TEST(Tournament, UnendedBattlesAreCountedNotWon) {
@@ -261,7 +261,7 @@ TEST(Tournament, UnendedBattlesAreCountedNotWon) {
         SCOPED_TRACE(c.name);
         Roster r(c.warriors, c.group);
         BattlePrepare(r.Groups);
-        const TTournamentTally tally = RunTournament(r.Groups, n, 3, 2, c.maxTurns);
+        const TournamentTally tally = RunTournament(r.Groups, n, 3, 2, c.maxTurns);
         EXPECT_EQ(tally.Battles, n);
         EXPECT_EQ(tally.Unended, n);
         EXPECT_EQ(tally.Ties, 0u);
@@ -272,7 +272,7 @@ TEST(Tournament, UnendedBattlesAreCountedNotWon) {
         }
         EXPECT_EQ(tally.GroupWins[1] + tally.GroupWins[2], 0u);
         const auto rows = TournamentRows(r.Groups, tally);
-        EXPECT_EQ(rows.back().What, TOutcomeRow::Kind::Unended);
+        EXPECT_EQ(rows.back().What, OutcomeRow::Kind::Unended);
         EXPECT_EQ(rows.back().Count, n);
         EXPECT_DOUBLE_EQ(rows.back().Rate, 1.0);
         EXPECT_TRUE(std::isnan(rows.front().MeanPlacing));
@@ -283,7 +283,7 @@ TEST(Tournament, CancelStopsTheWorkersAndCountsNoBattleCutShort) {
     // Battles that never end by themselves: only the cancellation stops the workers.
     Roster r({{1, "W1", 100, 100, 0}, {1, "W2", 100, 100, 0}});
     BattlePrepare(r.Groups);
-    TTournament t(r.Groups, {1000, 1, 2, kTournamentDefaultMaxTurns});
+    Tournament t(r.Groups, {1000, 1, 2, kTournamentDefaultMaxTurns});
     t.Start();
     t.Cancel();
     t.Wait();
@@ -292,7 +292,7 @@ TEST(Tournament, CancelStopsTheWorkersAndCountsNoBattleCutShort) {
     EXPECT_EQ(t.Done(), 0u);
     EXPECT_EQ(t.Tally().Battles, 0u);
     // Destroying a running tournament cancels and joins it as well.
-    auto running = std::make_unique<TTournament>(r.Groups, TTournamentOptions{1000, 1, 2});
+    auto running = std::make_unique<Tournament>(r.Groups, TournamentOptions{1000, 1, 2});
     running->Start();
     running.reset();
 }
@@ -307,7 +307,7 @@ TEST(Tournament, WilsonIntervals) {
         {999, 1000, 0.9944, 0.9998},
     };
     for (const Case& c : cases) {
-        const TInterval i = WilsonInterval(c.k, c.n);
+        const ConfidenceInterval i = WilsonInterval(c.k, c.n);
         EXPECT_NEAR(i.Low, c.low, 5e-5) << c.k << "/" << c.n;
         EXPECT_NEAR(i.High, c.high, 5e-5) << c.k << "/" << c.n;
     }
@@ -315,7 +315,7 @@ TEST(Tournament, WilsonIntervals) {
 
 TEST(Tournament, MedianOfCounts) {
     struct Case {
-        TPlacingCounts counts;
+        PlacingCounts counts;
         double median;
     } const cases[] = {
         {{{1, 1}, {2, 1}}, 1.5}, {{{1, 3}, {3, 1}}, 1.0},         {{{3, 2}}, 3.0},
@@ -330,12 +330,12 @@ TEST(Tournament, MedianOfCounts) {
 
 TEST(Tournament, TableCells) {
     Roster r = FreeRoster();
-    TTournamentTally tally(r.Groups.A().size());
+    TournamentTally tally(r.Groups.A().size());
     tally.Battles = 8;
     tally.Ties = 2;
     tally.Warriors[0].Wins = 6;
     tally.Warriors[0].Placings = {{1, 6}, {5, 2}};
-    tally.Warriors[0].Energy = TWideSum(8) << 31; // 0.5 in every battle
+    tally.Warriors[0].Energy = WideSum(8) << 31; // 0.5 in every battle
     tally.Warriors[0].Turns = 100;
     const auto rows = TournamentRows(r.Groups, tally);
     const auto first = TournamentRowCells(rows[0], ',');
@@ -355,7 +355,7 @@ TEST(Tournament, TableCells) {
     EXPECT_EQ(tie[TourCol::ID], "");
     EXPECT_EQ(tie[TourCol::Rate], "25.00");
     // Nothing counted: rates and intervals are not numbers.
-    const auto empty = TournamentRowCells(TournamentRows(r.Groups, TTournamentTally(5))[0]);
+    const auto empty = TournamentRowCells(TournamentRows(r.Groups, TournamentTally(5))[0]);
     EXPECT_EQ(empty[TourCol::Rate], "-");
     EXPECT_EQ(empty[TourCol::Low], "-");
 }

@@ -91,12 +91,12 @@ struct Fighter {
 
 // Members and groups made from fighters: group A the first `countA`, group B the rest.
 struct Roster {
-    TMemberList members;
-    TGroups groups;
+    MemberList members;
+    BattleGroups groups;
 
     Roster(const std::vector<Fighter>& fighters, size_t countA, bool groupMode) {
         for (const Fighter& f : fighters) {
-            auto m = std::make_unique<TMember>();
+            auto m = std::make_unique<Member>();
             m->ID = f.id;
             m->Handle = ToSjis(f.handle);
             m->LifeForce = f.life;
@@ -105,13 +105,13 @@ struct Roster {
         std::sort(members.begin(), members.end(),
                   [](const auto& a, const auto& b) { return a->ID < b->ID; });
         groups.GroupMode = groupMode;
-        std::vector<TWarriorRow> rowsA, rowsB;
+        std::vector<WarriorRow> rowsA, rowsB;
         for (size_t i = 0; i < fighters.size(); ++i) {
             const Fighter& f = fighters[i];
-            TWarriorRow row{f.id,
-                            {std::to_string(f.life), std::to_string(f.armament),
-                             std::to_string(f.destructive), std::to_string(f.retaliation),
-                             std::to_string(f.defence)}};
+            WarriorRow row{f.id,
+                           {std::to_string(f.life), std::to_string(f.armament),
+                            std::to_string(f.destructive), std::to_string(f.retaliation),
+                            std::to_string(f.defence)}};
             (i < countA ? rowsA : rowsB).push_back(row);
         }
         GroupAdd(groups, 1, members, rowsA);
@@ -874,9 +874,9 @@ private Q_SLOTS:
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, row1.center());
         QTest::mousePress(t->viewport(), Qt::RightButton, {}, row1.center());
         QCOMPARE(spy.count(), 1);
-        TWarrior& warrior = *roster_->groups.A()[1];
-        QCOMPARE(spy[0][0].value<TMember*>(), warrior.Member);
-        QCOMPARE(spy[0][1].value<const TSayList*>(), &warrior.SayList);
+        Warrior& warrior = *roster_->groups.A()[1];
+        QCOMPARE(spy[0][0].value<Member*>(), warrior.Member);
+        QCOMPARE(spy[0][1].value<const IndividualSayList*>(), &warrior.SayList);
         // Two rows selected: nothing.
         t->selectAll();
         QTest::mousePress(t->viewport(), Qt::RightButton, {}, row1.center());

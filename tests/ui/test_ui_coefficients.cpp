@@ -57,7 +57,7 @@ QStringList L(std::initializer_list<const char*> texts) {
     return out;
 }
 
-const TMember& Get(const TMemberList& members, const char* id) {
+const Member& Get(const MemberList& members, const char* id) {
     int index = 0;
     if (!FindMember(members, id, index))
         qFatal("member missing");
@@ -70,8 +70,8 @@ class TestCoefficientsDialog : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir dir_;
-    TMemberList members_;
-    TArticleList articles_;
+    MemberList members_;
+    ArticleList articles_;
     QuietDialogs dialogs_;
 
     QString settingsPath() const { return dir_.filePath(QStringLiteral("veldramor.ini")); }
@@ -92,7 +92,7 @@ private Q_SLOTS:
 
     void memberBOfTheWorkedExample() {
         auto dlg = make();
-        const TMember& b = Get(members_, "BBB00002");
+        const Member& b = Get(members_, "BBB00002");
         dlg->setSubject(&b, &b.SayList);
         dlg->show();
         QCOMPARE(dlg->windowTitle(), QStringLiteral("BBB00002 : ぶらぼー  個別戦闘能力補正係数"));
@@ -116,7 +116,7 @@ private Q_SLOTS:
 
     void okIsDefaultAndCancel() {
         auto dlg = make();
-        const TMember& a = Get(members_, "AAA00001");
+        const Member& a = Get(members_, "AAA00001");
         dlg->setSubject(&a, &a.SayList);
         dlg->show();
         QVERIFY(dlg->okButton()->isDefault());
@@ -131,16 +131,16 @@ private Q_SLOTS:
     // Nobody commented on, and a target that is not a member.
     void emptyListAndUnknownTarget() {
         auto dlg = make();
-        TMember lonely;
+        Member lonely;
         lonely.ID = "ZZZ00009";
         lonely.Handle = vdtest::Sjis("ひとり");
-        TSayList list;
+        IndividualSayList list;
         dlg->setSubject(&lonely, &list);
         dlg->show();
         QCOMPARE(dlg->windowTitle(), QStringLiteral("ZZZ00009 : ひとり  個別戦闘能力補正係数"));
         QCOMPARE(dlg->table()->reportModel()->rowCount(), 0);
         dlg->accept();
-        list.push_back(TIndividualSay{"XXX00001", 1, 10, 1.0f, 1.0f});
+        list.push_back(IndividualSay{"XXX00001", 1, 10, 1.0f, 1.0f});
         dlg->show();
         QCOMPARE(Row(dlg->table(), 0), L({"XXX00001", "--", "10000.00", "10000.00"}));
         dlg->accept();
@@ -159,9 +159,9 @@ private Q_SLOTS:
         QCOMPARE(dlg->settings().Bounds.Width, 400);
         QCOMPARE(dlg->size(), QSize(400, 300));
         QCOMPARE(dlg->table()->columnWidths().value(1), 150);
-        TSayList list = {TIndividualSay{"CCC00003", 1, 10, 0.2f, 0.7f},
-                         TIndividualSay{"AAA00001", 1, 10, 0.8f, 0.3f}};
-        const TMember& b = Get(members_, "BBB00002");
+        IndividualSayList list = {IndividualSay{"CCC00003", 1, 10, 0.2f, 0.7f},
+                                  IndividualSay{"AAA00001", 1, 10, 0.8f, 0.3f}};
+        const Member& b = Get(members_, "BBB00002");
         dlg->setSubject(&b, &list);
         dlg->show();
         QCOMPARE(Row(dlg->table(), 0).value(0), QStringLiteral("CCC00003"));

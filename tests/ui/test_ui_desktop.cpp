@@ -66,9 +66,9 @@ private Q_SLOTS:
         QVERIFY(
             vdtest::WriteFile(path(QStringLiteral("-dash.log")), vdtest::MakeLog(ThreeMembers())));
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("folder.wrp")));
-        veldramor::TMemberList members;
+        veldramor::MemberList members;
         for (const char* id : {"AAA00001", "BBB00002"}) {
-            auto m = std::make_unique<veldramor::TMember>();
+            auto m = std::make_unique<veldramor::Member>();
             m->ID = id;
             m->Handle = veldramor::ui::ToSjis(
                 QString::fromUtf8(m->ID == "AAA00001" ? "たろう" : kLongHandle));

@@ -57,17 +57,17 @@ QStringList NextMenuActions(QStringList& into) {
 
 // Warriors that a seeded battle can fight: group A only (free-for-all).
 struct Roster {
-    TMemberList members;
-    TGroups groups;
+    MemberList members;
+    BattleGroups groups;
     explicit Roster(int count) {
         for (int i = 0; i < count; ++i) {
-            auto m = std::make_unique<TMember>();
+            auto m = std::make_unique<Member>();
             m->ID = "AAA0000" + std::to_string(i + 1);
             m->Handle = ToSjis(QStringLiteral("戦士%1").arg(i + 1));
             m->LifeForce = 100 + 10 * i;
             members.push_back(std::move(m));
         }
-        std::vector<TWarriorRow> rows;
+        std::vector<WarriorRow> rows;
         for (int i = 0; i < count; ++i)
             rows.push_back({members[static_cast<size_t>(i)]->ID,
                             {std::to_string(100 + 10 * i), "100", "120", "50", "20"}});
@@ -80,7 +80,7 @@ struct Roster {
 struct ShownBattle {
     Roster roster;
     vdtest::ScriptedDialogs dialogs;
-    TSeededRandom random;
+    SeededRandom random;
     BattleWindow window;
     ShownBattle(int warriors, uint64_t seed)
         : roster(warriors), random(seed), window(dialogs, roster.groups, random, {}) {

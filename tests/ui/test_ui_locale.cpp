@@ -145,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(energy.rbegin(), energy.rend()));
 
         // The coefficients dialog shows the user's separator and sorts by what it shows.
-        const veldramor::TMember* commenter = main.members().front().get(); // AAA00001
+        const veldramor::Member* commenter = main.members().front().get(); // AAA00001
         QVERIFY(commenter->SayList.size() >= 2);
         veldramor::ui::CoefficientsDialog coefficients(dialogs, main.members(), {});
         coefficients.setSubject(commenter, &commenter->SayList);

@@ -682,7 +682,7 @@ void TestMainWindow::rightPressWithOneRowAsksForCoefficients() {
     QTest::mousePress(table->viewport(), Qt::RightButton, {}, row1.center());
     QTest::mouseRelease(table->viewport(), Qt::RightButton, {}, row1.center());
     QCOMPARE(spy.count(), 1);
-    auto* member = spy.takeFirst().at(0).value<veldramor::TMember*>();
+    auto* member = spy.takeFirst().at(0).value<veldramor::Member*>();
     QVERIFY(member);
     QCOMPARE(member->ID, std::string("BBB00002"));
 

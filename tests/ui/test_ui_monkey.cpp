@@ -260,7 +260,7 @@ void TestMonkey::initTestCase() {
     QVERIFY(vdtest::WriteFile(path("damaged.log"), damaged));
     QVERIFY(vdtest::WriteFile(path("empty.log"), QByteArray()));
     {
-        veldramor::TSession session;
+        veldramor::Session session;
         QVERIFY(session.RunLog(ToLocalPath(path("one.log"))) == veldramor::LogRunResult::Completed);
         QVERIFY(veldramor::SaveParamFile(ToLocalPath(path("good.wrp")), session.Members()));
     }

@@ -26,11 +26,11 @@ namespace {
 
 // Members AAA00001.. with the given parameters (life force, armament, destructive power).
 struct Roster {
-    TMemberList members;
-    TGroups groups;
+    MemberList members;
+    BattleGroups groups;
     Roster(const std::vector<std::array<int, 3>>& params, int groupB) {
         for (size_t i = 0; i < params.size(); ++i) {
-            auto m = std::make_unique<TMember>();
+            auto m = std::make_unique<Member>();
             m->ID = "AAA0000" + std::to_string(i + 1);
             m->Handle = "W" + std::to_string(i + 1);
             members.push_back(std::move(m));
@@ -38,7 +38,7 @@ struct Roster {
         groups.GroupMode = groupB > 0;
         for (size_t i = 0; i < params.size(); ++i) {
             const auto& p = params[i];
-            TWarriorRow row{
+            WarriorRow row{
                 members[i]->ID,
                 {std::to_string(p[0]), std::to_string(p[1]), std::to_string(p[2]), "100", "20"}};
             GroupAdd(groups, static_cast<int>(i) < static_cast<int>(params.size()) - groupB ? 1 : 2,
@@ -88,13 +88,13 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!d.running(), 60000);
             QCOMPARE(d.battlesShown(), 300u);
 
-            TTournament core(r.groups, {300, 5, 1});
+            Tournament core(r.groups, {300, 5, 1});
             core.Start();
             core.Wait();
             const auto rows = TournamentRows(r.groups, core.Tally());
             auto* table = Child<ui::ReportTable>(d, "resultTable");
             QCOMPARE(table->reportModel()->rowCount(), static_cast<int>(rows.size()));
-            for (const TOutcomeRow& row : rows) {
+            for (const OutcomeRow& row : rows) {
                 if (!row.Warrior)
                     continue;
                 const QString id = QString::fromStdString(row.Warrior->Member->ID);

@@ -48,11 +48,11 @@ std::string File(int32_t n, const std::string& records) {
     return s + records;
 }
 
-TMemberList LoadExample(const vdtest::TempDir& dir) {
+MemberList LoadExample(const vdtest::TempDir& dir) {
     const std::string path = dir.File("forum.log");
     vdtest::WriteFile(path, vdtest::WorkedExampleLog());
-    TMemberList members;
-    TArticleList articles;
+    MemberList members;
+    ArticleList articles;
     EXPECT_EQ(RunLog(path, members, articles, {}), LogRunResult::Completed);
     EXPECT_TRUE(WarriorPrmCalc(members));
     return members;
@@ -62,7 +62,7 @@ TMemberList LoadExample(const vdtest::TempDir& dir) {
 
 TEST(ParamFile, RoundTripReproducesEverything) {
     vdtest::TempDir dir;
-    const TMemberList original = LoadExample(dir);
+    const MemberList original = LoadExample(dir);
     const std::string path = dir.File("forum.wrp");
     ASSERT_TRUE(SaveParamFile(path, original));
 
@@ -73,12 +73,12 @@ TEST(ParamFile, RoundTripReproducesEverything) {
     EXPECT_EQ(bytes.substr(4, 8), "AAA00001");
     EXPECT_EQ(bytes.substr(16, a.size()), a);
 
-    TMemberList loaded;
+    MemberList loaded;
     ASSERT_TRUE(LoadParamFile(path, loaded));
     ASSERT_EQ(loaded.size(), original.size());
     for (size_t i = 0; i < loaded.size(); ++i) {
-        const TMember& x = *original[i];
-        const TMember& y = *loaded[i];
+        const Member& x = *original[i];
+        const Member& y = *loaded[i];
         EXPECT_EQ(x.ID, y.ID);
         EXPECT_EQ(x.Handle, y.Handle);
         EXPECT_EQ(x.CommentedVolume, y.CommentedVolume);
@@ -133,8 +133,8 @@ TEST(ParamFile, DamagedFilesFailAndKeepTheCurrentMembers) {
          File(1, Record("ABC00001", "h", ok, {{std::string("ABC0000\0", 8), 1, 5}}))},
     };
     vdtest::TempDir dir;
-    TMemberList members = LoadExample(dir);
-    const TMember* before = members[0].get();
+    MemberList members = LoadExample(dir);
+    const Member* before = members[0].get();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("bad.wrp");
@@ -150,7 +150,7 @@ TEST(ParamFile, DamagedFilesFailAndKeepTheCurrentMembers) {
 
 TEST(ParamFile, OrderAndCountsOfForeignFiles) {
     const std::array<int32_t, 6> ok = {2, 100, 1, 50, 1, 10};
-    TMemberList members;
+    MemberList members;
     // Out of order members and targets are put into ID order; trailing bytes are ignored; a
     // negative target count means none; N = 0 gives an empty list.
     ASSERT_TRUE(ParseParamFile(
@@ -182,7 +182,7 @@ TEST(ParamFile, OrderAndCountsOfForeignFiles) {
 
 TEST(ParamFile, FailedSaveKeepsThePreviousFile) {
     vdtest::TempDir dir;
-    const TMemberList members = LoadExample(dir);
+    const MemberList members = LoadExample(dir);
     const std::string path = dir.File("keep.wrp");
     vdtest::WriteFile(path, "previous");
     // A file the user may not write stays as it was, and the reason is given.

@@ -13,9 +13,9 @@ using namespace veldramor;
 
 namespace {
 
-std::unique_ptr<TMember> Make(const char* id, int32_t p, int32_t v, int32_t r, int32_t rv,
-                              int32_t c, int32_t cv) {
-    auto m = std::make_unique<TMember>();
+std::unique_ptr<Member> Make(const char* id, int32_t p, int32_t v, int32_t r, int32_t rv, int32_t c,
+                             int32_t cv) {
+    auto m = std::make_unique<Member>();
     m->ID = id;
     m->SayCount = p;
     m->SayVolume = v;
@@ -31,7 +31,7 @@ struct Expected {
     float arm, des, ret, def;
 };
 
-void ExpectParameters(const TMember& m, const Expected& e) {
+void ExpectParameters(const Member& m, const Expected& e) {
     SCOPED_TRACE(m.ID);
     EXPECT_EQ(m.LifeForce, e.life);
     EXPECT_EQ(m.Armament, e.arm);
@@ -46,11 +46,11 @@ TEST(Parameters, WorkedExampleFromTheLog) {
     vdtest::TempDir dir;
     const std::string path = dir.File("forum.log");
     vdtest::WriteFile(path, vdtest::WorkedExampleLog());
-    TMemberList members;
-    TArticleList articles;
+    MemberList members;
+    ArticleList articles;
     ASSERT_EQ(RunLog(path, members, articles, {}), LogRunResult::Completed);
 
-    TAverages a;
+    Averages a;
     ASSERT_TRUE(ComputeAverages(members, a));
     EXPECT_EQ(static_cast<double>(a.P), 3.3333332538604736);
     EXPECT_EQ(static_cast<double>(a.V), 851.0);
@@ -64,7 +64,7 @@ TEST(Parameters, WorkedExampleFromTheLog) {
     ExpectParameters(*members[1], {121, 61, 60, 344, 146});
     ExpectParameters(*members[2], {205, 121, 264, 437, 42});
 
-    const TSayList& b = members[1]->SayList;
+    const IndividualSayList& b = members[1]->SayList;
     ASSERT_EQ(b.size(), 2u);
     EXPECT_EQ(b[0].ID, "AAA00001");
     EXPECT_FLOAT_EQ(b[0].Coef1, 0.5f);
@@ -76,9 +76,9 @@ TEST(Parameters, WorkedExampleFromTheLog) {
 }
 
 TEST(Parameters, SingleMemberAndNoComments) {
-    TMemberList members;
+    MemberList members;
     members.push_back(Make("ABC00001", 1, 100, 1, 100, 0, 0));
-    TAverages a;
+    Averages a;
     ASSERT_TRUE(ComputeAverages(members, a));
     EXPECT_EQ(a.P, 2.0f);
     EXPECT_EQ(a.V, 101.0f);
@@ -95,7 +95,7 @@ TEST(Parameters, RoundingHalvesToEven) {
 
 TEST(Parameters, LargeReceivedVolumeKeepsAPositiveDefence) {
     // 30,000,000 x 100 does not fit 32 bits; the defence must still grow with the volume.
-    TMemberList members;
+    MemberList members;
     members.push_back(Make("ABC00001", 10, 1000, 5, 500, 100000, 30000000));
     members.push_back(Make("ABC00002", 10, 1000, 5, 500, 1, 100));
     ASSERT_TRUE(WarriorPrmCalc(members));
@@ -104,8 +104,8 @@ TEST(Parameters, LargeReceivedVolumeKeepsAPositiveDefence) {
 }
 
 TEST(Parameters, ImpossibleDataIsRefused) {
-    const auto refuses = [](std::unique_ptr<TMember> m) {
-        TMemberList members;
+    const auto refuses = [](std::unique_ptr<Member> m) {
+        MemberList members;
         members.push_back(std::move(m));
         return !WarriorPrmCalc(members);
     };
