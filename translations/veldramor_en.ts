@@ -52,32 +52,6 @@
     </message>
 </context>
 <context>
-    <name>SettingsErrors</name>
-    <message>
-        <source>%1 に書き込めません</source>
-        <translation>Cannot write to %1.</translation>
-    </message>
-</context>
-<context>
-    <name>StartupFile</name>
-    <message>
-        <source>開くファイルは1つだけ指定して下さい。</source>
-        <translation>Please name only one file to open.</translation>
-    </message>
-    <message>
-        <source>%1 というオプションはありません。</source>
-        <translation>There is no option %1.</translation>
-    </message>
-    <message>
-        <source>%1 が見つかりません。</source>
-        <translation>%1 was not found.</translation>
-    </message>
-    <message>
-        <source>%1 を読み込めません。</source>
-        <translation>%1 cannot be read.</translation>
-    </message>
-</context>
-<context>
     <name>MainWindow</name>
     <message>
         <source>表示中のパラメータは未保存です。<byte value="xd"/>
@@ -112,6 +86,32 @@ Save them?</translation>
     <message>
         <source>検索キーを入力して下さい。</source>
         <translation>Enter the text to find.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsErrors</name>
+    <message>
+        <source>%1 に書き込めません</source>
+        <translation>Cannot write to %1.</translation>
+    </message>
+</context>
+<context>
+    <name>StartupFile</name>
+    <message>
+        <source>開くファイルは1つだけ指定して下さい。</source>
+        <translation>Please name only one file to open.</translation>
+    </message>
+    <message>
+        <source>%1 というオプションはありません。</source>
+        <translation>There is no option %1.</translation>
+    </message>
+    <message>
+        <source>%1 が見つかりません。</source>
+        <translation>%1 was not found.</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めません。</source>
+        <translation>%1 cannot be read.</translation>
     </message>
 </context>
 <context>
@@ -190,76 +190,6 @@ Save them?</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::CsvColumnsDialog</name>
-    <message>
-        <source>番号 (id)</source>
-        <translation>Number (id)</translation>
-    </message>
-    <message>
-        <source>投稿者 (author)</source>
-        <translation>Author (author)</translation>
-    </message>
-    <message>
-        <source>ハンドル (handle)</source>
-        <translation>Handle (handle)</translation>
-    </message>
-    <message>
-        <source>返信先 (parent)</source>
-        <translation>Reply to (parent)</translation>
-    </message>
-    <message>
-        <source>本文 (body)</source>
-        <translation>Body (body)</translation>
-    </message>
-    <message>
-        <source>サイズ (size)</source>
-        <translation>Size (size)</translation>
-    </message>
-    <message>
-        <source>無視</source>
-        <translation>Ignored</translation>
-    </message>
-    <message>
-        <source>CSV の列</source>
-        <translation>CSV Columns</translation>
-    </message>
-    <message>
-        <source>%1 の列の役割を列名から決められませんでした。各列の役割を選んでください。</source>
-        <translation>The column names of %1 do not tell what each column holds. Choose the role of each column.</translation>
-    </message>
-    <message>
-        <source>役割</source>
-        <translation>Role</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>%1 が複数の列に選ばれています。</source>
-        <translation>%1 is chosen for more than one column.</translation>
-    </message>
-    <message>
-        <source>%1 の列を選んでください。</source>
-        <translation>Choose the column for %1.</translation>
-    </message>
-    <message>
-        <source>%1 か %2 の列を選んでください。</source>
-        <translation>Choose the column for %1 or %2.</translation>
-    </message>
-</context>
-<context>
-    <name>veldramor::ui::ReportTable</name>
-    <message>
-        <source>コピー(&amp;C)</source>
-        <translation>&amp;Copy</translation>
-    </message>
-    <message>
-        <source>CSV形式で保存(&amp;S)...</source>
-        <translation>&amp;Save as CSV...</translation>
-    </message>
-</context>
-<context>
     <name>veldramor::ui::AboutDialog</name>
     <message>
         <source>ﾊﾞｰｼﾞｮﾝ情報</source>
@@ -330,6 +260,76 @@ Save them?</translation>
     </message>
 </context>
 <context>
+    <name>veldramor::ui::CoefficientsDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>%1 : %2  個別戦闘能力補正係数</source>
+        <translation>%1 : %2  Individual correction coefficients</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::CsvColumnsDialog</name>
+    <message>
+        <source>番号 (id)</source>
+        <translation>Number (id)</translation>
+    </message>
+    <message>
+        <source>投稿者 (author)</source>
+        <translation>Author (author)</translation>
+    </message>
+    <message>
+        <source>ハンドル (handle)</source>
+        <translation>Handle (handle)</translation>
+    </message>
+    <message>
+        <source>返信先 (parent)</source>
+        <translation>Reply to (parent)</translation>
+    </message>
+    <message>
+        <source>本文 (body)</source>
+        <translation>Body (body)</translation>
+    </message>
+    <message>
+        <source>サイズ (size)</source>
+        <translation>Size (size)</translation>
+    </message>
+    <message>
+        <source>無視</source>
+        <translation>Ignored</translation>
+    </message>
+    <message>
+        <source>CSV の列</source>
+        <translation>CSV Columns</translation>
+    </message>
+    <message>
+        <source>%1 の列の役割を列名から決められませんでした。各列の役割を選んでください。</source>
+        <translation>The column names of %1 do not tell what each column holds. Choose the role of each column.</translation>
+    </message>
+    <message>
+        <source>役割</source>
+        <translation>Role</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1 が複数の列に選ばれています。</source>
+        <translation>%1 is chosen for more than one column.</translation>
+    </message>
+    <message>
+        <source>%1 の列を選んでください。</source>
+        <translation>Choose the column for %1.</translation>
+    </message>
+    <message>
+        <source>%1 か %2 の列を選んでください。</source>
+        <translation>Choose the column for %1 or %2.</translation>
+    </message>
+</context>
+<context>
     <name>veldramor::ui::EnergyChartWindow</name>
     <message>
         <source>エネルギーの推移</source>
@@ -372,14 +372,92 @@ Save them?</translation>
     </message>
 </context>
 <context>
-    <name>veldramor::ui::CoefficientsDialog</name>
+    <name>veldramor::ui::MainWindow</name>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>言語 (&amp;Language)</source>
+        <translation>&amp;Language (言語)</translation>
     </message>
     <message>
-        <source>%1 : %2  個別戦闘能力補正係数</source>
-        <translation>%1 : %2  Individual correction coefficients</translation>
+        <source>表示言語は次回の起動から切り替わります。</source>
+        <translation>The interface language changes at the next start.</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>ＬＯＧ選択(&amp;L)...</source>
+        <translation>Select &amp;Log...</translation>
+    </message>
+    <message>
+        <source>戦闘パラメータ保存(&amp;S)...</source>
+        <translation>&amp;Save Battle Parameters...</translation>
+    </message>
+    <message>
+        <source>戦闘パラメータ読み出し(&amp;O)...</source>
+        <translation>&amp;Open Battle Parameters...</translation>
+    </message>
+    <message>
+        <source>団体戦</source>
+        <translation>Group Battle</translation>
+    </message>
+    <message>
+        <source>フォント設定...</source>
+        <translation>Font...</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>検索(CTRL+F)...</source>
+        <translation>Find (Ctrl+F)...</translation>
+    </message>
+    <message>
+        <source>バージョン情報...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>&amp;LogSel</source>
+        <translation>&amp;LogSel</translation>
+    </message>
+    <message>
+        <source>&amp;PrmSel</source>
+        <translation>&amp;PrmSel</translation>
+    </message>
+    <message>
+        <source>&amp;Abort</source>
+        <translation>&amp;Abort</translation>
+    </message>
+    <message>
+        <source>戦闘開始</source>
+        <translation>Start Battle</translation>
+    </message>
+    <message>
+        <source>返信グラフ(&amp;G)...</source>
+        <translation>Reply &amp;Graph...</translation>
+    </message>
+    <message>
+        <source>分析(&amp;A)</source>
+        <translation>&amp;Analysis</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めませんでした（形式: %2）。
+%3</source>
+        <translation>%1 could not be read (format: %2).
+%3</translation>
+    </message>
+    <message>
+        <source>トーナメント(&amp;T)...</source>
+        <translation>&amp;Tournament...</translation>
     </message>
 </context>
 <context>
@@ -500,6 +578,21 @@ Save them?</translation>
 発言数 %3&#x3000;被コメント数 %4&#x3000;コメント先数 %5</source>
         <translation>%1 %2
 Articles %3  Commented %4  Targets %5</translation>
+    </message>
+    <message>
+        <source>%1 人、矢印 %2 本は多すぎて描けません。上位か最小コメント数で絞って下さい。</source>
+        <translation>%1 members and %2 arrows are too many to draw. Keep fewer with Top or Minimum comments.</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::ReportTable</name>
+    <message>
+        <source>コピー(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>CSV形式で保存(&amp;S)...</source>
+        <translation>&amp;Save as CSV...</translation>
     </message>
 </context>
 <context>
@@ -643,95 +736,6 @@ Articles %3  Commented %4  Targets %5</translation>
     <message>
         <source>グラフを保存</source>
         <translation>Save chart</translation>
-    </message>
-</context>
-<context>
-    <name>veldramor::ui::MainWindow</name>
-    <message>
-        <source>言語 (&amp;Language)</source>
-        <translation>&amp;Language (言語)</translation>
-    </message>
-    <message>
-        <source>表示言語は次回の起動から切り替わります。</source>
-        <translation>The interface language changes at the next start.</translation>
-    </message>
-    <message>
-        <source>開く</source>
-        <translation>Open</translation>
-    </message>
-    <message>
-        <source>名前を付けて保存</source>
-        <translation>Save As</translation>
-    </message>
-    <message>
-        <source>ファイル(&amp;F)</source>
-        <translation>&amp;File</translation>
-    </message>
-    <message>
-        <source>ＬＯＧ選択(&amp;L)...</source>
-        <translation>Select &amp;Log...</translation>
-    </message>
-    <message>
-        <source>戦闘パラメータ保存(&amp;S)...</source>
-        <translation>&amp;Save Battle Parameters...</translation>
-    </message>
-    <message>
-        <source>戦闘パラメータ読み出し(&amp;O)...</source>
-        <translation>&amp;Open Battle Parameters...</translation>
-    </message>
-    <message>
-        <source>団体戦</source>
-        <translation>Group Battle</translation>
-    </message>
-    <message>
-        <source>フォント設定...</source>
-        <translation>Font...</translation>
-    </message>
-    <message>
-        <source>終了(&amp;X)</source>
-        <translation>E&amp;xit</translation>
-    </message>
-    <message>
-        <source>検索(CTRL+F)...</source>
-        <translation>Find (Ctrl+F)...</translation>
-    </message>
-    <message>
-        <source>バージョン情報...</source>
-        <translation>About...</translation>
-    </message>
-    <message>
-        <source>&amp;LogSel</source>
-        <translation>&amp;LogSel</translation>
-    </message>
-    <message>
-        <source>&amp;PrmSel</source>
-        <translation>&amp;PrmSel</translation>
-    </message>
-    <message>
-        <source>&amp;Abort</source>
-        <translation>&amp;Abort</translation>
-    </message>
-    <message>
-        <source>戦闘開始</source>
-        <translation>Start Battle</translation>
-    </message>
-    <message>
-        <source>返信グラフ(&amp;G)...</source>
-        <translation>Reply &amp;Graph...</translation>
-    </message>
-    <message>
-        <source>分析(&amp;A)</source>
-        <translation>&amp;Analysis</translation>
-    </message>
-    <message>
-        <source>%1 を読み込めませんでした（形式: %2）。
-%3</source>
-        <translation>%1 could not be read (format: %2).
-%3</translation>
-    </message>
-    <message>
-        <source>トーナメント(&amp;T)...</source>
-        <translation>&amp;Tournament...</translation>
     </message>
 </context>
 </TS>

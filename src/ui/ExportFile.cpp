@@ -10,8 +10,6 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
-#include <cstring>
-
 namespace veldramor::ui {
 
 std::optional<QString> AskExportFile(Dialogs& dialogs, QWidget* parent, const QString& caption,
@@ -34,14 +32,14 @@ std::optional<QString> AskCsvFile(Dialogs& dialogs, QWidget* parent) {
 
 bool SaveExportFile(Dialogs& dialogs, QWidget* parent, const QString& path,
                     const QByteArray& content) {
-    const int e =
-        SaveFile(ToLocalPath(path),
-                 std::string_view(content.constData(), static_cast<size_t>(content.size())));
+    const std::string target = ToLocalPath(path);
+    const int e = SaveFile(
+        target, std::string_view(content.constData(), static_cast<size_t>(content.size())));
     if (e == 0)
         return true;
     dialogs.error(
         parent, QCoreApplication::translate("ExportFile", "ファイルの保存が失敗しました。 (%1: %2)")
-                    .arg(path, QString::fromLocal8Bit(std::strerror(e))));
+                    .arg(path, QString::fromLocal8Bit(SaveErrorText(target, e).c_str())));
     return false;
 }
 

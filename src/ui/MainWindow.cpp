@@ -283,6 +283,12 @@ void MainWindow::selectLog() {
         dialogs_.openFileName(this, {tr("開く"), QString(), Utf8(state_.FileName)});
     if (!name)
         return;
+    // A battle parameter file chosen here loads as one, as a dropped one does, so that a damaged
+    // one is reported.
+    if (InputKindOf(ToLocalPath(*name)) == InputKind::ParamFile) {
+        loadParameterFile(*name);
+        return;
+    }
     state_.FileName = name->toStdString();
     loadLog(*name);
 }

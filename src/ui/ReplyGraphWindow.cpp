@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 
 namespace veldramor::ui {
@@ -377,6 +376,15 @@ void ReplyGraphWindow::draw() {
     filter.MinComments = minComments_->value();
     filter.Top = top_->value();
     const ReplyGraph graph = BuildReplyGraph(*members, filter);
+    // A graph beyond what a layout may take is refused before anything is begun, and the
+    // drawing shown so far stays.
+    if (!GraphLayoutRefusal(graph.Nodes.size(), graph.Edges.size()).empty()) {
+        showMessage(
+            tr("%1 人、矢印 %2 本は多すぎて描けません。上位か最小コメント数で絞って下さい。")
+                .arg(graph.Nodes.size())
+                .arg(graph.Edges.size()));
+        return;
+    }
 
     // The drawing shown so far goes; the members are copied, as the list may change later.
     delete item_;
@@ -479,7 +487,7 @@ void ReplyGraphWindow::saveAs(const QString& path) {
                 bytes = std::move(r.Outputs.front());
             }
             if (const int e = SaveFile(target, bytes); e != 0) {
-                o.error = QString::fromLocal8Bit(std::strerror(e));
+                o.error = QString::fromLocal8Bit(SaveErrorText(target, e).c_str());
                 return;
             }
             o.ok = true;

@@ -318,6 +318,15 @@ void TestMainWindow::unreadableLogKeepsTables() {
     QVERIFY(!dialogs_->shown.isEmpty());
     QVERIFY(dialogs_->shown.last().startsWith(QStringLiteral("error:")));
     QVERIFY(dialogs_->shown.last().contains(QStringLiteral("empty.log")));
+
+    // A damaged battle parameter file chosen here loads as one and is reported as one.
+    const QString damaged = path("damaged.wrp");
+    QVERIFY(vdtest::WriteFile(damaged, QByteArray("\x01\x02")));
+    dialogs_->shown.clear();
+    loadThroughButton(damaged);
+    QVERIFY(!dialogs_->shown.isEmpty());
+    QCOMPARE(dialogs_->shown.last(),
+             QStringLiteral("error:") + veldramor::ui::texts::PrmLoadFailed());
 }
 
 void TestMainWindow::cancelledOpenDialogChangesNothing() {

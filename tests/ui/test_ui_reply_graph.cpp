@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "ReplyGraphWindow.h"
 #include "UiText.h"
+#include "graphviz/GraphRender.h"
 #include "io/FileSave.h"
 
 #include <QAction>
@@ -149,6 +150,33 @@ private Q_SLOTS:
         QVERIFY(settle(graph));
         QCOMPARE(graph->nodeCount(), 1);
         QCOMPARE(graph->nodeId(0), QStringLiteral("AAA00001"));
+    }
+
+    void graphBeyondTheBoundsIsRefusedAndTheDrawingStays() {
+        // One member more than a layout may take, each with one article and no comment.
+        const int members = static_cast<int>(veldramor::kGraphBounds.Nodes) + 1;
+        std::vector<Article> articles;
+        for (int k = 0; k < members; ++k)
+            articles.push_back({k + 1,
+                                QStringLiteral("MBR%1").arg(k, 5, 10, QLatin1Char('0')).toLatin1(),
+                                QStringLiteral("m%1").arg(k)});
+        QVERIFY(vdtest::WriteFile(path("many.log"), vdtest::MakeLog(articles)));
+        QVERIFY(window_->loadLog(path("many.log")));
+        ReplyGraphWindow* graph = open();
+        QVERIFY(graph != nullptr);
+        QVERIFY(settle(graph));
+        const int drawn = graph->nodeCount();
+        QVERIFY(drawn > 0 && drawn < members);
+
+        graph->topBox()->setValue(0); // everyone
+        QTest::mouseClick(graph->findChild<QPushButton*>(QStringLiteral("drawButton")),
+                          Qt::LeftButton);
+        QVERIFY(!graph->busy());
+        QVERIFY(graph->statusText().contains(QString::number(members)));
+        QVERIFY(graph->statusText().contains(QStringLiteral("上位")));
+        QCOMPARE(graph->nodeCount(), drawn);
+        QVERIFY(graph->findChild<QPushButton*>(QStringLiteral("saveButton"))->isEnabled());
+        QVERIFY(errors().isEmpty());
     }
 
     void savesAsSvgPngAndDot() {
