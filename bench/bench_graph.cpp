@@ -12,6 +12,7 @@
 //   bench_graph [FILE [TOP]]   (default: the synthetic members; TOP 300)
 #include "CliCommon.h"
 #include "ReplyGraphWindow.h"
+#include "SyntheticMembers.h"
 #include "UiText.h"
 #include "graph/ReplyGraph.h"
 #include "graphviz/GraphRender.h"
@@ -43,39 +44,6 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// n members, member i the i-th most active; each comments on `targets` others, chosen with a
-// strong lean towards the active ones.
-MemberList Members(int n, int targets, uint64_t seed) {
-    std::mt19937_64 g(seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    MemberList members;
-    char id[16];
-    for (int i = 0; i < n; ++i) {
-        auto m = std::make_unique<Member>();
-        std::snprintf(id, sizeof id, "AAA%05d", i);
-        m->ID = id;
-        m->Handle = "\x83\x81\x83\x93\x83\x6f" + std::to_string(i); // メンバ + number
-        m->SayCount = static_cast<int32_t>(4000.0 / std::pow(i + 1.0, 0.8)) + 1;
-        m->SayVolume = m->SayCount * 400;
-        members.push_back(std::move(m));
-    }
-    for (auto& m : members) {
-        for (int k = 0; k < targets;) {
-            const int t = static_cast<int>(n * std::pow(u(g), 3.0));
-            int at = 0;
-            if (FindIndividualSay(m->SayList, members[static_cast<size_t>(t)]->ID, at))
-                continue;
-            IndividualSay s;
-            s.ID = members[static_cast<size_t>(t)]->ID;
-            s.SayCount = 1 + static_cast<int32_t>(20 * std::pow(u(g), 4.0));
-            s.SayVolume = s.SayCount * 300;
-            m->SayList.insert(m->SayList.begin() + at, s);
-            ++k;
-        }
-    }
-    return members;
-}
-
 template <typename F> double Best(int runs, F&& f) {
     double best = 1e300;
     for (int r = 0; r < runs; ++r) {
@@ -104,7 +72,9 @@ int main(int argc, char* argv[]) {
         std::filesystem::create_directories(scratch);
         input = (scratch / "members.wrp").string();
         std::string why;
-        if (!SaveParamFile(input, Members(3000, 10, 7), &why)) {
+        // Handles メンバ + number, in Shift-JIS.
+        const MemberList made = vdtest::SyntheticMembers(3000, 10, 7, "\x83\x81\x83\x93\x83\x6f");
+        if (!SaveParamFile(input, made, &why)) {
             std::fprintf(stderr, "cannot write %s: %s\n", input.c_str(), why.c_str());
             return 1;
         }

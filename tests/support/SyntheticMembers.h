@@ -1,5 +1,6 @@
-// Members made up for tests that need many of them: member i is "AAA" + i, its article count
-// falls with i, and it comments on `targets` others drawn (seeded) mostly among the first ones.
+// Members made up for tests and benchmarks that need many of them: member i is "AAA" + i with the
+// handle handlePrefix + i (Shift-JIS bytes), its article count falls with i, and it comments on
+// `targets` others drawn (seeded) mostly among the first ones.
 #pragma once
 
 #include "log/Member.h"
@@ -12,7 +13,8 @@
 
 namespace vdtest {
 
-inline veldramor::MemberList SyntheticMembers(int n, int targets, uint64_t seed) {
+inline veldramor::MemberList SyntheticMembers(int n, int targets, uint64_t seed,
+                                              const std::string& handlePrefix = "m") {
     using namespace veldramor;
     std::mt19937_64 g(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -22,7 +24,7 @@ inline veldramor::MemberList SyntheticMembers(int n, int targets, uint64_t seed)
         auto m = std::make_unique<Member>();
         std::snprintf(id, sizeof id, "AAA%05d", i);
         m->ID = id;
-        m->Handle = "m" + std::to_string(i);
+        m->Handle = handlePrefix + std::to_string(i);
         m->SayCount = static_cast<int32_t>(4000.0 / std::pow(i + 1.0, 0.8)) + 1;
         m->SayVolume = m->SayCount * 400;
         members.push_back(std::move(m));
