@@ -52,20 +52,6 @@ QString KindText(const OutcomeRow& row) {
     return TournamentDialog::tr("未決着");
 }
 
-// One line of a CSV file (RFC 4180): fields quoted when they hold a comma, a quote or a break.
-QString CsvLine(const QStringList& cells) {
-    QStringList fields;
-    for (QString cell : cells) {
-        if (cell.contains(QLatin1Char(',')) || cell.contains(QLatin1Char('"')) ||
-            cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'))) {
-            cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-            cell = QLatin1Char('"') + cell + QLatin1Char('"');
-        }
-        fields.append(cell);
-    }
-    return fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-}
-
 } // namespace
 
 int TournamentDialog::rowCompare(const ReportRow& a, const ReportRow& b, int column) {
@@ -351,14 +337,8 @@ bool TournamentDialog::saveTable() {
         this, {tr("表を保存"), tr("CSV ファイル (*.csv)|*.csv"), QStringLiteral("tournament.csv")});
     if (!path)
         return false;
-    const ReportTableModel* model = resultTable_->reportModel();
-    QStringList captions;
-    for (const ReportColumn& c : model->columns())
-        captions.append(c.caption);
-    QString text = CsvLine(captions);
-    for (int row = 0; row < model->rowCount(); ++row)
-        text += CsvLine(model->rowCells(row));
-    return SaveExportFile(dialogs_, this, *path, text.toUtf8());
+    // The table as every table saves itself: captions, then the rows as shown.
+    return SaveExportFile(dialogs_, this, *path, resultTable_->csvText());
 }
 
 bool TournamentDialog::saveChart() {
