@@ -991,48 +991,6 @@ LogRunResult MessageSink::Build(MemberList& members, ArticleList& articles,
     return LogRunResult::Completed;
 }
 
-bool IsValidUtf8(std::string_view text) {
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        uint32_t cp = 0;
-        if ((c >> 5) == 6) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c >> 4) == 14) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c >> 3) == 30) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n) {
-            return false;
-        }
-        for (size_t k = 1; k < len; ++k) {
-            const auto d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        const uint32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += len;
-    }
-    return true;
-}
-
 std::string SjisToUtf8(std::string_view sjis) {
     return ConvertCharset(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD");
 }

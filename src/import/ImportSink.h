@@ -3,6 +3,7 @@
 #pragma once
 
 #include "import/Import.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -383,7 +384,7 @@ bool CsvHeaderHasRoles(std::string_view text);
 bool CsvLooksTabular(std::string_view text);
 
 // Text helpers shared by the readers.
-bool IsValidUtf8(std::string_view text);
+using ::veldramor::IsValidUtf8;
 // CP932 bytes as UTF-8; bytes that do not decode become U+FFFD.
 std::string SjisToUtf8(std::string_view sjis);
 // Removes a UTF-8 byte order mark.

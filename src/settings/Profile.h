@@ -26,6 +26,8 @@
 // and callers that need UTF-8 treat a value that is not valid UTF-8 as missing (IsValidUtf8).
 #pragma once
 
+#include "text/Utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -122,8 +124,5 @@ private:
 // Windows colour values do (0x80000008 is -2147483640); a sign before it negates the wrapped
 // value. Anything that does not fit gives nullopt.
 std::optional<std::int32_t> ParseProfileInt(std::string_view text);
-
-// True when text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool IsValidUtf8(std::string_view text);
 
 } // namespace veldramor

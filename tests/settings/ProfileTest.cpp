@@ -355,15 +355,6 @@ TEST(ProfileWrite, ErrorMessageNamesFullPath) {
     EXPECT_EQ(profile.WriteErrorMessage(), expected);
 }
 
-TEST(Utf8, Validity) {
-    EXPECT_TRUE(IsValidUtf8("ＭＳ ゴシック"));
-    EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x98\x80"));
-    EXPECT_FALSE(IsValidUtf8("\x82\x6c\x82\x72")); // Shift-JIS "ＭＳ"
-    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));         // overlong
-    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));     // surrogate
-    EXPECT_FALSE(IsValidUtf8("\xE3\x81"));         // cut short
-}
-
 // A document reads the file once and serves every read from memory; its writes reach the file
 // only when it is saved, and a save without a change leaves the file alone.
 TEST(ProfileDocument, LoadsOnceAndSavesOnce) {
