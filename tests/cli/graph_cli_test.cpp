@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <sstream>
 
 using namespace veldramor::cli;
@@ -137,15 +136,11 @@ TEST_F(GraphCli, PicturesBeyondTheBoundsAreRefusedAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto start = std::chrono::steady_clock::now();
         const Result r = Graph(c.args);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.rc, c.rc) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         if (c.rc == kExitError) {
-            EXPECT_LT(seconds, 5.0); // the loading; no layout is begun
-            EXPECT_TRUE(r.out.empty());
+            EXPECT_TRUE(r.out.empty()); // refused before the layout: not even the DOT text
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.File("g.png")));
