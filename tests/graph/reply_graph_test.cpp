@@ -13,7 +13,7 @@ using namespace veldramor;
 
 namespace {
 
-struct MemberSpec {
+struct MemberShape {
     const char* id;
     int32_t says;
     std::vector<std::pair<const char*, int32_t>> targets; // in ID order
@@ -21,7 +21,7 @@ struct MemberSpec {
 
 // Five members: CCC writes most; AAA and EEE tie, so ID order decides between them.
 MemberList Fixture() {
-    const std::vector<MemberSpec> specs = {
+    const std::vector<MemberShape> shapes = {
         {"AAA00001", 5, {{"AAA00001", 1}, {"BBB00002", 3}, {"CCC00003", 1}}},
         {"BBB00002", 2, {{"AAA00001", 2}}},
         {"CCC00003", 9, {{"DDD00004", 4}}},
@@ -29,7 +29,7 @@ MemberList Fixture() {
         {"EEE00005", 5, {{"AAA00001", 1}}},
     };
     MemberList members;
-    for (const MemberSpec& s : specs) {
+    for (const MemberShape& s : shapes) {
         auto m = std::make_unique<Member>();
         m->ID = s.id;
         m->Handle = std::string("h") + s.id;
