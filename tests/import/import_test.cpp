@@ -1071,10 +1071,10 @@ TEST(ImportChangedFileDeathTest, BusErrorsElsewhereStillEndTheProcess) {
             Import("id,author,body\n1,a,x\n", InputFormat::Csv);
             std::raise(SIGBUS);
         },
-        // Killed by the signal; under AddressSanitizer, its report ends the process instead
-        // (with an exit code, or by SIGABRT with abort_on_error).
+        // Killed by the signal; under a sanitizer, its report ends the process instead (with an
+        // exit code, or by SIGABRT with abort_on_error).
         [](int status) {
-            return vdtest::kAddressSanitizer
+            return vdtest::kAddressSanitizer || vdtest::kThreadSanitizer
                        ? WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0)
                        : WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
         },
