@@ -214,6 +214,7 @@ private:
     QPushButton* continueButton_ = nullptr;
     QPushButton* abortButton_ = nullptr;
     QSlider* speedBar_ = nullptr;
+    void fitToScreen();
     QPushButton* closeButton_ = nullptr;
     QPushButton* graphButton_ = nullptr;
     QAction* findAction_ = nullptr;
