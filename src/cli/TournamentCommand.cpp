@@ -137,7 +137,8 @@ std::string TournamentUsage() {
         std::to_string(kTournamentDefaultMaxTurns) + "); a battle in\n"
         "                    which " + std::to_string(kTournamentMaxQuietTurns) +
         " turns in a row change no energy is unended too\n"
-        "  --format F        tsv (default), csv or json\n"
+        "  --format F        tsv (default), csv or json (ASCII keys; the groups, ties and\n"
+        "                    unended battles as members of their own; see json above)\n"
         "  --sjis            write Shift-JIS bytes instead of UTF-8 (not with json)\n"
         "\n"
         "stderr shows the battles done while it is a terminal, and at the end the seed, the\n"

@@ -11,6 +11,7 @@
 
 #include <simdjson.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -204,12 +205,185 @@ void ExpectSameTable(const std::vector<std::vector<std::string>>& tsv, Element i
     }
 }
 
+// One command of the schema: how it is run, and the keys it must write.
+struct Schema {
+    const char* name;
+    Command command;
+    std::vector<std::string> args;
+    int rc;
+    Keys keys;
+    std::map<std::string, Keys> inner;
+};
+
 class JsonOutput : public ::testing::Test {
 protected:
     void SetUp() override {
         vdtest::WriteFile(log_, vdtest::WorkedExampleLog());
         vdtest::WriteFile(csv_, "id,author,handle,parent,body\n1,u1,佐藤,,hello\n2,u2,Kei,1,yes\n"
                                 "3,u1,佐藤,2,no\n");
+    }
+    // The schema: every command that writes JSON, with the keys of its document and of each
+    // array's items or object, in their order, and the types of their values.
+    std::vector<Schema> Schemas() const {
+        const Keys head = {{"schema_version", "integer"}, {"command", "text"}};
+        auto with = [&](Keys more) {
+            Keys keys = head;
+            keys.insert(keys.end(), more.begin(), more.end());
+            return keys;
+        };
+        const Keys battleRow = {{"id", "text"},
+                                {"handle", "text"},
+                                {"energy", "number|null"},
+                                {"won", "bool"},
+                                {"placing", "integer|null"},
+                                {"active_ms", "integer|null"},
+                                {"vitality", "integer"},
+                                {"armament", "integer"},
+                                {"destructive_power", "integer"},
+                                {"retaliation", "integer"},
+                                {"defence", "integer"}};
+        const Keys tournamentWarrior = {{"group", "text"},
+                                        {"id", "text"},
+                                        {"handle", "text"},
+                                        {"wins", "integer"},
+                                        {"win_rate", "number"},
+                                        {"win_rate_low", "number"},
+                                        {"win_rate_high", "number"},
+                                        {"mean_placing", "number|null"},
+                                        {"median_placing", "number|null"},
+                                        {"mean_energy_left", "number"},
+                                        {"mean_turns_survived", "number"}};
+        const Keys rated = {{"count", "integer"},
+                            {"rate", "number"},
+                            {"rate_low", "number"},
+                            {"rate_high", "number"}};
+        const Keys tournamentGroup = {{"group", "text"},
+                                      {"wins", "integer"},
+                                      {"win_rate", "number"},
+                                      {"win_rate_low", "number"},
+                                      {"win_rate_high", "number"}};
+        const std::string randoms = dir_.File("randoms.txt");
+        vdtest::WriteFile(randoms, "0.5\n0.25\n");
+
+        return {
+            {"stats",
+             CmdStats,
+             {log_},
+             kExitOk,
+             with({{"members", "array"}}),
+             {{"members",
+               {{"id", "text"},
+                {"handle", "text"},
+                {"posts", "integer"},
+                {"post_bytes", "integer"},
+                {"root_posts", "integer"},
+                {"root_post_bytes", "integer"},
+                {"comments_received", "integer"},
+                {"comment_bytes_received", "integer"},
+                {"comment_targets", "integer"}}}}},
+            {"warriors",
+             CmdWarriors,
+             {log_},
+             kExitOk,
+             with({{"warriors", "array"}}),
+             {{"warriors",
+               {{"id", "text"},
+                {"handle", "text"},
+                {"vitality", "integer"},
+                {"armament", "number"},
+                {"destructive_power", "number"},
+                {"retaliation", "number"},
+                {"defence", "number"}}}}},
+            {"targets",
+             CmdTargets,
+             {log_, "BBB00002"},
+             kExitOk,
+             with({{"member", "object"}, {"targets", "array"}}),
+             {{"member", {{"id", "text"}, {"handle", "text"}}},
+              {"targets",
+               {{"id", "text"},
+                {"handle", "text|null"},
+                {"coefficient_1", "number"},
+                {"coefficient_2", "number"}}}}},
+            {"ids",
+             CmdIds,
+             {csv_},
+             kExitOk,
+             with({{"identities", "array"}}),
+             {{"identities", {{"identity", "text"}, {"id", "text"}, {"handle", "text"}}}}},
+            {"battle, free-for-all",
+             CmdBattle,
+             {log_, "--a", "AAA00001,BBB00002,CCC00003", "--seed", "5"},
+             kExitOk,
+             with({{"group_battle", "bool"},
+                   {"seed", "integer"},
+                   {"messages", "array"},
+                   {"stopped_by", "null"},
+                   {"group_a", "array"},
+                   {"group_b", "null"}}),
+             {{"messages", {{"", "text"}}}, {"group_a", battleRow}}},
+            {"battle, groups",
+             CmdBattle,
+             {log_, "--a", "AAA00001", "--b", "BBB00002,CCC00003", "--seed", "5"},
+             kExitOk,
+             with({{"group_battle", "bool"},
+                   {"seed", "integer"},
+                   {"messages", "array"},
+                   {"stopped_by", "null"},
+                   {"group_a", "array"},
+                   {"group_b", "array"}}),
+             {{"messages", {{"", "text"}}}, {"group_a", battleRow}, {"group_b", battleRow}}},
+            {"battle, cut short by the bound on turns",
+             CmdBattle,
+             {log_, "--a", "AAA00001,BBB00002", "--seed", "5", "--max-turns", "2"},
+             kExitTurnLimit,
+             with({{"group_battle", "bool"},
+                   {"seed", "integer"},
+                   {"messages", "array"},
+                   {"stopped_by", "text"},
+                   {"group_a", "array"},
+                   {"group_b", "null"}}),
+             {{"messages", {{"", "text"}}}, {"group_a", battleRow}}},
+            {"battle, the random numbers ran out",
+             CmdBattle,
+             {log_, "--a", "AAA00001,BBB00002", "--randoms", randoms},
+             kExitRandomsExhausted,
+             with({{"group_battle", "bool"},
+                   {"seed", "null"},
+                   {"messages", "array"},
+                   {"stopped_by", "text"},
+                   {"group_a", "null"},
+                   {"group_b", "null"}}),
+             {}},
+            {"tournament, free-for-all",
+             CmdTournament,
+             {log_, "--a", "AAA00001,BBB00002,CCC00003", "--battles", "20", "--seed", "5"},
+             kExitOk,
+             with({{"battles", "integer"},
+                   {"seed", "integer"},
+                   {"group_battle", "bool"},
+                   {"warriors", "array"},
+                   {"groups", "null"},
+                   {"ties", "object"},
+                   {"unended", "object"}}),
+             {{"warriors", tournamentWarrior}, {"ties", rated}, {"unended", rated}}},
+            {"tournament, groups",
+             CmdTournament,
+             {log_, "--a", "AAA00001", "--b", "BBB00002,CCC00003", "--battles", "20", "--seed",
+              "5"},
+             kExitOk,
+             with({{"battles", "integer"},
+                   {"seed", "integer"},
+                   {"group_battle", "bool"},
+                   {"warriors", "array"},
+                   {"groups", "array"},
+                   {"ties", "object"},
+                   {"unended", "object"}}),
+             {{"warriors", tournamentWarrior},
+              {"groups", tournamentGroup},
+              {"ties", rated},
+              {"unended", rated}}},
+        };
     }
     vdtest::TempDir dir_;
     std::string log_ = dir_.File("forum.log");
@@ -221,171 +395,7 @@ protected:
 // Every command that writes JSON, with the keys of its document and of each array's items, in
 // their order, and the types of their values.
 TEST_F(JsonOutput, EveryCommandHasItsKeys) {
-    const Keys head = {{"schema_version", "integer"}, {"command", "text"}};
-    auto with = [&](Keys more) {
-        Keys keys = head;
-        keys.insert(keys.end(), more.begin(), more.end());
-        return keys;
-    };
-    const Keys battleRow = {{"id", "text"},
-                            {"handle", "text"},
-                            {"energy", "number|null"},
-                            {"won", "bool"},
-                            {"placing", "integer|null"},
-                            {"active_ms", "integer|null"},
-                            {"vitality", "integer"},
-                            {"armament", "integer"},
-                            {"destructive_power", "integer"},
-                            {"retaliation", "integer"},
-                            {"defence", "integer"}};
-    const Keys tournamentWarrior = {{"group", "text"},
-                                    {"id", "text"},
-                                    {"handle", "text"},
-                                    {"wins", "integer"},
-                                    {"win_rate", "number"},
-                                    {"win_rate_low", "number"},
-                                    {"win_rate_high", "number"},
-                                    {"mean_placing", "number|null"},
-                                    {"median_placing", "number|null"},
-                                    {"mean_energy_left", "number"},
-                                    {"mean_turns_survived", "number"}};
-    const Keys rated = {
-        {"count", "integer"}, {"rate", "number"}, {"rate_low", "number"}, {"rate_high", "number"}};
-    const Keys tournamentGroup = {{"group", "text"},
-                                  {"wins", "integer"},
-                                  {"win_rate", "number"},
-                                  {"win_rate_low", "number"},
-                                  {"win_rate_high", "number"}};
-    const std::string randoms = dir_.File("randoms.txt");
-    vdtest::WriteFile(randoms, "0.5\n0.25\n");
-
-    struct Schema {
-        const char* name;
-        Command command;
-        std::vector<std::string> args;
-        int rc;
-        Keys keys;
-        std::map<std::string, Keys> inner;
-    };
-    const std::vector<Schema> table = {
-        {"stats",
-         CmdStats,
-         {log_},
-         kExitOk,
-         with({{"members", "array"}}),
-         {{"members",
-           {{"id", "text"},
-            {"handle", "text"},
-            {"posts", "integer"},
-            {"post_bytes", "integer"},
-            {"root_posts", "integer"},
-            {"root_post_bytes", "integer"},
-            {"comments_received", "integer"},
-            {"comment_bytes_received", "integer"},
-            {"comment_targets", "integer"}}}}},
-        {"warriors",
-         CmdWarriors,
-         {log_},
-         kExitOk,
-         with({{"warriors", "array"}}),
-         {{"warriors",
-           {{"id", "text"},
-            {"handle", "text"},
-            {"vitality", "integer"},
-            {"armament", "number"},
-            {"destructive_power", "number"},
-            {"retaliation", "number"},
-            {"defence", "number"}}}}},
-        {"targets",
-         CmdTargets,
-         {log_, "BBB00002"},
-         kExitOk,
-         with({{"member", "object"}, {"targets", "array"}}),
-         {{"member", {{"id", "text"}, {"handle", "text"}}},
-          {"targets",
-           {{"id", "text"},
-            {"handle", "text|null"},
-            {"coefficient_1", "number"},
-            {"coefficient_2", "number"}}}}},
-        {"ids",
-         CmdIds,
-         {csv_},
-         kExitOk,
-         with({{"identities", "array"}}),
-         {{"identities", {{"identity", "text"}, {"id", "text"}, {"handle", "text"}}}}},
-        {"battle, free-for-all",
-         CmdBattle,
-         {log_, "--a", "AAA00001,BBB00002,CCC00003", "--seed", "5"},
-         kExitOk,
-         with({{"group_battle", "bool"},
-               {"seed", "integer"},
-               {"messages", "array"},
-               {"stopped_by", "null"},
-               {"group_a", "array"},
-               {"group_b", "null"}}),
-         {{"messages", {{"", "text"}}}, {"group_a", battleRow}}},
-        {"battle, groups",
-         CmdBattle,
-         {log_, "--a", "AAA00001", "--b", "BBB00002,CCC00003", "--seed", "5"},
-         kExitOk,
-         with({{"group_battle", "bool"},
-               {"seed", "integer"},
-               {"messages", "array"},
-               {"stopped_by", "null"},
-               {"group_a", "array"},
-               {"group_b", "array"}}),
-         {{"messages", {{"", "text"}}}, {"group_a", battleRow}, {"group_b", battleRow}}},
-        {"battle, cut short by the bound on turns",
-         CmdBattle,
-         {log_, "--a", "AAA00001,BBB00002", "--seed", "5", "--max-turns", "2"},
-         kExitTurnLimit,
-         with({{"group_battle", "bool"},
-               {"seed", "integer"},
-               {"messages", "array"},
-               {"stopped_by", "text"},
-               {"group_a", "array"},
-               {"group_b", "null"}}),
-         {{"messages", {{"", "text"}}}, {"group_a", battleRow}}},
-        {"battle, the random numbers ran out",
-         CmdBattle,
-         {log_, "--a", "AAA00001,BBB00002", "--randoms", randoms},
-         kExitRandomsExhausted,
-         with({{"group_battle", "bool"},
-               {"seed", "null"},
-               {"messages", "array"},
-               {"stopped_by", "text"},
-               {"group_a", "null"},
-               {"group_b", "null"}}),
-         {}},
-        {"tournament, free-for-all",
-         CmdTournament,
-         {log_, "--a", "AAA00001,BBB00002,CCC00003", "--battles", "20", "--seed", "5"},
-         kExitOk,
-         with({{"battles", "integer"},
-               {"seed", "integer"},
-               {"group_battle", "bool"},
-               {"warriors", "array"},
-               {"groups", "null"},
-               {"ties", "object"},
-               {"unended", "object"}}),
-         {{"warriors", tournamentWarrior}, {"ties", rated}, {"unended", rated}}},
-        {"tournament, groups",
-         CmdTournament,
-         {log_, "--a", "AAA00001", "--b", "BBB00002,CCC00003", "--battles", "20", "--seed", "5"},
-         kExitOk,
-         with({{"battles", "integer"},
-               {"seed", "integer"},
-               {"group_battle", "bool"},
-               {"warriors", "array"},
-               {"groups", "array"},
-               {"ties", "object"},
-               {"unended", "object"}}),
-         {{"warriors", tournamentWarrior},
-          {"groups", tournamentGroup},
-          {"ties", rated},
-          {"unended", rated}}},
-    };
-    for (const Schema& s : table) {
+    for (const Schema& s : Schemas()) {
         SCOPED_TRACE(s.name);
         std::vector<std::string> args = s.args;
         args.insert(args.end(), {"--format", "json"});
@@ -708,5 +718,53 @@ TEST_F(JsonOutput, TournamentCountsAreFieldsAndAgreeWithItsTsv) {
     for (const Element w : simdjson::dom::array(json["warriors"])) {
         EXPECT_EQ(At(w, "mean_placing").type(), Type::NULL_VALUE);
         EXPECT_EQ(At(w, "median_placing").type(), Type::NULL_VALUE);
+    }
+}
+
+// The --help text (and so the man page made from it) and the documentation name every key of the
+// schema and every reason a battle can stop for.
+TEST_F(JsonOutput, HelpAndDocumentationNameEveryKey) {
+    std::string help;
+    FILE* const pipe = ::popen((std::string(VD_CLI_EXE) + " --help").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) {
+        help.append(buf, n);
+    }
+    ASSERT_EQ(::pclose(pipe), 0);
+    const std::string doc = vdtest::ReadFile(std::string(VD_SOURCE_DIR) + "/docs/json-output.md");
+    ASSERT_FALSE(doc.empty());
+
+    std::vector<std::string> names = {"turn_limit", "quiet_turns", "randoms_exhausted"};
+    for (const Schema& s : Schemas()) {
+        for (const Key& k : s.keys) {
+            names.push_back(k.Name);
+        }
+        for (const auto& [key, keys] : s.inner) {
+            for (const Key& k : keys) {
+                names.push_back(k.Name);
+            }
+        }
+    }
+    // A name stands as a word of its own: not a part of a longer key.
+    auto named = [](const std::string& text, const std::string& name) {
+        auto isKeyChar = [](char c) {
+            return (c >= 'a' && c <= 'z') || c == '_' || c == '1' || c == '2';
+        };
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+            const size_t end = at + name.size();
+            if ((at == 0 || !isKeyChar(text[at - 1])) &&
+                (end == text.size() || !isKeyChar(text[end]))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const std::string& name : names) {
+        if (name.empty()) {
+            continue;
+        }
+        EXPECT_TRUE(named(help, name)) << name << " is not in --help";
+        EXPECT_TRUE(named(doc, name)) << name << " is not in docs/json-output.md";
     }
 }
