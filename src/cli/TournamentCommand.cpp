@@ -6,8 +6,10 @@
 #include "app/TournamentTable.h"
 #include "tournament/Tournament.h"
 
+#include <array>
 #include <chrono>
 #include <iostream>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -52,6 +54,65 @@ void WaitShowingProgress(Tournament& tournament, std::ostream& err) {
     err << "\r" << std::string(2 * std::to_string(total).size() + 1, ' ') << "\r" << std::flush;
 }
 
+// The results as JSON: the warriors' rows, then the groups', the ties and the unended battles as
+// members of their own. The numbers are those of the table's cells; "-" is null.
+void WriteJson(std::ostream& out, const TextOut& text, const BattleGroups& groups,
+               const TournamentTally& tally, uint64_t seed) {
+    JsonDocument doc(out, "tournament");
+    doc.Member("battles", std::to_string(tally.Battles));
+    doc.Member("seed", std::to_string(seed));
+    doc.Member("group_battle", groups.GroupMode ? "true" : "false");
+    // The count and its rate with the interval, under the keys of the row's kind.
+    auto rated = [](JsonObject& o, const std::array<std::string, TourCol::Count>& cells,
+                    std::string_view count, std::string_view rate) {
+        const std::string r(rate);
+        o.Number(count, cells[TourCol::Wins])
+            .Number(rate, cells[TourCol::Rate])
+            .Number(r + "_low", cells[TourCol::Low])
+            .Number(r + "_high", cells[TourCol::High]);
+    };
+    const std::vector<OutcomeRow> rows = TournamentRows(groups, tally);
+    doc.BeginArray("warriors");
+    for (const OutcomeRow& row : rows) {
+        if (row.What != OutcomeRow::Kind::Warrior) {
+            continue;
+        }
+        const auto cells = TournamentRowCells(row);
+        JsonObject o;
+        o.Text("group", row.Side == 2 ? "b" : "a")
+            .Text("id", text.Log(cells[TourCol::ID]))
+            .Text("handle", text.Log(cells[TourCol::Handle]));
+        rated(o, cells, "wins", "win_rate");
+        o.Number("mean_placing", cells[TourCol::MeanPlacing])
+            .Number("median_placing", cells[TourCol::MedianPlacing])
+            .Number("mean_energy_left", cells[TourCol::MeanEnergy])
+            .Number("mean_turns_survived", cells[TourCol::MeanTurns]);
+        doc.Item(o.Str());
+    }
+    if (groups.GroupMode) {
+        doc.BeginArray("groups");
+        for (const OutcomeRow& row : rows) {
+            if (row.What == OutcomeRow::Kind::Group) {
+                JsonObject o;
+                o.Text("group", row.Side == 2 ? "b" : "a");
+                rated(o, TournamentRowCells(row), "wins", "win_rate");
+                doc.Item(o.Str());
+            }
+        }
+    } else {
+        doc.Member("groups", "null");
+    }
+    for (const OutcomeRow& row : rows) {
+        const bool tie = row.What == OutcomeRow::Kind::Tie;
+        if (tie || row.What == OutcomeRow::Kind::Unended) {
+            JsonObject o;
+            rated(o, TournamentRowCells(row), "count", "rate");
+            doc.Member(tie ? "ties" : "unended", o.Str());
+        }
+    }
+    doc.Finish();
+}
+
 } // namespace
 
 // clang-format off
@@ -76,7 +137,8 @@ std::string TournamentUsage() {
         std::to_string(kTournamentDefaultMaxTurns) + "); a battle in\n"
         "                    which " + std::to_string(kTournamentMaxQuietTurns) +
         " turns in a row change no energy is unended too\n"
-        "  --format F        tsv (default), csv or json\n"
+        "  --format F        tsv (default), csv or json (ASCII keys; the groups, ties and\n"
+        "                    unended battles as members of their own; see json above)\n"
         "  --sjis            write Shift-JIS bytes instead of UTF-8 (not with json)\n"
         "\n"
         "stderr shows the battles done while it is a terminal, and at the end the seed, the\n"
@@ -140,13 +202,15 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
     const TournamentTally& tally = tournament.Tally();
 
     const TextOut text(out, a.Sjis);
-    {
+    if (format == TableFormat::Json) {
+        WriteJson(out, text, groups, tally, options.Seed);
+    } else {
         TableWriter table(text, format);
-        std::vector<TableColumnOut> columns;
+        std::vector<std::string> captions;
         for (const TableColumn& c : TournamentColumns()) {
-            columns.push_back({text.Sys(c.Caption), c.Number});
+            captions.push_back(text.Sys(c.Caption));
         }
-        table.Header(columns);
+        table.Header(captions);
         std::vector<std::string> cells;
         for (const OutcomeRow& row : TournamentRows(groups, tally)) {
             const auto rowCells = TournamentRowCells(row);
