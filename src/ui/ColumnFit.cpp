@@ -17,7 +17,8 @@ std::vector<bool> StoredColumnWidths(const std::filesystem::path& settingsFile,
     std::vector<bool> out(static_cast<size_t>(std::max(0, count)), false);
     if (settingsFile.empty())
         return out;
-    const ProfileFile profile(settingsFile);
+    // Read once: the file is read when the document is loaded, not for every key.
+    const ProfileDocument profile = ProfileDocument::Load(settingsFile);
     for (int i = 0; i < count; ++i) {
         const std::string key = keyWord + std::to_string(i);
         // A key that is missing or not a number gives back whichever default is asked for.
