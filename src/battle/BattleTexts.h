@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace veldramor::texts {
@@ -162,6 +163,22 @@ inline constexpr MessageTexts kEnglishMessages{
 
 constexpr const MessageTexts& MessagesIn(MessageLanguage language) {
     return language == MessageLanguage::English ? kEnglishMessages : kJapaneseMessages;
+}
+
+// The language a code names ("ja" or "en", as the command line takes them), or none.
+constexpr std::optional<MessageLanguage> MessageLanguageNamed(std::string_view code) {
+    if (code == "ja") {
+        return MessageLanguage::Japanese;
+    }
+    if (code == "en") {
+        return MessageLanguage::English;
+    }
+    return std::nullopt;
+}
+
+// The code of a language, as an HTML page's lang attribute takes it.
+constexpr std::string_view MessageLanguageCode(MessageLanguage language) {
+    return language == MessageLanguage::English ? "en" : "ja";
 }
 
 } // namespace veldramor

@@ -41,13 +41,15 @@ constexpr uint64_t kDefaultMaxTurns = 1000000000;
 
 const char* const kUsageLine =
     "veldramor-cli battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE] "
-    "[--max-turns N] [--sjis] [--format tsv|csv|json] [--timeline OUT.csv] [--html OUT.html]";
+    "[--max-turns N] [--lang ja|en] [--sjis] [--format tsv|csv|json] [--timeline OUT.csv] "
+    "[--html OUT.html]";
 
 struct BattleArgs {
     std::string File;
-    std::optional<std::string> A, B, Seed, Randoms, MaxTurns, Format, Timeline, Html;
+    std::optional<std::string> A, B, Seed, Randoms, MaxTurns, Lang, Format, Timeline, Html;
     bool Sjis = false;
     TableFormat Output = TableFormat::Tsv;
+    MessageLanguage Language = MessageLanguage::Japanese;
 };
 
 int Usage(std::ostream& err, const std::string& why) {
@@ -64,6 +66,7 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
                                        {"--seed", &a.Seed},
                                        {"--randoms", &a.Randoms},
                                        {"--max-turns", &a.MaxTurns},
+                                       {"--lang", &a.Lang},
                                        {"--format", &a.Format},
                                        {"--timeline", &a.Timeline},
                                        {"--html", &a.Html}},
@@ -79,6 +82,13 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
     }
     if (a.Format && !ParseTableFormat(*a.Format, a.Output)) {
         return Usage(err, "--format takes tsv, csv or json");
+    }
+    if (a.Lang) {
+        const std::optional<MessageLanguage> language = MessageLanguageNamed(*a.Lang);
+        if (!language) {
+            return Usage(err, "--lang takes ja or en");
+        }
+        a.Language = *language;
     }
     if (a.Output == TableFormat::Json && a.Sjis) {
         return Usage(err, "JSON is always UTF-8; --sjis does not go with --format json");
@@ -179,8 +189,8 @@ private:
 
 // A battle table: in TSV and CSV under a line "=== A" or "=== B", in JSON as the document's
 // member "A" or "B".
-void PrintTable(const TextOut& text, TableFormat format, const char* name,
-                const WarriorList& list) {
+void PrintTable(const TextOut& text, TableFormat format, const char* name, const WarriorList& list,
+                MessageLanguage language) {
     // JSON: the table goes into the document without the writer's closing line break.
     std::ostringstream json;
     const TextOut jsonText(json, false);
@@ -192,7 +202,7 @@ void PrintTable(const TextOut& text, TableFormat format, const char* name,
     }
     {
         TableWriter writer(to, format);
-        const auto& captions = BattleTableCaptions();
+        const auto& captions = BattleTableCaptions(language);
         std::vector<TableColumnOut> columns;
         for (size_t i = 0; i < captions.size(); ++i) {
             // ID and handle are text, the rest numbers ("-" and "WIN" stay strings).
@@ -238,7 +248,7 @@ bool SaveExports(const BattleArgs& a, const LineDisplay& display, const BattleGr
         {
             TableWriter writer(text, TableFormat::Csv);
             std::vector<TableColumnOut> columns;
-            for (const TableColumn& c : TimelineColumns()) {
+            for (const TableColumn& c : TimelineColumns(a.Language)) {
                 columns.push_back({std::string(c.Caption), c.Number});
             }
             writer.Header(columns);
@@ -254,9 +264,10 @@ bool SaveExports(const BattleArgs& a, const LineDisplay& display, const BattleGr
         for (const MessageFontStyle& style : DefaultMessageFonts()) {
             styles.push_back(HtmlStyleOf(style));
         }
-        ok =
-            SaveOutput(*a.Html, BattleLogHtml(display.HtmlLines, styles, 0, "Battle Field"), err) &&
-            ok;
+        ok = SaveOutput(*a.Html,
+                        BattleLogHtml(display.HtmlLines, styles, 0, "Battle Field", a.Language),
+                        err) &&
+             ok;
     }
     return ok;
 }
@@ -284,6 +295,8 @@ std::string BattleUsage() {
         std::to_string(kDefaultMaxTurns) + ")\n"
         "                    if it has not ended by then: stderr says so, the tables are printed as\n"
         "                    they stand, exit code 4\n"
+        "  --lang L          the language of the message lines and of the captions of the tables\n"
+        "                    and the timeline: ja (default) or en; the battle is the same in both\n"
         "  --sjis            write Shift-JIS bytes instead of UTF-8\n"
         "  --format F        tsv (default), csv (the same lines as comma-separated records, CR LF)\n"
         "                    or json ({\"messages\": [...], \"A\": [rows], \"B\": [rows]}, UTF-8)\n"
@@ -366,6 +379,7 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     BattleEngine engine(groups, display, session.Random(), clock, host);
     host.Engine = &engine;
     engine.SetTurnLimit(maxTurns);
+    engine.SetLanguage(a.Language);
 
     engine.Show();
     if (a.Output == TableFormat::Json) {
@@ -394,9 +408,9 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
             << " turns without an end, as if Abort had been pressed (--max-turns N sets the "
                "bound)\n";
     }
-    PrintTable(text, a.Output, "A", groups.A());
+    PrintTable(text, a.Output, "A", groups.A(), a.Language);
     if (groups.GroupMode) {
-        PrintTable(text, a.Output, "B", groups.B());
+        PrintTable(text, a.Output, "B", groups.B(), a.Language);
     }
     if (a.Output == TableFormat::Json) {
         out << "\n}\n";
