@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -130,7 +131,7 @@ inline constexpr std::string_view kDash = "-";
 namespace veldramor {
 
 // The language battle messages are written in.
-enum class MessageLanguage { Japanese, English };
+enum class MessageLanguage : uint8_t { Japanese, English };
 
 // The battle messages of one language. A format takes "%s" (Shift-JIS text: a handle or one of
 // the words below) and "%.3f" (a number with three decimals, '.'), in the order given.

@@ -52,18 +52,14 @@ int KindOf(std::string_view line) {
     return KindOf(DefaultKinds(), line);
 }
 
-MessageKindSet RestyleKinds(MessageLanguage language, std::string_view line, int kind) {
+bool RestyleReaches(MessageLanguage language, std::string_view line, int lineKind, int kind) {
+    if (kind < 1 || kind > kMsgKindCount) {
+        return false;
+    }
     if (language != MessageLanguage::Japanese) {
-        return KindBit(kind);
+        return lineKind == kind;
     }
-    const MessageKindFonts& fonts = DefaultKinds();
-    MessageKindSet kinds = 0;
-    for (int k = 1; k <= kMsgKindCount; ++k) {
-        if (line.find(fonts[k].Keyword) != std::string_view::npos) {
-            kinds |= KindBit(k);
-        }
-    }
-    return kinds;
+    return line.find(DefaultKinds()[kind].Keyword) != std::string_view::npos;
 }
 
 } // namespace veldramor

@@ -55,15 +55,9 @@ void MsgFontSet(MessageKindFonts& fonts, int kind, std::string_view keyword, int
 int KindOf(std::string_view line);
 int KindOf(const MessageKindFonts& fonts, std::string_view line);
 
-// A set of message kinds: bit k for kind k (1 to 10).
-using MessageKindSet = uint32_t;
-constexpr MessageKindSet KindBit(int kind) {
-    return kind >= 1 && kind <= kMsgKindCount ? MessageKindSet{1} << kind : 0;
-}
-
-// The kinds whose restyling reaches a line of the language written with the given kind: for a
-// Japanese line every kind whose keyword occurs in it (a handle holding the keyword of another
-// kind brings that kind too), for an English line its own kind alone.
-MessageKindSet RestyleKinds(MessageLanguage language, std::string_view line, int kind);
+// Whether restyling the kind (1 to 10) reaches a line of the language written with lineKind: a
+// Japanese line when the kind's keyword occurs in it (also in a handle, so a line can be reached
+// by the restyling of a kind other than its own), an English line when it is of that kind.
+bool RestyleReaches(MessageLanguage language, std::string_view line, int lineKind, int kind);
 
 } // namespace veldramor

@@ -56,7 +56,7 @@ void MessagePane::setBackground(int32_t winColor) {
 void MessagePane::clearLines() {
     lineBytes_.clear();
     lineKinds_.clear();
-    lineRestyleKinds_.clear();
+    lineLanguages_.clear();
     flushed_ = 0;
     ++generation_;
     scrollPending_ = false;
@@ -66,7 +66,7 @@ void MessagePane::clearLines() {
 void MessagePane::addLine(std::string_view bytes, int kind) {
     lineBytes_.emplace_back(bytes);
     lineKinds_.push_back(kind);
-    lineRestyleKinds_.push_back(RestyleKinds(language_, bytes, kind));
+    lineLanguages_.push_back(language_);
 }
 
 void MessagePane::flush() {
@@ -141,7 +141,7 @@ bool MessagePane::restyleLines(int kind, const QTextCharFormat& format, PacedEve
     for (size_t i = 0; i < count && !stopWalk_; ++i) {
         if (generation != generation_)
             break; // a new battle cleared the pane
-        if (lineRestyleKinds_[i] & KindBit(kind)) {
+        if (RestyleReaches(lineLanguages_[i], lineBytes_[i], lineKinds_[i], kind)) {
             const QTextBlock block = doc->findBlockByNumber(static_cast<int>(i));
             if (block.isValid()) {
                 cursor.setPosition(block.position());

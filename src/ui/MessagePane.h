@@ -1,6 +1,6 @@
 // The battle window's message pane: one styled line per battle event.
-// - The pane keeps the Shift-JIS bytes and the kind of every line, and the kinds whose restyling
-//   reaches it (a Japanese line: every kind whose keyword it holds; an English line: its own).
+// - The pane keeps the Shift-JIS bytes, the kind and the language of every line: the restyling
+//   of a kind reaches a Japanese line holding the kind's keyword, an English line of the kind.
 //   Lines are collected and written in one edit block per flush, then the caret sits after the
 //   newest line; the pane scrolls to it when that was asked for.
 // - A right button released over the pane is reported (rightReleased); selectLineAt is the hit
@@ -103,7 +103,7 @@ protected:
 private:
     std::vector<std::string> lineBytes_;
     std::vector<int> lineKinds_;
-    std::vector<MessageKindSet> lineRestyleKinds_;
+    std::vector<MessageLanguage> lineLanguages_;
     MessageLanguage language_ = MessageLanguage::Japanese;
     size_t flushed_ = 0; // lines from here on are not in the pane yet
     uint64_t generation_ = 0;

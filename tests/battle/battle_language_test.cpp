@@ -239,8 +239,8 @@ TEST(EnglishBattle, KindsDoNotDependOnTheWordsOfTheHandles) {
             const std::string line = vdtest::Sjis(ja.Display.Lines[i]);
             ASSERT_EQ(ja.Display.Kinds[i], KindOf(line));
             // The restyling of the event's own kind still reaches the line.
-            ASSERT_TRUE(RestyleKinds(MessageLanguage::Japanese, line, ja.Display.Kinds[i]) &
-                        KindBit(reference.Display.Kinds[i]));
+            ASSERT_TRUE(RestyleReaches(MessageLanguage::Japanese, line, ja.Display.Kinds[i],
+                                       reference.Display.Kinds[i]));
             changedJapanese += ja.Display.Kinds[i] != reference.Display.Kinds[i];
         }
     }

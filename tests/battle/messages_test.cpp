@@ -102,24 +102,29 @@ TEST(BattleTexts, BothLanguagesTakeTheSameArguments) {
 
 // Restyling kind n reaches a Japanese line that holds n's keyword anywhere, an English line only
 // when n is its own kind.
-TEST(MessageKinds, RestyleKindsOfBothLanguages) {
-    const std::tuple<MessageLanguage, const char*, int, MessageKindSet> cases[] = {
-        {MessageLanguage::Japanese, "【A】 から 【B】 への攻撃 [1.000]", 1, KindBit(1)},
-        {MessageLanguage::Japanese, "【A】 被弾  Energy Level 低下:1.000", 6, KindBit(6)},
+TEST(MessageKinds, RestyleReachesTheLinesOfBothLanguages) {
+    // The kinds whose restyling reaches the line, as bits.
+    const std::tuple<MessageLanguage, const char*, int, unsigned> cases[] = {
+        {MessageLanguage::Japanese, "【A】 から 【B】 への攻撃 [1.000]", 1, 1u << 1},
+        {MessageLanguage::Japanese, "【A】 から 【B】 への報復攻撃 [1.000]", 2, 1u << 2},
+        {MessageLanguage::Japanese, "【A】 被弾  Energy Level 低下:1.000", 6, 1u << 6},
         {MessageLanguage::Japanese, "【への攻撃】 被弾  Energy Level 低下:1.000", 1,
-         KindBit(1) | KindBit(6)},
-        {MessageLanguage::Japanese, "【活動再開】 活動停止", 8, KindBit(8) | KindBit(9)},
+         1u << 1 | 1u << 6},
+        {MessageLanguage::Japanese, "【活動再開】 活動停止", 8, 1u << 8 | 1u << 9},
         {MessageLanguage::Japanese, "nothing", 0, 0},
-        {MessageLanguage::English, "【A】 attacks 【B】 [1.000]", 1, KindBit(1)},
-        {MessageLanguage::English, "【への攻撃】 is out of action", 8, KindBit(8)},
-        {MessageLanguage::English, "【A】 energy level falls to 1.000", 6, KindBit(6)},
-        {MessageLanguage::English, "Battle over", 10, KindBit(10)},
+        {MessageLanguage::English, "【A】 attacks 【B】 [1.000]", 1, 1u << 1},
+        {MessageLanguage::English, "【への攻撃】 is out of action", 8, 1u << 8},
+        {MessageLanguage::English, "【A】 energy level falls to 1.000", 6, 1u << 6},
+        {MessageLanguage::English, "Battle over", 10, 1u << 10},
         {MessageLanguage::English, "anything", 0, 0},
     };
-    for (const auto& [language, utf8, kind, kinds] : cases) {
-        EXPECT_EQ(RestyleKinds(language, Sjis(utf8), kind), kinds) << utf8;
+    for (const auto& [language, utf8, lineKind, kinds] : cases) {
+        for (int kind = 0; kind <= kMsgKindCount + 1; ++kind) {
+            EXPECT_EQ(RestyleReaches(language, Sjis(utf8), lineKind, kind),
+                      (kinds >> kind & 1u) != 0)
+                << utf8 << " " << kind;
+        }
     }
-    EXPECT_EQ(KindBit(11), 0u);
 }
 
 TEST(MessageKinds, Defaults) {
