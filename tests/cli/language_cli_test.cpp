@@ -1,5 +1,7 @@
-// The language of the battle commands' output: without --lang it stays the Japanese output the
-// files under expected/ keep (written by the program before English lines existed).
+// The language of the battle commands' output. Without --lang it stays the Japanese output the
+// files under expected/ keep, written by the program before English lines existed (each file is
+// the output of its case below on examples/sample.log; a new sample needs them written again).
+// With --lang en the same battle is told in English, under the English windows' captions.
 #include "CliCommon.h"
 #include "CliTestSupport.h"
 #include "SjisText.h"
