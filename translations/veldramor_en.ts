@@ -166,7 +166,7 @@ Save them?</translation>
     </message>
     <message>
         <source>迎撃能力</source>
-        <translation>Interception</translation>
+        <translation>Retaliation</translation>
     </message>
     <message>
         <source>防御性能</source>

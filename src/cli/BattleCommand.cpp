@@ -41,13 +41,15 @@ constexpr uint64_t kDefaultMaxTurns = 1000000000;
 
 const char* const kUsageLine =
     "veldramor-cli battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE] "
-    "[--max-turns N] [--sjis] [--format tsv|csv|json] [--timeline OUT.csv] [--html OUT.html]";
+    "[--max-turns N] [--lang ja|en] [--sjis] [--format tsv|csv|json] [--timeline OUT.csv] "
+    "[--html OUT.html]";
 
 struct BattleArgs {
     std::string File;
-    std::optional<std::string> A, B, Seed, Randoms, MaxTurns, Format, Timeline, Html;
+    std::optional<std::string> A, B, Seed, Randoms, MaxTurns, Lang, Format, Timeline, Html;
     bool Sjis = false;
     TableFormat Output = TableFormat::Tsv;
+    MessageLanguage Language = MessageLanguage::Japanese;
 };
 
 int Usage(std::ostream& err, const std::string& why) {
@@ -64,6 +66,7 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
                                        {"--seed", &a.Seed},
                                        {"--randoms", &a.Randoms},
                                        {"--max-turns", &a.MaxTurns},
+                                       {"--lang", &a.Lang},
                                        {"--format", &a.Format},
                                        {"--timeline", &a.Timeline},
                                        {"--html", &a.Html}},
@@ -79,6 +82,13 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
     }
     if (a.Format && !ParseTableFormat(*a.Format, a.Output)) {
         return Usage(err, "--format takes tsv, csv or json");
+    }
+    if (a.Lang) {
+        const std::optional<MessageLanguage> language = MessageLanguageNamed(*a.Lang);
+        if (!language) {
+            return Usage(err, "--lang takes ja or en");
+        }
+        a.Language = *language;
     }
     if (a.Output == TableFormat::Json && a.Sjis) {
         return Usage(err, "JSON is always UTF-8; --sjis does not go with --format json");
@@ -179,12 +189,12 @@ private:
 };
 
 // A battle table in TSV or CSV, under a line "=== A" or "=== B".
-void PrintTable(const TextOut& text, TableFormat format, const char* name,
-                const WarriorList& list) {
+void PrintTable(const TextOut& text, TableFormat format, const char* name, const WarriorList& list,
+                MessageLanguage language) {
     text.Stream() << "=== " << name << (format == TableFormat::Csv ? "\r\n" : "\n");
     TableWriter writer(text, format);
     std::vector<std::string> captions;
-    for (const std::string_view caption : BattleTableCaptions()) {
+    for (const std::string_view caption : BattleTableCaptions(language)) {
         captions.push_back(text.Log(caption));
     }
     writer.Header(captions);
@@ -244,7 +254,7 @@ bool SaveExports(const BattleArgs& a, const LineDisplay& display, const BattleGr
         {
             TableWriter writer(text, TableFormat::Csv);
             std::vector<std::string> captions;
-            for (const TableColumn& c : TimelineColumns()) {
+            for (const TableColumn& c : TimelineColumns(a.Language)) {
                 captions.emplace_back(c.Caption);
             }
             writer.Header(captions);
@@ -260,9 +270,10 @@ bool SaveExports(const BattleArgs& a, const LineDisplay& display, const BattleGr
         for (const MessageFontStyle& style : DefaultMessageFonts()) {
             styles.push_back(HtmlStyleOf(style));
         }
-        ok =
-            SaveOutput(*a.Html, BattleLogHtml(display.HtmlLines, styles, 0, "Battle Field"), err) &&
-            ok;
+        ok = SaveOutput(*a.Html,
+                        BattleLogHtml(display.HtmlLines, styles, 0, "Battle Field", a.Language),
+                        err) &&
+             ok;
     }
     return ok;
 }
@@ -290,6 +301,8 @@ std::string BattleUsage() {
         std::to_string(kDefaultMaxTurns) + ")\n"
         "                    if it has not ended by then: stderr says so, the tables are printed as\n"
         "                    they stand, exit code 4\n"
+        "  --lang L          the language of the message lines and of the captions of the tables\n"
+        "                    and the timeline: ja (default) or en; the battle is the same in both\n"
         "  --sjis            write Shift-JIS bytes instead of UTF-8\n"
         "  --format F        tsv (default), csv (the same lines as comma-separated records, CR LF)\n"
         "                    or json (UTF-8, for scripts: the lines, why the battle stopped and\n"
@@ -373,6 +386,7 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     BattleEngine engine(groups, display, session.Random(), clock, host);
     host.Engine = &engine;
     engine.SetTurnLimit(maxTurns);
+    engine.SetLanguage(a.Language);
 
     engine.Show();
     std::optional<JsonDocument> json;
@@ -420,9 +434,9 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
         json->Finish();
     } else {
-        PrintTable(text, a.Output, "A", groups.A());
+        PrintTable(text, a.Output, "A", groups.A(), a.Language);
         if (groups.GroupMode) {
-            PrintTable(text, a.Output, "B", groups.B());
+            PrintTable(text, a.Output, "B", groups.B(), a.Language);
         }
     }
     if (!SaveExports(a, display, groups, err) || !out) {

@@ -4,6 +4,7 @@
 #include "TableOutput.h"
 
 #include "app/TournamentTable.h"
+#include "battle/BattleTexts.h"
 #include "tournament/Tournament.h"
 
 #include <array>
@@ -21,17 +22,45 @@ constexpr uint64_t kMaxThreads = 1024;
 
 const char* const kUsageLine =
     "veldramor-cli tournament FILE --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] "
-    "[--threads T] [--max-turns N] [--format tsv|csv|json] [--sjis]";
+    "[--threads T] [--max-turns N] [--lang ja|en] [--format tsv|csv|json] [--sjis]";
 
 struct TournamentArgs {
     std::string File;
-    std::optional<std::string> A, B, Battles, Seed, Threads, MaxTurns, Format;
+    std::optional<std::string> A, B, Battles, Seed, Threads, MaxTurns, Lang, Format;
     bool Sjis = false;
 };
 
 int Usage(std::ostream& err, const std::string& why) {
     err << "veldramor-cli tournament: " << why << "\nusage: " << kUsageLine << "\n";
     return kExitUsage;
+}
+
+// The English captions of the results table, in column order (the window's English names).
+constexpr std::array<std::string_view, TourCol::Count> kEnglishCaptions = {"Kind",
+                                                                           "ID",
+                                                                           "Handle",
+                                                                           "WIN",
+                                                                           "Win %",
+                                                                           "Low %",
+                                                                           "High %",
+                                                                           "Mean place",
+                                                                           "Median place",
+                                                                           "Mean energy left",
+                                                                           "Mean turns survived"};
+
+// What a row counts, in English: a warrior's group, a group, the ties, the unended battles.
+std::string_view EnglishKindText(const OutcomeRow& row) {
+    switch (row.What) {
+    case OutcomeRow::Kind::Warrior:
+        return row.Side == 2 ? "B" : "A";
+    case OutcomeRow::Kind::Group:
+        return row.Side == 2 ? "Group B" : "Group A";
+    case OutcomeRow::Kind::Tie:
+        return "Tie";
+    case OutcomeRow::Kind::Unended:
+        break;
+    }
+    return "Unended";
 }
 
 // Waits for the workers; on a terminal shows how many battles are done meanwhile.
@@ -137,6 +166,9 @@ std::string TournamentUsage() {
         std::to_string(kTournamentDefaultMaxTurns) + "); a battle in\n"
         "                    which " + std::to_string(kTournamentMaxQuietTurns) +
         " turns in a row change no energy is unended too\n"
+        "  --lang L          the language of the captions and of the rows' kinds: ja (default) or en\n"
+        "                    (Kind, Handle, Win %, Low %, High %, Mean place, Median place, Mean\n"
+        "                    energy left, Mean turns survived; Group A, Group B, Tie, Unended)\n"
         "  --format F        tsv (default), csv or json (ASCII keys; the groups, ties and\n"
         "                    unended battles as members of their own; see json above)\n"
         "  --sjis            write Shift-JIS bytes instead of UTF-8 (not with json)\n"
@@ -155,6 +187,7 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
                                        {"--seed", &a.Seed},
                                        {"--threads", &a.Threads},
                                        {"--max-turns", &a.MaxTurns},
+                                       {"--lang", &a.Lang},
                                        {"--format", &a.Format}},
                                       {{"--sjis", &a.Sjis}}, a.File, {"--a", "--battles"});
     if (!why.empty()) {
@@ -187,6 +220,12 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
     if (a.Sjis && format == TableFormat::Json) {
         return Usage(err, "--sjis does not go with --format json (JSON is UTF-8)");
     }
+    const std::optional<MessageLanguage> language =
+        a.Lang ? MessageLanguageNamed(*a.Lang) : MessageLanguage::Japanese;
+    if (!language) {
+        return Usage(err, "--lang takes ja or en");
+    }
+    const bool english = *language == MessageLanguage::English;
 
     Session session;
     if (const int rc = OpenInput(a.File, session, "tournament", err); rc != kExitOk) {
@@ -207,13 +246,17 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
     } else {
         TableWriter table(text, format);
         std::vector<std::string> captions;
-        for (const TableColumn& c : TournamentColumns()) {
-            captions.push_back(text.Sys(c.Caption));
+        for (int c = 0; c < TourCol::Count; ++c) {
+            const TableColumn& column = TournamentColumns()[c];
+            captions.push_back(text.Sys(english ? kEnglishCaptions[c] : column.Caption));
         }
         table.Header(captions);
         std::vector<std::string> cells;
         for (const OutcomeRow& row : TournamentRows(groups, tally)) {
-            const auto rowCells = TournamentRowCells(row);
+            auto rowCells = TournamentRowCells(row);
+            if (english) {
+                rowCells[TourCol::Kind] = EnglishKindText(row);
+            }
             cells.clear();
             for (int c = 0; c < TourCol::Count; ++c) {
                 const bool logText = c == TourCol::ID || c == TourCol::Handle;

@@ -37,6 +37,12 @@ int PointSize(const QFont& font) {
     return std::max(1, QFontInfo(font).pointSize());
 }
 
+// Battles are told in the language of the interface in use when they start.
+MessageLanguage BattleLanguage() {
+    return InterfaceLanguage() == UiLanguage::English ? MessageLanguage::English
+                                                      : MessageLanguage::Japanese;
+}
+
 } // namespace
 
 BattleWindow::BattleWindow(Dialogs& dialogs, BattleGroups& groups, IRandomSource& random,
@@ -302,6 +308,9 @@ void BattleWindow::startBattle() {
     timeline_.Clear();
     if (energyChart_)
         energyChart_->reset();
+    const MessageLanguage language = BattleLanguage();
+    engine_->SetLanguage(language);
+    pane_->setLineLanguage(language);
     try {
         engine_->Start();
     } catch (const RandomsExhausted&) {
@@ -411,7 +420,7 @@ void BattleWindow::messagePaneMouseReleased(Qt::MouseButton button, const QPoint
     flushDisplay();
     const int line = pane_->selectLineAt(viewportPos);
     if (line >= 0) {
-        const int kind = KindOf(pane_->lineBytes(static_cast<size_t>(line)));
+        const int kind = pane_->lineKind(static_cast<size_t>(line));
         if (kind == 0)
             return;
         const MessageFontStyle& current = state_.MsgFont[static_cast<size_t>(kind - 1)];
@@ -439,12 +448,11 @@ void BattleWindow::restyleKind(int kind, const StyledFontChoice& choice) {
     style.FontSize = PointSize(choice.font);
     style.FontColor = QColorToWinColor(choice.color);
     style.FontStyle = FontStyleBits(choice.font);
-    const std::string keyword = MsgFontDefaults()[static_cast<size_t>(kind)].Keyword;
 
     abortButton_->setEnabled(true);
     // The walk has a pace of its own: a battle below it waits until it has ended.
     PacedEvents walkEvents(events_.interval());
-    if (pane_->restyleLines(keyword, MessageFormat(style), walkEvents)) {
+    if (pane_->restyleLines(kind, MessageFormat(style), walkEvents)) {
         state_.MsgFont[static_cast<size_t>(kind - 1)] = style;
         pane_->setStyles(state_.MsgFont);
     }

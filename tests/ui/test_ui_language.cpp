@@ -141,7 +141,9 @@ private Q_SLOTS:
                               QStringLiteral("&Save Battle Parameters...")}));
         QVERIFY(english.contains(QStringLiteral("Start Battle")));
         QVERIFY(english.contains(QStringLiteral("Vitality")));
-        QVERIFY(english.contains(QStringLiteral("Interception")));
+        // One English name for the retaliation parameter in every table.
+        QVERIFY(english.contains(QStringLiteral("Retaliation")));
+        QVERIFY(!english.contains(QStringLiteral("Interception")));
         QVERIFY(english.contains(QStringLiteral("Coefficient 1")));
         // Every Japanese text of these windows has its English form.
         for (const QString& text : english)
