@@ -336,7 +336,8 @@ void TestMonkey::step() {
             done_ = true;
             return;
         }
-        QTimer::singleShot(1, this, [this] { step(); });
+        // The next look once the events the unwinding posted have run.
+        QTimer::singleShot(0, this, [this] { step(); });
         return;
     }
     QTimer::singleShot(0, this, [this] { step(); });
