@@ -4,8 +4,18 @@
 #include "warrior/Params.h"
 
 #include <exception>
+#include <filesystem>
 
 namespace veldramor {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+} // namespace
 
 InputKind InputKindOf(std::string_view path) {
     return path.size() >= 4 && path.substr(path.size() - 4) == ".wrp" ? InputKind::ParamFile
@@ -47,6 +57,10 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
         lastFormat_ = InputFormat::Log;
         return LoadParams(path, why) ? LogRunResult::Completed : LogRunResult::Failed;
     }
+    if (IsContainer(path) || IsFolder(path)) {
+        return RunInputs({path}, hooks, why);
+    }
+    summary_ = {};
     logFileName_ = path;
     lastRefused_ = false;
     ClearGroups();
@@ -102,6 +116,65 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
     articles_.swap(articles);
     identities_.swap(identities);
     // Statistics counted from a log always allow the derivation.
+    WarriorPrmCalc(members_);
+    prmUnsaved_ = true;
+    return result;
+}
+
+LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const LogRunHooks& hooks,
+                                std::string* why) {
+    if (paths.empty()) {
+        if (why) {
+            *why = "no input given";
+        }
+        return LogRunResult::Failed;
+    }
+    if (paths.size() == 1 && !IsContainer(paths[0]) && !IsFolder(paths[0])) {
+        return RunLog(paths[0], hooks, why);
+    }
+    lastRefused_ = false;
+    MemberList members;
+    ArticleList articles;
+    std::vector<ImportIdentity> identities;
+    ImportSummary summary;
+    LogRunResult result = LogRunResult::Failed;
+    try {
+        result = RunImports(paths, inputFormat_, members, articles, identities, hooks, why,
+                            importOptions_, &summary);
+    } catch (const std::exception& e) {
+        if (why) {
+            *why = e.what();
+        }
+        result = LogRunResult::Failed;
+    }
+    if (!summary.Read.empty()) {
+        lastFormat_ = summary.Read.front().second;
+    }
+    if (result == LogRunResult::Completed && articles.empty()) {
+        if (why) {
+            std::string names;
+            for (const std::string& p : paths) {
+                names += (names.empty() ? "" : ", ") + p;
+            }
+            *why = "no messages found in " + names;
+            if (!summary.PassedOver.empty()) {
+                *why += " (" + std::to_string(summary.PassedOver.size()) +
+                        (summary.PassedOver.size() == 1 ? " file" : " files") +
+                        " passed over as no discussion)";
+            }
+        }
+        lastRefused_ = true;
+        result = LogRunResult::Failed;
+    }
+    if (result != LogRunResult::Completed) {
+        return result;
+    }
+    logFileName_ = paths.front();
+    ClearGroups();
+    members_.swap(members);
+    articles_.swap(articles);
+    identities_.swap(identities);
+    summary_ = std::move(summary);
     WarriorPrmCalc(members_);
     prmUnsaved_ = true;
     return result;

@@ -22,7 +22,7 @@ const char* const kUsageLine =
     "[--threads T] [--max-turns N] [--format tsv|csv|json] [--sjis]";
 
 struct TournamentArgs {
-    std::string File;
+    std::vector<std::string> Files;
     std::optional<std::string> A, B, Battles, Seed, Threads, MaxTurns, Format;
     bool Sjis = false;
 };
@@ -94,7 +94,7 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
                                        {"--threads", &a.Threads},
                                        {"--max-turns", &a.MaxTurns},
                                        {"--format", &a.Format}},
-                                      {{"--sjis", &a.Sjis}}, a.File, {"--a", "--battles"});
+                                      {{"--sjis", &a.Sjis}}, a.Files, {"--a", "--battles"});
     if (!why.empty()) {
         return Usage(err, why);
     }
@@ -127,7 +127,7 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
     }
 
     Session session;
-    if (const int rc = OpenInput(a.File, session, "tournament", err); rc != kExitOk) {
+    if (const int rc = OpenInput(a.Files, session, "tournament", err); rc != kExitOk) {
         return rc;
     }
     if (!SetUpGroups(session, *a.A, a.B, "tournament", err)) {

@@ -104,6 +104,29 @@ const char* const kHelp =
 
 int Run(std::vector<std::string> args);
 
+// Takes --max-expanded BYTES out of the arguments (once, for every command).
+int TakeMaxExpanded(std::vector<std::string>& args) {
+    using namespace veldramor::cli;
+    bool given = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--max-expanded") {
+            continue;
+        }
+        uint64_t bytes = 0;
+        if (given || i + 1 >= args.size() || !ParseWhole(args[i + 1], 1, UINT64_MAX, bytes)) {
+            std::cerr << "veldramor-cli: --max-expanded takes a number of bytes from 1 to "
+                         "18446744073709551615, once\n";
+            return kExitUsage;
+        }
+        given = true;
+        SetMaxExpanded(bytes);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 // Runs the command with its output through a buffer that keeps the first write error, then
@@ -142,6 +165,9 @@ int Run(std::vector<std::string> args) {
     // The input options apply to every command; each may be given once.
     std::optional<std::string> columns;
     std::optional<veldramor::InputFormat> format;
+    if (const int rc = TakeMaxExpanded(args); rc != kExitOk) {
+        return rc;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         const bool isColumns = args[i] == "--csv-columns";
         if (!isColumns && args[i] != "--input-format") {

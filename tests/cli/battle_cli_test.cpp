@@ -60,7 +60,6 @@ TEST_F(BattleCli, UsageErrors) {
         {log_},
         {log_, "--a"},
         {"--a", "AAA00001,BBB00002"},
-        {log_, log_, "--a", "AAA00001,BBB00002"},
         {log_, "--a", "AAA00001,BBB00002", "--bogus"},
         {log_, "--a", "AAA00001", "--a", "BBB00002"},
         {log_, "--a", "AAA00001,BBB00002", "--seed", "1", "--randoms", "r"},
