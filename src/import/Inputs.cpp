@@ -219,6 +219,12 @@ private:
             if (sink_.Aborted()) {
                 return;
             }
+            if (archive_format(a) == ARCHIVE_FORMAT_RAW &&
+                archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
+                // No filter took the data: its first bytes only looked like a container's.
+                throw ImportError("cannot read it: a damaged compressed file or archive, or of a "
+                                  "kind that is not read");
+            }
             const char* pathname = archive_entry_pathname(entry);
             // The one member of a compressed file is the file itself.
             const std::string member =
