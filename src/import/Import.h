@@ -111,8 +111,9 @@ struct ImportOptions {
     // result.
     int Threads = 0;
     size_t PieceBytes = 0;
-    // The most bytes the compressed files and archives of one run may expand to, all together:
-    // a compression bomb stops there with an error.
+    // The most bytes the compressed files and archives of one run may grow by when expanded,
+    // all together (beyond the bytes of the files themselves): a compression bomb stops there
+    // with an error.
     uint64_t MaxExpanded = kDefaultMaxExpanded;
 };
 

@@ -121,10 +121,13 @@ public:
     };
 
 private:
+    // The bound is on what the data grow by: bytes read out of containers beyond the bytes of
+    // the container files read, so that an uncompressed archive never meets it.
     void Expanded(uint64_t n) {
         expanded_ += n;
-        if (expanded_ > options_.MaxExpanded) {
-            throw ImportError("the compressed data expand to more than " +
+        const uint64_t read = containersRead_ + OuterPosition();
+        if (expanded_ > read && expanded_ - read > options_.MaxExpanded) {
+            throw ImportError("the compressed data expand by more than " +
                               Bytes(options_.MaxExpanded) +
                               ", the bound on the expanded size of compressed inputs (a "
                               "compression bomb, or a bound set too low); nothing was taken");
@@ -196,6 +199,7 @@ private:
         }
         outer_ = a.get();
         Members(a.get(), path, 1);
+        containersRead_ += OuterPosition();
         outer_ = nullptr;
     }
 
@@ -409,8 +413,9 @@ private:
     const ImportOptions& options_;
     ImportSummary& summary_;
     uint64_t total_;
-    uint64_t done_ = 0;     // bytes of the files read so far
-    uint64_t expanded_ = 0; // bytes expanded from compressed data so far
+    uint64_t done_ = 0;           // bytes of the files read so far
+    uint64_t expanded_ = 0;       // bytes read out of containers so far
+    uint64_t containersRead_ = 0; // bytes of the container files read before the current one
     archive* outer_ = nullptr;
     std::optional<std::string> firstSpace_;
     size_t threadFiles_ = 0;

@@ -149,11 +149,13 @@ TEST_F(ImportCli, TheProgramTakesTheFormatAndColumnOptions) {
     EXPECT_EQ(run("stats --input-format csv " + odd), kExitError);
     EXPECT_EQ(run("stats --csv-columns id=post,author=who,body=words " + odd), kExitOk);
     EXPECT_EQ(run("stats " + odd + " --csv-columns"), kExitUsage);
-    // The bound on expanded bytes: a number of bytes from 1, once.
-    const std::string gz = dir_.File("talk.csv.gz");
-    ASSERT_EQ(std::system(("gzip -c '" + csv_ + "' > '" + gz + "'").c_str()), 0);
-    EXPECT_EQ(run("stats " + gz + " --max-expanded 1000"), kExitOk);
-    EXPECT_EQ(run("stats " + gz + " --max-expanded 10"), kExitError);
+    // The bound on what compressed data grow by: a number of bytes from 1, once.
+    const std::string long_ = dir_.File("long.csv");
+    vdtest::WriteFile(long_, "id,author,body\n1,u1," + std::string(100000, 'x') + "\n");
+    const std::string gz = long_ + ".gz";
+    ASSERT_EQ(std::system(("gzip -c '" + long_ + "' > '" + gz + "'").c_str()), 0);
+    EXPECT_EQ(run("stats " + gz + " --max-expanded 100000"), kExitOk);
+    EXPECT_EQ(run("stats " + gz + " --max-expanded 10000"), kExitError);
     for (const char* bad : {"0", "-1", "1e3", "", "18446744073709551616"}) {
         EXPECT_EQ(run("stats " + gz + " --max-expanded '" + bad + "'"), kExitUsage) << bad;
     }

@@ -303,8 +303,8 @@ TEST_F(Inputs, RefusalsNameTheInput) {
         {{mail, File("t.gz", "\x1F\x8B\x08" + std::string(20, 'x'))},
          {},
          "t.gz: cannot read it: a damaged"},
-        {{bomb}, small, bomb + ": the compressed data expand to more than 1048576 bytes"},
-        {{wrapped}, small, wrapped + ": in.gz: the compressed data expand to more than 1048576"},
+        {{bomb}, small, bomb + ": the compressed data expand by more than 1048576 bytes"},
+        {{wrapped}, small, wrapped + ": in.gz: the compressed data expand by more than 1048576"},
     };
     for (const Case& c : cases) {
         const Outcome o = ReadAll(c.paths, {}, c.options);
