@@ -82,8 +82,8 @@ struct Entry {
 class InputRun {
 public:
     InputRun(MessageSink& sink, std::optional<InputFormat> format, const ImportOptions& options,
-             ImportSummary& summary, uint64_t total)
-        : sink_(sink), format_(format), options_(options), summary_(summary), total_(total) {}
+             ImportSummary& summary)
+        : sink_(sink), format_(format), options_(options), summary_(summary) {}
 
     void File(const Entry& e) {
         try {
@@ -322,7 +322,8 @@ private:
         while (!sink_.Aborted()) {
             const uint64_t start = OuterPosition();
             while (!end && buffer.size() < kWindowBytes) {
-                end = data.ReadInto(buffer, kWindowBytes - buffer.size()) == 0;
+                end =
+                    data.ReadInto(buffer, std::min(kBlockBytes, kWindowBytes - buffer.size())) == 0;
             }
             size_t cut = buffer.size();
             if (!end) {
@@ -412,7 +413,6 @@ private:
     std::optional<InputFormat> format_;
     const ImportOptions& options_;
     ImportSummary& summary_;
-    uint64_t total_;
     uint64_t done_ = 0;           // bytes of the files read so far
     uint64_t expanded_ = 0;       // bytes read out of containers so far
     uint64_t containersRead_ = 0; // bytes of the container files read before the current one
@@ -521,7 +521,7 @@ LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<Inp
             total += e.Size;
         }
         MessageSink sink(hooks, static_cast<size_t>(total));
-        InputRun run(sink, format, options, found, total);
+        InputRun run(sink, format, options, found);
         for (const Entry& e : files) {
             run.File(e);
             if (sink.Aborted()) {
