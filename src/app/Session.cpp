@@ -157,9 +157,9 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
                 names += (names.empty() ? "" : ", ") + p;
             }
             *why = "no messages found in " + names;
-            if (!summary.PassedOver.empty()) {
-                *why += " (" + std::to_string(summary.PassedOver.size()) +
-                        (summary.PassedOver.size() == 1 ? " file" : " files") +
+            if (summary.PassedOverCount > 0) {
+                *why += " (" + std::to_string(summary.PassedOverCount) +
+                        (summary.PassedOverCount == 1 ? " file" : " files") +
                         " passed over as no discussion)";
             }
         }

@@ -243,16 +243,17 @@ bool LoadInput(const std::vector<std::string>& files, Session& session, std::ost
             result.Ok = result.Run == LogRunResult::Completed;
         }
     }
-    const std::vector<std::string>& passed = session.LastImportSummary().PassedOver;
-    if (result.Ok && !passed.empty()) {
+    const ImportSummary& summary = session.LastImportSummary();
+    if (result.Ok && summary.PassedOverCount > 0) {
         // Pictures, attachments and side files of an export: named, so that none goes unseen.
         constexpr size_t kNamed = 5;
-        err << "veldramor-cli: passed over " << passed.size()
-            << (passed.size() == 1 ? " file" : " files") << " holding no discussion: ";
+        const std::vector<std::string>& passed = summary.PassedOver;
+        err << "veldramor-cli: passed over " << summary.PassedOverCount
+            << (summary.PassedOverCount == 1 ? " file" : " files") << " holding no discussion: ";
         for (size_t i = 0; i < std::min(passed.size(), kNamed); ++i) {
             err << (i > 0 ? ", " : "") << passed[i];
         }
-        err << (passed.size() > kNamed ? ", ...\n" : "\n");
+        err << (summary.PassedOverCount > kNamed ? ", ...\n" : "\n");
     }
     if (result.Ok) {
         return true;

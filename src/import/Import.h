@@ -131,13 +131,28 @@ LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& 
 bool IsContainerOf(std::string_view head);
 bool IsContainer(const std::string& path);
 
-// What a run over several inputs met besides the messages.
+// What a run over several inputs met besides the messages. The names are kept of the first
+// kSummaryNames of each list only, so that an archive of millions of members takes no memory
+// for them; the counts are whole.
 struct ImportSummary {
-    // Every input read, a file or "CONTAINER: MEMBER", with the format it was read in.
+    static constexpr size_t kSummaryNames = 1000;
+    // The inputs read, a file or "CONTAINER: MEMBER", with the format each was read in.
     std::vector<std::pair<std::string, InputFormat>> Read;
+    size_t ReadCount = 0;
     // Files in folders and members of archives passed over as no discussion (pictures,
     // attachments, side files), and unreadable ones (encrypted members, links, devices).
     std::vector<std::string> PassedOver;
+    size_t PassedOverCount = 0;
+    void AddRead(const std::string& name, InputFormat format) {
+        if (ReadCount++ < kSummaryNames) {
+            Read.emplace_back(name, format);
+        }
+    }
+    void AddPassedOver(const std::string& name) {
+        if (PassedOverCount++ < kSummaryNames) {
+            PassedOver.push_back(name);
+        }
+    }
 };
 
 // Runs an import of several inputs as one discussion: files, folders (every file within, in the

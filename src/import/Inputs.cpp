@@ -158,7 +158,7 @@ private:
             throw ImportError(detection.Refusal);
         }
         if (!detection.Recognised && !e.Named) {
-            summary_.PassedOver.push_back(e.Path);
+            summary_.AddPassedOver(e.Path);
             return;
         }
         if (detection.Format == InputFormat::Log) {
@@ -168,7 +168,7 @@ private:
         MappedFile file(e.Path);
         sink_.SetProgressSpan(done_, e.Size, file.Text().size());
         file.Verified([&] { import::ReadText(detection.Format, file, sink_, options_); });
-        summary_.Read.emplace_back(e.Path, detection.Format);
+        summary_.AddRead(e.Path, detection.Format);
     }
 
     static std::string ForumLogRefusal(bool recognised) {
@@ -240,7 +240,7 @@ private:
                 continue;
             }
             if (type != AE_IFREG || archive_entry_is_encrypted(entry) != 0) {
-                summary_.PassedOver.push_back(member);
+                summary_.AddPassedOver(member);
                 continue;
             }
             try {
@@ -264,7 +264,7 @@ private:
                data.ReadInto(buffer, kHeadBytes - buffer.size()) > 0) {
         }
         if (buffer.empty()) {
-            summary_.PassedOver.push_back(member);
+            summary_.AddPassedOver(member);
             return;
         }
         if (IsContainerOf(buffer)) {
@@ -278,7 +278,7 @@ private:
         // Side files of an export (a list of users, channels) are JSON objects without messages.
         if (!detection.Recognised || (detection.Format == InputFormat::Chat && !format_ &&
                                       buffer.find("\"messages\"") == std::string::npos)) {
-            summary_.PassedOver.push_back(member);
+            summary_.AddPassedOver(member);
             return;
         }
         InputFormat format = format_ ? *format_ : detection.Format;
@@ -311,7 +311,7 @@ private:
             sink_.SetProgressSpan(done_ + start, OuterPosition() - start, buffer.size());
             import::ReadText(format, text, sink_, options_);
         }
-        summary_.Read.emplace_back(member, format);
+        summary_.AddRead(member, format);
     }
 
     // A mail archive in stretches that each start with a message, so that each reads as a mail
@@ -453,7 +453,7 @@ void FolderFiles(const std::string& folder, std::vector<Entry>& files, ImportSum
         }
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            summary.PassedOver.push_back(path);
+            summary.AddPassedOver(path);
             continue;
         }
         files.push_back({path, false, static_cast<uint64_t>(st.st_size)});

@@ -326,3 +326,22 @@ TEST_F(Inputs, LargeCompressedMailArchiveReadsInStretches) {
     EXPECT_EQ(o, plain);
     EXPECT_EQ(o.articles, plain.articles);
 }
+
+// An archive of very many members costs no memory per member name beyond the first ones: the
+// counts are whole, the names of the first are kept.
+TEST_F(Inputs, ManyMembersAreCountedAndTheFirstNamed) {
+    Members members;
+    for (int i = 0; i < 2500; ++i) {
+        members.emplace_back("m/" + std::to_string(i) + ".png", kPng);
+    }
+    members.emplace_back("list.mbox", Mail(1, "ann@x"));
+    const std::string path = dir_.File("many.tar.zst");
+    WriteArchive(path, "ustar", "zstd", members);
+    const Outcome o = ReadAll({path});
+    ASSERT_EQ(o.result, LogRunResult::Completed) << o.error;
+    EXPECT_EQ(o.summary.PassedOverCount, 2500u);
+    ASSERT_EQ(o.summary.PassedOver.size(), ImportSummary::kSummaryNames);
+    EXPECT_EQ(o.summary.PassedOver.front(), path + ": m/0.png");
+    EXPECT_EQ(o.summary.ReadCount, 1u);
+    EXPECT_EQ(o.articles, 1u);
+}
