@@ -335,7 +335,10 @@ private:
                         cut = buffer.size();
                         break;
                     }
-                    searched = buffer.size() > 256 ? buffer.size() - 256 : 0;
+                    // Every separator before the last line feed has been judged whole; one
+                    // whose line was not complete starts there.
+                    const size_t feed = buffer.rfind('\n');
+                    searched = feed == std::string::npos ? 0 : feed;
                     if (data.ReadInto(buffer, kBlockBytes) == 0) {
                         end = true;
                         cut = buffer.size();

@@ -325,6 +325,19 @@ TEST_F(Inputs, LargeCompressedMailArchiveReadsInStretches) {
     ASSERT_EQ(o.result, LogRunResult::Completed) << o.error;
     EXPECT_EQ(o, plain);
     EXPECT_EQ(o.articles, plain.articles);
+    // A message longer than a stretch makes its stretch grow as far as it goes.
+    std::string lines;
+    while (lines.size() < (size_t{12} << 20)) {
+        lines += "a line of a long message\n";
+    }
+    const std::string longMail =
+        Mail(1, "ann@x") + Mail(2, "bob@x", 1, lines) + Mail(3, "cid@x", 2) + Mail(4, "ann@x", 3);
+    const Outcome longPlain = ReadAll({File("long.mbox", longMail)});
+    ASSERT_EQ(longPlain.result, LogRunResult::Completed) << longPlain.error;
+    const Outcome longPacked = ReadAll({File("long.mbox.xz", Compressed("xz", longMail))});
+    ASSERT_EQ(longPacked.result, LogRunResult::Completed) << longPacked.error;
+    EXPECT_EQ(longPacked, longPlain);
+    EXPECT_EQ(longPacked.articles, 4u);
 }
 
 // An archive of very many members costs no memory per member name beyond the first ones: the
