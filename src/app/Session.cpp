@@ -60,7 +60,6 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
     if (IsContainer(path) || IsFolder(path)) {
         return RunInputs({path}, hooks, why);
     }
-    summary_ = {};
     logFileName_ = path;
     lastRefused_ = false;
     ClearGroups();
@@ -115,6 +114,7 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
     members_.swap(members);
     articles_.swap(articles);
     identities_.swap(identities);
+    summary_ = {};
     // Statistics counted from a log always allow the derivation.
     WarriorPrmCalc(members_);
     prmUnsaved_ = true;
@@ -187,6 +187,7 @@ bool Session::LoadParams(const std::string& path, std::string* why) {
         const bool ok = LoadParamFile(path, members_, why);
         if (ok) {
             identities_.clear();
+            summary_ = {};
         }
         return ok;
     } catch (const std::exception& e) {

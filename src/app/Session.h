@@ -73,7 +73,8 @@ public:
     // file name becomes the first path.
     LogRunResult RunInputs(const std::vector<std::string>& paths, const LogRunHooks& hooks = {},
                            std::string* why = nullptr);
-    // What the last run over several inputs read and passed over (empty after other runs).
+    // What the last completed run over several inputs, a folder or an archive read and passed
+    // over (empty after another completed run).
     const ImportSummary& LastImportSummary() const { return summary_; }
     // The format every later run reads its input in; none lets the content decide.
     void SetInputFormat(std::optional<InputFormat> format) { inputFormat_ = format; }
