@@ -81,7 +81,7 @@ int main(int argc, char* argv[]) {
     }
     Session session;
     std::ostringstream quiet;
-    if (!cli::LoadInput(input, session, quiet)) {
+    if (!cli::LoadInput({input}, session, quiet)) {
         std::fprintf(stderr, "cannot read %s\n", input.c_str());
         return 1;
     }

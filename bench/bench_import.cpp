@@ -4,6 +4,11 @@
 // the wall clock (which the goal of at most 4 x wc -l is on) and the processor time are shown,
 // and for the chat export the least time its JSON parser alone takes.
 //
+// The mail archive is also read compressed: as one .zst file and as a .tar.gz of twelve monthly
+// files, each against its yardstick of the same run, the decompression alone (`zstd -dc`, `tar
+// -xzOf` to /dev/null) plus the plain file's import; the goal is at most 1.2 x that sum, with the
+// peak memory within the plain import's allowance.
+//
 //   bench_import [MEGABYTES]   (default 256; the files are generated once into the build folder)
 #include "ImportGen.h"
 #include "ProcessMemory.h"
@@ -72,6 +77,123 @@ std::string Generate(veldramor::tools::ImportGenFormat format, const char* name,
         std::filesystem::rename(path + ".tmp", path);
     }
     return path;
+}
+
+void TimeCommand(const std::string& cmd, Time& time) {
+    const double c0 = CpuSeconds(RUSAGE_CHILDREN);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0) {
+        std::cerr << "failed: " << cmd << "\n";
+        std::exit(1);
+    }
+    time.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_CHILDREN) - c0);
+}
+
+// The mail archive as one .zst file and as a .tar.gz of twelve files cut where messages start,
+// made once beside it.
+void Compress(const std::string& mbox, std::string& zst, std::string& tgz) {
+    zst = mbox + ".zst";
+    tgz = mbox + ".months.tar.gz";
+    Time scratch;
+    if (!std::filesystem::exists(zst)) {
+        std::cerr << "compressing " << zst << "\n";
+        TimeCommand("zstd -q -f -o '" + zst + ".tmp' '" + mbox + "'", scratch);
+        std::filesystem::rename(zst + ".tmp", zst);
+    }
+    if (!std::filesystem::exists(tgz)) {
+        std::cerr << "packing " << tgz << "\n";
+        std::ifstream in(mbox, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        const std::string folder = mbox + ".months";
+        std::filesystem::create_directories(folder);
+        size_t begin = 0;
+        for (int month = 1; month <= 12; ++month) {
+            size_t end = text.size();
+            if (month < 12) {
+                end = text.find("\n\nFrom ", text.size() / 12 * static_cast<size_t>(month));
+                end = end == std::string::npos ? text.size() : end + 2;
+            }
+            char name[32];
+            std::snprintf(name, sizeof name, "/2024-%02d.mbox", month);
+            std::ofstream(folder + name, std::ios::binary)
+                .write(text.data() + begin, static_cast<std::streamsize>(end - begin));
+            begin = end;
+        }
+        TimeCommand("tar -czf '" + tgz + ".tmp' -C '" + folder + "' .", scratch);
+        std::filesystem::rename(tgz + ".tmp", tgz);
+        std::filesystem::remove_all(folder);
+    }
+}
+
+struct ImportFigures {
+    Time time;
+    long peakKiB = 0;
+    size_t messages = 0;
+};
+
+// One import of the files as the session reads several inputs, or of one plain file.
+void ImportOnce(const std::string& path, bool plain, ImportFigures& f) {
+    veldramor::MemberList m;
+    veldramor::ArticleList a;
+    std::vector<veldramor::ImportIdentity> ids;
+    std::string error;
+    ResetPeak();
+    const long before = PeakKiB();
+    const double c0 = CpuSeconds(RUSAGE_SELF);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto result =
+        plain ? veldramor::RunImport(path, veldramor::InputFormat::Mbox, m, a, ids, {}, &error)
+              : veldramor::RunImports({path}, std::nullopt, m, a, ids, {}, &error);
+    f.time.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
+    f.peakKiB = std::max(f.peakKiB, PeakKiB() - before);
+    if (result != veldramor::LogRunResult::Completed) {
+        std::cerr << path << ": " << error << "\n";
+        std::exit(1);
+    }
+    f.messages = a.size();
+}
+
+void MeasureCompressed(const std::string& mbox) {
+    std::string zst, tgz;
+    Compress(mbox, zst, tgz);
+    Time unzstd, untar;
+    ImportFigures plain, fromZst, fromTgz;
+    for (int round = 0; round < 3; ++round) {
+        TimeCommand("zstd -q -dc '" + zst + "' > /dev/null", unzstd);
+        TimeCommand("tar -xzOf '" + tgz + "' > /dev/null", untar);
+        ImportOnce(mbox, true, plain);
+        ImportOnce(zst, false, fromZst);
+        ImportOnce(tgz, false, fromTgz);
+    }
+    if (fromZst.messages != plain.messages || fromTgz.messages != plain.messages) {
+        std::cerr << "the compressed forms gave other messages than the plain file\n";
+        std::exit(1);
+    }
+    const double allowanceMB = 64.0 + 100.0 * static_cast<double>(plain.messages) / 1e6;
+    const auto mb = [](long kib) { return static_cast<double>(kib) * 1.024 / 1000.0; };
+    std::printf("mbox compressed: %s %.0f MB, %s %.0f MB; plain import %.3f s wall, %.3f s "
+                "processor, peak %.1f MB\n",
+                std::filesystem::path(zst).filename().c_str(),
+                static_cast<double>(std::filesystem::file_size(zst)) / 1e6,
+                std::filesystem::path(tgz).filename().c_str(),
+                static_cast<double>(std::filesystem::file_size(tgz)) / 1e6, plain.time.wall,
+                plain.time.cpu, mb(plain.peakKiB));
+    const auto line = [&](const char* label, const Time& decompress, const ImportFigures& f) {
+        const double yard = decompress.wall + plain.time.wall;
+        const double ratio = f.time.wall / yard;
+        std::printf("      %s: decompression alone %.3f s + plain import %.3f s = %.3f s; import "
+                    "%.3f s wall: %.2f x (goal at most 1.2: %s); processor %.2f x\n",
+                    label, decompress.wall, plain.time.wall, yard, f.time.wall, ratio,
+                    ratio <= 1.2 ? "met" : "not met",
+                    f.time.cpu / (decompress.cpu + plain.time.cpu));
+        std::printf("      %s: peak memory %.1f MB, %.2f x the plain import's, %.2f of its "
+                    "allowance of %.1f MB (%s)\n",
+                    label, mb(f.peakKiB), mb(f.peakKiB) / std::max(mb(plain.peakKiB), 1e-9),
+                    mb(f.peakKiB) / allowanceMB, allowanceMB,
+                    mb(f.peakKiB) <= allowanceMB ? "within" : "over");
+    };
+    line(".zst", unzstd, fromZst);
+    line(".tar.gz", untar, fromTgz);
 }
 
 void Measure(const char* label, const std::string& path, veldramor::InputFormat format) {
@@ -183,6 +305,7 @@ int main(int argc, char** argv) {
     const std::string mbox = Generate(veldramor::tools::ImportGenFormat::Mbox, "mbox", megabytes);
     const std::string chat = Generate(veldramor::tools::ImportGenFormat::Chat, "json", megabytes);
     Measure("mbox", mbox, veldramor::InputFormat::Mbox);
+    MeasureCompressed(mbox);
     Measure("chat", chat, veldramor::InputFormat::Chat);
     JsonFloor(chat);
     return 0;

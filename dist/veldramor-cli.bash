@@ -51,18 +51,18 @@ _veldramor_cli() {
 
     local command=${COMP_WORDS[1]} options
     case $command in
-        stats | warriors) options='--sjis --format --input-format --csv-columns --help' ;;
-        targets) options='--sjis --format --input-format --csv-columns --help' ;;
-        save) options='--input-format --csv-columns --help' ;;
+        stats | warriors) options='--sjis --format --input-format --csv-columns --max-expanded --help' ;;
+        targets) options='--sjis --format --input-format --csv-columns --max-expanded --help' ;;
+        save) options='--input-format --csv-columns --max-expanded --help' ;;
         battle)
             options='--a --b --seed --randoms --max-turns --sjis --format --timeline --html'
-            options+=' --input-format --csv-columns --help'
+            options+=' --input-format --csv-columns --max-expanded --help'
             ;;
-        ids) options='--sjis --format --input-format --csv-columns --help' ;;
-        graph) options='--min-comments --top --format -o --input-format --csv-columns --help' ;;
+        ids) options='--sjis --format --input-format --csv-columns --max-expanded --help' ;;
+        graph) options='--min-comments --top --format -o --input-format --csv-columns --max-expanded --help' ;;
         tournament)
             options='--a --b --battles --seed --threads --max-turns --format --sjis --input-format'
-            options+=' --csv-columns --help'
+            options+=' --csv-columns --max-expanded --help'
             ;;
         *) return 0 ;;
     esac
@@ -74,7 +74,7 @@ _veldramor_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o | \
-                --input-format | --csv-columns | --battles | --threads | --timeline | --html)
+                --input-format | --csv-columns | --max-expanded | --battles | --threads | --timeline | --html)
                 ((i++))
                 ;;
             -*) ;;

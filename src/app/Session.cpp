@@ -4,8 +4,18 @@
 #include "warrior/Params.h"
 
 #include <exception>
+#include <filesystem>
 
 namespace veldramor {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+} // namespace
 
 InputKind InputKindOf(std::string_view path) {
     return path.size() >= 4 && path.substr(path.size() - 4) == ".wrp" ? InputKind::ParamFile
@@ -46,6 +56,9 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
         // that empty list over it: whichever way it is opened, it loads as what it is.
         lastFormat_ = InputFormat::Log;
         return LoadParams(path, why) ? LogRunResult::Completed : LogRunResult::Failed;
+    }
+    if (IsContainer(path) || IsFolder(path)) {
+        return RunInputs({path}, hooks, why);
     }
     logFileName_ = path;
     lastRefused_ = false;
@@ -101,7 +114,67 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
     members_.swap(members);
     articles_.swap(articles);
     identities_.swap(identities);
+    summary_ = {};
     // Statistics counted from a log always allow the derivation.
+    WarriorPrmCalc(members_);
+    prmUnsaved_ = true;
+    return result;
+}
+
+LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const LogRunHooks& hooks,
+                                std::string* why) {
+    if (paths.empty()) {
+        if (why) {
+            *why = "no input given";
+        }
+        return LogRunResult::Failed;
+    }
+    if (paths.size() == 1 && !IsContainer(paths[0]) && !IsFolder(paths[0])) {
+        return RunLog(paths[0], hooks, why);
+    }
+    lastRefused_ = false;
+    MemberList members;
+    ArticleList articles;
+    std::vector<ImportIdentity> identities;
+    ImportSummary summary;
+    LogRunResult result = LogRunResult::Failed;
+    try {
+        result = RunImports(paths, inputFormat_, members, articles, identities, hooks, why,
+                            importOptions_, &summary);
+    } catch (const std::exception& e) {
+        if (why) {
+            *why = e.what();
+        }
+        result = LogRunResult::Failed;
+    }
+    if (!summary.Read.empty()) {
+        lastFormat_ = summary.Read.front().second;
+    }
+    if (result == LogRunResult::Completed && articles.empty()) {
+        if (why) {
+            std::string names;
+            for (const std::string& p : paths) {
+                names += (names.empty() ? "" : ", ") + p;
+            }
+            *why = "no messages found in " + names;
+            if (summary.PassedOverCount > 0) {
+                *why += " (" + std::to_string(summary.PassedOverCount) +
+                        (summary.PassedOverCount == 1 ? " file" : " files") +
+                        " passed over as no discussion)";
+            }
+        }
+        lastRefused_ = true;
+        result = LogRunResult::Failed;
+    }
+    if (result != LogRunResult::Completed) {
+        return result;
+    }
+    logFileName_ = paths.front();
+    ClearGroups();
+    members_.swap(members);
+    articles_.swap(articles);
+    identities_.swap(identities);
+    summary_ = std::move(summary);
     WarriorPrmCalc(members_);
     prmUnsaved_ = true;
     return result;
@@ -114,6 +187,7 @@ bool Session::LoadParams(const std::string& path, std::string* why) {
         const bool ok = LoadParamFile(path, members_, why);
         if (ok) {
             identities_.clear();
+            summary_ = {};
         }
         return ok;
     } catch (const std::exception& e) {

@@ -64,6 +64,18 @@ public:
     // stay.
     LogRunResult RunLog(const std::string& path, const LogRunHooks& hooks = {},
                         std::string* why = nullptr);
+    // Runs several inputs as one discussion (RunImports): files, folders, compressed files and
+    // archives, in the order given; then derives the parameters. One path of a plain file runs
+    // as RunLog does, and RunLog of a folder, a compressed file or an archive runs here. A
+    // forum log or a battle parameter file among other inputs is refused. Only a completed run
+    // that finds a message replaces the members, articles and identities, empties both groups
+    // and marks the parameters unsaved; any other end leaves the session as it was. The log
+    // file name becomes the first path.
+    LogRunResult RunInputs(const std::vector<std::string>& paths, const LogRunHooks& hooks = {},
+                           std::string* why = nullptr);
+    // What the last completed run over several inputs, a folder or an archive read and passed
+    // over (empty after another completed run).
+    const ImportSummary& LastImportSummary() const { return summary_; }
     // The format every later run reads its input in; none lets the content decide.
     void SetInputFormat(std::optional<InputFormat> format) { inputFormat_ = format; }
     std::optional<InputFormat> InputFormatSet() const { return inputFormat_; }
@@ -102,6 +114,7 @@ private:
     BattleGroups groups_;
     std::unique_ptr<IRandomSource> random_;
     std::vector<ImportIdentity> identities_;
+    ImportSummary summary_;
     std::optional<InputFormat> inputFormat_;
     ImportOptions importOptions_;
     InputFormat lastFormat_ = InputFormat::Log;

@@ -18,8 +18,8 @@ struct TableArgs {
     TableFormat Format = TableFormat::Tsv;
 };
 
-// Parses "FILE [--sjis] [--format tsv|csv|json]" and the given number of further positional
-// arguments.
+// Parses "FILE... [--sjis] [--format tsv|csv|json]" and the given number of further positional
+// arguments after the FILEs.
 bool ParseArgs(const std::vector<std::string>& args, size_t positional, TableArgs& a,
                std::ostream& err, const std::string& usage) {
     bool formatGiven = false;
@@ -46,7 +46,7 @@ bool ParseArgs(const std::vector<std::string>& args, size_t positional, TableArg
         err << "veldramor-cli: JSON is always UTF-8; --sjis does not go with --format json\n";
         return false;
     }
-    if (a.Values.size() != positional) {
+    if (a.Values.size() < positional + 1) {
         err << "usage: " << usage << "\n";
         return false;
     }
@@ -113,11 +113,11 @@ JsonObject JsonRow(const TextOut& t, const std::array<TableColumn, N>& columns,
 
 int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TableArgs a;
-    if (!ParseArgs(args, 1, a, err, UsageOf("stats FILE"))) {
+    if (!ParseArgs(args, 0, a, err, UsageOf("stats FILE..."))) {
         return kExitUsage;
     }
     Session session;
-    if (const int rc = OpenInput(a.Values[0], session, "stats", err); rc != kExitOk) {
+    if (const int rc = OpenInput(a.Values, session, "stats", err); rc != kExitOk) {
         return rc;
     }
     const MemberList& members = session.Members();
@@ -142,11 +142,11 @@ int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TableArgs a;
-    if (!ParseArgs(args, 1, a, err, UsageOf("warriors FILE"))) {
+    if (!ParseArgs(args, 0, a, err, UsageOf("warriors FILE..."))) {
         return kExitUsage;
     }
     Session session;
-    if (const int rc = OpenInput(a.Values[0], session, "warriors", err); rc != kExitOk) {
+    if (const int rc = OpenInput(a.Values, session, "warriors", err); rc != kExitOk) {
         return rc;
     }
     const MemberList& members = session.Members();
@@ -170,18 +170,19 @@ int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::os
 
 int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TableArgs a;
-    if (!ParseArgs(args, 2, a, err, UsageOf("targets FILE ID"))) {
+    if (!ParseArgs(args, 1, a, err, UsageOf("targets FILE... ID"))) {
         return kExitUsage;
     }
-    const std::vector<std::string>& v = a.Values;
+    const std::string id = a.Values.back();
+    a.Values.pop_back();
     Session session;
-    if (const int rc = OpenInput(v[0], session, "targets", err); rc != kExitOk) {
+    if (const int rc = OpenInput(a.Values, session, "targets", err); rc != kExitOk) {
         return rc;
     }
     const MemberList& members = session.Members();
     int index = 0;
-    if (!FindMember(members, v[1], index)) {
-        err << "veldramor-cli: " << v[1] << " is not a member\n";
+    if (!FindMember(members, id, index)) {
+        err << "veldramor-cli: " << id << " is not a member\n";
         return kExitError;
     }
     const Member& member = *members[static_cast<size_t>(index)];
@@ -221,33 +222,37 @@ int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ost
 int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     (void)out;
     TableArgs a;
-    const std::vector<std::string>& v = a.Values;
-    const bool parsed = ParseArgs(args, 2, a, err, "veldramor-cli save FILE OUT");
+    const bool parsed = ParseArgs(args, 1, a, err, "veldramor-cli save FILE... OUT");
     if (!parsed || a.Sjis || a.Format != TableFormat::Tsv) {
         if (parsed) {
-            err << "usage: veldramor-cli save FILE OUT\n";
+            err << "usage: veldramor-cli save FILE... OUT\n";
         }
         return kExitUsage;
     }
-    if (v[1].empty()) {
-        err << "veldramor-cli save: OUT is an empty file name\nusage: veldramor-cli save FILE "
+    const std::string target = a.Values.back();
+    a.Values.pop_back();
+    if (target.empty()) {
+        err << "veldramor-cli save: OUT is an empty file name\nusage: veldramor-cli save FILE... "
                "OUT\n";
         return kExitUsage;
     }
-    if (const std::string clash = OutputClash({{"FILE", v[0], false}, {"OUT", v[1], true}});
-        !clash.empty()) {
-        err << "veldramor-cli save: " << clash << "\nusage: veldramor-cli save FILE OUT\n";
+    std::vector<CommandFile> named = {{"OUT", target, true}};
+    for (const std::string& file : a.Values) {
+        named.push_back({"FILE", file, false});
+    }
+    if (const std::string clash = OutputClash(named); !clash.empty()) {
+        err << "veldramor-cli save: " << clash << "\nusage: veldramor-cli save FILE... OUT\n";
         return kExitUsage;
     }
     Session session;
     // A battle parameter file loads as one, so that its members are what the save writes.
-    if (const int rc = OpenInput(v[0], session, "save", err); rc != kExitOk) {
+    if (const int rc = OpenInput(a.Values, session, "save", err); rc != kExitOk) {
         return rc;
     }
     std::string reason;
-    if (!session.SaveParams(v[1], &reason)) {
+    if (!session.SaveParams(target, &reason)) {
         // The window says 戦闘パラメータの保存が失敗しました。; the command line speaks English.
-        err << "veldramor-cli save: cannot write the battle parameter file " << v[1] << ": "
+        err << "veldramor-cli save: cannot write the battle parameter file " << target << ": "
             << reason << "\n";
         return kExitError;
     }

@@ -45,7 +45,7 @@ const char* const kUsageLine =
     "[--html OUT.html]";
 
 struct BattleArgs {
-    std::string File;
+    std::vector<std::string> Files;
     std::optional<std::string> A, B, Seed, Randoms, MaxTurns, Lang, Format, Timeline, Html;
     bool Sjis = false;
     TableFormat Output = TableFormat::Tsv;
@@ -70,7 +70,7 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
                                        {"--format", &a.Format},
                                        {"--timeline", &a.Timeline},
                                        {"--html", &a.Html}},
-                                      {{"--sjis", &a.Sjis}}, a.File, {"--a"});
+                                      {{"--sjis", &a.Sjis}}, a.Files, {"--a"});
     if (!why.empty()) {
         return Usage(err, why);
     }
@@ -96,7 +96,10 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
     if ((a.Timeline && a.Timeline->empty()) || (a.Html && a.Html->empty())) {
         return Usage(err, "--timeline and --html take a file name");
     }
-    std::vector<CommandFile> files = {{"FILE", a.File, false}};
+    std::vector<CommandFile> files;
+    for (const std::string& file : a.Files) {
+        files.push_back({"FILE", file, false});
+    }
     if (a.Randoms) {
         files.push_back({"--randoms", *a.Randoms, false});
     }
@@ -361,7 +364,7 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
 
     Session session;
-    if (const int rc = OpenInput(a.File, session, "battle", err); rc != kExitOk) {
+    if (const int rc = OpenInput(a.Files, session, "battle", err); rc != kExitOk) {
         return rc;
     }
     if (!SetUpGroups(session, *a.A, a.B, "battle", err)) {

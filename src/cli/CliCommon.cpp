@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <iconv.h>
 #include <iostream>
 #include <unistd.h>
@@ -141,6 +142,11 @@ std::optional<InputFormat> inputFormat;
 ImportOptions importOptions;
 std::string inputOptionsGiven;
 
+bool IsFolderPath(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
 void LogFailed(const Session& session, const std::string& why, std::ostream& err) {
     if (session.LastInputFormat() == InputFormat::Log) {
         err << "veldramor-cli: cannot read the forum log: " << why << "\n";
@@ -157,7 +163,13 @@ void SetInputFormatOverride(std::optional<InputFormat> format) {
 }
 
 void SetImportOptions(const ImportOptions& options) {
+    const uint64_t maxExpanded = importOptions.MaxExpanded;
     importOptions = options;
+    importOptions.MaxExpanded = maxExpanded;
+}
+
+void SetMaxExpanded(uint64_t bytes) {
+    importOptions.MaxExpanded = bytes;
 }
 
 std::string CsvColumnsRefusal(std::string_view columns) {
@@ -205,26 +217,51 @@ std::string InputOptionsRefusal(const std::string& file) {
            ": a FILE whose name ends in .wrp is always a battle parameter file";
 }
 
-int OpenInput(const std::string& file, Session& session, std::string_view command,
+int OpenInput(const std::vector<std::string>& files, Session& session, std::string_view command,
               std::ostream& err) {
-    if (const std::string why = InputOptionsRefusal(file); !why.empty()) {
-        err << "veldramor-cli " << command << ": " << why << "\n";
-        return kExitUsage;
+    for (const std::string& file : files) {
+        if (const std::string why = InputOptionsRefusal(file); !why.empty()) {
+            err << "veldramor-cli " << command << ": " << why << "\n";
+            return kExitUsage;
+        }
     }
-    return LoadInput(file, session, err) ? kExitOk : kExitError;
+    return LoadInput(files, session, err) ? kExitOk : kExitError;
 }
 
-bool LoadInput(const std::string& file, Session& session, std::ostream& err) {
+bool LoadInput(const std::vector<std::string>& files, Session& session, std::ostream& err) {
+    const std::string& file = files.front();
     std::string why;
     OpenResult result;
     {
         ProgressLine progress(err);
         session.SetInputFormat(inputFormat);
         session.SetImportOptions(importOptions);
-        result = session.Open(file, progress.Hooks(), &why);
+        if (files.size() == 1) {
+            result = session.Open(file, progress.Hooks(), &why);
+        } else {
+            result.Run = session.RunInputs(files, progress.Hooks(), &why);
+            result.Ok = result.Run == LogRunResult::Completed;
+        }
+    }
+    const ImportSummary& summary = session.LastImportSummary();
+    if (result.Ok && summary.PassedOverCount > 0) {
+        // Pictures, attachments and side files of an export: named, so that none goes unseen.
+        constexpr size_t kNamed = 5;
+        const std::vector<std::string>& passed = summary.PassedOver;
+        err << "veldramor-cli: passed over " << summary.PassedOverCount
+            << (summary.PassedOverCount == 1 ? " file" : " files") << " holding no discussion: ";
+        for (size_t i = 0; i < std::min(passed.size(), kNamed); ++i) {
+            err << (i > 0 ? ", " : "") << passed[i];
+        }
+        err << (summary.PassedOverCount > kNamed ? ", ...\n" : "\n");
     }
     if (result.Ok) {
         return true;
+    }
+    if (files.size() > 1 || IsContainer(file) || IsFolderPath(file)) {
+        err << "veldramor-cli: cannot import" << (session.LastRunRefused() ? ": " : " ") << why
+            << "\n";
+        return false;
     }
     if (result.Kind == InputKind::ParamFile) {
         // The window says 戦闘パラメータ読み出しが失敗しました。; the command line speaks English.
@@ -237,7 +274,7 @@ bool LoadInput(const std::string& file, Session& session, std::ostream& err) {
 }
 
 std::string ParseArgs(const std::vector<std::string>& args, const std::vector<ValueOption>& values,
-                      const std::vector<FlagOption>& flags, std::string& file,
+                      const std::vector<FlagOption>& flags, std::vector<std::string>& files,
                       const std::vector<std::string_view>& required) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -253,10 +290,7 @@ std::string ParseArgs(const std::vector<std::string>& args, const std::vector<Va
             if (arg.size() > 1 && arg[0] == '-') {
                 return "unknown option " + arg;
             }
-            if (!file.empty()) {
-                return "more than one FILE";
-            }
-            file = arg;
+            files.push_back(arg);
             continue;
         }
         if (option->Value->has_value()) {
@@ -267,7 +301,7 @@ std::string ParseArgs(const std::vector<std::string>& args, const std::vector<Va
         }
         *option->Value = args[++i];
     }
-    if (file.empty()) {
+    if (files.empty()) {
         return "FILE missing";
     }
     for (const std::string_view name : required) {

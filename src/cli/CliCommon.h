@@ -78,15 +78,19 @@ private:
 };
 
 // Opens FILE in the session (a battle parameter file when its name ends in exactly ".wrp",
-// otherwise a forum log), so that its members have their parameters. On failure writes a message
-// to err and returns false. Shows the progress of a log run on stderr when it is a terminal.
-bool LoadInput(const std::string& file, Session& session, std::ostream& err);
+// otherwise a forum log or another input), so that its members have their parameters; several
+// FILEs (or a folder, a compressed file, an archive) are read as one discussion. On failure
+// writes a message to err and returns false. Shows the progress of a run on stderr when it is a
+// terminal, and the inputs passed over as no discussion.
+bool LoadInput(const std::vector<std::string>& files, Session& session, std::ostream& err);
 
 // The format every later run of LoadInput reads its input in (--input-format); none
 // lets the content decide.
 void SetInputFormatOverride(std::optional<InputFormat> format);
 // The CSV column override of every later import (--csv-columns).
 void SetImportOptions(const ImportOptions& options);
+// The bound on the expanded size of compressed inputs of every later import (--max-expanded).
+void SetMaxExpanded(uint64_t bytes);
 
 // Why a --csv-columns value cannot be taken, or "": an item that is not ROLE=COLUMN with a known
 // role, a role given twice, or both body and size naming a column.
@@ -98,11 +102,11 @@ void SetInputOptionsGiven(std::string options);
 std::string InputOptionsRefusal(const std::string& file);
 // LoadInput as a command calls it: kExitUsage (after the usage line of the command) when the
 // input options do not apply to FILE, kExitError when it cannot be loaded, else kExitOk.
-int OpenInput(const std::string& file, Session& session, std::string_view command,
+int OpenInput(const std::vector<std::string>& files, Session& session, std::string_view command,
               std::ostream& err);
 
-// The arguments of a subcommand: options with a value, flags, and one FILE. Returns why they do
-// not parse (an unknown option, one given twice or without its value, a second FILE, no FILE, a
+// The arguments of a subcommand: options with a value, flags, and one FILE or more. Returns why
+// they do not parse (an unknown option, one given twice or without its value, no FILE, a
 // required option missing), or "".
 struct ValueOption {
     std::string_view Name;
@@ -113,7 +117,7 @@ struct FlagOption {
     bool* Set;
 };
 std::string ParseArgs(const std::vector<std::string>& args, const std::vector<ValueOption>& values,
-                      const std::vector<FlagOption>& flags, std::string& file,
+                      const std::vector<FlagOption>& flags, std::vector<std::string>& files,
                       const std::vector<std::string_view>& required);
 
 // A decimal whole number from min to max, nothing else.

@@ -164,8 +164,8 @@ int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostre
             files.push_back(a);
         }
     }
-    if (files.size() != 1) {
-        return GraphUsage(err, "one FILE is needed");
+    if (files.empty()) {
+        return GraphUsage(err, "FILE missing");
     }
     if (format == "png" && !target) {
         return GraphUsage(err, "PNG output needs -o OUT");
@@ -174,14 +174,16 @@ int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return GraphUsage(err, "-o needs a file name (without -o, DOT and SVG go to stdout)");
     }
     if (target) {
-        if (const std::string clash =
-                OutputClash({{"FILE", files[0], false}, {"-o", *target, true}});
-            !clash.empty()) {
+        std::vector<CommandFile> named = {{"-o", *target, true}};
+        for (const std::string& file : files) {
+            named.push_back({"FILE", file, false});
+        }
+        if (const std::string clash = OutputClash(named); !clash.empty()) {
             return GraphUsage(err, clash);
         }
     }
     Session session;
-    if (const int rc = OpenInput(files[0], session, "graph", err); rc != kExitOk) {
+    if (const int rc = OpenInput(files, session, "graph", err); rc != kExitOk) {
         return rc;
     }
     const ReplyGraph graph = BuildReplyGraph(session.Members(), filter);

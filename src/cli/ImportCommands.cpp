@@ -7,8 +7,8 @@
 namespace veldramor::cli {
 
 int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    static const char* const kUsage = "veldramor-cli ids FILE [--sjis] [--format tsv|csv|json]";
-    std::string file;
+    static const char* const kUsage = "veldramor-cli ids FILE... [--sjis] [--format tsv|csv|json]";
+    std::vector<std::string> files;
     bool sjis = false;
     TableFormat format = TableFormat::Tsv;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -20,24 +20,26 @@ int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 err << "veldramor-cli: --format takes tsv, csv or json\nusage: " << kUsage << "\n";
                 return kExitUsage;
             }
-        } else if ((a.size() > 1 && a[0] == '-' && a != "-") || !file.empty()) {
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             err << "usage: " << kUsage << "\n";
             return kExitUsage;
         } else {
-            file = a;
+            files.push_back(a);
         }
     }
-    if (file.empty() || (sjis && format == TableFormat::Json)) {
+    if (files.empty() || (sjis && format == TableFormat::Json)) {
         err << "usage: " << kUsage << "\n";
         return kExitUsage;
     }
+    const std::string& file = files.front();
     Session session;
-    if (InputKindOf(file) == InputKind::ParamFile && InputOptionsRefusal(file).empty()) {
+    if (files.size() == 1 && InputKindOf(file) == InputKind::ParamFile &&
+        InputOptionsRefusal(file).empty()) {
         err << "veldramor-cli: " << file
             << " is a battle parameter file: its member IDs are its own, there is nothing to map\n";
         return kExitError;
     }
-    if (const int rc = OpenInput(file, session, "ids", err); rc != kExitOk) {
+    if (const int rc = OpenInput(files, session, "ids", err); rc != kExitOk) {
         return rc;
     }
     if (session.LastInputFormat() == InputFormat::Log) {

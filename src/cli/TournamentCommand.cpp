@@ -25,7 +25,7 @@ const char* const kUsageLine =
     "[--threads T] [--max-turns N] [--lang ja|en] [--format tsv|csv|json] [--sjis]";
 
 struct TournamentArgs {
-    std::string File;
+    std::vector<std::string> Files;
     std::optional<std::string> A, B, Battles, Seed, Threads, MaxTurns, Lang, Format;
     bool Sjis = false;
 };
@@ -189,7 +189,7 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
                                        {"--max-turns", &a.MaxTurns},
                                        {"--lang", &a.Lang},
                                        {"--format", &a.Format}},
-                                      {{"--sjis", &a.Sjis}}, a.File, {"--a", "--battles"});
+                                      {{"--sjis", &a.Sjis}}, a.Files, {"--a", "--battles"});
     if (!why.empty()) {
         return Usage(err, why);
     }
@@ -228,7 +228,7 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
     const bool english = *language == MessageLanguage::English;
 
     Session session;
-    if (const int rc = OpenInput(a.File, session, "tournament", err); rc != kExitOk) {
+    if (const int rc = OpenInput(a.Files, session, "tournament", err); rc != kExitOk) {
         return rc;
     }
     if (!SetUpGroups(session, *a.A, a.B, "tournament", err)) {

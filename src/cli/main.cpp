@@ -19,32 +19,51 @@ const char* const kHelp =
     "Analyses a forum log (Shift-JIS text) or reads a battle parameter file and prints what the\n"
     "application shows. FILE is a battle parameter file when its name ends in exactly \".wrp\";\n"
     "otherwise its content decides: a mail archive, a chat export, a thread file, a CSV file, or\n"
-    "else a forum log (see \"inputs\" below).\n"
+    "else a forum log (see \"inputs\" below). Every command takes several FILEs (FILE...):\n"
+    "see \"several inputs\" below.\n"
     "\n"
     "commands:\n"
-    "  stats FILE [--sjis] [--format F]\n"
+    "  stats FILE... [--sjis] [--format F]\n"
     "                           the statistics table: one row per member in ascending ID order\n"
-    "  warriors FILE [--sjis] [--format F]\n"
+    "  warriors FILE... [--sjis] [--format F]\n"
     "                           the warrior table: the five battle parameters of every member\n"
-    "  targets FILE ID [--sjis] [--format F]\n"
+    "  targets FILE... ID [--sjis] [--format F]\n"
     "                           the comment targets of one member with both coefficients x 10000\n"
-    "  save FILE OUT            analyse FILE (a forum log or another input) and write the battle\n"
+    "  save FILE... OUT         analyse FILE (a forum log or another input) and write the battle\n"
     "                           parameter file OUT; from a battle parameter file, OUT gets the\n"
     "                           same members (the same bytes for a file this program wrote)\n"
-    "  battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE]\n"
+    "  battle FILE... --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE]\n"
     "         [--max-turns N] [--sjis] [--format F] [--timeline OUT.csv] [--html OUT.html]\n"
     "                           run one battle and print its message lines and battle tables\n"
-    "  graph FILE [--min-comments N] [--top N] [--format dot|svg|png] [-o OUT]\n"
+    "  graph FILE... [--min-comments N] [--top N] [--format dot|svg|png] [-o OUT]\n"
     "                           the reply graph of the members as DOT, SVG or PNG\n"
-    "  ids FILE [--sjis] [--format tsv|csv|json]\n"
+    "  ids FILE... [--sjis] [--format tsv|csv|json]\n"
     "                           for an imported FILE: source identity, member ID and handle of\n"
     "                           every member, in member ID order\n"
-    "  tournament FILE --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
+    "  tournament FILE... --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
     "         [--max-turns N] [--format tsv|csv|json] [--sjis]\n"
     "                           run N battles on worker threads and print the win rates\n"
     "\n"
     "  --input-format log|mbox|chat|dat|csv   read FILE in that format whatever its content\n"
     "                           (once; not for a FILE ending in .wrp)\n"
+    "  --max-expanded BYTES     the most bytes the compressed files and archives of one run\n"
+    "                           may grow by when expanded, all together (default 17179869184,\n"
+    "                           16 GiB); a compression bomb stops there with an error (once)\n"
+    "\n"
+    "several inputs: FILE... may name several files and folders. All their messages form one\n"
+    "discussion, read in the order given: a reply in one file to a message in another finds\n"
+    "it, and authors get their member IDs in order of first appearance, as if the files were\n"
+    "one. A folder is read in the order of its names, its folders in their place in that order.\n"
+    "Formats may be mixed; mail archives, chat exports and CSV files name message IDs per\n"
+    "format, and each thread file numbers its own posts. Compressed files (.gz, .bz2, .xz,\n"
+    ".zst) and archives (.zip, .tar with or without those, .7z), also inside each other, are\n"
+    "read as a stream, never unpacked to disk; their members count as inputs in the archive's\n"
+    "order. The content decides, never the name. Files in folders and members of archives\n"
+    "whose content is no discussion (pictures, attachments, side files such as users.json)\n"
+    "are passed over; stderr names them. A forum log is read on its own (its article numbers\n"
+    "are its own): with other inputs, in a folder or in an archive it is refused, as is a\n"
+    "battle parameter file among other inputs. Mail archives in compressed files are read in\n"
+    "stretches of about 8 MiB; another member is held whole while it is read (at most 1 GiB).\n"
     "\n"
     "inputs (other than forum logs): every message becomes an article of its author; a message\n"
     "that answers another is a comment on it, one whose parent is not in the file a comment with\n"
@@ -125,6 +144,29 @@ const char* const kHelp =
 
 int Run(std::vector<std::string> args);
 
+// Takes --max-expanded BYTES out of the arguments (once, for every command).
+int TakeMaxExpanded(std::vector<std::string>& args) {
+    using namespace veldramor::cli;
+    bool given = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--max-expanded") {
+            continue;
+        }
+        uint64_t bytes = 0;
+        if (given || i + 1 >= args.size() || !ParseWhole(args[i + 1], 1, UINT64_MAX, bytes)) {
+            std::cerr << "veldramor-cli: --max-expanded takes a number of bytes from 1 to "
+                         "18446744073709551615, once\n";
+            return kExitUsage;
+        }
+        given = true;
+        SetMaxExpanded(bytes);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 // Runs the command with its output through a buffer that keeps the first write error, then
@@ -163,6 +205,9 @@ int Run(std::vector<std::string> args) {
     // The input options apply to every command; each may be given once.
     std::optional<std::string> columns;
     std::optional<veldramor::InputFormat> format;
+    if (const int rc = TakeMaxExpanded(args); rc != kExitOk) {
+        return rc;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         const bool isColumns = args[i] == "--csv-columns";
         if (!isColumns && args[i] != "--input-format") {

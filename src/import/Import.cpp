@@ -400,6 +400,11 @@ LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& 
 
 namespace import {
 
+void ReadText(InputFormat format, MappedFile& file, MessageSink& sink,
+              const ImportOptions& options) {
+    Read(format, file, sink, options);
+}
+
 namespace {
 
 // The mappings guarded against SIGBUS, read by the handler without a lock: a slot is filled end
@@ -505,6 +510,7 @@ MappedFile::MappedFile(const std::string& path) {
             throw ImportError(std::string("cannot read the file: ") + std::strerror(errno));
         }
         data_ = static_cast<const char*>(p);
+        mapped_ = true;
         try {
             guard_ = TakeBusGuard(data_, size_);
         } catch (const ImportError&) {
@@ -516,17 +522,25 @@ MappedFile::MappedFile(const std::string& path) {
     }
 }
 
+MappedFile::MappedFile(std::string_view text, const Origin& origin)
+    : data_(text.data()), size_(text.size()), origin_(origin) {}
+
 MappedFile::~MappedFile() {
     if (guard_ >= 0) {
         GiveBackBusGuard(guard_);
     }
-    if (data_ != nullptr) {
+    if (mapped_) {
         ::munmap(const_cast<char*>(data_), size_);
     }
-    ::close(fd_);
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
 }
 
 void MappedFile::Verify() const {
+    if (fd_ < 0) {
+        return; // a text in memory: nothing can change under it
+    }
     if (guard_ >= 0 && busGuards[static_cast<size_t>(guard_)].lost.load()) {
         throw ImportError("the file was cut short while it was read, or a part of it could not "
                           "be read; nothing of it was taken");
@@ -548,7 +562,7 @@ void MappedFile::Release(size_t upTo) {
     const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     const size_t end = std::min(upTo, size_) / page * page;
     // Only in large steps: each call costs a system call.
-    if (data_ != nullptr && end >= released_ + (size_t{8} << 20)) {
+    if (mapped_ && end >= released_ + (size_t{8} << 20)) {
         ::madvise(const_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
         released_ = end;
     }
@@ -557,7 +571,7 @@ void MappedFile::Release(size_t upTo) {
 void MappedFile::ReleaseFrom(size_t from) {
     const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     const size_t start = std::min(from, size_) / page * page;
-    if (data_ != nullptr && start < size_) {
+    if (mapped_ && start < size_) {
         ::madvise(const_cast<char*>(data_) + start, size_ - start, MADV_DONTNEED);
     }
 }
@@ -666,12 +680,38 @@ void MessageSink::Grow() {
 }
 
 bool MessageSink::HasKey(std::string_view key) const {
-    return FindKey(key, TextHash64(key)) >= 0;
+    std::string buf;
+    const std::string_view scoped = Scoped(key, buf);
+    return FindKey(scoped, TextHash64(scoped)) >= 0;
+}
+
+void MessageSink::SetKeySpace(std::string_view space) {
+    space_.clear();
+    if (!space.empty()) {
+        // A byte no reader gives in an ID, so that no key of the first space looks like it.
+        space_.append(1, '\0').append(space).append(1, '\0');
+    }
+}
+
+std::string_view MessageSink::Scoped(std::string_view key, std::string& buf) const {
+    if (space_.empty() || key.empty()) {
+        return key;
+    }
+    buf.assign(space_).append(key);
+    return buf;
+}
+
+void MessageSink::SetProgressSpan(uint64_t base, uint64_t span, uint64_t length) {
+    progressBase_ = base;
+    progressSpan_ = span;
+    progressLength_ = length;
 }
 
 void MessageSink::Add(const Message& m, const Place& where) {
-    Take(m.Key, m.Key.empty() ? 0 : TextHash64(m.Key), m.HasParent, m.Parent,
-         m.HasParent ? TextHash64(m.Parent) : 0, Author(m.Author, m.Handle), m.Size, where);
+    const std::string_view key = Scoped(m.Key, scopedKey_);
+    const std::string_view parent = m.HasParent ? Scoped(m.Parent, scopedParent_) : m.Parent;
+    Take(key, key.empty() ? 0 : TextHash64(key), m.HasParent, parent,
+         m.HasParent ? TextHash64(parent) : 0, Author(m.Author, m.Handle), m.Size, where);
 }
 
 void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first) {
@@ -707,9 +747,21 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
         }
         const MessageBatch::Entry& e = batch.entries_[i];
         const bool hasParent = e.parentLen != MessageBatch::kNoParent;
-        Take(text.substr(e.keyOff, e.keyLen), e.keyHash, hasParent,
-             hasParent ? text.substr(e.parentOff, e.parentLen) : std::string_view(), e.parentHash,
-             author[static_cast<size_t>(e.author)], e.size, Place{unit, first + i});
+        std::string_view key = text.substr(e.keyOff, e.keyLen);
+        std::string_view parent =
+            hasParent ? text.substr(e.parentOff, e.parentLen) : std::string_view();
+        uint64_t keyHash = e.keyHash;
+        uint64_t parentHash = e.parentHash;
+        if (!space_.empty()) {
+            key = Scoped(key, scopedKey_);
+            keyHash = key.empty() ? 0 : TextHash64(key);
+            if (hasParent) {
+                parent = Scoped(parent, scopedParent_);
+                parentHash = TextHash64(parent);
+            }
+        }
+        Take(key, keyHash, hasParent, parent, parentHash, author[static_cast<size_t>(e.author)],
+             e.size, Place{unit, first + i});
     }
 }
 
@@ -939,8 +991,15 @@ bool MessageSink::Continue(size_t offset) {
     if (hooks_.yield) {
         hooks_.yield();
     }
+    uint64_t at = offset;
+    if (progressLength_ > 0) {
+        at = progressBase_ + static_cast<uint64_t>(static_cast<long double>(std::min<uint64_t>(
+                                                       offset, progressLength_)) *
+                                                   static_cast<long double>(progressSpan_) /
+                                                   static_cast<long double>(progressLength_));
+    }
     if (fileSize_ > 0) {
-        Progress(static_cast<int>(static_cast<uint64_t>(offset) * 1000 / fileSize_));
+        Progress(static_cast<int>(std::min<uint64_t>(at, fileSize_) * 1000 / fileSize_));
     }
     return !Aborted();
 }

@@ -99,6 +99,9 @@ CsvColumnGuess GuessCsvColumns(const std::string& path, size_t previewRows);
 std::string CsvColumnsOverride(const std::vector<std::string>& header,
                                const std::vector<int>& roles);
 
+// The bound on the expanded size of compressed inputs of one run unless one is set: 16 GiB.
+constexpr uint64_t kDefaultMaxExpanded = uint64_t{16} << 30;
+
 struct ImportOptions {
     // Which CSV column has which role, "id=COL,author=COL,handle=COL,parent=COL,body=COL" (or
     // size=COL), for the roles the column names do not tell; empty to go by the names alone.
@@ -108,6 +111,10 @@ struct ImportOptions {
     // result.
     int Threads = 0;
     size_t PieceBytes = 0;
+    // The most bytes the compressed files and archives of one run may grow by when expanded,
+    // all together (beyond the bytes of the files themselves): a compression bomb stops there
+    // with an error.
+    uint64_t MaxExpanded = kDefaultMaxExpanded;
 };
 
 // Runs an import of one file in a format other than the forum log into lists built aside, with
@@ -117,5 +124,54 @@ LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& 
                        ArticleList& articles, std::vector<ImportIdentity>& identities,
                        const LogRunHooks& hooks, std::string* error = nullptr,
                        const ImportOptions& options = {});
+
+// Whether a file (or the first bytes of one) is a compressed file or an archive that the import
+// reads through: gzip, bzip2, xz or zstd compression, a zip, tar or 7z archive. False for a file
+// that cannot be read.
+bool IsContainerOf(std::string_view head);
+bool IsContainer(const std::string& path);
+
+// What a run over several inputs met besides the messages. The names are kept of the first
+// kSummaryNames of each list only, so that an archive of millions of members takes no memory
+// for them; the counts are whole.
+struct ImportSummary {
+    static constexpr size_t kSummaryNames = 1000;
+    // The inputs read, a file or "CONTAINER: MEMBER", with the format each was read in.
+    std::vector<std::pair<std::string, InputFormat>> Read;
+    size_t ReadCount = 0;
+    // Files in folders and members of archives passed over as no discussion (pictures,
+    // attachments, side files), and unreadable ones (encrypted members, links, devices).
+    std::vector<std::string> PassedOver;
+    size_t PassedOverCount = 0;
+    void AddRead(const std::string& name, InputFormat format) {
+        if (ReadCount++ < kSummaryNames) {
+            Read.emplace_back(name, format);
+        }
+    }
+    void AddPassedOver(const std::string& name) {
+        if (PassedOverCount++ < kSummaryNames) {
+            PassedOver.push_back(name);
+        }
+    }
+};
+
+// Runs an import of several inputs as one discussion: files, folders (every file within, in the
+// order of their names, a folder's folders in their place in that order) and compressed files
+// and archives (read as a stream, their members in the archive's order; a member that is itself
+// compressed or an archive is read through as well). The messages of all inputs are taken in
+// that order, so that member IDs follow the first appearance of each author and a reply finds
+// its parent in any input: mail archives, chat exports and CSV files name message IDs of one
+// space per format, a thread file numbers its own posts. Without a format each input's content
+// decides; with one, every input is read in it. Files in folders and members of archives whose
+// content matches no format are passed over and counted. A forum log is read on its own only:
+// one among other inputs, inside a folder or an archive is refused, as is a battle parameter
+// file. Mail archives in containers are read in stretches of a few MiB; other formats a member
+// at a time. Only a completed run replaces members, articles and identities; error receives a
+// reason on failure.
+LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<InputFormat> format,
+                        MemberList& members, ArticleList& articles,
+                        std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
+                        std::string* error = nullptr, const ImportOptions& options = {},
+                        ImportSummary* summary = nullptr);
 
 } // namespace veldramor

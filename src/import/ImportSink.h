@@ -25,9 +25,22 @@ namespace veldramor::import {
 // process with SIGBUS at the next touch of a page it lost. The mapping is guarded instead: such a
 // touch finds zeros from that page to the end of the mapping, the readers finish over them, and
 // Verify tells what happened.
+//
+// A stretch of text already in memory (a window of a decompressed stream) reads through the same
+// interface: it has no file to verify or pages to let go, and its origin tells where in its input
+// it starts, for the numbers of lines and messages in errors.
 class MappedFile {
 public:
     explicit MappedFile(const std::string& path); // throws ImportError
+    // Where a text in memory starts in its input: its byte offset, the number of its first line
+    // (from 1) and how many messages came before it.
+    struct Origin {
+        uint64_t Offset = 0;
+        size_t Line = 1;
+        size_t Messages = 0;
+    };
+    // A text in memory, which must outlive the object.
+    MappedFile(std::string_view text, const Origin& origin);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
@@ -62,11 +75,14 @@ public:
     // Lets the pages from there to the end go as well, such as those a look ahead touched; they
     // are read again when needed. The kernel may map a large block of the file for one touch.
     void ReleaseFrom(size_t from);
+    const Origin& Start() const { return origin_; }
 
 private:
     int fd_ = -1;
     const char* data_ = nullptr;
     size_t size_ = 0;
+    bool mapped_ = false;
+    Origin origin_;
     size_t released_ = 0;
     int64_t modifiedNs_ = 0; // the file's modification time when mapped
     int guard_ = -1;         // the slot of the bus error handler's table guarding the mapping
@@ -281,6 +297,12 @@ public:
     bool Aborted() const { return hooks_.abortFlag != nullptr && *hooks_.abortFlag; }
     // Whether a message with that key has been taken (first one wins on duplicates).
     bool HasKey(std::string_view key) const;
+    // The space of message IDs the messages that follow name theirs in: an input's IDs are
+    // compared with those of other inputs in the same space only (empty: the first space).
+    void SetKeySpace(std::string_view space);
+    // How the offsets that Continue gets map to the progress of the whole run: offset o of a
+    // text of the given length stands at base + o * span / length of the run's size.
+    void SetProgressSpan(uint64_t base, uint64_t span, uint64_t length);
 
     // Finishes the statistics: the replies that waited, then the remaining passes of the log run.
     LogRunResult Build(MemberList& members, ArticleList& articles,
@@ -322,8 +344,16 @@ private:
     void Grow();
     void Progress(int value);
 
+    // A key as stored in a space other than the first: the space's prefix, then the key.
+    std::string_view Scoped(std::string_view key, std::string& buf) const;
+
     const LogRunHooks& hooks_;
     size_t fileSize_;
+    std::string space_; // the prefix of the current key space, empty for the first
+    std::string scopedKey_, scopedParent_;
+    uint64_t progressBase_ = 0;
+    uint64_t progressSpan_ = 0;
+    uint64_t progressLength_ = 0;
     int shown_ = -1;
     size_t count_ = 0;
     LargeText arena_;
@@ -373,10 +403,17 @@ int ReaderThreads(int asked);
 // The mail and chat readers read pieces of pieceBytes on that many threads; with one thread, or
 // a file of one piece, they read it as one.
 void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes);
+// Where the last message of a stretch of a mail archive starts: the last "From " line that
+// separates two messages and whose whole line the stretch holds, or npos.
+// Separators before from are not looked for.
+size_t MboxLastSeparator(std::string_view text, size_t from = 0);
 void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes);
 void ReadDat(MappedFile& file, MessageSink& sink);
 // columns: the --csv-columns override ("id=COL,author=COL,..."), or empty.
 void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns);
+// Reads a text in a format other than the forum log into the sink with that format's reader.
+void ReadText(InputFormat format, MappedFile& file, MessageSink& sink,
+              const ImportOptions& options);
 // Whether the first line of a text is a CSV header whose columns give every needed role.
 bool CsvHeaderHasRoles(std::string_view text);
 // Whether a text begins as a table: a header row of two or more columns, then two or more rows

@@ -752,6 +752,7 @@ struct Reader {
     std::string buf;
     Fields fields;
     std::string keyBuf, parentBuf;
+    size_t firstLine = 1; // the number of the text's first line in its input
 
     // Reads the message after the "From " line at pos, number index, into the sink; returns
     // where the next "From " line starts (or the end of the text). An error names the line of
@@ -761,7 +762,8 @@ struct Reader {
         try {
             return TakeMessage(text, pos, index, sink);
         } catch (const ImportError& e) {
-            throw ImportError("line " + std::to_string(LineAt(text, pos)) + ", " + e.what());
+            throw ImportError("line " + std::to_string(LineAt(text, pos) + firstLine - 1) + ", " +
+                              e.what());
         }
     }
 
@@ -836,6 +838,7 @@ struct Reader {
 void ReadFrom(MappedFile& file, MessageSink& sink, size_t pos, size_t index) {
     const std::string_view text = file.Text();
     Reader reader;
+    reader.firstLine = file.Start().Line;
     while (pos < text.size()) {
         pos = reader.Take(text, pos, ++index, sink);
         file.Release(pos);
@@ -846,6 +849,17 @@ void ReadFrom(MappedFile& file, MessageSink& sink, size_t pos, size_t index) {
 }
 
 } // namespace
+
+size_t MboxLastSeparator(std::string_view text, size_t from) {
+    for (size_t at = text.rfind("\nFrom "); at != std::string_view::npos && at > 0 && at >= from;
+         at = text.rfind("\nFrom ", at - 1)) {
+        // Only a separator whose whole line is there tells what it is.
+        if (text.find('\n', at + 1) != std::string_view::npos && IsSeparator(text, at + 1)) {
+            return at + 1;
+        }
+    }
+    return std::string_view::npos;
+}
 
 void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes) {
     static std::once_flag once;
@@ -876,11 +890,12 @@ void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
         }
     }
     if (pieces.size() < 2) {
-        ReadFrom(file, sink, 0, 0);
+        ReadFrom(file, sink, 0, file.Start().Messages);
         return;
     }
-    auto makeReader = [text]() -> PieceReader {
+    auto makeReader = [text, firstLine = file.Start().Line]() -> PieceReader {
         auto reader = std::make_shared<Reader>();
+        reader->firstLine = firstLine;
         return [text, reader](const Piece& piece, MessageBatch& batch) {
             size_t index = 0;
             for (size_t pos = piece.begin; pos < piece.end;) {
@@ -889,7 +904,7 @@ void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
             return true;
         };
     };
-    size_t messages = 0;
+    size_t messages = file.Start().Messages;
     const size_t done = ReadPieces(pieces, threads, makeReader, file, sink, "message", messages);
     // A piece with an error is read again here, so that the error names its message.
     if (done < pieces.size() && !sink.Aborted()) {

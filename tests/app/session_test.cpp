@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -65,7 +66,7 @@ TEST(Session, RunSaveAndLoadFlow) {
     EXPECT_EQ(session.Members()[0]->LifeForce, 218);
 }
 
-// Issue 32, item 1: a battle parameter file run as a log (the window's log selection, a drop
+// A battle parameter file run as a log (the window's log selection, a drop
 // through the log path) loads as what it is, so that a save after it writes its members: the
 // same bytes for a file the program wrote. The run keeps the unsaved mark and the log's name.
 TEST(Session, ParameterFileRunAsALogLoadsAndSavesItsMembers) {
@@ -307,4 +308,58 @@ TEST(Session, RunsThatFindNothingAreRefusedAndKeepTheMembers) {
         EXPECT_FALSE(session.Open(dir.File("missing.log")).Ok);
         EXPECT_FALSE(session.LastRunRefused());
     }
+}
+
+// Several inputs, a folder among them, run as one discussion; a refused run (a forum log among
+// them, or nothing found) keeps the members, the groups and the unsaved mark as they were.
+TEST(Session, SeveralInputsRunAsOneAndRefusalsKeepEverything) {
+    vdtest::TempDir dir;
+    const std::string mail = "From ann@x Mon Jan  1 00:00:00 2024\nFrom: ann@x\nMessage-ID: <1@x>\n"
+                             "\nhello\n\n";
+    const std::string reply = "From bob@x Mon Jan  1 00:00:00 2024\nFrom: bob@x\nMessage-ID: "
+                              "<2@x>\nIn-Reply-To: <1@x>\n\nyes\n";
+    const std::string a = dir.File("a.mbox");
+    std::filesystem::create_directories(dir.File("more"));
+    const std::string b = dir.File("more/b.mbox");
+    vdtest::WriteFile(a, mail);
+    vdtest::WriteFile(b, reply);
+    vdtest::WriteFile(dir.File("more/logo.png"), std::string("\x89PNG\r\n\x1A\n\0\0", 10));
+    const std::string log = dir.File("forum.log");
+    vdtest::WriteFile(log, vdtest::WorkedExampleLog());
+
+    Session session;
+    std::string why;
+    ASSERT_EQ(session.RunInputs({a, dir.File("more")}, {}, &why), LogRunResult::Completed) << why;
+    ASSERT_EQ(session.Members().size(), 2u);
+    EXPECT_EQ(session.Identities().size(), 2u);
+    EXPECT_EQ(session.LastInputFormat(), InputFormat::Mbox);
+    EXPECT_EQ(session.LogFileName(), a);
+    EXPECT_EQ(session.LastImportSummary().Read.size(), 2u);
+    EXPECT_EQ(session.LastImportSummary().PassedOver,
+              std::vector<std::string>{dir.File("more/logo.png")});
+    int32_t comments = 0;
+    for (const auto& m : session.Members()) {
+        comments += m->CommentedCount;
+    }
+    EXPECT_EQ(comments, 1); // bob's reply found ann's message in the other file
+    EXPECT_TRUE(session.PrmUnsaved());
+    ASSERT_TRUE(session.SaveParams(dir.File("x.wrp")));
+    session.GroupAdd(1, RowsOf(session.Members()));
+    const size_t grouped = session.Groups().BattleList[1].size();
+    ASSERT_EQ(grouped, 2u);
+
+    const std::vector<std::vector<std::string>> refused = {
+        {a, log}, {dir.File("more/logo.png"), dir.File("more/logo.png")}};
+    for (const auto& paths : refused) {
+        why.clear();
+        EXPECT_EQ(session.RunInputs(paths, {}, &why), LogRunResult::Failed);
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(session.Members().size(), 2u);
+        EXPECT_EQ(session.Groups().BattleList[1].size(), grouped);
+        EXPECT_FALSE(session.PrmUnsaved());
+    }
+    // One folder alone runs through the same path as several inputs.
+    ASSERT_EQ(session.RunLog(dir.File("more"), {}, &why), LogRunResult::Completed) << why;
+    EXPECT_EQ(session.Members().size(), 1u);
+    EXPECT_TRUE(session.Groups().BattleList[1].empty());
 }

@@ -77,7 +77,7 @@ TEST_F(AnalysisCli, SaveThenReadTheParameterFile) {
         << asLog.err;
 }
 
-// Issue 32, item 1: a save from a battle parameter file writes the same members, a byte-for-byte
+// A save from a battle parameter file writes the same members, a byte-for-byte
 // copy of a file the program wrote (every bundled sample), never an empty list.
 TEST_F(AnalysisCli, SaveOfAParameterFileCopiesItByteForByte) {
     const std::vector<std::string> inputs = {
@@ -129,7 +129,7 @@ TEST_F(AnalysisCli, Errors) {
         EXPECT_TRUE(r.out.empty());
     }
     vdtest::WriteFile(dir_.File("bad.wrp"), "\x05");
-    // Issue 32, item 10: the command line speaks English, also about parameter files.
+    // The command line speaks English, also about parameter files.
     const Result bad = Call(CmdStats, {dir_.File("bad.wrp")});
     EXPECT_NE(bad.err.find("veldramor-cli: cannot read the battle parameter file " +
                            dir_.File("bad.wrp") + ": the file ends before the member count"),

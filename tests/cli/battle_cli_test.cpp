@@ -60,7 +60,6 @@ TEST_F(BattleCli, UsageErrors) {
         {log_},
         {log_, "--a"},
         {"--a", "AAA00001,BBB00002"},
-        {log_, log_, "--a", "AAA00001,BBB00002"},
         {log_, "--a", "AAA00001,BBB00002", "--bogus"},
         {log_, "--a", "AAA00001", "--a", "BBB00002"},
         {log_, "--a", "AAA00001,BBB00002", "--seed", "1", "--randoms", "r"},
@@ -79,7 +78,7 @@ TEST_F(BattleCli, UsageErrors) {
     }
 }
 
-// Issue 32, item 8: a roster that cannot be is a usage error naming the problem, found before the
+// A roster that cannot be is a usage error naming the problem, found before the
 // input is read (the input here does not exist).
 TEST_F(BattleCli, RosterErrorsAreUsageErrors) {
     const std::string none = dir_.File("none.log");

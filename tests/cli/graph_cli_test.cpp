@@ -148,8 +148,7 @@ TEST_F(GraphCli, PicturesBeyondTheBoundsAreRefusedAtOnce) {
 
 TEST_F(GraphCli, UsageErrors) {
     const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
-        {{}, "one FILE"},
-        {{log_, log_}, "one FILE"},
+        {{}, "FILE missing"},
         {{log_, "--format", "gif"}, "--format takes dot, svg or png"},
         {{log_, "--format", "png"}, "PNG output needs -o"},
         {{log_, "--top"}, "--top needs a value"},

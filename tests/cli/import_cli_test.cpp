@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -148,4 +149,70 @@ TEST_F(ImportCli, TheProgramTakesTheFormatAndColumnOptions) {
     EXPECT_EQ(run("stats --input-format csv " + odd), kExitError);
     EXPECT_EQ(run("stats --csv-columns id=post,author=who,body=words " + odd), kExitOk);
     EXPECT_EQ(run("stats " + odd + " --csv-columns"), kExitUsage);
+    // The bound on what compressed data grow by: a number of bytes from 1, once.
+    const std::string long_ = dir_.File("long.csv");
+    vdtest::WriteFile(long_, "id,author,body\n1,u1," + std::string(100000, 'x') + "\n");
+    const std::string gz = long_ + ".gz";
+    ASSERT_EQ(std::system(("gzip -c '" + long_ + "' > '" + gz + "'").c_str()), 0);
+    EXPECT_EQ(run("stats " + gz + " --max-expanded 100000"), kExitOk);
+    EXPECT_EQ(run("stats " + gz + " --max-expanded 10000"), kExitError);
+    for (const char* bad : {"0", "-1", "1e3", "", "18446744073709551616"}) {
+        EXPECT_EQ(run("stats " + gz + " --max-expanded '" + bad + "'"), kExitUsage) << bad;
+    }
+    EXPECT_EQ(run("stats " + gz + " --max-expanded 5 --max-expanded 5"), kExitUsage);
+}
+
+// Several FILEs, a folder and a .tar.gz of the same mail give every command the table of the
+// messages in one file; a forum log among them is refused, and files passed over are named.
+TEST_F(ImportCli, SeveralInputsFoldersAndArchivesReadAsOne) {
+    const std::string first = "From ann@x Mon Jan  1 00:00:00 2024\nFrom: Ann <ann@x>\n"
+                              "Message-ID: <1@x>\n\nhello there\n\n";
+    const std::string second = "From bob@x Mon Jan  1 00:00:00 2024\nFrom: Bob <bob@x>\n"
+                               "Message-ID: <2@x>\nIn-Reply-To: <1@x>\n\nyes indeed\n\n";
+    const std::string whole = dir_.File("whole.mbox");
+    vdtest::WriteFile(whole, first + second);
+    std::filesystem::create_directories(dir_.File("list/2024"));
+    vdtest::WriteFile(dir_.File("list/2024/01.mbox"), first);
+    vdtest::WriteFile(dir_.File("list/2024/02.mbox"), second);
+    vdtest::WriteFile(dir_.File("list/notes.txt"), "nothing to read here\n");
+    // tar and gzip are part of every Debian system.
+    const std::string tgz = dir_.File("list.tar.gz");
+    ASSERT_EQ(std::system(("tar -czf '" + tgz + "' -C '" + dir_.File("") + "' list").c_str()), 0);
+
+    const Result expected = Call(CmdStats, {whole});
+    ASSERT_EQ(expected.rc, kExitOk) << expected.err;
+    const std::vector<std::vector<std::string>> inputs = {
+        {dir_.File("list/2024/01.mbox"), dir_.File("list/2024/02.mbox")},
+        {dir_.File("list")},
+        {tgz}};
+    for (const auto& files : inputs) {
+        const Result r = Call(CmdStats, files);
+        EXPECT_EQ(r.rc, kExitOk) << r.err;
+        EXPECT_EQ(r.out, expected.out);
+    }
+    EXPECT_NE(Call(CmdStats, {dir_.File("list")})
+                  .err.find("passed over 1 file holding no "
+                            "discussion: " +
+                            dir_.File("list/notes.txt")),
+              std::string::npos);
+    // The trailing ID of targets and OUT of save follow the FILEs.
+    const Result ids = Call(CmdIds, {tgz});
+    ASSERT_EQ(ids.rc, kExitOk) << ids.err;
+    const std::string bob = ids.out.substr(ids.out.find("bob@x\t") + 6, 8);
+    EXPECT_EQ(
+        Call(CmdTargets, {dir_.File("list/2024/01.mbox"), dir_.File("list/2024/02.mbox"), bob}).out,
+        Call(CmdTargets, {whole, bob}).out);
+    const std::string wrp = dir_.File("out.wrp");
+    ASSERT_EQ(Call(CmdSave, {tgz, whole, wrp}).rc, kExitOk);
+    EXPECT_TRUE(std::filesystem::exists(wrp));
+
+    const std::string log = std::string(VD_SOURCE_DIR) + "/examples/sample.log";
+    const Result mixed = Call(CmdWarriors, {whole, log});
+    EXPECT_EQ(mixed.rc, kExitError);
+    EXPECT_NE(mixed.err.find(log + ": it reads as a forum log, which is read on its own"),
+              std::string::npos)
+        << mixed.err;
+    EXPECT_TRUE(mixed.out.empty());
+    const Result clash = Call(CmdSave, {whole, tgz, tgz});
+    EXPECT_EQ(clash.rc, kExitUsage);
 }

@@ -261,7 +261,7 @@ TEST(GraphRender, FailuresAreReportedNotThrown) {
     EXPECT_TRUE(RenderGraph({"digraph { a -> b }", {"svg"}, false}).Ok);
 }
 
-// Issue 32, item 6: a layout or picture beyond the bounds fails at once with TooLarge and says
+// A layout or picture beyond the bounds fails at once with TooLarge and says
 // how large it is; within them the stages are told in order; the bound of the picture is its
 // pixels at the graph's resolution.
 TEST(GraphRender, BoundsOfTheLayoutAndThePicture) {

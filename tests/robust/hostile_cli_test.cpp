@@ -1,4 +1,4 @@
-// The hostile probe of issue 32 against the real veldramor-cli: outputs that name an input or each
+// Hostile use of the real veldramor-cli: outputs that name an input or each
 // other, outputs that cannot be written, rosters and options that contradict themselves, and the
 // messages of each. Every case is a row of a table: the arguments, the exit code, a text stderr
 // must hold, and the files that must be left as they were.
@@ -214,7 +214,7 @@ TEST_F(HostileCli, OutputsNamingAnInputOrEachOther) {
     EXPECT_EQ(Cli({"save", "x.log", "sub/x.wrp"}).exitCode, 0);
 }
 
-// Issue 32, item 6: on a terminal the layout shows what it does and how long it has run, and
+// On a terminal the layout shows what it does and how long it has run, and
 // Ctrl+C ends it at once, leaving no file behind. Standard error is a pseudo-terminal here, so
 // that the signal is sent once the program says it is laying out or drawing.
 TEST_F(HostileCli, InterruptEndsALayoutPromptly) {
@@ -275,7 +275,7 @@ TEST_F(HostileCli, InterruptEndsALayoutPromptly) {
     }
 }
 
-// Issue 32, item 7: every command checks its output. A full disk (a file size limit here) and
+// Every command checks its output. A full disk (a file size limit here) and
 // /dev/full say "cannot write the output" and why, exit code 1; a pipe whose reader has gone ends
 // the command quietly, by SIGPIPE or, with SIGPIPE ignored, with exit code 141. A battle whose
 // output fails stops instead of running on.
@@ -336,7 +336,7 @@ TEST_F(HostileCli, OutputThatCannotBeWritten) {
     }
 }
 
-// Issue 32, item 9: input options that contradict themselves or do not apply are usage errors
+// Input options that contradict themselves or do not apply are usage errors
 // with a message, as a repeated --a is; the file is not read.
 TEST_F(HostileCli, ConflictingInputOptions) {
     const std::string csv = std::string(VD_SOURCE_DIR) + "/examples/sample.csv";
@@ -403,7 +403,7 @@ TEST_F(HostileCli, ConflictingInputOptions) {
     RunCases(cases);
 }
 
-// Issue 32, item 10: each message says what is really wrong, in English.
+// Each message says what is really wrong, in English.
 TEST_F(HostileCli, MessagesSayWhatIsWrong) {
     fs::create_directory(File("folder"));
     vdtest::WriteFile(File("float.json"),

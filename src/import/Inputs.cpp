@@ -1,0 +1,557 @@
+// Several inputs read as one discussion: files, folders, and compressed files and archives read
+// through libarchive as a stream, never unpacked to disk.
+#include "import/Import.h"
+
+#include "import/ImportSink.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veldramor {
+
+namespace {
+
+using import::MappedFile;
+using import::MessageSink;
+
+constexpr size_t kHeadBytes = size_t{64} << 10;
+// A mail archive in a container is read in stretches of about this size, cut where a message
+// starts; a stretch grows past it only as far as one message needs, up to the largest a message
+// may be (32 MiB) with its header and a little more.
+constexpr size_t kWindowBytes = size_t{8} << 20;
+constexpr size_t kMaxWindowBytes = size_t{40} << 20;
+// The other formats are read a member at a time, held whole up to this size.
+constexpr size_t kMaxHeldBytes = size_t{1} << 30;
+constexpr size_t kBlockBytes = size_t{1} << 20;
+// Containers within containers, as deep as real exports go.
+constexpr int kMaxDepth = 8;
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string Bytes(uint64_t n) {
+    return std::to_string(n) + " bytes";
+}
+
+struct ArchiveFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
+
+ArchivePtr NewArchiveReader() {
+    ArchivePtr a(archive_read_new());
+    if (!a) {
+        throw std::bad_alloc();
+    }
+    archive* r = a.get();
+    archive_read_support_filter_gzip(r);
+    archive_read_support_filter_bzip2(r);
+    archive_read_support_filter_xz(r);
+    archive_read_support_filter_zstd(r);
+    archive_read_support_format_tar(r);
+    archive_read_support_format_zip(r);
+    archive_read_support_format_7zip(r);
+    // A single compressed file: its data is the one member. Other formats outbid it.
+    archive_read_support_format_raw(r);
+    return a;
+}
+
+std::string ArchiveError(archive* a, std::string_view what) {
+    const char* text = archive_error_string(a);
+    return std::string(what) + ": " + (text != nullptr ? text : "unknown error");
+}
+
+struct Entry {
+    std::string Path;
+    bool Named = false; // given as an input, not found in a folder
+    uint64_t Size = 0;
+};
+
+// Reads one run's inputs into one sink.
+class InputRun {
+public:
+    InputRun(MessageSink& sink, std::optional<InputFormat> format, const ImportOptions& options,
+             ImportSummary& summary)
+        : sink_(sink), format_(format), options_(options), summary_(summary) {}
+
+    void File(const Entry& e) {
+        try {
+            ReadFile(e);
+        } catch (const ImportError& error) {
+            throw ImportError(e.Path + ": " + error.what());
+        }
+        done_ += e.Size;
+    }
+
+    // The data of an archive's current member, counted against the bound on expanded bytes.
+    class MemberData {
+    public:
+        MemberData(archive* a, InputRun& run) : a_(a), run_(run) {}
+        // Appends up to n bytes to out; 0 at the end of the member.
+        size_t ReadInto(std::string& out, size_t n) {
+            const size_t at = out.size();
+            out.resize(at + n);
+            const size_t got = Read(out.data() + at, n);
+            out.resize(at + got);
+            return got;
+        }
+        size_t Read(char* to, size_t n) {
+            const la_ssize_t got = archive_read_data(a_, to, n);
+            if (got < 0) {
+                throw ImportError(ArchiveError(a_, "cannot read the archive"));
+            }
+            run_.Expanded(static_cast<uint64_t>(got));
+            return static_cast<size_t>(got);
+        }
+
+    private:
+        archive* a_;
+        InputRun& run_;
+    };
+
+private:
+    // The bound is on what the data grow by: bytes read out of containers beyond the bytes of
+    // the container files read, so that an uncompressed archive never meets it.
+    void Expanded(uint64_t n) {
+        expanded_ += n;
+        const uint64_t read = containersRead_ + OuterPosition();
+        if (expanded_ > read && expanded_ - read > options_.MaxExpanded) {
+            throw ImportError("the compressed data expand by more than " +
+                              Bytes(options_.MaxExpanded) +
+                              ", the bound on the expanded size of compressed inputs (a "
+                              "compression bomb, or a bound set too low); nothing was taken");
+        }
+    }
+
+    void ReadFile(const Entry& e) {
+        if (e.Named && e.Path.size() >= 4 && e.Path.substr(e.Path.size() - 4) == ".wrp") {
+            throw ImportError("a battle parameter file is loaded on its own, not with other "
+                              "inputs");
+        }
+        if (IsContainer(e.Path)) {
+            Container(e.Path);
+            return;
+        }
+        InputDetection detection;
+        detection.Recognised = true;
+        if (format_) {
+            detection.Format = *format_;
+            if (!e.Named) {
+                const InputDetection found = DetectInput(e.Path);
+                detection.Recognised = found.Recognised;
+            }
+        } else {
+            detection = DetectInput(e.Path);
+        }
+        if (!detection.Refusal.empty()) {
+            throw ImportError(detection.Refusal);
+        }
+        if (!detection.Recognised && !e.Named) {
+            summary_.AddPassedOver(e.Path);
+            return;
+        }
+        if (detection.Format == InputFormat::Log) {
+            throw ImportError(ForumLogRefusal(detection.Recognised));
+        }
+        EnterSpace(detection.Format);
+        MappedFile file(e.Path);
+        sink_.SetProgressSpan(done_, e.Size, file.Text().size());
+        file.Verified([&] { import::ReadText(detection.Format, file, sink_, options_); });
+        summary_.AddRead(e.Path, detection.Format);
+    }
+
+    static std::string ForumLogRefusal(bool recognised) {
+        return std::string(recognised ? "it reads as a forum log"
+                                      : "it reads as no mail archive, chat export, thread file "
+                                        "or CSV, so as a forum log") +
+               ", which is read on its own (its article numbers are its own), not with other "
+               "inputs nor from a folder or an archive";
+    }
+
+    // Mail archives, chat exports and CSV files share one space of message IDs per format; each
+    // thread file numbers its posts in a space of its own.
+    void EnterSpace(InputFormat format) {
+        std::string space(InputFormatName(format));
+        if (format == InputFormat::Dat) {
+            space += " " + std::to_string(++threadFiles_);
+        }
+        if (!firstSpace_) {
+            firstSpace_ = space;
+        }
+        sink_.SetKeySpace(space == *firstSpace_ ? std::string_view() : std::string_view(space));
+    }
+
+    void Container(const std::string& path) {
+        ArchivePtr a = NewArchiveReader();
+        if (archive_read_open_filename(a.get(), path.c_str(), kBlockBytes) != ARCHIVE_OK) {
+            throw ImportError(ArchiveError(a.get(), "cannot read the archive"));
+        }
+        outer_ = a.get();
+        Members(a.get(), path, 1);
+        containersRead_ += OuterPosition();
+        outer_ = nullptr;
+    }
+
+    // Where the outermost container is, in bytes of its file, for the progress.
+    uint64_t OuterPosition() const {
+        return outer_ != nullptr ? static_cast<uint64_t>(
+                                       std::max<la_int64_t>(0, archive_filter_bytes(outer_, -1)))
+                                 : 0;
+    }
+
+    void Members(archive* a, const std::string& name, int depth) {
+        archive_entry* entry = nullptr;
+        while (true) {
+            const int rc = archive_read_next_header(a, &entry);
+            if (rc == ARCHIVE_EOF) {
+                return;
+            }
+            if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
+                throw ImportError(ArchiveError(a, "cannot read the archive"));
+            }
+            if (sink_.Aborted()) {
+                return;
+            }
+            if (archive_format(a) == ARCHIVE_FORMAT_RAW &&
+                archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
+                // No filter took the data: its first bytes only looked like a container's.
+                throw ImportError("cannot read it: a damaged compressed file or archive, or of a "
+                                  "kind that is not read");
+            }
+            const char* pathname = archive_entry_pathname(entry);
+            // The one member of a compressed file is the file itself.
+            const std::string member =
+                archive_format(a) == ARCHIVE_FORMAT_RAW
+                    ? name
+                    : name + ": " + (pathname != nullptr ? pathname : "(no name)");
+            const auto type = archive_entry_filetype(entry);
+            if (type == AE_IFDIR) {
+                continue;
+            }
+            if (type != AE_IFREG || archive_entry_is_encrypted(entry) != 0) {
+                summary_.AddPassedOver(member);
+                continue;
+            }
+            try {
+                Member(a, member, depth);
+            } catch (const ImportError& error) {
+                if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
+                    throw;
+                }
+                throw ImportError(std::string(pathname != nullptr ? pathname : "(no name)") + ": " +
+                                  error.what());
+            }
+        }
+    }
+
+    // A member whose first bytes tell a container is read through; one whose content matches no
+    // format is passed over.
+    void Member(archive* a, const std::string& member, int depth) {
+        MemberData data(a, *this);
+        std::string buffer;
+        while (buffer.size() < kHeadBytes &&
+               data.ReadInto(buffer, kHeadBytes - buffer.size()) > 0) {
+        }
+        if (buffer.empty()) {
+            summary_.AddPassedOver(member);
+            return;
+        }
+        if (IsContainerOf(buffer)) {
+            Nested(data, std::move(buffer), member, depth);
+            return;
+        }
+        InputDetection detection = DetectInputOf(buffer);
+        if (!detection.Refusal.empty()) {
+            throw ImportError(detection.Refusal);
+        }
+        // Side files of an export (a list of users, channels) are JSON objects without messages.
+        if (!detection.Recognised || (detection.Format == InputFormat::Chat && !format_ &&
+                                      buffer.find("\"messages\"") == std::string::npos)) {
+            summary_.AddPassedOver(member);
+            return;
+        }
+        InputFormat format = format_ ? *format_ : detection.Format;
+        if (format == InputFormat::Log) {
+            throw ImportError(ForumLogRefusal(true));
+        }
+        if (format == InputFormat::Mbox) {
+            EnterSpace(format);
+            StreamMbox(data, buffer);
+        } else {
+            const uint64_t start = OuterPosition();
+            while (data.ReadInto(buffer, kBlockBytes) > 0) {
+                if (buffer.size() > kMaxHeldBytes) {
+                    throw ImportError(
+                        "larger than " + Bytes(kMaxHeldBytes) + " expanded, more than a " +
+                        std::string(InputFormatName(format)) + " member of an archive may be");
+                }
+            }
+            if (!format_) {
+                // The whole text decides, as for a plain file (a first line longer than the
+                // first bytes).
+                detection = DetectInputOf(buffer);
+                format = detection.Recognised ? detection.Format : format;
+            }
+            if (format == InputFormat::Log) {
+                throw ImportError(ForumLogRefusal(true));
+            }
+            EnterSpace(format);
+            MappedFile text(buffer, {});
+            sink_.SetProgressSpan(done_ + start, OuterPosition() - start, buffer.size());
+            import::ReadText(format, text, sink_, options_);
+        }
+        summary_.AddRead(member, format);
+    }
+
+    // A mail archive in stretches that each start with a message, so that each reads as a mail
+    // archive of its own; their origins keep the numbers of lines and messages of the whole.
+    void StreamMbox(MemberData& data, std::string& buffer) {
+        MappedFile::Origin origin;
+        bool end = false;
+        while (!sink_.Aborted()) {
+            const uint64_t start = OuterPosition();
+            while (!end && buffer.size() < kWindowBytes) {
+                end =
+                    data.ReadInto(buffer, std::min(kBlockBytes, kWindowBytes - buffer.size())) == 0;
+            }
+            size_t cut = buffer.size();
+            if (!end) {
+                size_t searched = 0;
+                while ((cut = import::MboxLastSeparator(buffer, searched)) ==
+                       std::string_view::npos) {
+                    if (buffer.size() >= kMaxWindowBytes) {
+                        // A message larger than a message may be: its reading says so.
+                        cut = buffer.size();
+                        break;
+                    }
+                    // Every separator before the last line feed has been judged whole; one
+                    // whose line was not complete starts there.
+                    const size_t feed = buffer.rfind('\n');
+                    searched = feed == std::string::npos ? 0 : feed;
+                    if (data.ReadInto(buffer, kBlockBytes) == 0) {
+                        end = true;
+                        cut = buffer.size();
+                        break;
+                    }
+                }
+            }
+            const std::string_view window(buffer.data(), cut);
+            MappedFile text(window, origin);
+            sink_.SetProgressSpan(done_ + start, OuterPosition() - start, window.size());
+            const size_t before = sink_.Count();
+            import::ReadText(InputFormat::Mbox, text, sink_, options_);
+            origin.Offset += cut;
+            origin.Messages += sink_.Count() - before;
+            origin.Line += static_cast<size_t>(std::count(window.begin(), window.end(), '\n'));
+            buffer.erase(0, cut);
+            if (end && buffer.empty()) {
+                return;
+            }
+        }
+    }
+
+    // What libarchive reads a member that is itself compressed or an archive from: the bytes
+    // read ahead, then the rest of the member.
+    struct NestedSource {
+        MemberData* data;
+        std::string ahead;
+        bool aheadGiven = false;
+        std::string block;
+        std::string error; // an ImportError met while libarchive read, thrown again after
+    };
+
+    static la_ssize_t NestedRead(archive* a, void* client, const void** buffer) {
+        auto* s = static_cast<NestedSource*>(client);
+        if (!s->aheadGiven) {
+            s->aheadGiven = true;
+            *buffer = s->ahead.data();
+            return static_cast<la_ssize_t>(s->ahead.size());
+        }
+        try {
+            s->block.resize(kBlockBytes);
+            const size_t n = s->data->Read(s->block.data(), s->block.size());
+            *buffer = s->block.data();
+            return static_cast<la_ssize_t>(n);
+        } catch (const ImportError& e) {
+            s->error = e.what();
+        } catch (const std::bad_alloc&) {
+            s->error = "out of memory";
+        }
+        archive_set_error(a, EIO, "%s", s->error.c_str());
+        return -1;
+    }
+
+    void Nested(MemberData& data, std::string ahead, const std::string& member, int depth) {
+        if (depth >= kMaxDepth) {
+            throw ImportError("archives nested more than " + std::to_string(kMaxDepth) + " deep");
+        }
+        NestedSource source{&data, std::move(ahead), false, {}, {}};
+        ArchivePtr a = NewArchiveReader();
+        const int rc = archive_read_open(a.get(), &source, nullptr, NestedRead, nullptr);
+        try {
+            if (rc != ARCHIVE_OK) {
+                throw ImportError(ArchiveError(a.get(), "cannot read the archive"));
+            }
+            Members(a.get(), member, depth + 1);
+        } catch (const ImportError&) {
+            if (!source.error.empty()) {
+                throw ImportError(source.error);
+            }
+            throw;
+        }
+    }
+
+    MessageSink& sink_;
+    std::optional<InputFormat> format_;
+    const ImportOptions& options_;
+    ImportSummary& summary_;
+    uint64_t done_ = 0;           // bytes of the files read so far
+    uint64_t expanded_ = 0;       // bytes read out of containers so far
+    uint64_t containersRead_ = 0; // bytes of the container files read before the current one
+    archive* outer_ = nullptr;
+    std::optional<std::string> firstSpace_;
+    size_t threadFiles_ = 0;
+};
+
+// The files of a folder in the order of their names, each folder's folders in their place in
+// that order; entries that are no regular file (and links to folders) are passed over.
+void FolderFiles(const std::string& folder, std::vector<Entry>& files, ImportSummary& summary,
+                 int depth) {
+    namespace fs = std::filesystem;
+    if (depth > 64) {
+        throw ImportError(folder + ": folders nested more than 64 deep");
+    }
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        throw ImportError("cannot read the folder " + folder + ": " + ec.message());
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            throw ImportError("cannot read the folder " + folder + ": " + ec.message());
+        }
+        entries.push_back(*it);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) {
+        return x.path().filename().native() < y.path().filename().native();
+    });
+    for (const fs::directory_entry& e : entries) {
+        const std::string path = e.path().native();
+        const fs::file_status link = e.symlink_status(ec);
+        if (!ec && fs::is_directory(link)) {
+            FolderFiles(path, files, summary, depth + 1);
+            continue;
+        }
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            summary.AddPassedOver(path);
+            continue;
+        }
+        files.push_back({path, false, static_cast<uint64_t>(st.st_size)});
+    }
+}
+
+} // namespace
+
+bool IsContainerOf(std::string_view head) {
+    return StartsWith(head, "\x1F\x8B") || // gzip
+           StartsWith(head, "BZh") ||      // bzip2
+           StartsWith(head, std::string_view("\xFD"
+                                             "7zXZ\0",
+                                             6)) || // xz
+           StartsWith(head, "\x28\xB5\x2F\xFD") ||  // zstd
+           StartsWith(head, "PK\x03\x04") ||
+           StartsWith(head, "PK\x05\x06") ||                       // zip
+           StartsWith(head, "7z\xBC\xAF\x27\x1C") ||               // 7z
+           (head.size() >= 262 && head.substr(257, 5) == "ustar"); // tar
+}
+
+bool IsContainer(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    char head[512];
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        do {
+            n = ::pread(fd, head, sizeof head, 0);
+        } while (n < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    return n > 0 && IsContainerOf(std::string_view(head, static_cast<size_t>(n)));
+}
+
+LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<InputFormat> format,
+                        MemberList& members, ArticleList& articles,
+                        std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
+                        std::string* error, const ImportOptions& options, ImportSummary* summary) {
+    ImportSummary found;
+    MemberList newMembers;
+    ArticleList newArticles;
+    std::vector<ImportIdentity> newIdentities;
+    LogRunResult result = LogRunResult::Failed;
+    try {
+        std::vector<Entry> files;
+        for (const std::string& path : paths) {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0) {
+                throw ImportError("cannot open " + path + ": " + std::strerror(errno));
+            }
+            if (S_ISDIR(st.st_mode)) {
+                FolderFiles(path, files, found, 0);
+            } else if (S_ISREG(st.st_mode)) {
+                files.push_back({path, true, static_cast<uint64_t>(st.st_size)});
+            } else {
+                throw ImportError("cannot read " + path + ": not a regular file or folder");
+            }
+        }
+        uint64_t total = 0;
+        for (const Entry& e : files) {
+            total += e.Size;
+        }
+        MessageSink sink(hooks, static_cast<size_t>(total));
+        InputRun run(sink, format, options, found);
+        for (const Entry& e : files) {
+            run.File(e);
+            if (sink.Aborted()) {
+                return LogRunResult::Aborted;
+            }
+        }
+        result = sink.Build(newMembers, newArticles, newIdentities);
+    } catch (const ImportError& e) {
+        if (error != nullptr) {
+            *error = e.what();
+        }
+        return LogRunResult::Failed;
+    } catch (const std::bad_alloc&) {
+        if (error != nullptr) {
+            *error = "out of memory while reading the inputs";
+        }
+        return LogRunResult::Failed;
+    }
+    if (summary != nullptr) {
+        *summary = std::move(found);
+    }
+    if (result == LogRunResult::Completed) {
+        members.swap(newMembers);
+        articles.swap(newArticles);
+        identities.swap(newIdentities);
+    }
+    return result;
+}
+
+} // namespace veldramor
