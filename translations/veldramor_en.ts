@@ -471,6 +471,10 @@ Save them?</translation>
         <source>%1 が見つかりません。一覧から外します。</source>
         <translation>%1 cannot be found; it is taken off the list.</translation>
     </message>
+    <message>
+        <source>%1 ほか %2 件</source>
+        <translation>%1 and %2 more</translation>
+    </message>
 </context>
 <context>
     <name>veldramor::ui::MessagePane</name>

@@ -94,6 +94,23 @@ QString QtNameFilter(const QString& storedFilter) {
     return filters.join(QStringLiteral(";;"));
 }
 
+std::optional<QStringList> Dialogs::openFileNames(QWidget* parent,
+                                                  const FileDialogRequest& request) {
+    const std::optional<QString> name = openFileName(parent, request);
+    if (!name)
+        return std::nullopt;
+    return QStringList{*name};
+}
+
+std::optional<QStringList> QtDialogs::openFileNames(QWidget* parent,
+                                                    const FileDialogRequest& request) {
+    const QStringList names = QFileDialog::getOpenFileNames(
+        parent, request.caption, request.fileName, QtNameFilter(request.filter));
+    if (names.isEmpty())
+        return std::nullopt;
+    return names;
+}
+
 std::optional<QString> QtDialogs::openFileName(QWidget* parent, const FileDialogRequest& request) {
     const QString name = QFileDialog::getOpenFileName(parent, request.caption, request.fileName,
                                                       QtNameFilter(request.filter));

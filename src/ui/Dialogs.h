@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -52,6 +53,9 @@ public:
                                                 const FileDialogRequest& request) = 0;
     virtual std::optional<QString> saveFileName(QWidget* parent,
                                                 const FileDialogRequest& request) = 0;
+    // An open dialog that takes one file or several; by default the one-file dialog.
+    virtual std::optional<QStringList> openFileNames(QWidget* parent,
+                                                     const FileDialogRequest& request);
 
     // Font and colour dialogs preset with the current value; nothing when cancelled.
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) = 0;
@@ -82,6 +86,8 @@ public:
     void error(QWidget* parent, const QString& text) override;
     std::optional<QString> openFileName(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<QString> saveFileName(QWidget* parent, const FileDialogRequest& request) override;
+    std::optional<QStringList> openFileNames(QWidget* parent,
+                                             const FileDialogRequest& request) override;
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
     std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt,

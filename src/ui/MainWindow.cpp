@@ -182,7 +182,7 @@ void MainWindow::applyListFont() {
 }
 
 void MainWindow::updateTitle() {
-    const QString name = QFileInfo(shownFile_).fileName();
+    const QString& name = shownFile_;
     setWindowTitle(name.isEmpty() ? QStringLiteral("Veldramor")
                                   : name + QStringLiteral("[*] - Veldramor"));
     setWindowModified(session_.PrmUnsaved());
@@ -254,6 +254,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     const QList<QUrl> urls = drop->mimeData()->urls();
     drop->acceptProposedAction();
+    // One file or folder is opened; several dropped at once do nothing (the open dialog takes
+    // several files, and a folder holds them).
     if (urls.size() == 1 && urls.first().isLocalFile()) {
         const QString path = urls.first().toLocalFile();
         // Run after the drop has been answered, so the dragging program is not kept waiting.
@@ -287,25 +289,31 @@ void MainWindow::selectLog() {
     if (running_)
         return;
     unsavedPrompt();
-    const std::optional<QString> name =
-        dialogs_.openFileName(this, {tr("開く"), QString(), Utf8(state_.FileName)});
-    if (!name)
+    const std::optional<QStringList> names =
+        dialogs_.openFileNames(this, {tr("開く"), QString(), Utf8(state_.FileName)});
+    if (!names || names->isEmpty())
         return;
-    // A battle parameter file chosen here loads as one, as a dropped one does, so that a damaged
+    // A battle parameter file chosen alone loads as one, as a dropped one does, so that a damaged
     // one is reported.
-    if (InputKindOf(ToLocalPath(*name)) == InputKind::ParamFile) {
-        loadParameterFile(*name);
+    if (names->size() == 1 && InputKindOf(ToLocalPath(names->first())) == InputKind::ParamFile) {
+        loadParameterFile(names->first());
         return;
     }
-    state_.FileName = name->toStdString();
-    loadLog(*name);
+    state_.FileName = names->first().toStdString();
+    loadInputs(*names);
 }
 
 bool MainWindow::loadLog(const QString& path) {
-    if (running_)
+    return loadInputs({path});
+}
+
+bool MainWindow::loadInputs(const QStringList& paths) {
+    if (running_ || paths.isEmpty())
         return false;
+    const QString& path = paths.first();
+    // Several inputs are one discussion; a CSV file alone may first need its columns named.
     std::optional<std::string> csvColumns;
-    if (!askCsvColumns(path, csvColumns))
+    if (paths.size() == 1 && !askCsvColumns(path, csvColumns))
         return false;
     BusyCursorGuard busy;
     progressBar_->setValue(0);
@@ -331,9 +339,16 @@ bool MainWindow::loadLog(const QString& path) {
     const ImportOptions optionsBefore = session_.ImportOptionsSet();
     if (csvColumns) {
         session_.SetInputFormat(InputFormat::Csv);
-        session_.SetImportOptions({*csvColumns});
+        ImportOptions options = optionsBefore;
+        options.CsvColumns = *csvColumns;
+        session_.SetImportOptions(options);
     }
-    const LogRunResult result = session_.RunLog(ToLocalPath(path), hooks, &why);
+    std::vector<std::string> localPaths;
+    for (const QString& p : paths)
+        localPaths.push_back(ToLocalPath(p));
+    const LogRunResult result = localPaths.size() == 1
+                                    ? session_.RunLog(localPaths.front(), hooks, &why)
+                                    : session_.RunInputs(localPaths, hooks, &why);
     session_.SetInputFormat(formatBefore);
     session_.SetImportOptions(optionsBefore);
     groupShow(1);
@@ -344,7 +359,7 @@ bool MainWindow::loadLog(const QString& path) {
         (session_.LastInputFormat() != InputFormat::Log || session_.LastRunRefused())) {
         dialogs_.error(this,
                        tr("%1 を読み込めませんでした（形式: %2）。\n「%3」")
-                           .arg(QFileInfo(path).fileName(),
+                           .arg(InputsName(paths),
                                 QString::fromUtf8(InputFormatName(session_.LastInputFormat())),
                                 QString::fromStdString(why)));
     }
@@ -352,10 +367,17 @@ bool MainWindow::loadLog(const QString& path) {
         return false;
     showStatistics();
     fillWarriorTable();
-    shownFile_ = path;
+    shownFile_ = InputsName(paths);
     updateTitle();
-    rememberRecentFile(path);
+    if (paths.size() == 1)
+        rememberRecentFile(path);
     return true;
+}
+
+QString MainWindow::InputsName(const QStringList& paths) {
+    // The first input's name, and how many more there are.
+    const QString first = QFileInfo(paths.value(0)).fileName();
+    return paths.size() <= 1 ? first : tr("%1 ほか %2 件").arg(first).arg(paths.size() - 1);
 }
 
 void MainWindow::showStatistics() {
@@ -462,7 +484,7 @@ bool MainWindow::loadParameterFile(const QString& fileName) {
     }
     showStatistics();
     fillWarriorTable();
-    shownFile_ = fileName;
+    shownFile_ = QFileInfo(fileName).fileName();
     updateTitle();
     rememberRecentFile(fileName);
     return true;

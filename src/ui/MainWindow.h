@@ -64,11 +64,13 @@ public:
 
     // The log run; true when it completed.
     bool loadLog(const QString& path);
+    // Several inputs (files, folders, archives) read as one discussion; one path as loadLog.
+    bool loadInputs(const QStringList& paths);
     bool saveParameterFile();
     bool selectParameterFile();
     bool openParameterFile();
     bool loadParameterFile(const QString& fileName);
-    // A file dropped on the window (what the drop hook hands on for exactly one file).
+    // A file or folder dropped on the window alone.
     void dropFile(const QString& path);
 
     void setDebugMode(bool value);
@@ -141,6 +143,8 @@ private:
     // "name[*] - Veldramor" for the file last loaded, the mark shown while the parameters are
     // unsaved; "Veldramor" before anything is loaded.
     void updateTitle();
+    // "name" for one input, "name ほか N 件" for several.
+    static QString InputsName(const QStringList& paths);
     bool unsavedPrompt();
     void showStatistics();
     void fillWarriorTable();

@@ -110,9 +110,9 @@ TEST_F(GraphCli, UnwritableTargetKeepsThePreviousFile) {
     EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
 }
 
-// Issue 32, item 6: SVG and PNG of a graph beyond the bounds are refused at once, with the way
-// to keep fewer members; DOT has no bound, and --top brings the graph within them. Issue 32,
-// item 3: -o naming the input is a usage error.
+// SVG and PNG of a graph beyond the bounds are refused at once, with the way to keep fewer
+// members; DOT has no bound, and --top brings the graph within them. -o naming the input is a
+// usage error.
 TEST_F(GraphCli, PicturesBeyondTheBoundsAreRefusedAtOnce) {
     const std::string wrp = dir_.File("many.wrp");
     ASSERT_TRUE(veldramor::SaveParamFile(

@@ -99,7 +99,7 @@ TEST_F(TournamentCli, BadInput) {
         {{"--a", ids, "--battles", "5", "--format", "xml"}, "--format takes"},
         {{"--a", ids, "--battles", "5", "--format", "json", "--sjis"}, "--sjis does not go"},
         {{"--a", ids, "--battles", "5", "--bogus"}, "unknown option --bogus"},
-        // Issue 32, item 8.
+        // Rosters that cannot be.
         {{"--a", "AAA00001", "--battles", "5"}, "a free-for-all needs at least two warriors"},
         {{"--a", "AAA00001,AAA00001", "--battles", "5"}, "ID AAA00001 appears twice in --a"},
         {{"--a", "AAA00001,,BBB00002", "--battles", "5"}, "has an empty ID"},

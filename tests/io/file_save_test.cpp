@@ -234,7 +234,7 @@ TEST(SaveFile, DirectoryAtThePathFails) {
     EXPECT_NE(SaveFile(dir.File("missing/out.wrp"), "new"), 0);
 }
 
-// Issue 32, item 3: two paths name the same file by device and inode where it exists (links and
+// Two paths name the same file by device and inode where it exists (links and
 // spellings alike), and by folder and name where it does not yet.
 TEST(SameFile, ByDeviceAndInodeOrByFolderAndName) {
     vdtest::TempDir dir;
@@ -269,7 +269,7 @@ TEST(SameFile, ByDeviceAndInodeOrByFolderAndName) {
     }
 }
 
-// Issue 32, item 10: the words of a failed save say what the path is when that is the cause.
+// The words of a failed save say what the path is when that is the cause.
 TEST(SaveFile, ErrorTextSaysWhatThePathIs) {
     vdtest::TempDir dir;
     const std::string fifo = dir.File("fifo");

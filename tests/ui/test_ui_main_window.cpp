@@ -166,6 +166,7 @@ private Q_SLOTS:
     void absurdSettingsStillGiveAWorkingWindow();
     void hugeStoredSizeStaysWithinTheDesktop();
     void importsOpenByContentAndBadOnesSayWhy();
+    void severalFilesOrADroppedFolderAreOneDiscussion();
 };
 
 void TestMainWindow::startsEmptyWithTheDesignedLayout() {
@@ -938,6 +939,34 @@ void TestMainWindow::importsOpenByContentAndBadOnesSayWhy() {
     QVERIFY2(message.startsWith(QStringLiteral("error:damaged.csv ")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("line 3")), qPrintable(message));
     QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 2);
+}
+
+// Two channels of one chat export, chosen together in the open dialog or dropped as their folder:
+// one discussion, the reply in the second channel resolving to its message in the first.
+void TestMainWindow::severalFilesOrADroppedFolderAreOneDiscussion() {
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("channels")));
+    const QString first = path("channels/1-general.json");
+    const QString second = path("channels/2-random.json");
+    QVERIFY(vdtest::WriteFile(first, QByteArray(R"({"messages":[{"id":"1","content":"hello",)"
+                                                R"("author":{"id":"7","name":"Kei"}}]})")));
+    QVERIFY(vdtest::WriteFile(
+        second, QByteArray(R"({"messages":[{"id":"2","content":"yes","author":{"id":"8",)"
+                           R"("name":"Ann"},"reference":{"messageId":"1"}}]})")));
+    for (const bool asFolder : {false, true}) {
+        makeWindow();
+        if (asFolder)
+            drop({QUrl::fromLocalFile(path("channels"))}, w().warriorTable()->viewport());
+        else
+            QVERIFY(w().loadInputs({first, second}));
+        QTRY_COMPARE(w().warriorTable()->reportModel()->rowCount(), 2);
+        QVERIFY(w().parametersUnsaved());
+        // Ann's one comment went to Kei, across the two files.
+        int commented = 0;
+        for (const auto& m : w().members())
+            commented += m->CommentedCount;
+        QCOMPARE(commented, 1);
+    }
+    QCOMPARE(w().windowTitle(), QStringLiteral("channels[*] - Veldramor"));
 }
 
 QTEST_MAIN(TestMainWindow)
