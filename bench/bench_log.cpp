@@ -142,9 +142,10 @@ double TimedRun(const std::string& path, veldramor::LogRunHooks hooks,
 #ifdef VD_BENCH_PACED
 // The log run with window events, as the main window makes it: the bare run as the yardstick,
 // the run whose events run through the window's pacer, the same with the main window's progress
-// bar (which repaints at every change of its value), and (once) events at every article as the
-// window used to run them. Then a paced run with a timer of 1 ms to find the longest time an
-// event waits, and one that Abort ends halfway, to find how long after the press the run ends.
+// bar shown when the events run (as the window runs a log), the bar repainted at every change of
+// its value, and (once) events at every article as the window used to run them. Then a paced run
+// with a timer of 1 ms to find the longest time an event waits, and one that Abort ends halfway, to
+// find how long after the press the run ends.
 void PacedRuns(int argc, char** argv, const std::string& path, double bare) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -160,25 +161,40 @@ void PacedRuns(int argc, char** argv, const std::string& path, double bare) {
     hooks.abortFlag = &abort;
     hooks.progress = [&lastProgress](int p) { lastProgress = p; };
 
-    // In turns with the bare run, each first in every other round, so that both see the same
-    // machine; the best of each.
+    // In turns with the bare run, each first in every third round, so that all see the same
+    // machine; the best of each. The window's run shows its progress on the bar when its events
+    // run; for comparison, the bar repainted at every change of the value, as it once was.
     const auto barProgress = [&bar](int p) { bar.setValue(p); };
-    double paced = 1e9, pacedWithBar = 1e9;
-    for (int round = 0; round < 8; ++round) {
-        for (const bool withPacer : {round % 2 == 0, round % 2 != 0}) {
-            if (withPacer) {
-                hooks.yield = veldramor::ui::PacedEventYield();
-                paced = std::min(paced, TimedRun(path, hooks));
-            } else {
+    const auto noProgress = [&lastProgress](int p) { lastProgress = p; };
+    double paced = 1e9, pacedWithBar = 1e9, barAtEveryChange = 1e9;
+    for (int round = 0; round < 9; ++round) {
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((round + turn) % 3) {
+            case 0:
+                hooks.progress = noProgress;
                 hooks.yield = [] {};
                 bare = std::min(bare, TimedRun(path, hooks));
+                break;
+            case 1:
+                hooks.progress = noProgress;
+                hooks.yield = veldramor::ui::PacedEventYield();
+                paced = std::min(paced, TimedRun(path, hooks));
+                break;
+            default: {
+                veldramor::ui::PacedProgressHooks window =
+                    veldramor::ui::PacedEventProgress(barProgress);
+                hooks.progress = window.progress;
+                hooks.yield = window.yield;
+                pacedWithBar = std::min(pacedWithBar, TimedRun(path, hooks));
+                break;
+            }
             }
         }
     }
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
         hooks.progress = barProgress;
         hooks.yield = veldramor::ui::PacedEventYield();
-        pacedWithBar = std::min(pacedWithBar, TimedRun(path, hooks));
+        barAtEveryChange = std::min(barAtEveryChange, TimedRun(path, hooks));
     }
     hooks.yield = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
     const double everyArticle = TimedRun(path, hooks);
@@ -194,7 +210,12 @@ void PacedRuns(int argc, char** argv, const std::string& path, double bare) {
         longestWait = std::max(longestWait, now - last);
         last = now;
     });
-    hooks.yield = veldramor::ui::PacedEventYield();
+    const auto windowHooks = [&] {
+        veldramor::ui::PacedProgressHooks window = veldramor::ui::PacedEventProgress(barProgress);
+        hooks.progress = window.progress;
+        hooks.yield = window.yield;
+    };
+    windowHooks();
     clock.start();
     ticker.start(1);
     TimedRun(path, hooks);
@@ -203,7 +224,7 @@ void PacedRuns(int argc, char** argv, const std::string& path, double bare) {
     // Abort pressed halfway through the bare run's time: from the press to the run's end.
     const int pressAfterMs = std::max(1, static_cast<int>(bare * 500));
     QTimer::singleShot(pressAfterMs, Qt::PreciseTimer, [&] { abort = true; });
-    hooks.yield = veldramor::ui::PacedEventYield();
+    windowHooks();
     const auto pressed = std::chrono::steady_clock::now() + std::chrono::milliseconds(pressAfterMs);
     TimedRun(path, hooks, veldramor::LogRunResult::Aborted);
     const double abortLatency = Seconds(std::chrono::steady_clock::now() - pressed);
@@ -211,8 +232,11 @@ void PacedRuns(int argc, char** argv, const std::string& path, double bare) {
     std::printf("bare log run: %.3f s   with the window's event pacer: %.3f s   ratio (paced / "
                 "bare): %.2f  (goal <= 1.3)\n",
                 bare, paced, paced / bare);
-    std::printf("  paced, with the progress bar repainted at every change: %.3f s (%.2f x bare)\n",
+    std::printf("the window's log run, its progress bar shown when events run: %.3f s   ratio "
+                "(window / bare): %.2f  (goal <= 1.3)\n",
                 pacedWithBar, pacedWithBar / bare);
+    std::printf("  paced, with the progress bar repainted at every change: %.3f s (%.2f x bare)\n",
+                barAtEveryChange, barAtEveryChange / bare);
     std::printf("  events at every article, with the progress bar: %.3f s (%.2f x bare)\n",
                 everyArticle, everyArticle / bare);
     std::printf("  longest wait of an event during a paced run: %.1f ms; Abort ended the run "

@@ -42,4 +42,27 @@ std::function<void()> PacedEventYield() {
     return [events = std::make_shared<PacedEvents>()] { events->step(); };
 }
 
+PacedProgressHooks PacedEventProgress(std::function<void(int)> show) {
+    struct State {
+        PacedEvents events;
+        std::function<void(int)> show;
+        int told = -1;  // the latest value the run told
+        int shown = -1; // the value last handed to show
+    };
+    auto state = std::make_shared<State>();
+    state->show = std::move(show);
+    PacedProgressHooks hooks;
+    hooks.progress = [state](int value) { state->told = value; };
+    hooks.yield = [state] {
+        if (!state->events.due())
+            return;
+        if (state->told != state->shown) {
+            state->shown = state->told;
+            state->show(state->told);
+        }
+        state->events.run();
+    };
+    return hooks;
+}
+
 } // namespace veldramor::ui
