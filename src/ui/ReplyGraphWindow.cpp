@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStyleOptionGraphicsItem>
@@ -386,29 +387,32 @@ void ReplyGraphWindow::draw() {
         return;
     }
 
-    // The drawing shown so far goes; the members are copied, as the list may change later.
-    delete item_;
-    item_ = nullptr;
-    dot_.clear();
-    nodes_.clear();
-    nodes_.reserve(graph.Nodes.size());
+    // The members are copied, as the list may change later. The drawing shown so far stays,
+    // with its hover cards and its Save, until the new layout has succeeded.
+    auto pending = std::make_shared<std::vector<Node>>();
+    pending->reserve(graph.Nodes.size());
     for (const GraphNode& n : graph.Nodes) {
         const Member& m = *n.Member;
-        nodes_.push_back({FromSjis(m.ID),
-                          FromSjis(m.Handle),
-                          m.SayCount,
-                          m.CommentedCount,
-                          static_cast<int>(m.SayList.size()),
-                          {}});
+        pending->push_back({FromSjis(m.ID),
+                            FromSjis(m.Handle),
+                            m.SayCount,
+                            m.CommentedCount,
+                            static_cast<int>(m.SayList.size()),
+                            {}});
     }
-    if (nodes_.empty()) {
+    if (pending->empty()) {
+        hideCard();
+        delete item_;
+        item_ = nullptr;
+        dot_.clear();
+        nodes_.clear();
         setBusy(false);
         showMessage(tr("表示するメンバーがいません。"));
         return;
     }
     std::string dot = WriteDot(
         graph, [](std::string_view sjis) { return FromSjis(sjis).toUtf8().toStdString(); });
-    const size_t count = nodes_.size();
+    const size_t count = pending->size();
     const QString stage = tr("レイアウト中: %1 人、%2 本の矢印").arg(count).arg(graph.Edges.size());
     startJob(
         stage,
@@ -434,16 +438,19 @@ void ReplyGraphWindow::draw() {
             }
             o.ok = true;
         },
-        [this](Outcome& o) { showDrawing(o); });
+        [this, pending](Outcome& o) { showDrawing(o, std::move(*pending)); });
 }
 
-void ReplyGraphWindow::showDrawing(Outcome& o) {
+void ReplyGraphWindow::showDrawing(Outcome& o, std::vector<Node> nodes) {
     if (!o.ok) {
-        nodes_.clear();
+        // The drawing shown before stays.
         showMessage(tr("グラフを描けませんでした。"));
         dialogs_.error(this, tr("グラフを描けませんでした。") + QStringLiteral("\n") + o.error);
         return;
     }
+    hideCard();
+    delete item_;
+    nodes_ = std::move(nodes);
     for (size_t k = 0; k < nodes_.size() && k < o.rects.size(); ++k)
         nodes_[k].rect = o.rects[k];
     dot_ = std::move(o.dot);
@@ -549,22 +556,79 @@ QString ReplyGraphWindow::hoverText(const QPoint& viewportPos) const {
     return k < 0 ? QString() : cardText(nodes_[static_cast<size_t>(k)]);
 }
 
+bool ReplyGraphWindow::cardShown() const {
+    return card_ != nullptr && card_->isVisible();
+}
+
+QString ReplyGraphWindow::cardShownText() const {
+    return cardShown() ? card_->text() : QString();
+}
+
+void ReplyGraphWindow::hover(const QPoint& viewportPos) {
+    const int k = nodeAt(viewportPos);
+    if (k < 0) {
+        hideCard();
+        return;
+    }
+    // The card stays where it appeared while the pointer stays on its node.
+    if (cardShown() && k == cardNode_)
+        return;
+    if (card_ == nullptr) {
+        card_ = new QLabel(this, Qt::ToolTip | Qt::BypassGraphicsProxyWidget);
+        card_->setObjectName(QStringLiteral("hoverCard"));
+        card_->setForegroundRole(QPalette::ToolTipText);
+        card_->setBackgroundRole(QPalette::ToolTipBase);
+        card_->setPalette(QToolTip::palette());
+        card_->setFont(QToolTip::font());
+        card_->setAutoFillBackground(true);
+        card_->setFrameStyle(QFrame::Box | QFrame::Plain);
+        card_->setMargin(4);
+        card_->setTextFormat(Qt::PlainText);
+    }
+    cardNode_ = k;
+    card_->setText(cardText(nodes_[static_cast<size_t>(k)]));
+    card_->adjustSize();
+    // Beside the pointer, within the screen.
+    const QPoint global = view_->viewport()->mapToGlobal(viewportPos);
+    QPoint at = global + QPoint(12, 16);
+    if (const QScreen* screen = view_->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (at.x() + card_->width() > area.right())
+            at.setX(std::max(area.left(), global.x() - 12 - card_->width()));
+        if (at.y() + card_->height() > area.bottom())
+            at.setY(std::max(area.top(), global.y() - 8 - card_->height()));
+    }
+    card_->move(at);
+    card_->show();
+}
+
+void ReplyGraphWindow::hideCard() {
+    cardNode_ = -1;
+    if (card_ != nullptr)
+        card_->hide();
+}
+
 bool ReplyGraphWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched != view_->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseMove: {
         const auto* e = static_cast<QMouseEvent*>(event);
-        if (e->buttons() == Qt::NoButton) {
-            const QString text = hoverText(e->position().toPoint());
-            if (text.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(e->globalPosition().toPoint(), text, view_->viewport());
-        }
+        if (e->buttons() == Qt::NoButton)
+            hover(e->position().toPoint());
+        else
+            hideCard();
         break;
     }
+    case QEvent::ToolTip:
+        // The card is the node's tip: the scene's own tooltip handling (none) would hide it
+        // once the pointer rests.
+        return true;
+    case QEvent::Leave:
+        hideCard();
+        break;
     case QEvent::MouseButtonPress: {
+        hideCard();
         const auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::LeftButton)
             pressPos_ = e->position().toPoint();
@@ -585,6 +649,7 @@ bool ReplyGraphWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel: {
         const auto* e = static_cast<QWheelEvent*>(event);
         const int delta = e->angleDelta().y();
+        hideCard();
         if (delta != 0)
             zoomBy(std::pow(kZoomStep, delta / 120.0));
         return true;
@@ -598,6 +663,11 @@ bool ReplyGraphWindow::eventFilter(QObject* watched, QEvent* event) {
 void ReplyGraphWindow::closeEvent(QCloseEvent* event) {
     abort();
     QWidget::closeEvent(event);
+}
+
+void ReplyGraphWindow::hideEvent(QHideEvent* event) {
+    hideCard();
+    QWidget::hideEvent(event);
 }
 
 } // namespace veldramor::ui

@@ -11,6 +11,7 @@
 #include <QGraphicsView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -139,6 +140,42 @@ private Q_SLOTS:
         QCOMPARE(selectedIds(), QStringList{graph->nodeId(2)});
     }
 
+    // The card appears when the pointer reaches a node and stays while it rests there, also
+    // when the platform's tooltip event comes; off the node it goes.
+    void hoverCardStaysWhileThePointerRests() {
+        load();
+        ReplyGraphWindow* graph = open();
+        QVERIFY(graph != nullptr);
+        QVERIFY(settle(graph));
+        QWidget* viewport = graph->view()->viewport();
+        // The pointer moving without a button, as the platform reports it.
+        const auto moveTo = [viewport](QPoint at) {
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &move);
+        };
+        const QPoint corner(1, 1);
+        QVERIFY(graph->hoverText(corner).isEmpty());
+        for (int k = 0; k < 3; ++k) {
+            const QPoint at = graph->view()->mapFromScene(graph->nodeRect(k).center());
+            moveTo(at);
+            QVERIFY(graph->cardShown());
+            QCOMPARE(graph->cardShownText(), graph->hoverText(at));
+            QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QCoreApplication::sendEvent(viewport, &rest);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(graph->cardShown());
+            QCOMPARE(graph->cardShownText(), graph->hoverText(at));
+            moveTo(corner);
+            QVERIFY(!graph->cardShown());
+        }
+        const QPoint at = graph->view()->mapFromScene(graph->nodeRect(0).center());
+        moveTo(at);
+        QVERIFY(graph->cardShown());
+        graph->hide();
+        QVERIFY(!graph->cardShown());
+    }
+
     void filtersRedrawTheGraph() {
         load();
         ReplyGraphWindow* graph = open();
@@ -228,15 +265,29 @@ private Q_SLOTS:
         ReplyGraphWindow* graph = open();
         QVERIFY(graph != nullptr);
         QVERIFY(settle(graph));
+        const QRectF before = graph->nodeRect(2);
+        auto* save = graph->findChild<QPushButton*>(QStringLiteral("saveButton"));
         graph->draw(); // the layout starts at once; its end is reported through the event loop
         QVERIFY(graph->busy());
+        QVERIFY(!save->isEnabled());
         auto* abort = graph->findChild<QPushButton*>(QStringLiteral("abortButton"));
         QVERIFY(abort->isEnabled());
         QTest::mouseClick(abort, Qt::LeftButton);
         QVERIFY(!graph->busy());
         QCOMPARE(graph->statusText(), QStringLiteral("中止しました。"));
         QVERIFY(!abort->isEnabled());
-        // The given-up layout ends on its own; a new one draws as usual.
+        // The drawing from before stays, with its nodes, its card and its Save.
+        QCOMPARE(graph->nodeCount(), 3);
+        QCOMPARE(graph->nodeRect(2), before);
+        QVERIFY(!graph->view()->scene()->items().isEmpty());
+        QVERIFY(!graph->hoverText(graph->view()->mapFromScene(before.center())).isEmpty());
+        QVERIFY(save->isEnabled());
+        graph->saveAs(path("kept.dot"));
+        QVERIFY(settle(graph));
+        QVERIFY(Contents(path("kept.dot")).contains("digraph"));
+        QVERIFY(errors().isEmpty());
+        // The given-up layout ends on its own (Graphviz takes one call at a time, so a new
+        // layout waits for it); a new one draws as usual.
         graph->draw();
         QVERIFY(settle(graph));
         QCOMPARE(graph->nodeCount(), 3);
