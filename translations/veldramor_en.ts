@@ -737,5 +737,23 @@ Articles %3  Commented %4  Targets %5</translation>
         <source>グラフを保存</source>
         <translation>Save chart</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1
+%2 勝 / %3 戦、勝率 %4 %
+95%信頼区間 %5 % ～ %6 %</source>
+        <translation>%1
+%2 wins of %3 battles, win rate %4 %
+95% confidence interval %5 % to %6 %</translation>
+    </message>
+    <message>
+        <source>%1
+%2 勝 / %3 戦</source>
+        <translation>%1
+%2 wins of %3 battles</translation>
+    </message>
 </context>
 </TS>
