@@ -583,6 +583,10 @@ Articles %3  Commented %4  Targets %5</translation>
         <source>%1 人、矢印 %2 本は多すぎて描けません。上位か最小コメント数で絞って下さい。</source>
         <translation>%1 members and %2 arrows are too many to draw. Keep fewer with Top or Minimum comments.</translation>
     </message>
+    <message>
+        <source>中止した処理の終了を待っています</source>
+        <translation>Waiting for the work given up to end</translation>
+    </message>
 </context>
 <context>
     <name>veldramor::ui::ReportTable</name>

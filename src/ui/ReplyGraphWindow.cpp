@@ -29,6 +29,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -192,6 +193,10 @@ private:
 };
 
 struct ReplyGraphWindow::Outcome {
+    // Set by the window when the job is given up: a save then writes nothing.
+    std::atomic<bool> givenUp{false};
+    // Set by the job once Graphviz has taken it on (a job given up before may still hold it).
+    std::atomic<bool> begun{false};
     bool ok = false;
     QString error;
     // A layout: the picture, where each node lies in it, and the graph with its positions.
@@ -323,7 +328,11 @@ void ReplyGraphWindow::setBusy(bool busy, const QString& stage) {
 }
 
 void ReplyGraphWindow::updateElapsed() {
-    status_->setText(tr("%1 (%2 秒)").arg(stage_).arg(elapsed_->elapsed() / 1000));
+    // Graphviz takes one job at a time: a new one waits until a given-up one has ended.
+    const bool waiting = waiting_ && current_ && !current_->begun;
+    status_->setText(tr("%1 (%2 秒)")
+                         .arg(waiting ? tr("中止した処理の終了を待っています") : stage_)
+                         .arg(elapsed_->elapsed() / 1000));
 }
 
 QString ReplyGraphWindow::statusText() const {
@@ -337,6 +346,9 @@ void ReplyGraphWindow::showMessage(const QString& text) {
 void ReplyGraphWindow::startJob(const QString& stage, std::function<void(Outcome&)> work,
                                 std::function<void(Outcome&)> done) {
     auto outcome = std::make_shared<Outcome>();
+    current_ = outcome;
+    waiting_ = std::any_of(threads_.begin(), threads_.end(),
+                           [](const QPointer<QThread>& t) { return t && t->isRunning(); });
     const unsigned generation = ++generation_;
     QThread* thread = QThread::create([work = std::move(work), outcome] { work(*outcome); });
     connect(thread, &QThread::finished, this,
@@ -345,6 +357,7 @@ void ReplyGraphWindow::startJob(const QString& stage, std::function<void(Outcome
                     return t.isNull() || t == thread;
                 });
                 if (generation == generation_) {
+                    current_.reset();
                     setBusy(false);
                     done(*outcome);
                 }
@@ -360,6 +373,9 @@ void ReplyGraphWindow::abort() {
     if (!busy_)
         return;
     ++generation_; // the job runs on, its outcome is dropped
+    if (current_)
+        current_->givenUp = true;
+    current_.reset();
     setBusy(false);
     showMessage(tr("中止しました。"));
     Q_EMIT jobEnded();
@@ -417,7 +433,10 @@ void ReplyGraphWindow::draw() {
     startJob(
         stage,
         [dot = std::move(dot), count](Outcome& o) {
-            GraphRenderResult r = RenderGraph({dot, {"dot"}, false, true});
+            GraphRenderResult r =
+                RenderGraph({dot, {"dot"}, false, true, kGraphBounds, [&o](std::string_view) {
+                                 o.begun = true;
+                             }});
             if (!r.Ok) {
                 o.error = QString::fromStdString(r.Error);
                 return;
@@ -483,16 +502,24 @@ void ReplyGraphWindow::saveAs(const QString& path) {
         tr("保存中: %1").arg(path),
         [format, dot = dot_, target](Outcome& o) {
             std::string bytes = dot;
+            o.begun = format == SaveFormat::Dot; // DOT is written without Graphviz
             if (format != SaveFormat::Dot) {
                 // Graphviz draws the laid-out graph as it stands.
-                GraphRenderResult r =
-                    RenderGraph({dot, {format == SaveFormat::Png ? "png" : "svg"}, true});
+                GraphRenderResult r = RenderGraph({dot,
+                                                   {format == SaveFormat::Png ? "png" : "svg"},
+                                                   true,
+                                                   false,
+                                                   kGraphBounds,
+                                                   [&o](std::string_view) { o.begun = true; }});
                 if (!r.Ok) {
                     o.error = QString::fromStdString(r.Error);
                     return;
                 }
                 bytes = std::move(r.Outputs.front());
             }
+            // A save given up while Graphviz drew leaves the file as it was.
+            if (o.givenUp)
+                return;
             if (const int e = SaveFile(target, bytes); e != 0) {
                 o.error = QString::fromLocal8Bit(SaveErrorText(target, e).c_str());
                 return;

@@ -105,8 +105,10 @@ private:
     Dialogs& dialogs_;
     MemberSource members_;
     std::vector<Node> nodes_;
-    std::string dot_;         // the graph as drawn: DOT with the layout's positions
-    unsigned generation_ = 0; // the job whose outcome is awaited
+    std::string dot_;                  // the graph as drawn: DOT with the layout's positions
+    unsigned generation_ = 0;          // the job whose outcome is awaited
+    std::shared_ptr<Outcome> current_; // that job's outcome
+    bool waiting_ = false;             // it began while a given-up job still ran
     std::vector<QPointer<QThread>> threads_;
     bool busy_ = false;
     QString stage_;

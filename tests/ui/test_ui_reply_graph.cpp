@@ -13,11 +13,14 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <algorithm>
+#include <future>
+#include <thread>
 
 #include "UiTestSupport.h"
 
@@ -32,6 +35,36 @@ namespace {
 
 // A layout runs on a loaded machine: wait for it however long it takes within reason.
 constexpr int kLayoutWait = 120000;
+
+// Holds Graphviz (which takes one call at a time) from another thread until released, as a
+// long layout given up before would.
+class GraphvizHold {
+public:
+    GraphvizHold() {
+        std::promise<void> holding;
+        std::future<void> held = holding.get_future();
+        thread_ = std::thread([this, holding = std::move(holding)]() mutable {
+            veldramor::GraphRenderRequest request{"digraph { a }", {}};
+            request.Stage = [&](std::string_view) {
+                holding.set_value();
+                release_.get_future().wait();
+            };
+            veldramor::RenderGraph(request);
+        });
+        held.wait();
+    }
+    void release() {
+        if (thread_.joinable()) {
+            release_.set_value();
+            thread_.join();
+        }
+    }
+    ~GraphvizHold() { release(); }
+
+private:
+    std::promise<void> release_;
+    std::thread thread_;
+};
 
 QByteArray Contents(const QString& path) {
     QFile f(path);
@@ -286,12 +319,41 @@ private Q_SLOTS:
         QVERIFY(settle(graph));
         QVERIFY(Contents(path("kept.dot")).contains("digraph"));
         QVERIFY(errors().isEmpty());
-        // The given-up layout ends on its own (Graphviz takes one call at a time, so a new
-        // layout waits for it); a new one draws as usual.
+        // The given-up layout ends on its own; a new one draws as usual.
         graph->draw();
         QVERIFY(settle(graph));
         QCOMPARE(graph->nodeCount(), 3);
         QVERIFY(!graph->nodeRect(2).isEmpty());
+    }
+
+    // While Graphviz is held by a job given up before, a new layout says it waits for that job
+    // and draws once it has ended; a save given up while it waits writes nothing.
+    void aNewJobWaitsForTheOneGivenUp() {
+        load();
+        ReplyGraphWindow* graph = open();
+        QVERIFY(graph != nullptr);
+        QVERIFY(settle(graph));
+        QVERIFY(vdtest::WriteFile(path("held.svg"), QByteArray("previous")));
+        QSignalSpy ended(graph, &ReplyGraphWindow::jobEnded);
+        {
+            GraphvizHold hold;
+            graph->saveAs(path("held.svg"));
+            QVERIFY(graph->busy());
+            graph->abort();
+            graph->draw();
+            QVERIFY(graph->busy());
+            QVERIFY2(
+                graph->statusText().startsWith(QStringLiteral("中止した処理の終了を待っています")),
+                qPrintable(graph->statusText()));
+            hold.release();
+            QVERIFY(settle(graph));
+        }
+        QCOMPARE(graph->nodeCount(), 3);
+        QVERIFY(graph->statusText().startsWith(QStringLiteral("3 人を表示中")));
+        // Ended: the save as given up, the save's thread, the layout.
+        QVERIFY(QTest::qWaitFor([&] { return ended.size() == 3; }, kLayoutWait));
+        QCOMPARE(Contents(path("held.svg")), QByteArray("previous"));
+        QVERIFY(errors().isEmpty());
     }
 };
 
