@@ -6,6 +6,7 @@
 #include "battle/CellValue.h"
 #include "settings/Profile.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
 #include <QFormLayout>
@@ -456,7 +457,14 @@ std::unique_ptr<QChartView> TournamentDialog::exportChart() const {
     int labelWidth = 0;
     for (const RateBar& bar : bars_)
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(bar.label));
-    view->resize(std::max(kExportWidth, labelWidth * 3 + 120), chartHeightFor(view->font()));
+    const QSize size(std::max(kExportWidth, labelWidth * 3 + 120), chartHeightFor(view->font()));
+    view->resize(size);
+    // A view never shown hands its chart the size only when it is first painted: the chart
+    // takes it here and lays itself out, so that the picture shows it laid out whichever way it
+    // is drawn.
+    view->chart()->resize(size);
+    view->setSceneRect(QRectF(QPointF(0, 0), size));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return view;
 }
 

@@ -275,6 +275,20 @@ private Q_SLOTS:
             QVERIFY(d.saveChart());
             const QImage image(png);
             QCOMPARE(image.size(), exported->grab().size());
+            const QString svg = dir_.filePath(QStringLiteral("chart%1.svg").arg(warriors));
+            dialogs_.saveNames = {svg};
+            QVERIFY(d.saveChart());
+            QFile svgFile(svg);
+            QVERIFY(svgFile.open(QIODevice::ReadOnly));
+            const QByteArray drawing = svgFile.readAll();
+            QVERIFY(drawing.contains(QStringLiteral("viewBox=\"0 0 %1 %2\"")
+                                         .arg(exported->width())
+                                         .arg(exported->height())
+                                         .toUtf8()));
+            for (const QString& label : labels) {
+                if (!label.contains(QChar(0x2026)))
+                    QVERIFY2(drawing.contains(label.toUtf8()), qPrintable(label));
+            }
         }
     }
 
