@@ -60,6 +60,12 @@ QString KindText(const OutcomeRow& row) {
     return TournamentDialog::tr("未決着");
 }
 
+// The font of the labels beside the bars.
+QFont LabelsFont(const QChart* chart) {
+    const QList<QAbstractAxis*> axes = chart->axes(Qt::Vertical);
+    return axes.isEmpty() ? chart->font() : axes.first()->labelsFont();
+}
+
 } // namespace
 
 int TournamentDialog::rowCompare(const ReportRow& a, const ReportRow& b, int column) {
@@ -341,7 +347,7 @@ void TournamentDialog::showResults(const TournamentTally& tally) {
     std::stable_sort(bars_.begin(), groupsEnd, byRate);
     std::stable_sort(groupsEnd, bars_.end(), byRate);
     fillChart(chartView_->chart(), true);
-    chartView_->setMinimumHeight(chartHeightFor(chartView_->font()));
+    chartView_->setMinimumHeight(chartHeightFor(LabelsFont(chartView_->chart())));
 }
 
 void TournamentDialog::fillChart(QChart* chart, bool hover) const {
@@ -453,11 +459,12 @@ std::unique_ptr<QChartView> TournamentDialog::exportChart() const {
     view->setFont(chartView_->font());
     fillChart(view->chart(), false);
     // The labels take at most a third of the width, so that the bars keep the rest.
-    const QFontMetrics metrics(view->font());
+    const QFont font = LabelsFont(view->chart());
+    const QFontMetrics metrics(font);
     int labelWidth = 0;
     for (const RateBar& bar : bars_)
         labelWidth = std::max(labelWidth, metrics.horizontalAdvance(bar.label));
-    const QSize size(std::max(kExportWidth, labelWidth * 3 + 120), chartHeightFor(view->font()));
+    const QSize size(std::max(kExportWidth, labelWidth * 3 + 120), chartHeightFor(font));
     view->resize(size);
     // A view never shown hands its chart the size only when it is first painted: the chart
     // takes it here and lays itself out, so that the picture shows it laid out whichever way it
