@@ -257,8 +257,8 @@ private Q_SLOTS:
             for (int p = 0; p <= 100; p += 10)
                 tenths.append(QStringLiteral("%1%").arg(p));
             const QStringList shown = DrawnTexts(*view);
-            for (const QString& t : tenths)
-                QVERIFY2(shown.contains(t), qPrintable(t));
+            for (const QString& label : labels + tenths)
+                QVERIFY2(shown.contains(label), qPrintable(label));
             const std::unique_ptr<QChartView> exported = d.exportChart();
             QVERIFY(exported->width() >= TournamentDialog::kExportWidth);
             QVERIFY(exported->height() >= warriors * exported->fontMetrics().height());
