@@ -45,20 +45,29 @@ std::function<void()> PacedEventYield() {
 PacedProgressHooks PacedEventProgress(std::function<void(int)> show) {
     struct State {
         PacedEvents events;
+        EventPacer::Now now = PacedEventClock();
         std::function<void(int)> show;
         int told = -1;  // the latest value the run told
         int shown = -1; // the value last handed to show
+        EventPacer::Clock::time_point shownAt;
     };
     auto state = std::make_shared<State>();
     state->show = std::move(show);
+    if (!state->now)
+        state->now = [] { return EventPacer::Clock::now(); };
     PacedProgressHooks hooks;
     hooks.progress = [state](int value) { state->told = value; };
     hooks.yield = [state] {
         if (!state->events.due())
             return;
         if (state->told != state->shown) {
-            state->shown = state->told;
-            state->show(state->told);
+            const EventPacer::Clock::time_point now = state->now();
+            if (state->shown < 0 ||
+                now - state->shownAt >= std::chrono::milliseconds(kProgressIntervalMs)) {
+                state->shown = state->told;
+                state->shownAt = now;
+                state->show(state->told);
+            }
         }
         state->events.run();
     };

@@ -54,32 +54,42 @@ private Q_SLOTS:
         QCOMPARE(ran, 3);
     }
 
-    // The progress of a run reaches its bar only when events run, the latest value told since;
-    // a due step with nothing new leaves the bar alone.
+    // The progress of a run reaches its bar only when events run, the latest value told since,
+    // and no more often than every kProgressIntervalMs; a due step with nothing new leaves the
+    // bar alone.
     void progressIsShownWhenEventsRun() {
         QList<int> shown;
+        int ran = 0;
         const veldramor::ui::PacedProgressHooks hooks =
             veldramor::ui::PacedEventProgress([&](int value) { shown.append(value); });
-        auto passInterval = [&] {
-            now_ += std::chrono::milliseconds(EventPacer::kDefaultIntervalMs);
-            const qsizetype before = shown.size();
-            for (unsigned i = 0; i < EventPacer::kClockStride && shown.size() == before; ++i)
+        // Moves the clock on, then steps until events run (at most a clock stride).
+        auto stepsAfter = [&](int milliseconds) {
+            now_ += std::chrono::milliseconds(milliseconds);
+            QMetaObject::invokeMethod(
+                this, [&] { ++ran; }, Qt::QueuedConnection);
+            const int before = ran;
+            for (unsigned i = 0; i < EventPacer::kClockStride && ran == before; ++i)
                 hooks.yield();
+            return ran > before;
         };
         hooks.progress(5);
-        hooks.yield();
+        QVERIFY(stepsAfter(0)); // the first step
         QCOMPARE(shown, QList<int>({5}));
         for (int value = 6; value <= 400; ++value) {
             hooks.progress(value);
             hooks.yield();
         }
         QCOMPARE(shown, QList<int>({5})); // the clock stands still
-        passInterval();
+        const int interval = EventPacer::kDefaultIntervalMs;
+        static_assert(veldramor::ui::kProgressIntervalMs > EventPacer::kDefaultIntervalMs);
+        QVERIFY(stepsAfter(interval));
+        QCOMPARE(shown, QList<int>({5})); // events, too soon for the bar
+        QVERIFY(stepsAfter(veldramor::ui::kProgressIntervalMs - interval));
         QCOMPARE(shown, QList<int>({5, 400}));
-        passInterval();
-        QCOMPARE(shown, QList<int>({5, 400}));
+        QVERIFY(stepsAfter(veldramor::ui::kProgressIntervalMs));
+        QCOMPARE(shown, QList<int>({5, 400})); // nothing new
         hooks.progress(0);
-        passInterval();
+        QVERIFY(stepsAfter(veldramor::ui::kProgressIntervalMs));
         QCOMPARE(shown, QList<int>({5, 400, 0}));
     }
 
@@ -114,8 +124,9 @@ private Q_SLOTS:
         QCOMPARE(window.warriorTable()->reportModel()->rowCount(), 2);
 
         // The run's pacer reads the clock when it starts, after events ran and at every
-        // kClockStride-th step. Abort is posted at the third read, a step of the first pass,
-        // and the clock moves two reads later.
+        // kClockStride-th step (and the bar when a new value waits at a due step). Abort is
+        // posted at the third read, a step of the first pass, and the clock moves two reads
+        // later.
         const int postAt = 3;
         const int moveAt = postAt + 2;
         int reads = 0;
@@ -138,7 +149,10 @@ private Q_SLOTS:
         dialogs.openNames.push_back(large);
         QTest::mouseClick(logSel, Qt::LeftButton);
 
-        QCOMPARE(readsAtAbort, moveAt);
+        // Seen at the step that read the moved clock (the bar reads it there too), not a
+        // stride later.
+        QVERIFY2(readsAtAbort == moveAt || readsAtAbort == moveAt + 1,
+                 qPrintable(QString::number(readsAtAbort)));
         QCOMPARE(barValues.size(), 1);
         QVERIFY(barValues[0] < 1000);
         QCOMPARE(window.warriorTable()->reportModel()->rowCount(), 2);
