@@ -166,7 +166,7 @@ Save them?</translation>
     </message>
     <message>
         <source>迎撃能力</source>
-        <translation>Interception</translation>
+        <translation>Retaliation</translation>
     </message>
     <message>
         <source>防御性能</source>
@@ -378,10 +378,6 @@ Save them?</translation>
         <translation>&amp;Language (言語)</translation>
     </message>
     <message>
-        <source>表示言語は次回の起動から切り替わります。</source>
-        <translation>The interface language changes at the next start.</translation>
-    </message>
-    <message>
         <source>開く</source>
         <translation>Open</translation>
     </message>
@@ -426,16 +422,8 @@ Save them?</translation>
         <translation>About...</translation>
     </message>
     <message>
-        <source>&amp;LogSel</source>
-        <translation>&amp;LogSel</translation>
-    </message>
-    <message>
         <source>&amp;PrmSel</source>
         <translation>&amp;PrmSel</translation>
-    </message>
-    <message>
-        <source>&amp;Abort</source>
-        <translation>&amp;Abort</translation>
     </message>
     <message>
         <source>戦闘開始</source>
@@ -450,14 +438,38 @@ Save them?</translation>
         <translation>&amp;Analysis</translation>
     </message>
     <message>
-        <source>%1 を読み込めませんでした（形式: %2）。
-%3</source>
-        <translation>%1 could not be read (format: %2).
-%3</translation>
-    </message>
-    <message>
         <source>トーナメント(&amp;T)...</source>
         <translation>&amp;Tournament...</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めませんでした（形式: %2）。
+「%3」</source>
+        <translation>Could not read %1 (format: %2).
+“%3”</translation>
+    </message>
+    <message>
+        <source>団体戦のグループBに %1 人（グループAには加わりません）</source>
+        <translation>%1 in group B of the group battle (kept out of group A)</translation>
+    </message>
+    <message>
+        <source>最近使ったファイル(&amp;R)</source>
+        <translation>&amp;Recent Files</translation>
+    </message>
+    <message>
+        <source>Log&amp;Sel</source>
+        <translation>Log&amp;Sel</translation>
+    </message>
+    <message>
+        <source>A&amp;bort</source>
+        <translation>A&amp;bort</translation>
+    </message>
+    <message>
+        <source>一覧を消去(&amp;C)</source>
+        <translation>&amp;Clear List</translation>
+    </message>
+    <message>
+        <source>%1 が見つかりません。一覧から外します。</source>
+        <translation>%1 cannot be found; it is taken off the list.</translation>
     </message>
 </context>
 <context>
@@ -663,7 +675,7 @@ Articles %3  Commented %4  Targets %5</translation>
     </message>
     <message>
         <source>グラフを保存(&amp;G)...</source>
-        <translation>Save &amp;chart...</translation>
+        <translation>Save c&amp;hart...</translation>
     </message>
     <message>
         <source>閉じる(&amp;C)</source>

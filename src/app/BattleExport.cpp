@@ -4,10 +4,12 @@
 
 namespace veldramor {
 
-const std::array<TableColumn, TimelineCol::Count>& TimelineColumns() {
-    static const std::array<TableColumn, TimelineCol::Count> columns{
+const std::array<TableColumn, TimelineCol::Count>& TimelineColumns(MessageLanguage language) {
+    static const std::array<TableColumn, TimelineCol::Count> japanese{
         {{"ターン", true}, {"ID", false}, {"EnergyLevel", true}}};
-    return columns;
+    static const std::array<TableColumn, TimelineCol::Count> english{
+        {{"Turn", true}, {"ID", false}, {"EnergyLevel", true}}};
+    return language == MessageLanguage::English ? english : japanese;
 }
 
 std::vector<std::array<std::string, TimelineCol::Count>>
@@ -153,10 +155,13 @@ std::string StyleRule(const HtmlStyle& s) {
 } // namespace
 
 std::string BattleLogHtml(const std::vector<HtmlLine>& lines, const std::vector<HtmlStyle>& styles,
-                          uint32_t backgroundRgb, std::string_view title) {
+                          uint32_t backgroundRgb, std::string_view title,
+                          MessageLanguage language) {
     std::string html;
     html.reserve(1024 + lines.size() * 80);
-    html += "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    html += "<!DOCTYPE html>\n<html lang=\"";
+    html += MessageLanguageCode(language);
+    html += "\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
     AppendEscaped(html, title);
     html += "</title>\n<style>\n";
     html += "body { margin: 0; padding: 4px; background-color: " + Hex(backgroundRgb) + "; }\n";

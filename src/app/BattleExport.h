@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Tables.h"
+#include "battle/BattleTexts.h"
 #include "battle/Roster.h"
 #include "settings/MessageFonts.h"
 
@@ -36,11 +37,12 @@ private:
 
 // The timeline as a table: turn, the warrior's ID (Shift-JIS bytes) and its energy level as the
 // EnergyLevel cell shows it (x 1000, three decimals). Points of warriors no longer in the groups
-// are left out.
+// are left out. The captions are Japanese or English.
 struct TimelineCol {
     enum : int { Turn, ID, Energy, Count };
 };
-const std::array<TableColumn, TimelineCol::Count>& TimelineColumns();
+const std::array<TableColumn, TimelineCol::Count>&
+TimelineColumns(MessageLanguage language = MessageLanguage::Japanese);
 std::vector<std::array<std::string, TimelineCol::Count>>
 TimelineRows(const EnergyTimeline& timeline, const BattleGroups& groups);
 
@@ -69,8 +71,9 @@ struct HtmlLine {
 };
 
 // A complete UTF-8 HTML page: the lines in order on the background colour, each in its style,
-// spaces kept as written.
+// spaces kept as written; the page's language is the lines' language.
 std::string BattleLogHtml(const std::vector<HtmlLine>& lines, const std::vector<HtmlStyle>& styles,
-                          uint32_t backgroundRgb, std::string_view title);
+                          uint32_t backgroundRgb, std::string_view title,
+                          MessageLanguage language = MessageLanguage::Japanese);
 
 } // namespace veldramor

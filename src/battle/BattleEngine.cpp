@@ -107,6 +107,8 @@ void BattleEngine::Start() {
     turns_ = 0;
     turnLimitReached_ = false;
     lines_ = display_.WantsLines();
+    battleLanguage_ = language_;
+    messages_ = &MessagesIn(battleLanguage_);
     if (groups_.GroupMode) {
         if (seeded_ != nullptr) {
             GroupBattle(*seeded_);
@@ -296,12 +298,12 @@ float BattleEngine::HitCheck(Source& random, int side, int index, float amount) 
         return t.EnergyLevel;
     }
     EnergyChange(side, index, static_cast<float>((kHitBase - t.DefenceRate) * amount),
-                 texts::kNoteHit);
+                 messages_->NoteHit);
     return t.EnergyLevel;
 }
 
-void BattleEngine::Write(std::string_view format, std::string_view s1, std::string_view s2,
-                         std::string_view s3, long double number) {
+void BattleEngine::Write(int kind, std::string_view format, std::string_view s1,
+                         std::string_view s2, std::string_view s3, long double number) {
     if (!lines_) {
         return;
     }
@@ -319,7 +321,10 @@ void BattleEngine::Write(std::string_view format, std::string_view s1, std::stri
             line_ += format[i++];
         }
     }
-    display_.MessageAdded(line_, KindOf(line_));
+    // The Japanese texts hold their kinds' keywords, and a line's kind is the first keyword found
+    // in it, as the message pane has always found it; the English texts carry their kind.
+    display_.MessageAdded(line_,
+                          battleLanguage_ == MessageLanguage::Japanese ? KindOf(line_) : kind);
 }
 
 float BattleEngine::EnergyChange(int side, int index, float amount, std::string_view note) {
@@ -335,21 +340,22 @@ float BattleEngine::EnergyChange(int side, int index, float amount, std::string_
     }
     display_.CellsChanged(side, index);
     display_.EnergyChanged(side, index, turns_, w.EnergyLevel);
-    Write(texts::kEnergyFmt, w.Member->Handle, note, amount > 0 ? texts::kFall : texts::kRise,
+    Write(amount > 0 ? kKindEnergyFall : kKindEnergyRise, messages_->Energy, w.Member->Handle, note,
+          amount > 0 ? messages_->Fall : messages_->Rise,
           static_cast<long double>(w.EnergyLevel) * kEnergyScale);
     if (w.EnergyLevel <= 0) {
         w.Placing = activeCount_[1] + activeCount_[2];
         w.JudgeCell = Decimal(w.Placing);
         w.TimeCell = Decimal(static_cast<uint32_t>(clock_.TickCount() - startTime_));
         display_.CellsChanged(side, index);
-        Write(texts::kStopFmt, w.Member->Handle, {}, {}, 0);
+        Write(kKindStop, messages_->Stop, w.Member->Handle, {}, {}, 0);
         --activeCount_[side];
     } else if (old <= 0) {
         w.Placing = 0;
         w.JudgeCell = texts::kDash;
         w.TimeCell = texts::kDash;
         display_.CellsChanged(side, index);
-        Write(texts::kRestartFmt, w.Member->Handle, {}, {}, 0);
+        Write(kKindRestart, messages_->Restart, w.Member->Handle, {}, {}, 0);
         ++activeCount_[side];
         Renumber();
     }
@@ -446,19 +452,21 @@ template <class Source> void BattleEngine::FreeBattle(Source& random) {
         if (t == i) {
             if (dA > 0) {
                 host_.SpeedPause();
-                Write(texts::kSelfDestructFmt, wa.Member->Handle, {}, {}, dA * kDamageScale);
+                Write(kKindSelfDestruct, messages_->SelfDestruct, wa.Member->Handle, {}, {},
+                      dA * kDamageScale);
                 EnergyChange(1, i, dA, {});
                 display_.ScrollToEnd();
             }
         } else if (eT > 0 && dA > 0) {
             host_.SpeedPause();
-            Write(texts::kAttackFmt, wa.Member->Handle, wt.Member->Handle, {}, dA * kDamageScale);
+            Write(kKindAttack, messages_->Attack, wa.Member->Handle, wt.Member->Handle, {},
+                  dA * kDamageScale);
             if (HitCheck(random, 1, t, dA) > 0 &&
                 random.Random() * 2.0 <= wt.RetaliationPowerRate) {
                 const float dT = SayBonusCalc(1, t, 1, i, DamageValue(wt.DestructivePowerRate, eT));
                 host_.SpeedPause();
-                Write(texts::kRetaliationFmt, wt.Member->Handle, wa.Member->Handle, {},
-                      dT * kDamageScale);
+                Write(kKindRetaliation, messages_->Retaliation, wt.Member->Handle,
+                      wa.Member->Handle, {}, dT * kDamageScale);
                 HitCheck(random, 1, i, dT);
             }
             display_.ScrollToEnd();
@@ -513,11 +521,11 @@ template <class Source> void BattleEngine::GroupBattle(Source& random) {
             if (r < kAccidentAbove) {
                 if (eA > 0 && dA > 0) {
                     if (it == ia) {
-                        Write(texts::kSelfDestructFmt, wa.Member->Handle, {}, {},
+                        Write(kKindSelfDestruct, messages_->SelfDestruct, wa.Member->Handle, {}, {},
                               dA * kDamageScale);
                     } else {
-                        Write(texts::kFriendlyFireFmt, wa.Member->Handle, wt.Member->Handle, {},
-                              dA * kDamageScale);
+                        Write(kKindFriendlyFire, messages_->FriendlyFire, wa.Member->Handle,
+                              wt.Member->Handle, {}, dA * kDamageScale);
                     }
                     EnergyChange(sa, ia, dA, {});
                     display_.ScrollToEnd();
@@ -530,21 +538,22 @@ template <class Source> void BattleEngine::GroupBattle(Source& random) {
                     amount = static_cast<float>(shortfall);
                 }
                 if (amount > 0) {
-                    Write(texts::kSupplyFmt, wa.Member->Handle, wt.Member->Handle, {},
+                    Write(kKindSupply, messages_->Supply, wa.Member->Handle, wt.Member->Handle, {},
                           amount * kDamageScale);
                     EnergyChange(st, it, -amount, {});
                     display_.ScrollToEnd();
                 }
             }
         } else if (eA > 0 && eT > 0 && dA > 0) {
-            Write(texts::kAttackFmt, wa.Member->Handle, wt.Member->Handle, {}, dA * kDamageScale);
+            Write(kKindAttack, messages_->Attack, wa.Member->Handle, wt.Member->Handle, {},
+                  dA * kDamageScale);
             if (HitCheck(random, st, it, dA) > 0 &&
                 random.Random() * 2.0 <= wt.RetaliationPowerRate) {
                 const float dT =
                     SayBonusCalc(st, it, sa, ia, DamageValue(wt.DestructivePowerRate, eT));
                 host_.SpeedPause();
-                Write(texts::kRetaliationFmt, wt.Member->Handle, wa.Member->Handle, {},
-                      dT * kDamageScale);
+                Write(kKindRetaliation, messages_->Retaliation, wt.Member->Handle,
+                      wa.Member->Handle, {}, dT * kDamageScale);
                 HitCheck(random, sa, ia, dT);
             }
             display_.ScrollToEnd();
@@ -568,7 +577,7 @@ void BattleEngine::Finish() {
             }
         }
     }
-    Write(texts::kBattleEnd, {}, {}, {}, 0);
+    Write(kKindBattleEnd, messages_->BattleEnd, {}, {}, {}, 0);
     display_.ScrollToEnd();
     SetButtons(BattleButtons::Idle);
 }

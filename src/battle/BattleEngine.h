@@ -4,6 +4,7 @@
 #pragma once
 
 #include "battle/BattleRandom.h"
+#include "battle/BattleTexts.h"
 #include "battle/Roster.h"
 #include "battle/RunningSums.h"
 
@@ -18,7 +19,9 @@ namespace veldramor {
 // The states of the battle window's buttons (戦闘開始, Pause, Continue, Abort).
 enum class BattleButtons { Idle, Running, Paused };
 
-// What the engine reports. Every line is Shift-JIS bytes; kind is KindOf(line) (0 when none).
+// What the engine reports. Every line is Shift-JIS bytes in the language of the battle. Its kind
+// is, for a Japanese line, KindOf(line) (the first kind whose keyword it holds, 0 when none), and
+// for an English line the kind of the event that wrote it.
 class IBattleDisplay {
 public:
     virtual ~IBattleDisplay() = default;
@@ -93,9 +96,14 @@ public:
     // the five parameters against the roster's maxima, then a re-sort.
     void Show();
     // 戦闘開始: records the start time and runs one battle, free-for-all or group battle as the
-    // groups' GroupMode says; returns when it has ended. Ignored while a battle runs.
+    // groups' GroupMode says, written in the language set last; returns when it has ended.
+    // Ignored while a battle runs.
     // An exception of the random source (RandomsExhausted) leaves the battle where it stood.
     void Start();
+    // The language of the messages of the battles started from now on (Japanese at first). The
+    // events, their draws and the outcome are the same in every language.
+    void SetLanguage(MessageLanguage language) { language_ = language; }
+    MessageLanguage Language() const { return language_; }
     // The Pause, Continue and Abort buttons.
     void Pause();
     void Continue();
@@ -147,7 +155,8 @@ private:
     template <class Source> float HitCheck(Source& random, int side, int index, float amount);
     float EnergyChange(int side, int index, float amount, std::string_view note);
     void Renumber();
-    void Write(std::string_view format, std::string_view s1, std::string_view s2,
+    // Composes a line of the given kind from a format of the battle's language.
+    void Write(int kind, std::string_view format, std::string_view s1, std::string_view s2,
                std::string_view s3, long double number);
     void SetButtons(BattleButtons state);
     // Group A's warriors, then group B's.
@@ -172,6 +181,10 @@ private:
     uint64_t turnLimit_ = kNoTurnLimit;
     bool turnLimitReached_ = false;
     bool lines_ = true; // the display's WantsLines() for the current battle
+    MessageLanguage language_ = MessageLanguage::Japanese;
+    // The texts of the current battle's language, chosen at its start.
+    const MessageTexts* messages_ = &kJapaneseMessages;
+    MessageLanguage battleLanguage_ = MessageLanguage::Japanese;
 
     // Built at the start of every battle from the groups, which do not change during it.
     ArmamentScale armament_;  // over group A, then group B

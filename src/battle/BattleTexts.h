@@ -1,7 +1,11 @@
-// The battle's fixed Japanese texts, as the Shift-JIS (CP932) bytes that the message pane, the
-// battle tables and the message-kind search work with. The UTF-8 text stands above each one.
+// The battle's fixed texts, as the Shift-JIS (CP932) bytes that the message pane, the battle
+// tables and the message-kind search work with: the Japanese texts and keywords, and the English
+// message table. The UTF-8 text stands above each one that is not plain ASCII.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace veldramor::texts {
@@ -86,6 +90,34 @@ inline constexpr std::string_view kCaptionDefence = "\x96\x68\x8C\xE4\x90\xAB\x9
 // 戦士を選択して下さい。
 inline constexpr std::string_view kSelectWarriors = "\x90\xED\x8E\x6D\x82\xF0\x91\x49\x91\xF0\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81\x42";
 
+// The English battle messages, written where the Japanese ones are (same arguments, same numbers).
+// 【%s】 attacks 【%s】 [%.3f]
+inline constexpr std::string_view kAttackFmtEn = "\x81\x79%s\x81\x7A attacks \x81\x79%s\x81\x7A [%.3f]";
+// 【%s】 retaliates against 【%s】 [%.3f]
+inline constexpr std::string_view kRetaliationFmtEn = "\x81\x79%s\x81\x7A retaliates against \x81\x79%s\x81\x7A [%.3f]";
+// 【%s】%s energy level %s to %.3f (a note brings its own leading space)
+inline constexpr std::string_view kEnergyFmtEn = "\x81\x79%s\x81\x7A%s energy level %s to %.3f";
+// 【%s】 is out of action
+inline constexpr std::string_view kStopFmtEn = "\x81\x79%s\x81\x7A is out of action";
+// 【%s】 is back in action
+inline constexpr std::string_view kRestartFmtEn = "\x81\x79%s\x81\x7A is back in action";
+// 【%s】 self-destructs by accident [%.3f]
+inline constexpr std::string_view kSelfDestructFmtEn = "\x81\x79%s\x81\x7A self-destructs by accident [%.3f]";
+// 【%s】 accidentally hits ally 【%s】 [%.3f]
+inline constexpr std::string_view kFriendlyFireFmtEn = "\x81\x79%s\x81\x7A accidentally hits ally \x81\x79%s\x81\x7A [%.3f]";
+// 【%s】 resupplies 【%s】 [%.3f]
+inline constexpr std::string_view kSupplyFmtEn = "\x81\x79%s\x81\x7A resupplies \x81\x79%s\x81\x7A [%.3f]";
+inline constexpr std::string_view kBattleEndEn = "Battle over";
+inline constexpr std::string_view kNoteHitEn = " is hit,";
+inline constexpr std::string_view kFallEn = "falls";
+inline constexpr std::string_view kRiseEn = "rises";
+
+// The battle tables' captions in English, in column order: the names the windows' English
+// translation gives them.
+inline constexpr std::array<std::string_view, 10> kCaptionsEn = {
+    "ID", "Handle", "EnergyLevel", "Result", "Active time",
+    "Vitality", "Armament", "Destructive power", "Retaliation", "Defence"};
+
 // Judgement cells: the winner mark and the empty cell.
 // WIN
 inline constexpr std::string_view kWin = "WIN";
@@ -95,3 +127,59 @@ inline constexpr std::string_view kDash = "-";
 // clang-format on
 
 } // namespace veldramor::texts
+
+namespace veldramor {
+
+// The language battle messages are written in.
+enum class MessageLanguage : uint8_t { Japanese, English };
+
+// The battle messages of one language. A format takes "%s" (Shift-JIS text: a handle or one of
+// the words below) and "%.3f" (a number with three decimals, '.'), in the order given.
+struct MessageTexts {
+    std::string_view Attack;       // attacker, target, damage
+    std::string_view Retaliation;  // retaliating warrior, attacker, damage
+    std::string_view Energy;       // warrior, note, Fall or Rise, energy level x 1000
+    std::string_view Stop;         // warrior
+    std::string_view Restart;      // warrior
+    std::string_view SelfDestruct; // warrior, damage
+    std::string_view FriendlyFire; // attacker, the ally hit, damage
+    std::string_view Supply;       // supplier, warrior supplied, amount
+    std::string_view BattleEnd;
+    std::string_view NoteHit; // the note of an energy line after a hit that landed
+    std::string_view Fall;
+    std::string_view Rise;
+};
+
+inline constexpr MessageTexts kJapaneseMessages{
+    texts::kAttackFmt,       texts::kRetaliationFmt, texts::kEnergyFmt,
+    texts::kStopFmt,         texts::kRestartFmt,     texts::kSelfDestructFmt,
+    texts::kFriendlyFireFmt, texts::kSupplyFmt,      texts::kBattleEnd,
+    texts::kNoteHit,         texts::kFall,           texts::kRise};
+
+inline constexpr MessageTexts kEnglishMessages{
+    texts::kAttackFmtEn,       texts::kRetaliationFmtEn, texts::kEnergyFmtEn,
+    texts::kStopFmtEn,         texts::kRestartFmtEn,     texts::kSelfDestructFmtEn,
+    texts::kFriendlyFireFmtEn, texts::kSupplyFmtEn,      texts::kBattleEndEn,
+    texts::kNoteHitEn,         texts::kFallEn,           texts::kRiseEn};
+
+constexpr const MessageTexts& MessagesIn(MessageLanguage language) {
+    return language == MessageLanguage::English ? kEnglishMessages : kJapaneseMessages;
+}
+
+// The language a code names ("ja" or "en", as the command line takes them), or none.
+constexpr std::optional<MessageLanguage> MessageLanguageNamed(std::string_view code) {
+    if (code == "ja") {
+        return MessageLanguage::Japanese;
+    }
+    if (code == "en") {
+        return MessageLanguage::English;
+    }
+    return std::nullopt;
+}
+
+// The code of a language, as an HTML page's lang attribute takes it.
+constexpr std::string_view MessageLanguageCode(MessageLanguage language) {
+    return language == MessageLanguage::English ? "en" : "ja";
+}
+
+} // namespace veldramor

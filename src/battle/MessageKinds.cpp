@@ -16,18 +16,27 @@ void MsgFontSet(MessageKindFonts& fonts, int kind, std::string_view keyword, int
 
 MessageKindFonts MsgFontDefaults() {
     MessageKindFonts f;
-    MsgFontSet(f, 1, texts::kKeyAttack, 12, 0x00FFFFFF);
-    MsgFontSet(f, 2, texts::kKeyRetaliation, 12, 0x00FFFFFF);
-    MsgFontSet(f, 3, texts::kKeySelfDestruct, 16, 0x000000FF);
-    MsgFontSet(f, 4, texts::kKeyFriendlyFire, 16, 0x000000FF);
-    MsgFontSet(f, 5, texts::kKeySupply, 12, 0x0000FF00);
-    MsgFontSet(f, 6, texts::kKeyEnergyFall, 12, 0x0000FFFF);
-    MsgFontSet(f, 7, texts::kKeyEnergyRise, 12, 0x0000FF00);
-    MsgFontSet(f, 8, texts::kKeyStop, 20, 0x000000FF);
-    MsgFontSet(f, 9, texts::kKeyRestart, 20, 0x0000FF00);
-    MsgFontSet(f, 10, texts::kKeyBattleEnd, 24, 0x00808000);
+    MsgFontSet(f, kKindAttack, texts::kKeyAttack, 12, 0x00FFFFFF);
+    MsgFontSet(f, kKindRetaliation, texts::kKeyRetaliation, 12, 0x00FFFFFF);
+    MsgFontSet(f, kKindSelfDestruct, texts::kKeySelfDestruct, 16, 0x000000FF);
+    MsgFontSet(f, kKindFriendlyFire, texts::kKeyFriendlyFire, 16, 0x000000FF);
+    MsgFontSet(f, kKindSupply, texts::kKeySupply, 12, 0x0000FF00);
+    MsgFontSet(f, kKindEnergyFall, texts::kKeyEnergyFall, 12, 0x0000FFFF);
+    MsgFontSet(f, kKindEnergyRise, texts::kKeyEnergyRise, 12, 0x0000FF00);
+    MsgFontSet(f, kKindStop, texts::kKeyStop, 20, 0x000000FF);
+    MsgFontSet(f, kKindRestart, texts::kKeyRestart, 20, 0x0000FF00);
+    MsgFontSet(f, kKindBattleEnd, texts::kKeyBattleEnd, 24, 0x00808000);
     return f;
 }
+
+namespace {
+
+const MessageKindFonts& DefaultKinds() {
+    static const MessageKindFonts defaults = MsgFontDefaults();
+    return defaults;
+}
+
+} // namespace
 
 int KindOf(const MessageKindFonts& fonts, std::string_view line) {
     for (int kind = 1; kind <= kMsgKindCount; ++kind) {
@@ -40,8 +49,17 @@ int KindOf(const MessageKindFonts& fonts, std::string_view line) {
 }
 
 int KindOf(std::string_view line) {
-    static const MessageKindFonts defaults = MsgFontDefaults();
-    return KindOf(defaults, line);
+    return KindOf(DefaultKinds(), line);
+}
+
+bool RestyleReaches(MessageLanguage language, std::string_view line, int lineKind, int kind) {
+    if (kind < 1 || kind > kMsgKindCount) {
+        return false;
+    }
+    if (language != MessageLanguage::Japanese) {
+        return lineKind == kind;
+    }
+    return line.find(DefaultKinds()[kind].Keyword) != std::string_view::npos;
 }
 
 } // namespace veldramor

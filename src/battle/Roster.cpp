@@ -210,13 +210,13 @@ std::array<std::string, 10> BattleRowCells(const Warrior& w) {
             FormatWhole(w.Defence)};
 }
 
-const std::array<std::string_view, 10>& BattleTableCaptions() {
+const std::array<std::string_view, 10>& BattleTableCaptions(MessageLanguage language) {
     static const std::array<std::string_view, 10> captions{
         texts::kCaptionID,       texts::kCaptionHandle,      texts::kCaptionEnergy,
         texts::kCaptionJudge,    texts::kCaptionTime,        texts::kCaptionLifeForce,
         texts::kCaptionArmament, texts::kCaptionDestructive, texts::kCaptionRetaliation,
         texts::kCaptionDefence};
-    return captions;
+    return language == MessageLanguage::English ? texts::kCaptionsEn : captions;
 }
 
 std::string FormatEnergy(float level) {

@@ -2,6 +2,7 @@
 // member-ID order.
 #pragma once
 
+#include "battle/BattleTexts.h"
 #include "log/Member.h"
 
 #include <array>
@@ -82,8 +83,9 @@ void BattleTableFill(WarriorList& list);
 // The ten cells of a warrior's battle-table row, in column order: ID, handle, EnergyLevel, 判定,
 // 活動時間, then the five parameters rounded to whole numbers. Shift-JIS bytes.
 std::array<std::string, 10> BattleRowCells(const Warrior& warrior);
-// The ten column captions of the battle tables (Shift-JIS bytes).
-const std::array<std::string_view, 10>& BattleTableCaptions();
+// The ten column captions of the battle tables (Shift-JIS bytes), in Japanese or in English.
+const std::array<std::string_view, 10>&
+BattleTableCaptions(MessageLanguage language = MessageLanguage::Japanese);
 // The start of every battle: energy back to the full level, the EnergyLevel cell showing it, the
 // 判定 and 活動時間 cells "-".
 void WarriorReset(WarriorList& list);

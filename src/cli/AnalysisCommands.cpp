@@ -6,6 +6,7 @@
 
 #include <array>
 #include <iostream>
+#include <string_view>
 
 namespace veldramor::cli {
 
@@ -60,9 +61,9 @@ std::string UsageOf(const char* command) {
 // from Shift-JIS as the output asks.
 template <size_t N>
 void Captions(TableWriter& w, const TextOut& t, const std::array<TableColumn, N>& columns) {
-    std::vector<TableColumnOut> out;
+    std::vector<std::string> out;
     for (const TableColumn& c : columns) {
-        out.push_back({t.Sys(c.Caption), c.Number});
+        out.push_back(t.Sys(c.Caption));
     }
     w.Header(out);
 }
@@ -74,6 +75,38 @@ void Cells(TableWriter& w, const TextOut& t, const std::array<std::string, N>& r
         cells.push_back(i < 2 ? t.Log(row[i]) : row[i]);
     }
     w.Row(cells);
+}
+
+// The JSON keys of the tables' columns, in column order.
+constexpr std::array<std::string_view, StatCol::Count> kStatisticsKeys = {"id",
+                                                                          "handle",
+                                                                          "posts",
+                                                                          "post_bytes",
+                                                                          "root_posts",
+                                                                          "root_post_bytes",
+                                                                          "comments_received",
+                                                                          "comment_bytes_received",
+                                                                          "comment_targets"};
+constexpr std::array<std::string_view, WarriorCol::Count> kWarriorKeys = {
+    "id", "handle", "vitality", "armament", "destructive_power", "retaliation", "defence"};
+constexpr std::array<std::string_view, CoefCol::Count> kCoefKeys = {"id", "handle", "coefficient_1",
+                                                                    "coefficient_2"};
+
+// A row of a table of the core as a JSON object: the ID and handle as UTF-8 text, the counts and
+// parameters as numbers.
+template <size_t N>
+JsonObject JsonRow(const TextOut& t, const std::array<TableColumn, N>& columns,
+                   const std::array<std::string_view, N>& keys,
+                   const std::array<std::string, N>& row) {
+    JsonObject o;
+    for (size_t i = 0; i < N; ++i) {
+        if (columns[i].Number) {
+            o.Number(keys[i], row[i]);
+        } else {
+            o.Text(keys[i], t.Log(row[i]));
+        }
+    }
+    return o;
 }
 
 } // namespace
@@ -89,12 +122,21 @@ int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     const MemberList& members = session.Members();
     const TextOut t(out, a.Sjis);
+    if (a.Format == TableFormat::Json) {
+        JsonDocument doc(out, "stats");
+        doc.BeginArray("members");
+        for (const auto& m : members) {
+            doc.Item(
+                JsonRow(t, StatisticsColumns(), kStatisticsKeys, StatisticsRowCells(*m)).Str());
+        }
+        doc.Finish();
+        return out ? kExitOk : kExitError;
+    }
     TableWriter w(t, a.Format);
     Captions(w, t, StatisticsColumns());
     for (const auto& m : members) {
         Cells(w, t, StatisticsRowCells(*m));
     }
-    w.Finish();
     return out ? kExitOk : kExitError;
 }
 
@@ -109,12 +151,20 @@ int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     const MemberList& members = session.Members();
     const TextOut t(out, a.Sjis);
+    if (a.Format == TableFormat::Json) {
+        JsonDocument doc(out, "warriors");
+        doc.BeginArray("warriors");
+        for (const auto& m : members) {
+            doc.Item(JsonRow(t, WarriorColumns(), kWarriorKeys, WarriorRowCells(*m)).Str());
+        }
+        doc.Finish();
+        return out ? kExitOk : kExitError;
+    }
     TableWriter w(t, a.Format);
     Captions(w, t, WarriorColumns());
     for (const auto& m : members) {
         Cells(w, t, WarriorRowCells(*m));
     }
-    w.Finish();
     return out ? kExitOk : kExitError;
 }
 
@@ -134,13 +184,37 @@ int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "veldramor-cli: " << v[1] << " is not a member\n";
         return kExitError;
     }
+    const Member& member = *members[static_cast<size_t>(index)];
     const TextOut t(out, a.Sjis);
+    if (a.Format == TableFormat::Json) {
+        JsonDocument doc(out, "targets");
+        doc.Member(
+            "member",
+            JsonObject().Text("id", t.Log(member.ID)).Text("handle", t.Log(member.Handle)).Str());
+        doc.BeginArray("targets");
+        for (const auto& s : member.SayList) {
+            const auto cells = CoefRowCells(s, members);
+            JsonObject row;
+            row.Text(kCoefKeys[CoefCol::ID], t.Log(cells[CoefCol::ID]));
+            // A target that is not a member has no handle (the tables show "--").
+            int target = 0;
+            if (FindMember(members, s.ID, target)) {
+                row.Text(kCoefKeys[CoefCol::Handle], t.Log(cells[CoefCol::Handle]));
+            } else {
+                row.Null(kCoefKeys[CoefCol::Handle]);
+            }
+            row.Number(kCoefKeys[CoefCol::Coef1], cells[CoefCol::Coef1])
+                .Number(kCoefKeys[CoefCol::Coef2], cells[CoefCol::Coef2]);
+            doc.Item(row.Str());
+        }
+        doc.Finish();
+        return out ? kExitOk : kExitError;
+    }
     TableWriter w(t, a.Format);
     Captions(w, t, CoefColumns());
-    for (const auto& s : members[static_cast<size_t>(index)]->SayList) {
+    for (const auto& s : member.SayList) {
         Cells(w, t, CoefRowCells(s, members));
     }
-    w.Finish();
     return out ? kExitOk : kExitError;
 }
 

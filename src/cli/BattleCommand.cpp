@@ -41,13 +41,15 @@ constexpr uint64_t kDefaultMaxTurns = 1000000000;
 
 const char* const kUsageLine =
     "veldramor-cli battle FILE --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE] "
-    "[--max-turns N] [--sjis] [--format tsv|csv|json] [--timeline OUT.csv] [--html OUT.html]";
+    "[--max-turns N] [--lang ja|en] [--sjis] [--format tsv|csv|json] [--timeline OUT.csv] "
+    "[--html OUT.html]";
 
 struct BattleArgs {
     std::string File;
-    std::optional<std::string> A, B, Seed, Randoms, MaxTurns, Format, Timeline, Html;
+    std::optional<std::string> A, B, Seed, Randoms, MaxTurns, Lang, Format, Timeline, Html;
     bool Sjis = false;
     TableFormat Output = TableFormat::Tsv;
+    MessageLanguage Language = MessageLanguage::Japanese;
 };
 
 int Usage(std::ostream& err, const std::string& why) {
@@ -64,6 +66,7 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
                                        {"--seed", &a.Seed},
                                        {"--randoms", &a.Randoms},
                                        {"--max-turns", &a.MaxTurns},
+                                       {"--lang", &a.Lang},
                                        {"--format", &a.Format},
                                        {"--timeline", &a.Timeline},
                                        {"--html", &a.Html}},
@@ -79,6 +82,13 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
     }
     if (a.Format && !ParseTableFormat(*a.Format, a.Output)) {
         return Usage(err, "--format takes tsv, csv or json");
+    }
+    if (a.Lang) {
+        const std::optional<MessageLanguage> language = MessageLanguageNamed(*a.Lang);
+        if (!language) {
+            return Usage(err, "--lang takes ja or en");
+        }
+        a.Language = *language;
     }
     if (a.Output == TableFormat::Json && a.Sjis) {
         return Usage(err, "JSON is always UTF-8; --sjis does not go with --format json");
@@ -107,7 +117,7 @@ int Parse(const std::vector<std::string>& args, BattleArgs& a, std::ostream& err
     return kExitOk;
 }
 
-// Prints each message line as it is written (as a TSV or CSV line, or as a string of the JSON
+// Prints each message line as it is written (as a TSV or CSV line, or as an item of the JSON
 // document's "messages"); nothing else is shown in between. Keeps the lines for an HTML log and
 // the energy levels for a timeline when those are wanted.
 class LineDisplay final : public QuietDisplay {
@@ -122,7 +132,7 @@ public:
             text_.Stream() << CsvLine({text_.Log(line)});
             break;
         case TableFormat::Json:
-            text_.Stream() << (Lines == 0 ? "\n  " : ",\n  ") << JsonString(text_.Log(line));
+            Json->Item(JsonString(text_.Log(line)));
             break;
         }
         ++Lines;
@@ -140,6 +150,7 @@ public:
     uint64_t Lines = 0;
     bool KeepLines = false;
     bool KeepTimeline = false;
+    JsonDocument* Json = nullptr; // where the lines go in JSON
     std::vector<HtmlLine> HtmlLines;
     EnergyTimeline Timeline;
 
@@ -177,44 +188,49 @@ private:
     bool outputFailed_ = false;
 };
 
-// A battle table: in TSV and CSV under a line "=== A" or "=== B", in JSON as the document's
-// member "A" or "B".
-void PrintTable(const TextOut& text, TableFormat format, const char* name,
-                const WarriorList& list) {
-    // JSON: the table goes into the document without the writer's closing line break.
-    std::ostringstream json;
-    const TextOut jsonText(json, false);
-    const TextOut& to = format == TableFormat::Json ? jsonText : text;
-    if (format == TableFormat::Json) {
-        text.Stream() << ",\n" << JsonString(name) << ": ";
-    } else {
-        text.Stream() << "=== " << name << (format == TableFormat::Csv ? "\r\n" : "\n");
+// A battle table in TSV or CSV, under a line "=== A" or "=== B".
+void PrintTable(const TextOut& text, TableFormat format, const char* name, const WarriorList& list,
+                MessageLanguage language) {
+    text.Stream() << "=== " << name << (format == TableFormat::Csv ? "\r\n" : "\n");
+    TableWriter writer(text, format);
+    std::vector<std::string> captions;
+    for (const std::string_view caption : BattleTableCaptions(language)) {
+        captions.push_back(text.Log(caption));
     }
-    {
-        TableWriter writer(to, format);
-        const auto& captions = BattleTableCaptions();
-        std::vector<TableColumnOut> columns;
-        for (size_t i = 0; i < captions.size(); ++i) {
-            // ID and handle are text, the rest numbers ("-" and "WIN" stay strings).
-            columns.push_back({to.Log(captions[i]), i >= 2});
+    writer.Header(captions);
+    std::vector<std::string> cells;
+    for (const auto& w : list) {
+        cells.clear();
+        for (const std::string& cell : BattleRowCells(*w)) {
+            cells.push_back(text.Log(cell));
         }
-        writer.Header(columns);
-        std::vector<std::string> cells;
-        for (const auto& w : list) {
-            cells.clear();
-            for (const std::string& cell : BattleRowCells(*w)) {
-                cells.push_back(to.Log(cell));
-            }
-            writer.Row(cells);
-        }
+        writer.Row(cells);
     }
-    if (format == TableFormat::Json) {
-        std::string table = json.str();
-        if (!table.empty() && table.back() == '\n') {
-            table.pop_back();
-        }
-        text.Stream() << table;
+}
+
+// A battle table in JSON: one object per warrior with what its row shows; a cell that shows "-"
+// is null, and the 判定 cell gives "won" (it shows WIN) and "placing" (it shows a number).
+void JsonTable(JsonDocument& doc, const TextOut& text, std::string_view key,
+               const WarriorList& list) {
+    doc.BeginArray(key);
+    for (const auto& w : list) {
+        // ID, handle, EnergyLevel, 判定, 活動時間, the five parameters.
+        const std::array<std::string, 10> cells = BattleRowCells(*w);
+        doc.Item(JsonObject()
+                     .Text("id", text.Log(cells[0]))
+                     .Text("handle", text.Log(cells[1]))
+                     .Number("energy", cells[2])
+                     .Bool("won", w->JudgeCell == texts::kWin)
+                     .Number("placing", cells[3])
+                     .Number("active_ms", cells[4])
+                     .Number("vitality", cells[5])
+                     .Number("armament", cells[6])
+                     .Number("destructive_power", cells[7])
+                     .Number("retaliation", cells[8])
+                     .Number("defence", cells[9])
+                     .Str());
     }
+    doc.EndArray();
 }
 
 // Writes one of the files asked for beside the output; false (after saying why) when it failed,
@@ -237,11 +253,11 @@ bool SaveExports(const BattleArgs& a, const LineDisplay& display, const BattleGr
         const TextOut text(csv, false);
         {
             TableWriter writer(text, TableFormat::Csv);
-            std::vector<TableColumnOut> columns;
-            for (const TableColumn& c : TimelineColumns()) {
-                columns.push_back({std::string(c.Caption), c.Number});
+            std::vector<std::string> captions;
+            for (const TableColumn& c : TimelineColumns(a.Language)) {
+                captions.emplace_back(c.Caption);
             }
-            writer.Header(columns);
+            writer.Header(captions);
             for (auto& row : TimelineRows(display.Timeline, groups)) {
                 row[TimelineCol::ID] = SjisToUtf8(row[TimelineCol::ID]);
                 writer.Row({row.begin(), row.end()});
@@ -254,9 +270,10 @@ bool SaveExports(const BattleArgs& a, const LineDisplay& display, const BattleGr
         for (const MessageFontStyle& style : DefaultMessageFonts()) {
             styles.push_back(HtmlStyleOf(style));
         }
-        ok =
-            SaveOutput(*a.Html, BattleLogHtml(display.HtmlLines, styles, 0, "Battle Field"), err) &&
-            ok;
+        ok = SaveOutput(*a.Html,
+                        BattleLogHtml(display.HtmlLines, styles, 0, "Battle Field", a.Language),
+                        err) &&
+             ok;
     }
     return ok;
 }
@@ -284,9 +301,12 @@ std::string BattleUsage() {
         std::to_string(kDefaultMaxTurns) + ")\n"
         "                    if it has not ended by then: stderr says so, the tables are printed as\n"
         "                    they stand, exit code 4\n"
+        "  --lang L          the language of the message lines and of the captions of the tables\n"
+        "                    and the timeline: ja (default) or en; the battle is the same in both\n"
         "  --sjis            write Shift-JIS bytes instead of UTF-8\n"
         "  --format F        tsv (default), csv (the same lines as comma-separated records, CR LF)\n"
-        "                    or json ({\"messages\": [...], \"A\": [rows], \"B\": [rows]}, UTF-8)\n"
+        "                    or json (UTF-8, for scripts: the lines, why the battle stopped and\n"
+        "                    the tables under ASCII keys; see json above)\n"
         "  --timeline OUT    write every energy level set in the battle to OUT as CSV: turn, ID,\n"
         "                    EnergyLevel (x 1000), the starting levels at turn 0\n"
         "  --html OUT        write the message lines to OUT as an HTML page (UTF-8) in the\n"
@@ -366,24 +386,31 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
     BattleEngine engine(groups, display, session.Random(), clock, host);
     host.Engine = &engine;
     engine.SetTurnLimit(maxTurns);
+    engine.SetLanguage(a.Language);
 
     engine.Show();
+    std::optional<JsonDocument> json;
     if (a.Output == TableFormat::Json) {
-        out << "{\"messages\": [";
+        json.emplace(out, "battle");
+        json->Member("group_battle", groups.GroupMode ? "true" : "false");
+        json->Member("seed", a.Randoms ? "null" : std::to_string(seed));
+        json->BeginArray("messages");
+        display.Json = &*json;
     }
     try {
         engine.Start();
     } catch (const RandomsExhausted&) {
-        if (a.Output == TableFormat::Json) {
-            out << (display.Lines == 0 ? "]}\n" : "\n]}\n");
+        if (json) {
+            // The battle broke off inside a turn: no tables, as in TSV and CSV.
+            json->Member("stopped_by", JsonString("randoms_exhausted"));
+            json->Member("group_a", "null");
+            json->Member("group_b", "null");
+            json->Finish();
         }
         out.flush();
         err << "veldramor-cli battle: the random numbers ran out after " << replay->Used()
             << " draws\n";
         return SaveExports(a, display, groups, err) ? kExitRandomsExhausted : kExitError;
-    }
-    if (a.Output == TableFormat::Json) {
-        out << (display.Lines == 0 ? "]" : "\n]");
     }
     if (host.Limited) {
         err << "veldramor-cli battle: stopped after " << kMaxQuietTurns
@@ -394,12 +421,23 @@ int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostr
             << " turns without an end, as if Abort had been pressed (--max-turns N sets the "
                "bound)\n";
     }
-    PrintTable(text, a.Output, "A", groups.A());
-    if (groups.GroupMode) {
-        PrintTable(text, a.Output, "B", groups.B());
-    }
-    if (a.Output == TableFormat::Json) {
-        out << "\n}\n";
+    if (json) {
+        const char* const stop = engine.TurnLimitReached() ? "\"turn_limit\""
+                                 : host.Limited            ? "\"quiet_turns\""
+                                                           : "null";
+        json->Member("stopped_by", stop);
+        JsonTable(*json, text, "group_a", groups.A());
+        if (groups.GroupMode) {
+            JsonTable(*json, text, "group_b", groups.B());
+        } else {
+            json->Member("group_b", "null");
+        }
+        json->Finish();
+    } else {
+        PrintTable(text, a.Output, "A", groups.A(), a.Language);
+        if (groups.GroupMode) {
+            PrintTable(text, a.Output, "B", groups.B(), a.Language);
+        }
     }
     if (!SaveExports(a, display, groups, err) || !out) {
         return kExitError;

@@ -46,15 +46,27 @@ int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return kExitError;
     }
     const TextOut t(out, sjis);
+    if (format == TableFormat::Json) {
+        JsonDocument doc(out, "ids");
+        doc.BeginArray("identities");
+        for (const ImportIdentity& i : session.Identities()) {
+            doc.Item(JsonObject()
+                         .Text("identity", i.Source)
+                         .Text("id", t.Log(i.ID))
+                         .Text("handle", t.Log(i.Handle))
+                         .Str());
+        }
+        doc.Finish();
+        return out ? kExitOk : kExitError;
+    }
     TableWriter table(t, format);
     if (format != TableFormat::Tsv) {
         // Plain TSV is the mapping alone, one line per member.
-        table.Header({{t.Sys("identity")}, {t.Sys("ID")}, {t.Sys("handle")}});
+        table.Header({t.Sys("identity"), t.Sys("ID"), t.Sys("handle")});
     }
     for (const ImportIdentity& i : session.Identities()) {
         table.Row({sjis ? Utf8ToSjis(i.Source) : i.Source, i.ID, t.Log(i.Handle)});
     }
-    table.Finish();
     return out ? kExitOk : kExitError;
 }
 

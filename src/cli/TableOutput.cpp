@@ -47,9 +47,6 @@ std::string JsonString(std::string_view utf8) {
     return s;
 }
 
-namespace {
-
-// A number exactly as JSON writes one: -?(0|[1-9][0-9]*)(\.[0-9]+)?
 bool IsJsonNumber(std::string_view s) {
     size_t i = 0;
     if (i < s.size() && s[i] == '-') {
@@ -76,69 +73,97 @@ bool IsJsonNumber(std::string_view s) {
     return i == s.size();
 }
 
-} // namespace
-
-void TableWriter::Header(const std::vector<TableColumnOut>& columns) {
-    columns_ = columns;
-    switch (format_) {
-    case TableFormat::Tsv: {
-        std::vector<std::string> captions;
-        for (const auto& c : columns) {
-            captions.push_back(c.Caption);
-        }
-        out_.Row(captions);
-        break;
-    }
-    case TableFormat::Csv: {
-        std::vector<std::string> captions;
-        for (const auto& c : columns) {
-            captions.push_back(c.Caption);
-        }
-        Row(captions);
-        rows_ = 0;
-        break;
-    }
-    case TableFormat::Json:
-        out_.Stream() << "[";
-        break;
-    }
+void TableWriter::Header(const std::vector<std::string>& captions) {
+    Row(captions);
 }
 
 void TableWriter::Row(const std::vector<std::string>& cells) {
-    std::string line;
-    switch (format_) {
-    case TableFormat::Tsv:
-        out_.Row(cells);
-        break;
-    case TableFormat::Csv:
+    if (format_ == TableFormat::Csv) {
         out_.Stream() << CsvLine(cells);
-        break;
-    case TableFormat::Json:
-        line = rows_ == 0 ? "\n  {" : ",\n  {";
-        for (size_t i = 0; i < cells.size(); ++i) {
-            const bool number = i < columns_.size() && columns_[i].Number;
-            if (i > 0) {
-                line += ", ";
-            }
-            line += JsonString(i < columns_.size() ? columns_[i].Caption : std::to_string(i));
-            line += ": ";
-            line += number && IsJsonNumber(cells[i]) ? cells[i] : JsonString(cells[i]);
-        }
-        line += '}';
-        out_.Stream() << line;
-        break;
+    } else {
+        out_.Row(cells);
     }
-    ++rows_;
 }
 
-void TableWriter::Finish() {
+void JsonObject::Key(std::string_view key) {
+    if (text_.size() > 1) {
+        text_ += ", ";
+    }
+    text_ += JsonString(key);
+    text_ += ": ";
+}
+
+JsonObject& JsonObject::Text(std::string_view key, std::string_view utf8) {
+    Key(key);
+    text_ += JsonString(utf8);
+    return *this;
+}
+
+JsonObject& JsonObject::Number(std::string_view key, std::string_view decimal) {
+    Key(key);
+    text_ += IsJsonNumber(decimal) ? decimal : std::string_view("null");
+    return *this;
+}
+
+JsonObject& JsonObject::Number(std::string_view key, uint64_t value) {
+    Key(key);
+    text_ += std::to_string(value);
+    return *this;
+}
+
+JsonObject& JsonObject::Bool(std::string_view key, bool value) {
+    Key(key);
+    text_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonObject& JsonObject::Null(std::string_view key) {
+    return Json(key, "null");
+}
+
+JsonObject& JsonObject::Json(std::string_view key, std::string_view json) {
+    Key(key);
+    text_ += json;
+    return *this;
+}
+
+JsonDocument::JsonDocument(std::ostream& os, std::string_view command) : os_(os) {
+    os_ << "{\n  \"schema_version\": " << kJsonSchemaVersion
+        << ",\n  \"command\": " << JsonString(command);
+}
+
+void JsonDocument::Member(std::string_view key, std::string_view json) {
+    EndArray();
+    os_ << ",\n  " << JsonString(key) << ": " << json;
+}
+
+void JsonDocument::BeginArray(std::string_view key) {
+    EndArray();
+    os_ << ",\n  " << JsonString(key) << ": [";
+    inArray_ = true;
+    items_ = 0;
+}
+
+void JsonDocument::Item(std::string_view json) {
+    os_ << (items_ == 0 ? "\n    " : ",\n    ") << json;
+    ++items_;
+}
+
+void JsonDocument::EndArray() {
+    if (!inArray_) {
+        return;
+    }
+    inArray_ = false;
+    os_ << (items_ == 0 ? "]" : "\n  ]");
+}
+
+void JsonDocument::Finish() {
     if (finished_) {
         return;
     }
+    EndArray();
     finished_ = true;
-    if (format_ == TableFormat::Json) {
-        out_.Stream() << (rows_ == 0 ? "]\n" : "\n]\n");
-    }
+    os_ << "\n}\n";
 }
 
 } // namespace veldramor::cli

@@ -4,10 +4,13 @@
 #include "TableOutput.h"
 
 #include "app/TournamentTable.h"
+#include "battle/BattleTexts.h"
 #include "tournament/Tournament.h"
 
+#include <array>
 #include <chrono>
 #include <iostream>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -19,17 +22,45 @@ constexpr uint64_t kMaxThreads = 1024;
 
 const char* const kUsageLine =
     "veldramor-cli tournament FILE --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] "
-    "[--threads T] [--max-turns N] [--format tsv|csv|json] [--sjis]";
+    "[--threads T] [--max-turns N] [--lang ja|en] [--format tsv|csv|json] [--sjis]";
 
 struct TournamentArgs {
     std::string File;
-    std::optional<std::string> A, B, Battles, Seed, Threads, MaxTurns, Format;
+    std::optional<std::string> A, B, Battles, Seed, Threads, MaxTurns, Lang, Format;
     bool Sjis = false;
 };
 
 int Usage(std::ostream& err, const std::string& why) {
     err << "veldramor-cli tournament: " << why << "\nusage: " << kUsageLine << "\n";
     return kExitUsage;
+}
+
+// The English captions of the results table, in column order (the window's English names).
+constexpr std::array<std::string_view, TourCol::Count> kEnglishCaptions = {"Kind",
+                                                                           "ID",
+                                                                           "Handle",
+                                                                           "WIN",
+                                                                           "Win %",
+                                                                           "Low %",
+                                                                           "High %",
+                                                                           "Mean place",
+                                                                           "Median place",
+                                                                           "Mean energy left",
+                                                                           "Mean turns survived"};
+
+// What a row counts, in English: a warrior's group, a group, the ties, the unended battles.
+std::string_view EnglishKindText(const OutcomeRow& row) {
+    switch (row.What) {
+    case OutcomeRow::Kind::Warrior:
+        return row.Side == 2 ? "B" : "A";
+    case OutcomeRow::Kind::Group:
+        return row.Side == 2 ? "Group B" : "Group A";
+    case OutcomeRow::Kind::Tie:
+        return "Tie";
+    case OutcomeRow::Kind::Unended:
+        break;
+    }
+    return "Unended";
 }
 
 // Waits for the workers; on a terminal shows how many battles are done meanwhile.
@@ -50,6 +81,65 @@ void WaitShowingProgress(Tournament& tournament, std::ostream& err) {
     }
     tournament.Wait();
     err << "\r" << std::string(2 * std::to_string(total).size() + 1, ' ') << "\r" << std::flush;
+}
+
+// The results as JSON: the warriors' rows, then the groups', the ties and the unended battles as
+// members of their own. The numbers are those of the table's cells; "-" is null.
+void WriteJson(std::ostream& out, const TextOut& text, const BattleGroups& groups,
+               const TournamentTally& tally, uint64_t seed) {
+    JsonDocument doc(out, "tournament");
+    doc.Member("battles", std::to_string(tally.Battles));
+    doc.Member("seed", std::to_string(seed));
+    doc.Member("group_battle", groups.GroupMode ? "true" : "false");
+    // The count and its rate with the interval, under the keys of the row's kind.
+    auto rated = [](JsonObject& o, const std::array<std::string, TourCol::Count>& cells,
+                    std::string_view count, std::string_view rate) {
+        const std::string r(rate);
+        o.Number(count, cells[TourCol::Wins])
+            .Number(rate, cells[TourCol::Rate])
+            .Number(r + "_low", cells[TourCol::Low])
+            .Number(r + "_high", cells[TourCol::High]);
+    };
+    const std::vector<OutcomeRow> rows = TournamentRows(groups, tally);
+    doc.BeginArray("warriors");
+    for (const OutcomeRow& row : rows) {
+        if (row.What != OutcomeRow::Kind::Warrior) {
+            continue;
+        }
+        const auto cells = TournamentRowCells(row);
+        JsonObject o;
+        o.Text("group", row.Side == 2 ? "b" : "a")
+            .Text("id", text.Log(cells[TourCol::ID]))
+            .Text("handle", text.Log(cells[TourCol::Handle]));
+        rated(o, cells, "wins", "win_rate");
+        o.Number("mean_placing", cells[TourCol::MeanPlacing])
+            .Number("median_placing", cells[TourCol::MedianPlacing])
+            .Number("mean_energy_left", cells[TourCol::MeanEnergy])
+            .Number("mean_turns_survived", cells[TourCol::MeanTurns]);
+        doc.Item(o.Str());
+    }
+    if (groups.GroupMode) {
+        doc.BeginArray("groups");
+        for (const OutcomeRow& row : rows) {
+            if (row.What == OutcomeRow::Kind::Group) {
+                JsonObject o;
+                o.Text("group", row.Side == 2 ? "b" : "a");
+                rated(o, TournamentRowCells(row), "wins", "win_rate");
+                doc.Item(o.Str());
+            }
+        }
+    } else {
+        doc.Member("groups", "null");
+    }
+    for (const OutcomeRow& row : rows) {
+        const bool tie = row.What == OutcomeRow::Kind::Tie;
+        if (tie || row.What == OutcomeRow::Kind::Unended) {
+            JsonObject o;
+            rated(o, TournamentRowCells(row), "count", "rate");
+            doc.Member(tie ? "ties" : "unended", o.Str());
+        }
+    }
+    doc.Finish();
 }
 
 } // namespace
@@ -76,7 +166,11 @@ std::string TournamentUsage() {
         std::to_string(kTournamentDefaultMaxTurns) + "); a battle in\n"
         "                    which " + std::to_string(kTournamentMaxQuietTurns) +
         " turns in a row change no energy is unended too\n"
-        "  --format F        tsv (default), csv or json\n"
+        "  --lang L          the language of the captions and of the rows' kinds: ja (default) or en\n"
+        "                    (Kind, Handle, Win %, Low %, High %, Mean place, Median place, Mean\n"
+        "                    energy left, Mean turns survived; Group A, Group B, Tie, Unended)\n"
+        "  --format F        tsv (default), csv or json (ASCII keys; the groups, ties and\n"
+        "                    unended battles as members of their own; see json above)\n"
         "  --sjis            write Shift-JIS bytes instead of UTF-8 (not with json)\n"
         "\n"
         "stderr shows the battles done while it is a terminal, and at the end the seed, the\n"
@@ -93,6 +187,7 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
                                        {"--seed", &a.Seed},
                                        {"--threads", &a.Threads},
                                        {"--max-turns", &a.MaxTurns},
+                                       {"--lang", &a.Lang},
                                        {"--format", &a.Format}},
                                       {{"--sjis", &a.Sjis}}, a.File, {"--a", "--battles"});
     if (!why.empty()) {
@@ -125,6 +220,12 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
     if (a.Sjis && format == TableFormat::Json) {
         return Usage(err, "--sjis does not go with --format json (JSON is UTF-8)");
     }
+    const std::optional<MessageLanguage> language =
+        a.Lang ? MessageLanguageNamed(*a.Lang) : MessageLanguage::Japanese;
+    if (!language) {
+        return Usage(err, "--lang takes ja or en");
+    }
+    const bool english = *language == MessageLanguage::English;
 
     Session session;
     if (const int rc = OpenInput(a.File, session, "tournament", err); rc != kExitOk) {
@@ -140,16 +241,22 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
     const TournamentTally& tally = tournament.Tally();
 
     const TextOut text(out, a.Sjis);
-    {
+    if (format == TableFormat::Json) {
+        WriteJson(out, text, groups, tally, options.Seed);
+    } else {
         TableWriter table(text, format);
-        std::vector<TableColumnOut> columns;
-        for (const TableColumn& c : TournamentColumns()) {
-            columns.push_back({text.Sys(c.Caption), c.Number});
+        std::vector<std::string> captions;
+        for (int c = 0; c < TourCol::Count; ++c) {
+            const TableColumn& column = TournamentColumns()[c];
+            captions.push_back(text.Sys(english ? kEnglishCaptions[c] : column.Caption));
         }
-        table.Header(columns);
+        table.Header(captions);
         std::vector<std::string> cells;
         for (const OutcomeRow& row : TournamentRows(groups, tally)) {
-            const auto rowCells = TournamentRowCells(row);
+            auto rowCells = TournamentRowCells(row);
+            if (english) {
+                rowCells[TourCol::Kind] = EnglishKindText(row);
+            }
             cells.clear();
             for (int c = 0; c < TourCol::Count; ++c) {
                 const bool logText = c == TourCol::ID || c == TourCol::Handle;

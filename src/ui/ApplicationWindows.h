@@ -7,6 +7,7 @@
 #include "CoefficientsDialog.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
+#include "ScreenPlacement.h"
 
 namespace veldramor::ui {
 
@@ -21,6 +22,8 @@ public:
     CoefficientsDialog& coefficientsDialog() { return coefficients_; }
 
 private:
+    // Declared first: every window is kept on the screen from its first showing on.
+    ScreenKeeper screenKeeper_;
     MainWindow mainWindow_;
     BattleWindow battleWindow_;
     CoefficientsDialog coefficients_;

@@ -3,6 +3,7 @@
 #include "EnergyChartWindow.h"
 #include "ExportFile.h"
 #include "Language.h"
+#include "ScreenPlacement.h"
 #include "Stopwatch.h"
 #include "UiText.h"
 #include "battle/MessageKinds.h"
@@ -24,10 +25,22 @@ namespace veldramor::ui {
 
 namespace {
 
+constexpr int kSpeedBarWidth = 265;
+
+} // namespace
+
+namespace {
+
 int PointSize(const QFont& font) {
     if (font.pointSize() > 0)
         return font.pointSize();
     return std::max(1, QFontInfo(font).pointSize());
+}
+
+// Battles are told in the language of the interface in use when they start.
+MessageLanguage BattleLanguage() {
+    return InterfaceLanguage() == UiLanguage::English ? MessageLanguage::English
+                                                      : MessageLanguage::Japanese;
 }
 
 } // namespace
@@ -106,7 +119,7 @@ void BattleWindow::buildWindow() {
     speedBar_->setSingleStep(1);
     speedBar_->setPageStep(2);
     speedBar_->setTickPosition(QSlider::NoTicks);
-    speedBar_->setFixedWidth(265);
+    speedBar_->setFixedWidth(kSpeedBarWidth);
     buttons->addWidget(speedBar_);
     closeButton_ = button(tr("Close"), "closeButton");
     graphButton_ = button(tr("グラフ"), "graphButton");
@@ -197,7 +210,22 @@ void BattleWindow::prepareShowing() {
         energyChart_->reset();
 }
 
+void BattleWindow::fitToScreen() {
+    // The speed bar keeps its designed width unless the screen is narrower than the window can
+    // be: then it gives up what is missing, so that the buttons after it stay reachable.
+    speedBar_->setFixedWidth(kSpeedBarWidth);
+    const int frame = frameGeometry().width() - geometry().width();
+    const int missing = minimumSizeHint().width() + frame - AvailableAreaFor(this).width();
+    if (missing <= 0)
+        return;
+    speedBar_->setFixedWidth(std::max(60, kSpeedBarWidth - missing));
+    buttonPanel_->layout()->activate();
+    layout()->activate();
+    KeepOnScreen(this);
+}
+
 void BattleWindow::showEvent(QShowEvent* event) {
+    fitToScreen();
     QDialog::showEvent(event);
     // The upper table's stored height; in group mode the lower table takes the same.
     const int total = splitter_->height() - splitter_->handleWidth();
@@ -249,8 +277,7 @@ void BattleWindow::readSettings() {
 
 void BattleWindow::applyState() {
     const BattleWindowSettings& s = state_;
-    move(s.Bounds.Left, s.Bounds.Top);
-    resize(WithinDesktop(s.Bounds.Width, s.Bounds.Height));
+    PlaceAtStoredBounds(this, {s.Bounds.Left, s.Bounds.Top, s.Bounds.Width, s.Bounds.Height});
     tables_->setColumnWidths(s.Lv1ColWidth);
     tables_->setSortState(s.SortColumn1, s.SortDir1);
     speedBar_->setValue(s.BtlSpeed);
@@ -260,10 +287,8 @@ void BattleWindow::applyState() {
 
 void BattleWindow::collectState() {
     BattleWindowSettings& s = state_;
-    s.Bounds.Left = pos().x();
-    s.Bounds.Top = pos().y();
-    s.Bounds.Width = geometry().width();
-    s.Bounds.Height = geometry().height();
+    const QRect bounds = BoundsToStore(this);
+    s.Bounds = {bounds.x(), bounds.y(), bounds.width(), bounds.height()};
     if (isVisible())
         s.Lv1Height = tables_->upper()->height();
     const QList<int> widths = tables_->columnWidths();
@@ -283,6 +308,9 @@ void BattleWindow::startBattle() {
     timeline_.Clear();
     if (energyChart_)
         energyChart_->reset();
+    const MessageLanguage language = BattleLanguage();
+    engine_->SetLanguage(language);
+    pane_->setLineLanguage(language);
     try {
         engine_->Start();
     } catch (const RandomsExhausted&) {
@@ -392,7 +420,7 @@ void BattleWindow::messagePaneMouseReleased(Qt::MouseButton button, const QPoint
     flushDisplay();
     const int line = pane_->selectLineAt(viewportPos);
     if (line >= 0) {
-        const int kind = KindOf(pane_->lineBytes(static_cast<size_t>(line)));
+        const int kind = pane_->lineKind(static_cast<size_t>(line));
         if (kind == 0)
             return;
         const MessageFontStyle& current = state_.MsgFont[static_cast<size_t>(kind - 1)];
@@ -420,12 +448,11 @@ void BattleWindow::restyleKind(int kind, const StyledFontChoice& choice) {
     style.FontSize = PointSize(choice.font);
     style.FontColor = QColorToWinColor(choice.color);
     style.FontStyle = FontStyleBits(choice.font);
-    const std::string keyword = MsgFontDefaults()[static_cast<size_t>(kind)].Keyword;
 
     abortButton_->setEnabled(true);
     // The walk has a pace of its own: a battle below it waits until it has ended.
     PacedEvents walkEvents(events_.interval());
-    if (pane_->restyleLines(keyword, MessageFormat(style), walkEvents)) {
+    if (pane_->restyleLines(kind, MessageFormat(style), walkEvents)) {
         state_.MsgFont[static_cast<size_t>(kind - 1)] = style;
         pane_->setStyles(state_.MsgFont);
     }

@@ -93,9 +93,10 @@ public:
     // A mouse button released over the message pane, at a point of its viewport.
     void messagePaneMouseReleased(Qt::MouseButton button, const QPoint& viewportPos);
 
-    // The restyling walk of a confirmed right click: every line holding the keyword of the kind
-    // (1 to 10) gets the chosen style while events keep running; Abort stops the walk, and the
-    // kind keeps the style only when the walk was not aborted.
+    // The restyling walk of a confirmed right click: every line of the kind (1 to 10) gets the
+    // chosen style while events keep running (a Japanese line holding the kind's keyword counts
+    // as one); Abort stops the walk, and the kind keeps the style only when the walk was not
+    // aborted.
     void restyleKind(int kind, const StyledFontChoice& choice);
 
     // Writes the collected message lines into the pane, applies changed cells and a pending
@@ -214,6 +215,7 @@ private:
     QPushButton* continueButton_ = nullptr;
     QPushButton* abortButton_ = nullptr;
     QSlider* speedBar_ = nullptr;
+    void fitToScreen();
     QPushButton* closeButton_ = nullptr;
     QPushButton* graphButton_ = nullptr;
     QAction* findAction_ = nullptr;

@@ -1,6 +1,7 @@
 #include "CoefficientsDialog.h"
 
 #include "Language.h"
+#include "ScreenPlacement.h"
 #include "UiText.h"
 #include "battle/CellValue.h"
 #include "settings/Profile.h"
@@ -76,8 +77,8 @@ CoefficientsDialog::CoefficientsDialog(Dialogs& dialogs, const MemberList& membe
         const QSize screen = ScreenSize();
         state_.Read(ProfileFile(options_.settingsFile), screen.width(), screen.height());
     }
-    move(state_.Bounds.Left, state_.Bounds.Top);
-    resize(WithinDesktop(state_.Bounds.Width, state_.Bounds.Height));
+    PlaceAtStoredBounds(
+        this, {state_.Bounds.Left, state_.Bounds.Top, state_.Bounds.Width, state_.Bounds.Height});
     for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()); ++i)
         coefficientTable_->setColumnWidth(
             i, ColumnWidthWithin(state_.Lv1ColWidth[static_cast<size_t>(i)]));
@@ -99,10 +100,8 @@ bool CoefficientsDialog::writeSettings() {
 }
 
 void CoefficientsDialog::collectState() {
-    state_.Bounds.Left = pos().x();
-    state_.Bounds.Top = pos().y();
-    state_.Bounds.Width = geometry().width();
-    state_.Bounds.Height = geometry().height();
+    const QRect bounds = BoundsToStore(this);
+    state_.Bounds = {bounds.x(), bounds.y(), bounds.width(), bounds.height()};
     const QList<int> widths = coefficientTable_->columnWidths();
     for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()) && i < widths.size(); ++i)
         state_.Lv1ColWidth[static_cast<size_t>(i)] = widths[i];

@@ -1,5 +1,6 @@
 #include "ColumnFit.h"
 
+#include "Language.h"
 #include "ReportTable.h"
 #include "settings/Profile.h"
 
@@ -16,7 +17,8 @@ std::vector<bool> StoredColumnWidths(const std::filesystem::path& settingsFile,
     std::vector<bool> out(static_cast<size_t>(std::max(0, count)), false);
     if (settingsFile.empty())
         return out;
-    const ProfileFile profile(settingsFile);
+    // Read once: the file is read when the document is loaded, not for every key.
+    const ProfileDocument profile = ProfileDocument::Load(settingsFile);
     for (int i = 0; i < count; ++i) {
         const std::string key = keyWord + std::to_string(i);
         // A key that is missing or not a number gives back whichever default is asked for.
@@ -44,8 +46,16 @@ ColumnAutoFit::ColumnAutoFit(ReportTable* table, std::vector<bool> stored)
     fixed_.resize(static_cast<size_t>(columns), false);
     for (const ReportColumn& c : table_->reportModel()->columns())
         minimum_.push_back(c.width);
-    for (int i = 0; i < columns; ++i)
+    // The captions were laid out for the Japanese texts; the translated ones may need more room.
+    const bool translated = InterfaceLanguage() != UiLanguage::Japanese;
+    for (int i = 0; i < columns; ++i) {
+        const bool widen = translated && fixed_[static_cast<size_t>(i)];
+        if (widen)
+            table_->setColumnWidth(i, std::max(table_->columnWidth(i),
+                                               table_->horizontalHeader()->sectionSizeHint(i)));
+        widen_.push_back(widen);
         given_.push_back(table_->columnWidth(i));
+    }
     connect(table_->reportModel(), &QAbstractItemModel::rowsInserted, this,
             &ColumnAutoFit::scheduleFit);
     connect(table_->reportModel(), &QAbstractItemModel::modelReset, this,
@@ -76,14 +86,23 @@ void ColumnAutoFit::fitNow() {
         // A width that someone else has set since (the user's drag) is theirs from then on.
         if (!fixed_[i] && table_->columnWidth(column) != given_[i])
             fixed_[i] = true;
-        if (fixed_[i])
-            continue;
         // The table's own measure of its cells (public through the base class).
         const auto* view = static_cast<const QAbstractItemView*>(table_);
-        const int contents = std::max(view->sizeHintForColumn(column),
-                                      table_->horizontalHeader()->sectionSizeHint(column));
+        const auto contents = [&] {
+            return std::max(view->sizeHintForColumn(column),
+                            table_->horizontalHeader()->sectionSizeHint(column));
+        };
+        if (widen_[i]) {
+            widen_[i] = false;
+            if (table_->columnWidth(column) == given_[i])
+                table_->setColumnWidth(
+                    column, std::max(given_[i], std::min(contents(), std::max(limit, given_[i]))));
+            continue;
+        }
+        if (fixed_[i])
+            continue;
         const int design = i < minimum_.size() ? minimum_[i] : 0;
-        given_[i] = std::max(design, std::min(contents, limit));
+        given_[i] = std::max(design, std::min(contents(), limit));
         table_->setColumnWidth(column, given_[i]);
     }
 }

@@ -1,7 +1,8 @@
 // The first look of a table: a column whose width the settings file does not give is widened to
 // its contents (the whole member ID, the widest handle up to a limit) each time rows arrive, as
 // long as its width is still the one the program gave it. A width from the settings file, or one
-// the user has dragged, is left alone.
+// the user has dragged, is left alone; only under translated captions (the English windows) a
+// stored width is widened, once, to its caption and contents when it is narrower.
 #pragma once
 
 #include <QObject>
@@ -44,6 +45,7 @@ private:
     std::vector<bool> fixed_;
     std::vector<int> minimum_; // the design widths, which a fit never goes below
     std::vector<int> given_;   // the width each column had from the program
+    std::vector<bool> widen_;  // stored widths still to be widened to a translated caption
     bool pending_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "CsvColumnsDialog.h"
+#include "UiText.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -101,11 +102,50 @@ std::optional<QString> QtDialogs::openFileName(QWidget* parent, const FileDialog
     return name;
 }
 
+QString SuffixOfFilter(const QString& nameFilter) {
+    // "description (*.png *.PNG)": the first pattern's extension, when it has a plain one.
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    const QString patterns =
+        open < 0 ? nameFilter : nameFilter.mid(open + 1).chopped(nameFilter.endsWith(u')') ? 1 : 0);
+    const QString first = patterns.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (!first.startsWith(QStringLiteral("*.")))
+        return QString();
+    const QString suffix = first.mid(2);
+    for (const QChar c : suffix)
+        if (!c.isLetterOrNumber())
+            return QString();
+    return suffix;
+}
+
 std::optional<QString> QtDialogs::saveFileName(QWidget* parent, const FileDialogRequest& request) {
-    const QString name = QFileDialog::getSaveFileName(parent, request.caption, request.fileName,
-                                                      QtNameFilter(request.filter));
+    QFileDialog dialog(parent, request.caption);
+    dialog.setObjectName(QStringLiteral("saveFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString filters = QtNameFilter(request.filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+    // A name typed without an extension gets the chosen type's, before the overwrite question:
+    // leaving it out never offers to overwrite a file of another kind.
+    dialog.setDefaultSuffix(SuffixOfFilter(dialog.selectedNameFilter()));
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOfFilter(filter)); });
+    // Each dialog (by caption and types) starts in the folder it saved to last, when the caller
+    // names no folder of its own.
+    const QString key = request.caption + QLatin1Char('\n') + request.filter;
+    QString preset = request.fileName;
+    if (!preset.contains(QLatin1Char('/')) && lastSaveFolders_.contains(key))
+        preset = lastSaveFolders_.value(key) + preset;
+    if (preset.contains(QLatin1Char('/')))
+        dialog.setDirectory(FolderWithSeparator(preset));
+    dialog.selectFile(FileNameOnly(preset));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString name = dialog.selectedFiles().constFirst();
     if (name.isEmpty())
         return std::nullopt;
+    lastSaveFolders_.insert(key, FolderWithSeparator(name));
     return name;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -87,7 +88,15 @@ public:
                                      const QString& text, int maxLength) override;
     std::optional<StyledFontChoice> chooseStyledFont(QWidget* parent,
                                                      const StyledFontChoice& initial) override;
+
+private:
+    // The folder each save dialog (by caption and types) saved to last, in this session.
+    QHash<QString, QString> lastSaveFolders_;
 };
+
+// The extension a save dialog adds for a Qt name filter ("PNG (*.png)" gives "png"); empty when
+// its first pattern is no plain "*.ext".
+QString SuffixOfFilter(const QString& nameFilter);
 
 // "description|pattern|description|pattern" as a Qt name filter list ("description (pattern)"
 // when the description does not already show the pattern).

@@ -3,6 +3,7 @@
 #include "UiText.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,8 +40,24 @@ GroupPanel::GroupPanel(const Names& names, QWidget* parent) : QFrame(parent) {
     list_->setObjectName(QString::fromLatin1(names.list));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setMinimumWidth(0);
+    note_ = new QLabel(this);
+    note_->setObjectName(QString::fromLatin1(names.panel) + QStringLiteral("Note"));
+    note_->setWordWrap(true);
+    note_->setMinimumWidth(0);
+    note_->hide();
     v->addWidget(top);
     v->addWidget(list_, 1);
+    v->addWidget(note_);
+}
+
+void GroupPanel::setNote(const QString& text) {
+    note_->setText(text);
+    note_->setToolTip(text);
+    note_->setVisible(!text.isEmpty());
+}
+
+QString GroupPanel::note() const {
+    return note_->text();
 }
 
 void GroupPanel::showGroup(const WarriorList& group) {

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -34,6 +35,9 @@ public:
     void showGroup(const WarriorList& group);
     // Which entries of the list box are selected, entry by entry.
     std::vector<bool> selected() const;
+    // A line under the list box (hidden while empty).
+    void setNote(const QString& text);
+    QString note() const;
 
 Q_SIGNALS:
     void addClicked();
@@ -42,6 +46,7 @@ Q_SIGNALS:
 
 private:
     QListWidget* list_ = nullptr;
+    QLabel* note_ = nullptr;
     QList<QPushButton*> buttons_;
 };
 

@@ -3,8 +3,7 @@
 // once, before the windows are made, and applies to every window of the run; a new choice is
 // stored at once and takes effect at the next start.
 //
-// The battle messages stay Japanese in either language: they are battle data, styled by kind and
-// matched by keyword.
+// A battle started in the windows is told in the language installed when it starts.
 #pragma once
 
 #include "settings/LanguageSettings.h"

@@ -8,6 +8,7 @@
 #include "GroupPanel.h"
 #include "Language.h"
 #include "PacedEvents.h"
+#include "ScreenPlacement.h"
 #include "TournamentDialog.h"
 #include "UiText.h"
 #include "warrior/Params.h"
@@ -113,8 +114,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::applyState() {
     const MainWindowSettings& s = state_;
-    move(s.Bounds.Left, s.Bounds.Top);
-    resize(WithinDesktop(s.Bounds.Width, s.Bounds.Height));
+    PlaceAtStoredBounds(this, {s.Bounds.Left, s.Bounds.Top, s.Bounds.Width, s.Bounds.Height});
 
     // Sizes from a hand-edited file are kept within what the widgets can lay out.
     QFont font(QString::fromStdString(s.LvFontName));
@@ -136,8 +136,8 @@ void MainWindow::applyState() {
 
 void MainWindow::collectState() {
     MainWindowSettings& s = state_;
-    const QRect frame = geometry();
-    s.Bounds = {pos().x(), pos().y(), frame.width(), frame.height()};
+    const QRect bounds = BoundsToStore(this);
+    s.Bounds = {bounds.x(), bounds.y(), bounds.width(), bounds.height()};
     const QFont font = statisticsTable_->font();
     s.LvFontName = font.family().toStdString();
     s.LvFontSize = font.pointSize() > 0 ? font.pointSize()
@@ -181,6 +181,13 @@ void MainWindow::applyListFont() {
     }
 }
 
+void MainWindow::updateTitle() {
+    const QString name = QFileInfo(shownFile_).fileName();
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Veldramor")
+                                  : name + QStringLiteral("[*] - Veldramor"));
+    setWindowModified(session_.PrmUnsaved());
+}
+
 int MainWindow::clientHeight() const {
     return height() - (menuBar()->isVisible() ? menuBar()->height() : 0);
 }
@@ -194,6 +201,7 @@ void MainWindow::setRunning(bool running) {
         a->setEnabled(!running);
     for (QToolButton* b : {selectLogButton_, openParametersButton_, startBattleButton_})
         b->setEnabled(!running);
+    recentMenu_->setEnabled(!running);
     for (const GroupPanel* panel : {groupAPanel_, groupBPanel_})
         for (QPushButton* b : panel->buttons())
             b->setEnabled(!running);
@@ -338,7 +346,7 @@ bool MainWindow::loadLog(const QString& path) {
     if (result == LogRunResult::Failed &&
         (session_.LastInputFormat() != InputFormat::Log || session_.LastRunRefused())) {
         dialogs_.error(this,
-                       tr("%1 を読み込めませんでした（形式: %2）。\n%3")
+                       tr("%1 を読み込めませんでした（形式: %2）。\n「%3」")
                            .arg(QFileInfo(path).fileName(),
                                 QString::fromUtf8(InputFormatName(session_.LastInputFormat())),
                                 QString::fromStdString(why)));
@@ -347,6 +355,9 @@ bool MainWindow::loadLog(const QString& path) {
         return false;
     showStatistics();
     fillWarriorTable();
+    shownFile_ = path;
+    updateTitle();
+    rememberRecentFile(path);
     return true;
 }
 
@@ -409,7 +420,9 @@ bool MainWindow::saveParameterFile() {
         return false;
     const QString path = ChangeFileExt(*chosen, QStringLiteral(".wrp"));
     state_.WarriorPrmFolder = FolderWithSeparator(path).toStdString();
-    if (!session_.SaveParams(ToLocalPath(path))) {
+    const bool saved = session_.SaveParams(ToLocalPath(path));
+    updateTitle();
+    if (!saved) {
         dialogs_.error(this, texts::PrmSaveFailed());
         return false;
     }
@@ -452,6 +465,9 @@ bool MainWindow::loadParameterFile(const QString& fileName) {
     }
     showStatistics();
     fillWarriorTable();
+    shownFile_ = fileName;
+    updateTitle();
+    rememberRecentFile(fileName);
     return true;
 }
 
@@ -460,6 +476,7 @@ bool MainWindow::loadParameterFile(const QString& fileName) {
 void MainWindow::setGroupMode(bool value) {
     session_.SetGroupMode(value);
     groupModeAction_->setChecked(value);
+    showHiddenGroupNote();
     if (!laidOut_) {
         groupBPanel_->setVisible(value);
         return;
@@ -486,6 +503,15 @@ void MainWindow::warriorSplitterMoved(int, int) {
 
 void MainWindow::groupShow(int side) {
     groupPanel(side)->showGroup(session_.Groups().BattleList[static_cast<size_t>(side)]);
+    showHiddenGroupNote();
+}
+
+void MainWindow::showHiddenGroupNote() {
+    // Members held in group B stay out of group A also while B is hidden: said under group A.
+    const size_t hidden = session_.Groups().GroupMode ? 0 : session_.Groups().BattleList[2].size();
+    groupAPanel_->setNote(
+        hidden == 0 ? QString()
+                    : tr("団体戦のグループBに %1 人（グループAには加わりません）").arg(hidden));
 }
 
 void MainWindow::addToGroup(int side) {

@@ -7,6 +7,8 @@
 #include "ReportTable.h"
 #include "UiText.h"
 #include "app/Session.h"
+#include "settings/LanguageSettings.h"
+#include "settings/RecentFiles.h"
 #include "settings/WindowSettings.h"
 
 #include <QCoreApplication>
@@ -128,15 +130,23 @@ private:
     void buildToolBar();
     void buildCentral();
     void buildLanguageMenu();
+    // The file menu's list of the inputs opened last, kept in the settings file.
+    void buildRecentFilesMenu();
+    void rememberRecentFile(const QString& path);
+    void openRecentFile(const QString& path);
     void applyState();
     void collectState();
     void saveSettings();
     void setRunning(bool running);
+    // "name[*] - Veldramor" for the file last loaded, the mark shown while the parameters are
+    // unsaved; "Veldramor" before anything is loaded.
+    void updateTitle();
     bool unsavedPrompt();
     void showStatistics();
     void fillWarriorTable();
     void sortTables();
     void groupShow(int side);
+    void showHiddenGroupNote();
     void warriorSplitterMoved(int pos, int index);
     GroupPanel* groupPanel(int side) const { return side == 1 ? groupAPanel_ : groupBPanel_; }
     int clientHeight() const;
@@ -152,6 +162,7 @@ private:
     bool debugMode_ = false;
     bool running_ = false;
     bool laidOut_ = false; // the splitters have their first sizes
+    QString shownFile_;    // the input or parameter file last loaded, for the title
     QString searchKey_;
     int searchPos_ = 0;
     std::function<void()> battleOpener_;
@@ -180,8 +191,14 @@ private:
     QProgressBar* progressBar_ = nullptr;
     AboutDialog* aboutDialog_ = nullptr;
     QMenu* analysisMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    RecentFiles recentFiles_;
+    bool recentWriteFailed_ = false;
     ReplyGraphWindow* replyGraphWindow_ = nullptr;
 };
+
+// The note after the language is changed in the menu, in the language in use and the one chosen.
+QString LanguageChangeNote(UiLanguage current, UiLanguage chosen);
 
 // The fixed texts of the main window.
 namespace texts {

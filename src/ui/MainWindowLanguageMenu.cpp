@@ -8,6 +8,19 @@
 
 namespace veldramor::ui {
 
+QString LanguageChangeNote(UiLanguage current, UiLanguage chosen) {
+    // Said in both languages, the one in use first: the reader may know only the chosen one.
+    const QString japanese = QStringLiteral("表示言語は次回の起動から切り替わります。");
+    const QString english = QStringLiteral("The windows will be in English from the next start.");
+    const QString englishBack =
+        QStringLiteral("The windows will be in Japanese from the next start.");
+    const QString other = chosen == UiLanguage::English ? english : englishBack;
+    if (current == chosen)
+        return chosen == UiLanguage::Japanese ? japanese : english;
+    return current == UiLanguage::Japanese ? japanese + QStringLiteral("\n") + other
+                                           : other + QStringLiteral("\n") + japanese;
+}
+
 void MainWindow::buildLanguageMenu() {
     // The title names the menu in both languages, so that it can be found in either.
     QMenu* menu = menuBar()->addMenu(tr("言語 (&Language)"));
@@ -50,7 +63,7 @@ void MainWindow::buildLanguageMenu() {
                 return;
             }
             if (language != InterfaceLanguage())
-                dialogs_.information(this, tr("表示言語は次回の起動から切り替わります。"));
+                dialogs_.information(this, LanguageChangeNote(InterfaceLanguage(), language));
         });
     }
 }

@@ -52,6 +52,15 @@ void MainWindow::buildMenus() {
     fontAction_ = item(tr("フォント設定..."), "fontAction");
     file->addSeparator()->setObjectName(QStringLiteral("fontSeparator"));
     quitAction_ = item(tr("終了(&X)"), "quitAction");
+    // Standard keys where the desktop has them: open a log, quit.
+    selectLogAction_->setShortcut(QKeySequence::Open);
+    quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    file->addSeparator()->setObjectName(QStringLiteral("recentFilesSeparator"));
+    recentMenu_ = file->addMenu(tr("最近使ったファイル(&R)"));
+    recentMenu_->setObjectName(QStringLiteral("recentFilesMenu"));
+    if (!options_.settingsFile.empty())
+        recentFiles_.Read(ProfileFile(options_.settingsFile));
+    buildRecentFilesMenu();
 
     findAction_ = bar->addAction(tr("検索(CTRL+F)..."));
     findAction_->setObjectName(QStringLiteral("findAction"));
@@ -102,9 +111,11 @@ void MainWindow::buildToolBar() {
         bar->addWidget(b);
         return b;
     };
-    selectLogButton_ = button(tr("&LogSel"), "selectLogButton");
+    // Alt+A and Alt+L belong to the menus 分析 and 言語; these take the next letters of their
+    // captions.
+    selectLogButton_ = button(tr("Log&Sel"), "selectLogButton");
     openParametersButton_ = button(tr("&PrmSel"), "openParametersButton");
-    abortButton_ = button(tr("&Abort"), "abortButton");
+    abortButton_ = button(tr("A&bort"), "abortButton");
     bar->addSeparator()->setObjectName(QStringLiteral("toolBarSeparator"));
     startBattleButton_ = button(tr("戦闘開始"), "startBattleButton");
 

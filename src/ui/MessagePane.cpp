@@ -56,6 +56,7 @@ void MessagePane::setBackground(int32_t winColor) {
 void MessagePane::clearLines() {
     lineBytes_.clear();
     lineKinds_.clear();
+    lineLanguages_.clear();
     flushed_ = 0;
     ++generation_;
     scrollPending_ = false;
@@ -65,6 +66,7 @@ void MessagePane::clearLines() {
 void MessagePane::addLine(std::string_view bytes, int kind) {
     lineBytes_.emplace_back(bytes);
     lineKinds_.push_back(kind);
+    lineLanguages_.push_back(language_);
 }
 
 void MessagePane::flush() {
@@ -125,8 +127,7 @@ int MessagePane::selectLineAt(const QPoint& viewportPos) {
     return line >= 0 && static_cast<size_t>(line) < lineBytes_.size() ? line : -1;
 }
 
-bool MessagePane::restyleLines(std::string_view keyword, const QTextCharFormat& format,
-                               PacedEvents& events) {
+bool MessagePane::restyleLines(int kind, const QTextCharFormat& format, PacedEvents& events) {
     if (walking_)
         return false;
     stopWalk_ = false;
@@ -140,7 +141,7 @@ bool MessagePane::restyleLines(std::string_view keyword, const QTextCharFormat& 
     for (size_t i = 0; i < count && !stopWalk_; ++i) {
         if (generation != generation_)
             break; // a new battle cleared the pane
-        if (lineBytes_[i].find(keyword) != std::string::npos) {
+        if (RestyleReaches(lineLanguages_[i], lineBytes_[i], lineKinds_[i], kind)) {
             const QTextBlock block = doc->findBlockByNumber(static_cast<int>(i));
             if (block.isValid()) {
                 cursor.setPosition(block.position());
@@ -195,8 +196,8 @@ QByteArray MessagePane::htmlText(const QString& title) const {
             styles.push_back(style);
         lines.push_back({block.text().toStdString(), static_cast<int>(index)});
     }
-    return QByteArray::fromStdString(
-        BattleLogHtml(lines, styles, Rgb(palette().color(QPalette::Base)), title.toStdString()));
+    return QByteArray::fromStdString(BattleLogHtml(
+        lines, styles, Rgb(palette().color(QPalette::Base)), title.toStdString(), language_));
 }
 
 QByteArray MessagePane::plainText() const {

@@ -1,17 +1,19 @@
 // The battle window's message pane: one styled line per battle event.
-// - The pane keeps the Shift-JIS bytes and the kind of every line (the restyling walk searches
-//   them). Lines are collected and written in one edit block per flush, then the caret sits
-//   after the newest line; the pane scrolls to it when that was asked for.
+// - The pane keeps the Shift-JIS bytes, the kind and the language of every line: the restyling
+//   of a kind reaches a Japanese line holding the kind's keyword, an English line of the kind.
+//   Lines are collected and written in one edit block per flush, then the caret sits after the
+//   newest line; the pane scrolls to it when that was asked for.
 // - A right button released over the pane is reported (rightReleased); selectLineAt is the hit
 //   test that the window's right-click handler uses.
-// - The restyling walk gives every line holding a keyword a new format, letting window events
-//   run at a pacer's pace; stopWalk ends it early.
+// - The restyling walk gives every line that a kind's restyling reaches a new format, letting
+//   window events run at a pacer's pace; stopWalk ends it early.
 // - The written lines leave as an HTML page in the styles they show, or as plain text. The
 //   pane's context menu (the menu key, or Shift with the right button, as the right button alone
 //   restyles) offers saving them and the energy chart.
 #pragma once
 
 #include "PacedEvents.h"
+#include "battle/MessageKinds.h"
 #include "settings/MessageFonts.h"
 
 #include <QPlainTextEdit>
@@ -49,12 +51,18 @@ public:
     // The background, a Windows colour value.
     void setBackground(int32_t winColor);
 
+    // The language of the lines stored from now on (Japanese at first): it decides which kinds'
+    // restyling reaches a line, and is the language of the HTML page.
+    void setLineLanguage(MessageLanguage language) { language_ = language; }
+    MessageLanguage lineLanguage() const { return language_; }
+
     // Empties the pane and the store.
     void clearLines();
-    // Stores a line; it goes into the pane at the next flush.
+    // Stores a line of the kind (1 to 10, 0 for none); it goes into the pane at the next flush.
     void addLine(std::string_view bytes, int kind);
     size_t lineCount() const { return lineBytes_.size(); }
     const std::string& lineBytes(size_t line) const { return lineBytes_[line]; }
+    int lineKind(size_t line) const { return lineKinds_[line]; }
     // The next flush scrolls to the newest line.
     void requestScroll() { scrollPending_ = true; }
     // Writes the lines stored since the last flush, in one edit block.
@@ -65,11 +73,11 @@ public:
     // -1 beyond the end of a line, below the last line or on an empty pane.
     int selectLineAt(const QPoint& viewportPos);
 
-    // Gives every written line that holds the keyword the format, the lines stored when the walk
-    // starts, first to last; after each line the window's events run when the pacer says so.
-    // The walk ends early when stopWalk is called or a new battle clears the pane. Returns
-    // false when it was stopped.
-    bool restyleLines(std::string_view keyword, const QTextCharFormat& format, PacedEvents& events);
+    // Gives every written line that the restyling of the kind reaches the format, the lines
+    // stored when the walk starts, first to last; after each line the window's events run when
+    // the pacer says so. The walk ends early when stopWalk is called or a new battle clears the
+    // pane. Returns false when it was stopped.
+    bool restyleLines(int kind, const QTextCharFormat& format, PacedEvents& events);
     void stopWalk() { stopWalk_ = true; }
     bool walking() const { return walking_; }
 
@@ -95,6 +103,8 @@ protected:
 private:
     std::vector<std::string> lineBytes_;
     std::vector<int> lineKinds_;
+    std::vector<MessageLanguage> lineLanguages_;
+    MessageLanguage language_ = MessageLanguage::Japanese;
     size_t flushed_ = 0; // lines from here on are not in the pane yet
     uint64_t generation_ = 0;
     bool scrollPending_ = false;

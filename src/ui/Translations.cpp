@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 
 namespace veldramor::ui {
@@ -20,6 +21,20 @@ QTranslator* InstallQtTranslations(QCoreApplication& app, const QLocale& locale)
         return nullptr;
     }
     return translator;
+}
+
+void InstallQtTranslationsFor(QCoreApplication& app, UiLanguage language) {
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    const QLocale locale = language == UiLanguage::English
+                               ? QLocale(QLocale::English, QLocale::UnitedStates)
+                               : QLocale(QLocale::Japanese, QLocale::Japan);
+    QLocale::setDefault(locale);
+    if (language == UiLanguage::Japanese)
+        installed = InstallQtTranslations(app, locale);
 }
 
 } // namespace veldramor::ui

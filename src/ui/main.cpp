@@ -27,12 +27,11 @@ int main(int argc, char* argv[]) {
     veldramor::ui::MainWindowOptions options;
     options.executablePath = exe;
     options.settingsFile = veldramor::SettingsFilePath(veldramor::ui::ToLocalPath(exe));
-    // The windows' language as chosen in the menu (Japanese unless English was chosen). Qt's own
-    // dialogs follow the locale under Japanese, and stay English with the English windows.
+    // The windows' language as chosen in the menu (Japanese unless English was chosen), and Qt's
+    // own texts (standard buttons, file dialogs) in the same language whatever the locale.
     veldramor::ui::InstallInterfaceTranslation(
         app, veldramor::ui::StoredUiLanguage(options.settingsFile));
-    if (veldramor::ui::InterfaceLanguage() == veldramor::UiLanguage::Japanese)
-        veldramor::ui::InstallQtTranslations(app);
+    veldramor::ui::InstallQtTranslationsFor(app, veldramor::ui::InterfaceLanguage());
 
     veldramor::ui::QtDialogs dialogs;
     veldramor::ui::ApplicationWindows windows(dialogs, options);

@@ -6,7 +6,9 @@
 #include "battle/BattleEngine.h"
 #include "battle/Roster.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace vdtest {
 // Parameters of one warrior as the warrior table shows them.
 struct WarriorDef {
     int Side = 1;
-    std::string Handle; // ASCII, so the same in Shift-JIS
+    std::string Handle; // Shift-JIS bytes (ASCII is the same in UTF-8)
     int LifeForce = 100, Armament = 100, Destructive = 100, Retaliation = 0, Defence = 0;
 };
 
@@ -63,6 +65,43 @@ struct Roster {
         Member(from).SayList.push_back(s);
     }
 };
+
+// A roster of 2 to 12 members with parameters from 0 to 300 (0 now and then), comment targets
+// among all members including themselves and members left out of the battle. The warriors'
+// handles are the prefix (Shift-JIS bytes) followed by their number.
+inline Roster RandomRoster(std::mt19937_64& g, bool groupMode,
+                           const std::string& handlePrefix = "w") {
+    auto u = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+    const int n = u(2, 12);
+    std::vector<WarriorDef> defs;
+    for (int i = 0; i < n; ++i) {
+        auto p = [&] { return u(0, 9) == 0 ? 0 : u(1, 300); };
+        defs.push_back({groupMode && i >= n / 2 ? 2 : 1, handlePrefix + std::to_string(i), p(), p(),
+                        p(), p(), p()});
+    }
+    Roster roster(defs, groupMode);
+    // Members that take no part.
+    for (int i = 0; i < 3; ++i) {
+        auto m = std::make_unique<veldramor::Member>();
+        m->ID = "ZZZ0000" + std::to_string(i);
+        m->Handle = "out" + std::to_string(i);
+        roster.Members.push_back(std::move(m));
+    }
+    for (auto& m : roster.Members) {
+        for (auto& other : roster.Members) {
+            if (u(0, 2) == 0) {
+                veldramor::IndividualSay s;
+                s.ID = other->ID;
+                s.SayCount = u(1, 9);
+                s.SayVolume = s.SayCount * u(50, 900);
+                m->SayList.push_back(s);
+            }
+        }
+        std::sort(m->SayList.begin(), m->SayList.end(),
+                  [](const auto& a, const auto& b) { return a.ID < b.ID; });
+    }
+    return roster;
+}
 
 class ScriptedRandom final : public veldramor::IRandomSource {
 public:

@@ -14,6 +14,7 @@
 #include <random>
 
 using namespace veldramor;
+using vdtest::RandomRoster;
 using vdtest::Roster;
 
 namespace {
@@ -236,41 +237,6 @@ struct Reference {
         Line(texts::kBattleEnd);
     }
 };
-
-// A roster of 2 to 12 members with parameters from 0 to 300 (0 now and then), comment targets
-// among all members including themselves and members left out of the battle.
-Roster RandomRoster(std::mt19937_64& g, bool groupMode) {
-    auto u = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
-    const int n = u(2, 12);
-    std::vector<vdtest::WarriorDef> defs;
-    for (int i = 0; i < n; ++i) {
-        auto p = [&] { return u(0, 9) == 0 ? 0 : u(1, 300); };
-        defs.push_back(
-            {groupMode && i >= n / 2 ? 2 : 1, "w" + std::to_string(i), p(), p(), p(), p(), p()});
-    }
-    Roster roster(defs, groupMode);
-    // Members that take no part.
-    for (int i = 0; i < 3; ++i) {
-        auto m = std::make_unique<Member>();
-        m->ID = "ZZZ0000" + std::to_string(i);
-        m->Handle = "out" + std::to_string(i);
-        roster.Members.push_back(std::move(m));
-    }
-    for (auto& m : roster.Members) {
-        for (auto& other : roster.Members) {
-            if (u(0, 2) == 0) {
-                IndividualSay s;
-                s.ID = other->ID;
-                s.SayCount = u(1, 9);
-                s.SayVolume = s.SayCount * u(50, 900);
-                m->SayList.push_back(s);
-            }
-        }
-        std::sort(m->SayList.begin(), m->SayList.end(),
-                  [](const auto& a, const auto& b) { return a.ID < b.ID; });
-    }
-    return roster;
-}
 
 std::vector<std::string> Judges(BattleGroups& groups) {
     std::vector<std::string> cells;

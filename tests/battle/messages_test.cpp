@@ -40,6 +40,14 @@ TEST(BattleTexts, AreTheShiftJisOfTheirText) {
         {texts::kKeyBattleEnd, "戦闘終了"},
         {texts::kMsgFontName, "ＭＳ ゴシック"},
         {texts::kSelectWarriors, "戦士を選択して下さい。"},
+        {kEnglishMessages.Attack, "【%s】 attacks 【%s】 [%.3f]"},
+        {kEnglishMessages.Retaliation, "【%s】 retaliates against 【%s】 [%.3f]"},
+        {kEnglishMessages.Energy, "【%s】%s energy level %s to %.3f"},
+        {kEnglishMessages.Stop, "【%s】 is out of action"},
+        {kEnglishMessages.Restart, "【%s】 is back in action"},
+        {kEnglishMessages.SelfDestruct, "【%s】 self-destructs by accident [%.3f]"},
+        {kEnglishMessages.FriendlyFire, "【%s】 accidentally hits ally 【%s】 [%.3f]"},
+        {kEnglishMessages.Supply, "【%s】 resupplies 【%s】 [%.3f]"},
     };
     for (const auto& [sjis, utf8] : cases) {
         EXPECT_EQ(sjis, Sjis(utf8)) << utf8;
@@ -63,6 +71,59 @@ TEST(MessageKinds, KindOfFindsTheFirstKeyword) {
     };
     for (const auto& [utf8, kind] : cases) {
         EXPECT_EQ(KindOf(Sjis(utf8)), kind) << utf8;
+    }
+}
+
+// Each language's table holds its own texts, with the placeholders in the same order.
+TEST(BattleTexts, BothLanguagesTakeTheSameArguments) {
+    EXPECT_EQ(&MessagesIn(MessageLanguage::Japanese), &kJapaneseMessages);
+    EXPECT_EQ(&MessagesIn(MessageLanguage::English), &kEnglishMessages);
+    EXPECT_EQ(kJapaneseMessages.Attack, texts::kAttackFmt);
+    EXPECT_EQ(kJapaneseMessages.BattleEnd, texts::kBattleEnd);
+    auto placeholders = [](std::string_view format) {
+        std::string order;
+        for (size_t at = format.find('%'); at != std::string_view::npos;
+             at = format.find('%', at + 1)) {
+            order += format[at + 1];
+        }
+        return order;
+    };
+    auto formats = [](const MessageTexts& t) {
+        return std::vector<std::string_view>{t.Attack,       t.Retaliation, t.Energy,
+                                             t.Stop,         t.Restart,     t.SelfDestruct,
+                                             t.FriendlyFire, t.Supply,      t.BattleEnd};
+    };
+    const auto ja = formats(kJapaneseMessages);
+    const auto en = formats(kEnglishMessages);
+    for (size_t i = 0; i < ja.size(); ++i) {
+        EXPECT_EQ(placeholders(en[i]), placeholders(ja[i])) << i;
+    }
+}
+
+// Restyling kind n reaches a Japanese line that holds n's keyword anywhere, an English line only
+// when n is its own kind.
+TEST(MessageKinds, RestyleReachesTheLinesOfBothLanguages) {
+    // The kinds whose restyling reaches the line, as bits.
+    const std::tuple<MessageLanguage, const char*, int, unsigned> cases[] = {
+        {MessageLanguage::Japanese, "【A】 から 【B】 への攻撃 [1.000]", 1, 1u << 1},
+        {MessageLanguage::Japanese, "【A】 から 【B】 への報復攻撃 [1.000]", 2, 1u << 2},
+        {MessageLanguage::Japanese, "【A】 被弾  Energy Level 低下:1.000", 6, 1u << 6},
+        {MessageLanguage::Japanese, "【への攻撃】 被弾  Energy Level 低下:1.000", 1,
+         1u << 1 | 1u << 6},
+        {MessageLanguage::Japanese, "【活動再開】 活動停止", 8, 1u << 8 | 1u << 9},
+        {MessageLanguage::Japanese, "nothing", 0, 0},
+        {MessageLanguage::English, "【A】 attacks 【B】 [1.000]", 1, 1u << 1},
+        {MessageLanguage::English, "【への攻撃】 is out of action", 8, 1u << 8},
+        {MessageLanguage::English, "【A】 energy level falls to 1.000", 6, 1u << 6},
+        {MessageLanguage::English, "Battle over", 10, 1u << 10},
+        {MessageLanguage::English, "anything", 0, 0},
+    };
+    for (const auto& [language, utf8, lineKind, kinds] : cases) {
+        for (int kind = 0; kind <= kMsgKindCount + 1; ++kind) {
+            EXPECT_EQ(RestyleReaches(language, Sjis(utf8), lineKind, kind),
+                      (kinds >> kind & 1u) != 0)
+                << utf8 << " " << kind;
+        }
     }
 }
 

@@ -159,13 +159,21 @@ TEST_F(AnalysisCli, TableFormats) {
         {"targets json",
          CmdTargets,
          {"--format", "json", log_, "BBB00002"},
-         "[\n"
-         "  {\"ID\": \"AAA00001\", \"ハンドル\": \"あるふぁ\", \"係数１\": 5000.00, \"係数２\": "
-         "6000.00},\n"
-         "  {\"ID\": \"CCC00003\", \"ハンドル\": \"ちゃーりー\", \"係数１\": 5000.00, \"係数２\": "
-         "4000.00}\n"
-         "]\n"},
-        {"empty member list, json", CmdStats, {emptyList, "--format", "json"}, "[]\n"},
+         "{\n"
+         "  \"schema_version\": 1,\n"
+         "  \"command\": \"targets\",\n"
+         "  \"member\": {\"id\": \"BBB00002\", \"handle\": \"ぶらぼー\"},\n"
+         "  \"targets\": [\n"
+         "    {\"id\": \"AAA00001\", \"handle\": \"あるふぁ\", \"coefficient_1\": 5000.00, "
+         "\"coefficient_2\": 6000.00},\n"
+         "    {\"id\": \"CCC00003\", \"handle\": \"ちゃーりー\", \"coefficient_1\": 5000.00, "
+         "\"coefficient_2\": 4000.00}\n"
+         "  ]\n"
+         "}\n"},
+        {"empty member list, json",
+         CmdStats,
+         {emptyList, "--format", "json"},
+         "{\n  \"schema_version\": 1,\n  \"command\": \"stats\",\n  \"members\": []\n}\n"},
         {"empty member list, csv",
          CmdWarriors,
          {emptyList, "--format", "csv"},

@@ -223,7 +223,7 @@ std::string Untimed(const std::string& text, char separator) {
 }
 
 // The same battle in the three formats: TSV unchanged, CSV the same records, JSON one document
-// with the messages and the tables.
+// with the messages and the tables (read back in json_output_test.cpp).
 TEST_F(BattleCli, FormatsWriteTheSameBattle) {
     const std::vector<std::string> args = {log_,     "--a", "AAA00001,CCC00003", "--b", "BBB00002",
                                            "--seed", "42"};
@@ -249,11 +249,14 @@ TEST_F(BattleCli, FormatsWriteTheSameBattle) {
     const CliRun json = with("json");
     ASSERT_EQ(json.rc, 0) << json.err;
     const std::vector<std::string> messages = Messages(plain.out);
-    EXPECT_EQ(json.out.rfind("{\"messages\": [\n  \"" + messages.front() + "\"", 0), 0u);
-    EXPECT_NE(json.out.find("\n  \"戦闘終了\"\n],\n\"A\": [\n  {\"ID\": \"AAA00001\", "),
+    EXPECT_NE(json.out.find("  \"messages\": [\n    \"" + messages.front() + "\",\n"),
               std::string::npos);
-    EXPECT_NE(json.out.find("\n],\n\"B\": [\n  {\"ID\": \"BBB00002\", "), std::string::npos);
-    EXPECT_EQ(json.out.substr(json.out.size() - 5), "\n]\n}\n");
+    EXPECT_NE(json.out.find("\n    \"戦闘終了\"\n  ],\n  \"stopped_by\": null,\n"
+                            "  \"group_a\": [\n    {\"id\": \"AAA00001\", "),
+              std::string::npos);
+    EXPECT_NE(json.out.find("\n  ],\n  \"group_b\": [\n    {\"id\": \"BBB00002\", "),
+              std::string::npos);
+    EXPECT_EQ(json.out.substr(json.out.size() - 8), "}\n  ]\n}\n");
 
     for (const char* bad : {"xml", "TSV", ""}) {
         EXPECT_EQ(with(bad).rc, kExitUsage) << bad;
@@ -329,7 +332,16 @@ TEST_F(BattleCli, ExportFailuresAndABattleWithoutLines) {
     const CliRun empty = Battle({log_, "--a", "AAA00001,BBB00002", "--randoms", none, "--timeline",
                                  csv, "--html", html, "--format", "json"});
     EXPECT_EQ(empty.rc, kExitRandomsExhausted);
-    EXPECT_EQ(empty.out, "{\"messages\": []}\n");
+    EXPECT_EQ(empty.out, "{\n"
+                         "  \"schema_version\": 1,\n"
+                         "  \"command\": \"battle\",\n"
+                         "  \"group_battle\": false,\n"
+                         "  \"seed\": null,\n"
+                         "  \"messages\": [],\n"
+                         "  \"stopped_by\": \"randoms_exhausted\",\n"
+                         "  \"group_a\": null,\n"
+                         "  \"group_b\": null\n"
+                         "}\n");
     EXPECT_EQ(Lines(vdtest::ReadFile(csv)).size(), 3u);
     EXPECT_EQ(vdtest::ReadFile(html).find("<p"), std::string::npos);
 }

@@ -69,7 +69,9 @@ TEST_F(TournamentCli, GroupRowsAndFormats) {
     const CliRun csv = with({"--format", "csv"});
     EXPECT_EQ(Lines(csv.out)[0].rfind("区分,ID,ハンドル,WIN,", 0), 0u);
     const CliRun json = with({"--format", "json"});
-    EXPECT_EQ(json.out.rfind("[\n  {\"区分\": \"A\", \"ID\": \"AAA00001\"", 0), 0u) << json.out;
+    EXPECT_NE(json.out.find("  \"warriors\": [\n    {\"group\": \"a\", \"id\": \"AAA00001\""),
+              std::string::npos)
+        << json.out;
 }
 
 TEST_F(TournamentCli, TurnBoundCountsUnendedBattlesWithExitCode4) {

@@ -2,6 +2,7 @@
 // in each state, closing during a battle, the styles of the message kinds, the restyling walk
 // and its abort, the background colour, sorting, search and the settings section.
 #include "BattleWindow.h"
+#include "Language.h"
 #include "UiText.h"
 #include "battle/BattleTexts.h"
 #include "battle/MessageKinds.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
@@ -154,6 +156,40 @@ bool IsPlacing(const QString& s) {
     return s.toInt(&ok) > 0 && ok;
 }
 
+// What a battle left: every line's text, kind and font size and colour, and the tables' cells
+// that do not depend on the clock (all but 活動時間).
+struct BattleRecord {
+    QStringList lines;
+    QList<int> kinds;
+    QList<QPair<int, QColor>> styles;
+    QStringList cells;
+};
+
+BattleRecord Record(BattleWindow& w) {
+    BattleRecord r;
+    w.flushDisplay();
+    veldramor::ui::MessagePane* pane = w.messagePane();
+    r.lines = Lines(pane);
+    for (size_t i = 0; i < pane->lineCount(); ++i) {
+        r.kinds.append(pane->lineKind(i));
+        const QTextCharFormat f =
+            LineFormat(pane->document()->findBlockByNumber(static_cast<int>(i)));
+        r.styles.append({f.font().pointSize(), f.foreground().color()});
+    }
+    for (veldramor::ui::ReportTable* t : {w.upperTable(), w.lowerTable()})
+        for (int row = 0; row < t->reportModel()->rowCount(); ++row)
+            for (int c = 0; c < 10; ++c)
+                if (c != 4)
+                    r.cells.append(t->reportModel()->cell(row, c));
+    return r;
+}
+
+// A line without the handles it names ("【handle】").
+QString WithoutHandles(QString line) {
+    static const QRegularExpression handle(QStringLiteral("【[^】]*】"));
+    return line.remove(handle);
+}
+
 // Buttons as a string: 戦闘開始, Pause, Continue, Abort, Close; 1 enabled, 0 disabled.
 QString Buttons(BattleWindow& w) {
     QString s;
@@ -227,6 +263,118 @@ private Q_SLOTS:
     void cleanup() {
         window_.reset();
         roster_.reset();
+        veldramor::ui::InstallInterfaceTranslation(*QCoreApplication::instance(),
+                                                   UiLanguage::Japanese);
+    }
+
+    // A battle is told in the language of the interface in use when it starts. From the same
+    // numbers, the English battle has the lines of the Japanese one, of the same kinds in the
+    // same styles, and leaves the same tables; outside the handles its lines are ASCII.
+    void battlesAreToldInTheInterfaceLanguage() {
+        BattleWindow& w = make(Crowd(6), 3, true);
+        w.show();
+        w.startBattle();
+        const BattleRecord japanese = Record(w);
+        QVERIFY(japanese.lines.size() > 20);
+        QCOMPARE(japanese.lines.last(), QStringLiteral("戦闘終了"));
+
+        QVERIFY(veldramor::ui::InstallInterfaceTranslation(*QCoreApplication::instance(),
+                                                           UiLanguage::English));
+        random_.engine.seed(42);
+        w.startBattle();
+        const BattleRecord english = Record(w);
+        QCOMPARE(english.lines.size(), japanese.lines.size());
+        QCOMPARE(english.kinds, japanese.kinds);
+        QCOMPARE(english.styles, japanese.styles);
+        QCOMPARE(english.cells, japanese.cells);
+        QCOMPARE(english.lines.last(), QStringLiteral("Battle over"));
+        static const QRegularExpression ascii(QStringLiteral("^[\\x{20}-\\x{7e}]+$"));
+        for (const QString& line : english.lines)
+            QVERIFY2(ascii.match(WithoutHandles(line)).hasMatch(), qPrintable(line));
+        QCOMPARE(w.messagePane()->lineLanguage(), MessageLanguage::English);
+
+        // Back to Japanese: the next battle is Japanese again.
+        veldramor::ui::InstallInterfaceTranslation(*QCoreApplication::instance(),
+                                                   UiLanguage::Japanese);
+        random_.engine.seed(42);
+        w.startBattle();
+        QCOMPARE(Record(w).lines, japanese.lines);
+    }
+
+    // Restyling a kind by right-clicking an English line reaches the English lines of that kind
+    // and no other, also when the handles hold the Japanese keyword of the kind: an English line
+    // carries its kind. In Japanese, a line holding the keyword counts, handles included.
+    void restylingFindsTheLinesOfTheKindInBothLanguages_data() {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("Japanese") << false;
+        QTest::newRow("English") << true;
+    }
+    void restylingFindsTheLinesOfTheKindInBothLanguages() {
+        QFETCH(bool, english);
+        std::vector<Fighter> crowd = Crowd(5);
+        // Every handle holds the keyword of the energy losses.
+        for (Fighter& f : crowd)
+            f.handle = QStringLiteral("Energy Level 低下") + f.handle;
+        BattleWindow& w = make(crowd, 5, false);
+        w.show();
+        w.resize(753, 900);
+        QApplication::processEvents();
+        if (english)
+            QVERIFY(veldramor::ui::InstallInterfaceTranslation(*QCoreApplication::instance(),
+                                                               UiLanguage::English));
+        w.startBattle();
+        QPlainTextEdit* pane = w.messagePane();
+        const QString fall = english ? QStringLiteral(" energy level falls ")
+                                     : QStringLiteral(" Energy Level 低下:");
+        const QTextBlock target = VisibleLineWith(pane, fall);
+        QVERIFY(target.isValid());
+        const int kind = w.messagePane()->lineKind(static_cast<size_t>(target.blockNumber()));
+        // A Japanese line takes the first keyword it holds: here the handle's, 6.
+        QCOMPARE(kind, 6);
+
+        QFont chosen(QStringLiteral("ＭＳ 明朝"));
+        chosen.setPointSize(30);
+        dialogs_->styledFonts.push_back(StyledFontChoice{chosen, QColor(0, 0, 255)});
+        QTest::mouseClick(pane->viewport(), Qt::RightButton, {}, OnLine(pane, target));
+        QCOMPARE(dialogs_->presets.size(), 1);
+        QCOMPARE(w.messageFont(6).FontSize, 30);
+        int restyled = 0, others = 0;
+        for (QTextBlock b = pane->document()->begin(); b.isValid(); b = b.next()) {
+            const bool big = LineFormat(b).font().pointSize() == 30;
+            // Japanese: every line naming a warrior holds the keyword; English: the losses.
+            const bool reached =
+                english ? b.text().contains(fall) : b.text().contains(QStringLiteral("【"));
+            QVERIFY2(big == reached, qPrintable(b.text()));
+            restyled += big ? 1 : 0;
+            others += !b.text().contains(fall) && big ? 1 : 0;
+        }
+        QVERIFY(restyled > 3);
+        QCOMPARE(others > 0, !english);
+    }
+
+    // The saved log of an English battle: the lines as the pane shows them, on a page that says
+    // it is English.
+    void savedLogOfAnEnglishBattle() {
+        BattleWindow& w = make(Crowd(4), 4, false);
+        w.show();
+        QVERIFY(veldramor::ui::InstallInterfaceTranslation(*QCoreApplication::instance(),
+                                                           UiLanguage::English));
+        w.startBattle();
+        const QStringList lines = Lines(w.messagePane());
+        QVERIFY(lines.size() > 3);
+        const QString text = dir_.filePath(QStringLiteral("log.txt"));
+        const QString page = dir_.filePath(QStringLiteral("log.html"));
+        dialogs_->saveNames = {text, page};
+        QVERIFY(w.saveMessages());
+        QVERIFY(w.saveMessages());
+        QFile textFile(text), pageFile(page);
+        QVERIFY(textFile.open(QIODevice::ReadOnly) && pageFile.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(textFile.readAll()),
+                 lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        const QString html = QString::fromUtf8(pageFile.readAll());
+        QVERIFY(html.contains(QStringLiteral("<html lang=\"en\">")));
+        QCOMPARE(html.count(QStringLiteral("<p class=")), lines.size());
+        QVERIFY(html.contains(QStringLiteral("\">Battle over</p>")));
     }
 
     void showingFillsTablesAndStartsIdle() {

@@ -1,15 +1,19 @@
 // The real dialogs behind the seam, driven through their controls: the font dialogs, the Yes/No
 // warning box and the one-line input prompt.
 #include "Dialogs.h"
+#include "UiTestSupport.h"
 #include "UiText.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -142,6 +146,54 @@ private Q_SLOTS:
         QCOMPARE(veldramor::ui::QtNameFilter(QStringLiteral("戦闘パラメータ (*.wrp)|*.wrp")),
                  QStringLiteral("戦闘パラメータ (*.wrp)"));
         QCOMPARE(veldramor::ui::QtNameFilter(QString()), QString());
+    }
+
+    void suffixOfEachFilter_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("one pattern") << QStringLiteral("PNG (*.png)") << QStringLiteral("png");
+        QTest::newRow("first of several")
+            << QStringLiteral("CSV (*.csv *.txt)") << QStringLiteral("csv");
+        QTest::newRow("every file") << QStringLiteral("All (*)") << QString();
+        QTest::newRow("no plain extension") << QStringLiteral("Logs (*.log.*)") << QString();
+    }
+    void suffixOfEachFilter() {
+        QFETCH(QString, filter);
+        QFETCH(QString, suffix);
+        QCOMPARE(veldramor::ui::SuffixOfFilter(filter), suffix);
+    }
+
+    // A name typed without an extension gets the type's: a file of another kind under the bare
+    // name is neither offered for overwriting nor replaced. The folder saved to is the next
+    // dialog's start.
+    void saveAddsTheTypesExtension() {
+        QTemporaryDir dir;
+        const QString bare = dir.filePath(QStringLiteral("result"));
+        QVERIFY(vdtest::WriteFile(bare, "png bytes"));
+        QtDialogs dialogs;
+        QStringList shown;
+        whenModal([&shown](QWidget* modal) {
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            if (files == nullptr)
+                return;
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setText(QStringLiteral("result"));
+            // An overwrite question would be a message box on top; answer it No and note it.
+            QTimer::singleShot(0, [&shown] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    shown << box->text();
+                    box->reject();
+                }
+            });
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        const std::optional<QString> chosen = dialogs.saveFileName(
+            nullptr, {QStringLiteral("Save"), QStringLiteral("CSV|*.csv"), bare});
+        QCOMPARE(chosen, std::optional<QString>(bare + QStringLiteral(".csv")));
+        QVERIFY(shown.isEmpty());
+        QFile kept(bare);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("png bytes"));
     }
 };
 

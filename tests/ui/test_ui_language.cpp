@@ -102,9 +102,12 @@ private Q_SLOTS:
             QVERIFY(LanguageItem(w, "japaneseAction")->isChecked());
             dialogs_.shown.clear();
             LanguageItem(w, "englishAction")->trigger();
-            // Said in the language in use; nothing changes before the next start.
+            // Said in the language in use and in the one chosen; nothing changes before the
+            // next start.
             QCOMPARE(dialogs_.shown,
-                     QStringList{QStringLiteral("info:表示言語は次回の起動から切り替わります。")});
+                     QStringList{QStringLiteral(
+                         "info:表示言語は次回の起動から切り替わります。\nThe windows will be in "
+                         "English from the next start.")});
             QCOMPARE(Shown(w), japanese);
             QVERIFY(
                 ReadAll(ini).startsWith(QByteArray(other + "\r\n[Language]\r\nInterface=en\r\n")));
@@ -126,8 +129,9 @@ private Q_SLOTS:
             dialogs_.shown.clear();
             LanguageItem(w, "japaneseAction")->trigger();
             QCOMPARE(dialogs_.shown,
-                     QStringList{
-                         QStringLiteral("info:The interface language changes at the next start.")});
+                     QStringList{QStringLiteral("info:The windows will be in Japanese from the "
+                                                "next start.\n表示言語は次回の起動から切り替わり"
+                                                "ます。")});
         }
         QCOMPARE(english.size(), japanese.size());
         QCOMPARE(english.mid(0, 7),
@@ -137,7 +141,9 @@ private Q_SLOTS:
                               QStringLiteral("&Save Battle Parameters...")}));
         QVERIFY(english.contains(QStringLiteral("Start Battle")));
         QVERIFY(english.contains(QStringLiteral("Vitality")));
-        QVERIFY(english.contains(QStringLiteral("Interception")));
+        // One English name for the retaliation parameter in every table.
+        QVERIFY(english.contains(QStringLiteral("Retaliation")));
+        QVERIFY(!english.contains(QStringLiteral("Interception")));
         QVERIFY(english.contains(QStringLiteral("Coefficient 1")));
         // Every Japanese text of these windows has its English form.
         for (const QString& text : english)

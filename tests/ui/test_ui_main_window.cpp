@@ -199,9 +199,12 @@ void TestMainWindow::startsEmptyWithTheDesignedLayout() {
     QCOMPARE(action("findAction")->text(), QStringLiteral("検索(CTRL+F)..."));
     QCOMPARE(action("findAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     QCOMPARE(action("aboutAction")->text(), QStringLiteral("バージョン情報..."));
-    QCOMPARE(find<QToolButton>("selectLogButton")->text(), QStringLiteral("&LogSel"));
+    // The tool bar leaves Alt+A and Alt+L to the menus 分析 and 言語.
+    QCOMPARE(find<QToolButton>("selectLogButton")->text(), QStringLiteral("Log&Sel"));
     QCOMPARE(find<QToolButton>("openParametersButton")->text(), QStringLiteral("&PrmSel"));
-    QCOMPARE(find<QToolButton>("abortButton")->text(), QStringLiteral("&Abort"));
+    QCOMPARE(find<QToolButton>("abortButton")->text(), QStringLiteral("A&bort"));
+    QCOMPARE(action("selectLogAction")->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(action("quitAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QCOMPARE(find<QToolButton>("startBattleButton")->text(), QStringLiteral("戦闘開始"));
     QCOMPARE(w().statusBar()->currentMessage(), QString());
 }
@@ -844,7 +847,7 @@ void TestMainWindow::settingsRoundTrip() {
     int keys = 0;
     for (const QByteArray& l : lines)
         keys += l.contains('=') ? 1 : 0;
-    QCOMPARE(keys, 32);
+    QCOMPARE(keys, 33); // with the log in the recent files
 
     // A hand-edited file: key names in any case, style bits, group mode 2.
     QVERIFY(profile.WriteText("tveldramormainfm", "groupmode", "2"));

@@ -179,18 +179,49 @@ private Q_SLOTS:
         QCOMPARE(spy[0][0].toPoint(), QPoint(12, 15));
     }
 
-    // The walk restyles the lines holding the keyword and no others.
-    void walkRestylesTheLinesOfTheKeyword() {
+    // The walk restyles the lines of the kind and no others.
+    void walkRestylesTheLinesOfTheKind() {
         fill(5);
         QTextCharFormat format = pane().kindFormat(6);
         QFont font = format.font();
         font.setPointSize(30);
         format.setFont(font);
         PacedEvents events;
-        QVERIFY(pane().restyleLines(ToSjis(QStringLiteral("Energy Level 低下")), format, events));
+        QVERIFY(pane().restyleLines(6, format, events));
         QVERIFY(!pane().walking());
         for (int i = 0; i < 11; ++i)
             QCOMPARE(PointSizeOfLine(pane(), i), i == 10 ? 24 : (i % 2 == 1 ? 30 : 12));
+    }
+
+    // The lines a kind's restyling reaches: in Japanese every line holding the kind's keyword,
+    // in English the lines written as that kind, whatever their handles hold.
+    void walkReachesTheLinesOfTheLanguage_data() {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("Japanese") << false;
+        QTest::newRow("English") << true;
+    }
+    void walkReachesTheLinesOfTheLanguage() {
+        QFETCH(bool, english);
+        pane().setLineLanguage(english ? veldramor::MessageLanguage::English
+                                       : veldramor::MessageLanguage::Japanese);
+        // An attack by a warrior whose handle holds the keyword of the energy losses, then a
+        // loss.
+        Add(pane(), QStringLiteral("【Energy Level 低下】 attacks 【B】 [1.000]"), 1);
+        Add(pane(), QStringLiteral("【B】 is hit, energy level falls to 0.500"), 6);
+        Add(pane(), kFall, 6);
+        pane().flush();
+        QCOMPARE(pane().lineKind(0), 1);
+        QTextCharFormat format = pane().kindFormat(6);
+        QFont font = format.font();
+        font.setPointSize(30);
+        format.setFont(font);
+        PacedEvents events;
+        QVERIFY(pane().restyleLines(6, format, events));
+        // Japanese: the lines holding "Energy Level 低下" (the first and the third); English: the
+        // lines written as losses (the second and the third).
+        QCOMPARE(PointSizeOfLine(pane(), 0), english ? 12 : 30);
+        QCOMPARE(PointSizeOfLine(pane(), 1), english ? 30 : 12);
+        QCOMPARE(PointSizeOfLine(pane(), 2), 30);
     }
 
     // Events run during the walk at the pacer's pace; a stop requested from them ends the walk
@@ -226,8 +257,7 @@ private Q_SLOTS:
                 pane().stopWalk();
         };
         QMetaObject::invokeMethod(this, next, Qt::QueuedConnection);
-        const bool completed =
-            pane().restyleLines(ToSjis(QStringLiteral("への攻撃")), format, events);
+        const bool completed = pane().restyleLines(1, format, events);
         QCOMPARE(runs, 3);
         QVERIFY(walkingSeen);
         QCOMPARE(completed, clear);

@@ -125,7 +125,9 @@ private Q_SLOTS:
     void noJapaneseTextBypassesTheTranslation() {
         const QStringList kept = {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("ＭＳ 明朝"),
                                   QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("ＭＳ Ｐ明朝"),
-                                  QStringLiteral("日本語")};
+                                  QStringLiteral("日本語"),
+                                  // The note after a change of language is said in both.
+                                  QStringLiteral("表示言語は次回の起動から切り替わります。")};
         const QRegularExpression japanese(
             QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
         const QRegularExpression translated(QStringLiteral(
