@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -182,6 +183,7 @@ TournamentDialog::TournamentDialog(Dialogs& dialogs, const BattleGroups& groups,
     chartView_->chart()->legend()->hide();
     chartView_->chart()->setTitle(tr("勝率と95%信頼区間"));
     chartScroll_->setWidget(chartView_);
+    chartView_->viewport()->installEventFilter(this);
     splitter_->addWidget(resultTable_);
     splitter_->addWidget(chartScroll_);
     layout->addWidget(splitter_, 1);
@@ -306,6 +308,7 @@ void TournamentDialog::showResults(const TournamentTally& tally) {
 
     // The chart: the groups' bars first, then the warriors', each by win rate, best first.
     bars_.clear();
+    hoveredBar_ = -1;
     const QFontMetrics metrics(chartView_->font());
     const int handleWidth = metrics.averageCharWidth() * kHandleChars;
     for (const OutcomeRow& row : rows) {
@@ -346,11 +349,23 @@ void TournamentDialog::showResults(const TournamentTally& tally) {
     const auto byRate = [](const RateBar& a, const RateBar& b) { return a.rate > b.rate; };
     std::stable_sort(bars_.begin(), groupsEnd, byRate);
     std::stable_sort(groupsEnd, bars_.end(), byRate);
-    fillChart(chartView_->chart(), true);
+    fillChart(chartView_->chart());
+    // A card over each bar while the pointer is on it.
+    const auto count = static_cast<int>(bars_.size());
+    if (auto* series = qobject_cast<QAbstractBarSeries*>(chartView_->chart()->series().value(0))) {
+        connect(series, &QAbstractBarSeries::hovered, this, [this, count](bool on, int index) {
+            // The category axis counts from the bottom.
+            hoveredBar_ = on && index >= 0 && index < count ? count - 1 - index : -1;
+            if (hoveredBar_ >= 0)
+                QToolTip::showText(QCursor::pos(), barToolTip(hoveredBar_), chartView_);
+            else
+                QToolTip::hideText();
+        });
+    }
     chartView_->setMinimumHeight(chartHeightFor(LabelsFont(chartView_->chart())));
 }
 
-void TournamentDialog::fillChart(QChart* chart, bool hover) const {
+void TournamentDialog::fillChart(QChart* chart) const {
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes())
         chart->removeAxis(axis);
@@ -421,14 +436,6 @@ void TournamentDialog::fillChart(QChart* chart, bool hover) const {
         if (marker->series() != series)
             marker->setVisible(false);
     }
-    if (hover) {
-        connect(series, &QAbstractBarSeries::hovered, this, [this, count](bool on, int index) {
-            if (on && index >= 0 && index < count)
-                QToolTip::showText(QCursor::pos(), barToolTip(count - 1 - index), chartView_);
-            else
-                QToolTip::hideText();
-        });
-    }
 }
 
 int TournamentDialog::chartHeightFor(const QFont& font) const {
@@ -457,7 +464,7 @@ std::unique_ptr<QChartView> TournamentDialog::exportChart() const {
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setFont(chartView_->font());
-    fillChart(view->chart(), false);
+    fillChart(view->chart());
     // The labels take at most a third of the width, so that the bars keep the rest.
     const QFont font = LabelsFont(view->chart());
     const QFontMetrics metrics(font);
@@ -488,6 +495,18 @@ bool TournamentDialog::saveChart() {
     const std::unique_ptr<QChartView> view = exportChart();
     return SaveChartImage(dialogs_, this, view.get(), tr("グラフを保存"), tr("勝率と95%信頼区間"),
                           QStringLiteral("tournament.png"));
+}
+
+bool TournamentDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The chart's scene has no tooltips of its own and would hide the bar's card once the
+    // pointer rests on the bar: the card is shown again instead.
+    if (watched == chartView_->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (hoveredBar_ >= 0)
+            QToolTip::showText(help->globalPos(), barToolTip(hoveredBar_), chartView_);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TournamentDialog::done(int result) {

@@ -63,6 +63,9 @@ public Q_SLOTS:
     // Closing during a run stops and joins the workers first.
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct RateBar {
         QString label;
@@ -73,8 +76,8 @@ private:
         double low = 0;     // the 95 % interval, per cent
         double high = 0;
     };
-    // Fills chart with the bars; hover gets the bars' hover signals when given.
-    void fillChart(QChart* chart, bool hover) const;
+    // Fills chart with the bars.
+    void fillChart(QChart* chart) const;
     // The height the chart needs for its bars and labels in font.
     int chartHeightFor(const QFont& font) const;
 
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<Tournament> tournament_;
     uint64_t shown_ = 0;
     std::vector<RateBar> bars_;
+    int hoveredBar_ = -1; // the bar under the pointer, in bars_
     bool written_ = false;
 
     QLabel* rosterLabel_ = nullptr;

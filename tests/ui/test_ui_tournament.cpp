@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QGraphicsTextItem>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,17 @@ struct NamedRoster {
         }
         GroupAdd(groups, 1, members, rows);
         BattlePrepare(groups);
+    }
+};
+
+// Counts the events of one type that reach an object.
+struct EventCount : QObject {
+    QEvent::Type type;
+    int count = 0;
+    EventCount(QObject* watched, QEvent::Type t) : type(t) { watched->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == type ? 1 : 0;
+        return false;
     }
 };
 
@@ -247,10 +259,19 @@ private Q_SLOTS:
             QCOMPARE(QString::number(top->at(3).x(), 'f', 2), QString::number(best.high, 'f', 2));
             QCOMPARE(top->at(3).y(), static_cast<double>(warriors - 1));
 
-            // Hovering over a bar shows its card.
+            // Hovering over a bar shows its card, which stays while the pointer rests there.
             Q_EMIT bars->hovered(true, warriors - 1, bars->barSets()[0]);
             QTRY_COMPARE(QToolTip::text(), d.barToolTip(0));
+            // (The scene has no tooltips of its own: its help event would hide the card.)
+            EventCount sceneHelp(view->scene(), QEvent::GraphicsSceneHelp);
+            const QPoint at = view->viewport()->rect().center();
+            QHelpEvent rest(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(view->viewport(), &rest);
+            QCOMPARE(sceneHelp.count, 0);
+            QVERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), d.barToolTip(0));
             Q_EMIT bars->hovered(false, warriors - 1, bars->barSets()[0]);
+            QTRY_VERIFY(!QToolTip::isVisible());
 
             // On the screen and in the picture: the tenths as labels, every bar's label whole.
             QStringList tenths;
