@@ -4,8 +4,9 @@
 // Then the same on a log whose first article is huge (one header line, then about 1 GiB of
 // text lines): the memory of the run must not grow with the longest article either.
 // Built with the windows, it also runs the log as the main window does, letting window events run
-// through the window's event pacer (a progress bar shown offscreen), timed against the bare run,
-// and measures how long an event (Abort) waits during such a run.
+// through the window's event pacer and showing the progress on a bar (offscreen), timed against
+// the bare run on the clock and in processor time (on a busy machine the clock also counts the
+// others' turns), and measures how long an event (Abort) waits during such a run.
 //
 //   bench_log [MEGABYTES [HUGE_MEGABYTES]]   (defaults 256 and 1024, 0 leaves the huge case
 //   out; the logs are generated once into the build folder)
@@ -24,9 +25,11 @@
 #include <QTimer>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -121,31 +124,59 @@ void WriteHugeArticleLog(const std::string& path, long long bytes) {
         << "00003/00000 ABC00003  last            \nbody\n";
 }
 
-// One log run as the application makes it, with the parameters derived; seconds.
-double TimedRun(const std::string& path, veldramor::LogRunHooks hooks,
-                veldramor::LogRunResult expected = veldramor::LogRunResult::Completed) {
+// Seconds of processor time the process has used.
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The time of a run, on the clock and in processor time; as a best of several, the least of each.
+// On a busy machine the clock also counts the time others had the processor, and a run that lets
+// events run gives it up and gets it back more often than one that does not; the processor time
+// is the work of the run itself.
+struct RunTime {
+    double wall = 1e9;
+    double cpu = 1e9;
+    void Keep(const RunTime& t) {
+        wall = std::min(wall, t.wall);
+        cpu = std::min(cpu, t.cpu);
+    }
+};
+
+// One log run as the application makes it, with the parameters derived.
+RunTime TimedRun(const std::string& path, veldramor::LogRunHooks hooks,
+                 veldramor::LogRunResult expected = veldramor::LogRunResult::Completed) {
     veldramor::MemberList members;
     veldramor::ArticleList articles;
+    const double c0 = ProcessorSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     const auto result = veldramor::RunLog(path, members, articles, hooks);
     if (result == veldramor::LogRunResult::Completed) {
         veldramor::WarriorPrmCalc(members);
     }
-    const double seconds = Seconds(std::chrono::steady_clock::now() - t0);
+    const RunTime time{Seconds(std::chrono::steady_clock::now() - t0), ProcessorSeconds() - c0};
     if (result != expected) {
-        std::cerr << "the log run did not end as expected\n";
+        const auto name = [](veldramor::LogRunResult r) {
+            return r == veldramor::LogRunResult::Completed ? "completed"
+                   : r == veldramor::LogRunResult::Aborted ? "aborted"
+                                                           : "failed";
+        };
+        std::cerr << "the log run " << name(result) << " instead of being " << name(expected)
+                  << "\n";
         std::exit(1);
     }
-    return seconds;
+    return time;
 }
 
 #ifdef VD_BENCH_PACED
 // The log run with window events, as the main window makes it: the bare run as the yardstick,
 // the run whose events run through the window's pacer, the same with the main window's progress
-// bar (which repaints at every change of its value), and (once) events at every article as the
-// window used to run them. Then a paced run with a timer of 1 ms to find the longest time an
-// event waits, and one that Abort ends halfway, to find how long after the press the run ends.
-void PacedRuns(int argc, char** argv, const std::string& path, double bare) {
+// bar shown when the events run (as the window runs a log), the bar repainted at every change of
+// its value, and (once) events at every article as the window used to run them. Then a paced run
+// with a timer of 1 ms to find the longest time an event waits, and one that Abort ends halfway, to
+// find how long after the press the run ends.
+void PacedRuns(int argc, char** argv, const std::string& path) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -160,28 +191,45 @@ void PacedRuns(int argc, char** argv, const std::string& path, double bare) {
     hooks.abortFlag = &abort;
     hooks.progress = [&lastProgress](int p) { lastProgress = p; };
 
-    // In turns with the bare run, each first in every other round, so that both see the same
-    // machine; the best of each.
+    // In turns, each first in every fourth round, so that all see the same machine; the best
+    // of each. The window's run shows its progress on the bar when its events run; for
+    // comparison, the bar repainted at every change of the value, as it once was.
     const auto barProgress = [&bar](int p) { bar.setValue(p); };
-    double paced = 1e9, pacedWithBar = 1e9;
-    for (int round = 0; round < 8; ++round) {
-        for (const bool withPacer : {round % 2 == 0, round % 2 != 0}) {
-            if (withPacer) {
-                hooks.yield = veldramor::ui::PacedEventYield();
-                paced = std::min(paced, TimedRun(path, hooks));
-            } else {
+    const auto noProgress = [&lastProgress](int p) { lastProgress = p; };
+    RunTime bare, paced, pacedWithBar, barAtEveryChange;
+    constexpr int kKinds = 4;
+    for (int round = 0; round < 3 * kKinds; ++round) {
+        for (int turn = 0; turn < kKinds; ++turn) {
+            switch ((round + turn) % kKinds) {
+            case 0:
+                hooks.progress = noProgress;
                 hooks.yield = [] {};
-                bare = std::min(bare, TimedRun(path, hooks));
+                bare.Keep(TimedRun(path, hooks));
+                break;
+            case 1:
+                hooks.progress = noProgress;
+                hooks.yield = veldramor::ui::PacedEventYield();
+                paced.Keep(TimedRun(path, hooks));
+                break;
+            case 2: {
+                veldramor::ui::PacedProgressHooks window =
+                    veldramor::ui::PacedEventProgress(barProgress);
+                hooks.progress = window.progress;
+                hooks.yield = window.yield;
+                pacedWithBar.Keep(TimedRun(path, hooks));
+                break;
+            }
+            default:
+                hooks.progress = barProgress;
+                hooks.yield = veldramor::ui::PacedEventYield();
+                barAtEveryChange.Keep(TimedRun(path, hooks));
+                break;
             }
         }
     }
-    for (int round = 0; round < 3; ++round) {
-        hooks.progress = barProgress;
-        hooks.yield = veldramor::ui::PacedEventYield();
-        pacedWithBar = std::min(pacedWithBar, TimedRun(path, hooks));
-    }
+    hooks.progress = barProgress;
     hooks.yield = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-    const double everyArticle = TimedRun(path, hooks);
+    const double everyArticle = TimedRun(path, hooks).wall;
 
     // The longest wait of a 1 ms timer: how late any event, a click included, is seen.
     QElapsedTimer clock;
@@ -194,27 +242,64 @@ void PacedRuns(int argc, char** argv, const std::string& path, double bare) {
         longestWait = std::max(longestWait, now - last);
         last = now;
     });
-    hooks.yield = veldramor::ui::PacedEventYield();
+    const auto windowHooks = [&] {
+        veldramor::ui::PacedProgressHooks window = veldramor::ui::PacedEventProgress(barProgress);
+        hooks.progress = window.progress;
+        hooks.yield = window.yield;
+    };
+    windowHooks();
     clock.start();
     ticker.start(1);
     TimedRun(path, hooks);
     ticker.stop();
 
-    // Abort pressed halfway through the bare run's time: from the press to the run's end.
-    const int pressAfterMs = std::max(1, static_cast<int>(bare * 500));
-    QTimer::singleShot(pressAfterMs, Qt::PreciseTimer, [&] { abort = true; });
-    hooks.yield = veldramor::ui::PacedEventYield();
-    const auto pressed = std::chrono::steady_clock::now() + std::chrono::milliseconds(pressAfterMs);
-    TimedRun(path, hooks, veldramor::LogRunResult::Aborted);
-    const double abortLatency = Seconds(std::chrono::steady_clock::now() - pressed);
+    // Abort pressed halfway through the fastest run's time: from the press to the run's end. A
+    // run that ends before the press (the machine was quicker than in the rounds above) is made
+    // again with the press earlier.
+    double abortLatency = -1;
+    const double fastest = std::min({bare.wall, paced.wall, pacedWithBar.wall});
+    for (int pressAfterMs = std::max(1, static_cast<int>(fastest * 500)); abortLatency < 0;
+         pressAfterMs = std::max(1, pressAfterMs / 2)) {
+        abort = false;
+        QTimer::singleShot(pressAfterMs, Qt::PreciseTimer, [&] { abort = true; });
+        windowHooks();
+        const auto pressed =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(pressAfterMs);
+        veldramor::MemberList members;
+        veldramor::ArticleList articles;
+        const veldramor::LogRunResult result = veldramor::RunLog(path, members, articles, hooks);
+        if (result == veldramor::LogRunResult::Aborted) {
+            abortLatency = Seconds(std::chrono::steady_clock::now() - pressed);
+        } else if (result != veldramor::LogRunResult::Completed) {
+            std::cerr << "the log run failed\n";
+            std::exit(1);
+        } else if (pressAfterMs == 1) {
+            std::cerr << "the log run ended before Abort was pressed\n";
+            std::exit(1);
+        } else {
+            // The press comes after the run: let it come, so that it does not abort the next.
+            while (!abort) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+        }
+    }
+    abort = false;
 
-    std::printf("bare log run: %.3f s   with the window's event pacer: %.3f s   ratio (paced / "
-                "bare): %.2f  (goal <= 1.3)\n",
-                bare, paced, paced / bare);
-    std::printf("  paced, with the progress bar repainted at every change: %.3f s (%.2f x bare)\n",
-                pacedWithBar, pacedWithBar / bare);
+    std::printf("bare log run: %.3f s (processor %.3f s)   with the window's event pacer: "
+                "%.3f s (processor %.3f s)   ratio (paced / bare): %.2f, processor %.2f  (goal <= "
+                "1.3)\n",
+                bare.wall, bare.cpu, paced.wall, paced.cpu, paced.wall / bare.wall,
+                paced.cpu / bare.cpu);
+    std::printf("the window's log run, its progress bar shown when events run: %.3f s (processor "
+                "%.3f s)   ratio (window / bare): %.2f, processor %.2f  (goal <= 1.3)\n",
+                pacedWithBar.wall, pacedWithBar.cpu, pacedWithBar.wall / bare.wall,
+                pacedWithBar.cpu / bare.cpu);
+    std::printf("  paced, with the progress bar repainted at every change: %.3f s (%.2f x bare; "
+                "processor %.2f x bare)\n",
+                barAtEveryChange.wall, barAtEveryChange.wall / bare.wall,
+                barAtEveryChange.cpu / bare.cpu);
     std::printf("  events at every article, with the progress bar: %.3f s (%.2f x bare)\n",
-                everyArticle, everyArticle / bare);
+                everyArticle, everyArticle / bare.wall);
     std::printf("  longest wait of an event during a paced run: %.1f ms; Abort ended the run "
                 "%.1f ms after the press  (goal <= 20 ms)\n",
                 static_cast<double>(longestWait) / 1e6, abortLatency * 1e3);
@@ -245,7 +330,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(fig.peakKiB) * 1024.0 / static_cast<double>(fig.articles),
                 static_cast<double>(std::filesystem::file_size(path)) / 1048576.0);
 #ifdef VD_BENCH_PACED
-    PacedRuns(argc, argv, path, fig.run);
+    PacedRuns(argc, argv, path);
 #endif
 
     if (hugeMegabytes > 0) {

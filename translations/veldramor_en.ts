@@ -599,6 +599,10 @@ Articles %3  Commented %4  Targets %5</translation>
         <source>%1 人、矢印 %2 本は多すぎて描けません。上位か最小コメント数で絞って下さい。</source>
         <translation>%1 members and %2 arrows are too many to draw. Keep fewer with Top or Minimum comments.</translation>
     </message>
+    <message>
+        <source>中止した処理の終了を待っています</source>
+        <translation>Waiting for the work given up to end</translation>
+    </message>
 </context>
 <context>
     <name>veldramor::ui::ReportTable</name>
@@ -752,6 +756,24 @@ Articles %3  Commented %4  Targets %5</translation>
     <message>
         <source>グラフを保存</source>
         <translation>Save chart</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1
+%2 勝 / %3 戦、勝率 %4 %
+95%信頼区間 %5 % ～ %6 %</source>
+        <translation>%1
+%2 wins of %3 battles, win rate %4 %
+95% confidence interval %5 % to %6 %</translation>
+    </message>
+    <message>
+        <source>%1
+%2 勝 / %3 戦</source>
+        <translation>%1
+%2 wins of %3 battles</translation>
     </message>
 </context>
 </TS>

@@ -33,6 +33,35 @@ constexpr double kUpdateShare = 0.04;
 constexpr int kInterval = 500;
 constexpr double kFirstNanosecondsPerPoint = 4000;
 
+// Before a battle the turn axis spans this many turns.
+constexpr double kTurnsBeforeBattle = 10;
+// An axis shows about this many round ticks at most.
+constexpr int kMaxTicks = 6;
+
+// A round step (1, 2 or 5 times a power of ten, at least minimum) that divides span into at most
+// kMaxTicks parts.
+double RoundStep(double span, double minimum) {
+    const double raw = std::max(span, minimum) / kMaxTicks;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * power >= raw * (1 - 1e-9))
+            return std::max(m * power, minimum);
+    }
+    return std::max(10 * power, minimum);
+}
+
+// Ticks at every multiple of a round step from 0, labelled with as many decimals as the step
+// needs; the axis ends at max, which need not be a tick.
+void SetRoundTicks(QValueAxis* axis, double max, double minimumStep) {
+    const double step = RoundStep(max, minimumStep);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+    axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QLatin1Char('f'));
+    axis->setRange(0, max);
+}
+
 } // namespace
 
 // The chart's view, counting the time its painting takes.
@@ -62,10 +91,8 @@ EnergyChartWindow::EnergyChartWindow(Dialogs& dialogs, const BattleGroups& group
     chart_->setObjectName(QStringLiteral("energyChart"));
     turnAxis_ = new QValueAxis(chart_);
     turnAxis_->setTitleText(tr("ターン"));
-    turnAxis_->setLabelFormat(QStringLiteral("%d"));
     energyAxis_ = new QValueAxis(chart_);
     energyAxis_->setTitleText(QStringLiteral("EnergyLevel"));
-    energyAxis_->setLabelFormat(QStringLiteral("%.0f"));
     chart_->addAxis(turnAxis_, Qt::AlignBottom);
     chart_->addAxis(energyAxis_, Qt::AlignLeft);
     chart_->legend()->setAlignment(Qt::AlignRight);
@@ -140,10 +167,16 @@ void EnergyChartWindow::reset() {
     drawn_.assign(series_.size(), QList<QPointF>());
     changed_.assign(series_.size(), false);
     taken_ = 0;
-    maxTurn_ = 1;
-    maxLevel_ = 1;
-    turnAxis_->setRange(0, 1);
-    energyAxis_->setRange(0, 1);
+    // Before the battle's first levels: the first turns, and the roster's full levels.
+    maxTurn_ = 0;
+    maxLevel_ = 0;
+    float fullLevel = 0;
+    for (int side = 1; side <= 2; ++side) {
+        for (const auto& w : groups_.BattleList[side])
+            fullLevel = std::max(fullLevel, w->LifeForceRate);
+    }
+    SetRoundTicks(turnAxis_, kTurnsBeforeBattle, 1);
+    setLevelRange(fullLevel > 0 ? static_cast<double>(fullLevel) * 1000.0 : 1000.0);
     following_.start();
     spentNanoseconds_ = 0;
     lastNanoseconds_ = 0;
@@ -187,7 +220,27 @@ bool EnergyChartWindow::takePoints() {
         changed_[line] = true;
     }
     taken_ = points.size();
+    // Every line reaches the last turn: a level holds until it changes, so a line that has not
+    // changed since draws its last level up to there.
+    for (size_t i = 0; i < series_.size(); ++i) {
+        if (!drawn_[i].isEmpty() && drawn_[i].constLast().x() < maxTurn_ &&
+            (series_[i]->count() == 0 || series_[i]->at(series_[i]->count() - 1).x() < maxTurn_))
+            changed_[i] = true;
+    }
     return std::find(changed_.begin(), changed_.end(), true) != changed_.end();
+}
+
+QList<QPointF> EnergyChartWindow::linePoints(size_t line) const {
+    QList<QPointF> points = drawn_[line];
+    if (!points.isEmpty() && points.constLast().x() < maxTurn_)
+        points.append(QPointF(maxTurn_, points.constLast().y()));
+    return points;
+}
+
+void EnergyChartWindow::setLevelRange(double level) {
+    // Room above the highest level, up to a round tick.
+    const double step = RoundStep(level * 1.05, 1);
+    SetRoundTicks(energyAxis_, std::ceil(level * 1.05 / step) * step, 1);
 }
 
 bool EnergyChartWindow::rangesGrow() const {
@@ -200,12 +253,12 @@ void EnergyChartWindow::showPoints() {
     // their new points, so that the lines lay out only what they held before (nothing, the
     // first time) and then each its new points once, within the new ranges.
     if (maxTurn_ > turnAxis_->max())
-        turnAxis_->setRange(0, maxTurn_ * 2);
+        SetRoundTicks(turnAxis_, maxTurn_ * 2, 1);
     if (maxLevel_ > energyAxis_->max())
-        energyAxis_->setRange(0, maxLevel_ * 1.05);
+        setLevelRange(maxLevel_);
     for (size_t i = 0; i < series_.size(); ++i) {
         if (changed_[i])
-            series_[i]->replace(drawn_[i]);
+            series_[i]->replace(linePoints(i));
         changed_[i] = false;
     }
 }
@@ -217,8 +270,9 @@ void EnergyChartWindow::updateChart() {
 
 void EnergyChartWindow::fitTurns() {
     updateChart();
-    if (turnAxis_->max() != maxTurn_)
-        turnAxis_->setRange(0, maxTurn_);
+    // The battle's turns end at the axis's end; a battle without a turn keeps the first turns.
+    if (maxTurn_ > 0 && turnAxis_->max() != maxTurn_)
+        SetRoundTicks(turnAxis_, maxTurn_, 1);
 }
 
 qint64 EnergyChartWindow::pointsToShow() const {
@@ -228,7 +282,7 @@ qint64 EnergyChartWindow::pointsToShow() const {
     qint64 laidOut = 0;
     qint64 shown = 0;
     for (size_t i = 0; i < series_.size(); ++i) {
-        const qint64 n = drawn_[i].size();
+        const qint64 n = drawn_[i].size() + 1;
         shown += n;
         if (changed_[i] || grow)
             laidOut += n;

@@ -72,6 +72,10 @@ private:
     // Hands the changed lines their points (the axes grown first where needed).
     void showPoints();
     bool rangesGrow() const;
+    // The points line takes: its changes, then its last level held to the last turn.
+    QList<QPointF> linePoints(size_t line) const;
+    // The level axis up to level and a little room, ending at a round tick.
+    void setLevelRange(double level);
     // What the next showPoints and painting go through: points laid out plus points painted.
     qint64 pointsToShow() const;
     void liveUpdate();
@@ -87,8 +91,8 @@ private:
     std::vector<QList<QPointF>> drawn_; // the points of each line
     std::vector<bool> changed_;         // lines whose points the chart does not show yet
     size_t taken_ = 0;                  // points of the record already drawn
-    double maxTurn_ = 1;
-    double maxLevel_ = 1;
+    double maxTurn_ = 0;                // the last turn recorded
+    double maxLevel_ = 0;               // the highest level recorded
     QTimer timer_;
     bool budgeted_ = true;
     // The live updates' account: time since the battle began, time spent on the chart since, and

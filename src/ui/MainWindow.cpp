@@ -329,8 +329,11 @@ bool MainWindow::loadInputs(const QStringList& paths) {
 
     logAbortFlag_ = false;
     LogRunHooks hooks;
-    hooks.yield = PacedEventYield();
-    hooks.progress = [this](int value) { progressBar_->setValue(value); };
+    // The bar shows the progress when the run lets events run, not at every change.
+    PacedProgressHooks paced =
+        PacedEventProgress([this](int value) { progressBar_->setValue(value); });
+    hooks.yield = std::move(paced.yield);
+    hooks.progress = std::move(paced.progress);
     hooks.abortFlag = &logAbortFlag_;
     // The run empties both groups first, derives the parameters and marks them unsaved.
     std::string why;

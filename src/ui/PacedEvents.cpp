@@ -42,4 +42,36 @@ std::function<void()> PacedEventYield() {
     return [events = std::make_shared<PacedEvents>()] { events->step(); };
 }
 
+PacedProgressHooks PacedEventProgress(std::function<void(int)> show) {
+    struct State {
+        PacedEvents events;
+        EventPacer::Now now = PacedEventClock();
+        std::function<void(int)> show;
+        int told = -1;  // the latest value the run told
+        int shown = -1; // the value last handed to show
+        EventPacer::Clock::time_point shownAt;
+    };
+    auto state = std::make_shared<State>();
+    state->show = std::move(show);
+    if (!state->now)
+        state->now = [] { return EventPacer::Clock::now(); };
+    PacedProgressHooks hooks;
+    hooks.progress = [state](int value) { state->told = value; };
+    hooks.yield = [state] {
+        if (!state->events.due())
+            return;
+        if (state->told != state->shown) {
+            const EventPacer::Clock::time_point now = state->now();
+            if (state->shown < 0 ||
+                now - state->shownAt >= std::chrono::milliseconds(kProgressIntervalMs)) {
+                state->shown = state->told;
+                state->shownAt = now;
+                state->show(state->told);
+            }
+        }
+        state->events.run();
+    };
+    return hooks;
+}
+
 } // namespace veldramor::ui

@@ -40,4 +40,16 @@ private:
 // default interval.
 std::function<void()> PacedEventYield();
 
+// The yield and progress hooks of a run of the core whose progress a window shows (the log run
+// with its progress bar): events through a pacer of their own, with the default interval, and the
+// progress handed to show only when they run, the latest value told since, and no more often than
+// every kProgressIntervalMs. A bar repaints at once when its value changes: shown at every change
+// it would cost the run more than the events, and 25 new values a second look as smooth as more.
+inline constexpr int kProgressIntervalMs = 40;
+struct PacedProgressHooks {
+    std::function<void()> yield;
+    std::function<void(int)> progress;
+};
+PacedProgressHooks PacedEventProgress(std::function<void(int)> show);
+
 } // namespace veldramor::ui

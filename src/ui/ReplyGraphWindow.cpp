@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStyleOptionGraphicsItem>
@@ -28,6 +29,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -191,6 +193,10 @@ private:
 };
 
 struct ReplyGraphWindow::Outcome {
+    // Set by the window when the job is given up: a save then writes nothing.
+    std::atomic<bool> givenUp{false};
+    // Set by the job once Graphviz has taken it on (a job given up before may still hold it).
+    std::atomic<bool> begun{false};
     bool ok = false;
     QString error;
     // A layout: the picture, where each node lies in it, and the graph with its positions.
@@ -322,7 +328,11 @@ void ReplyGraphWindow::setBusy(bool busy, const QString& stage) {
 }
 
 void ReplyGraphWindow::updateElapsed() {
-    status_->setText(tr("%1 (%2 秒)").arg(stage_).arg(elapsed_->elapsed() / 1000));
+    // Graphviz takes one job at a time: a new one waits until a given-up one has ended.
+    const bool waiting = waiting_ && current_ && !current_->begun;
+    status_->setText(tr("%1 (%2 秒)")
+                         .arg(waiting ? tr("中止した処理の終了を待っています") : stage_)
+                         .arg(elapsed_->elapsed() / 1000));
 }
 
 QString ReplyGraphWindow::statusText() const {
@@ -336,6 +346,9 @@ void ReplyGraphWindow::showMessage(const QString& text) {
 void ReplyGraphWindow::startJob(const QString& stage, std::function<void(Outcome&)> work,
                                 std::function<void(Outcome&)> done) {
     auto outcome = std::make_shared<Outcome>();
+    current_ = outcome;
+    waiting_ = std::any_of(threads_.begin(), threads_.end(),
+                           [](const QPointer<QThread>& t) { return t && t->isRunning(); });
     const unsigned generation = ++generation_;
     QThread* thread = QThread::create([work = std::move(work), outcome] { work(*outcome); });
     connect(thread, &QThread::finished, this,
@@ -344,6 +357,7 @@ void ReplyGraphWindow::startJob(const QString& stage, std::function<void(Outcome
                     return t.isNull() || t == thread;
                 });
                 if (generation == generation_) {
+                    current_.reset();
                     setBusy(false);
                     done(*outcome);
                 }
@@ -359,6 +373,9 @@ void ReplyGraphWindow::abort() {
     if (!busy_)
         return;
     ++generation_; // the job runs on, its outcome is dropped
+    if (current_)
+        current_->givenUp = true;
+    current_.reset();
     setBusy(false);
     showMessage(tr("中止しました。"));
     Q_EMIT jobEnded();
@@ -386,34 +403,40 @@ void ReplyGraphWindow::draw() {
         return;
     }
 
-    // The drawing shown so far goes; the members are copied, as the list may change later.
-    delete item_;
-    item_ = nullptr;
-    dot_.clear();
-    nodes_.clear();
-    nodes_.reserve(graph.Nodes.size());
+    // The members are copied, as the list may change later. The drawing shown so far stays,
+    // with its hover cards and its Save, until the new layout has succeeded.
+    auto pending = std::make_shared<std::vector<Node>>();
+    pending->reserve(graph.Nodes.size());
     for (const GraphNode& n : graph.Nodes) {
         const Member& m = *n.Member;
-        nodes_.push_back({FromSjis(m.ID),
-                          FromSjis(m.Handle),
-                          m.SayCount,
-                          m.CommentedCount,
-                          static_cast<int>(m.SayList.size()),
-                          {}});
+        pending->push_back({FromSjis(m.ID),
+                            FromSjis(m.Handle),
+                            m.SayCount,
+                            m.CommentedCount,
+                            static_cast<int>(m.SayList.size()),
+                            {}});
     }
-    if (nodes_.empty()) {
+    if (pending->empty()) {
+        hideCard();
+        delete item_;
+        item_ = nullptr;
+        dot_.clear();
+        nodes_.clear();
         setBusy(false);
         showMessage(tr("表示するメンバーがいません。"));
         return;
     }
     std::string dot = WriteDot(
         graph, [](std::string_view sjis) { return FromSjis(sjis).toUtf8().toStdString(); });
-    const size_t count = nodes_.size();
+    const size_t count = pending->size();
     const QString stage = tr("レイアウト中: %1 人、%2 本の矢印").arg(count).arg(graph.Edges.size());
     startJob(
         stage,
         [dot = std::move(dot), count](Outcome& o) {
-            GraphRenderResult r = RenderGraph({dot, {"dot"}, false, true});
+            GraphRenderResult r =
+                RenderGraph({dot, {"dot"}, false, true, kGraphBounds, [&o](std::string_view) {
+                                 o.begun = true;
+                             }});
             if (!r.Ok) {
                 o.error = QString::fromStdString(r.Error);
                 return;
@@ -434,16 +457,19 @@ void ReplyGraphWindow::draw() {
             }
             o.ok = true;
         },
-        [this](Outcome& o) { showDrawing(o); });
+        [this, pending](Outcome& o) { showDrawing(o, std::move(*pending)); });
 }
 
-void ReplyGraphWindow::showDrawing(Outcome& o) {
+void ReplyGraphWindow::showDrawing(Outcome& o, std::vector<Node> nodes) {
     if (!o.ok) {
-        nodes_.clear();
+        // The drawing shown before stays.
         showMessage(tr("グラフを描けませんでした。"));
         dialogs_.error(this, tr("グラフを描けませんでした。") + QStringLiteral("\n") + o.error);
         return;
     }
+    hideCard();
+    delete item_;
+    nodes_ = std::move(nodes);
     for (size_t k = 0; k < nodes_.size() && k < o.rects.size(); ++k)
         nodes_[k].rect = o.rects[k];
     dot_ = std::move(o.dot);
@@ -476,16 +502,24 @@ void ReplyGraphWindow::saveAs(const QString& path) {
         tr("保存中: %1").arg(path),
         [format, dot = dot_, target](Outcome& o) {
             std::string bytes = dot;
+            o.begun = format == SaveFormat::Dot; // DOT is written without Graphviz
             if (format != SaveFormat::Dot) {
                 // Graphviz draws the laid-out graph as it stands.
-                GraphRenderResult r =
-                    RenderGraph({dot, {format == SaveFormat::Png ? "png" : "svg"}, true});
+                GraphRenderResult r = RenderGraph({dot,
+                                                   {format == SaveFormat::Png ? "png" : "svg"},
+                                                   true,
+                                                   false,
+                                                   kGraphBounds,
+                                                   [&o](std::string_view) { o.begun = true; }});
                 if (!r.Ok) {
                     o.error = QString::fromStdString(r.Error);
                     return;
                 }
                 bytes = std::move(r.Outputs.front());
             }
+            // A save given up while Graphviz drew leaves the file as it was.
+            if (o.givenUp)
+                return;
             if (const int e = SaveFile(target, bytes); e != 0) {
                 o.error = QString::fromLocal8Bit(SaveErrorText(target, e).c_str());
                 return;
@@ -549,22 +583,79 @@ QString ReplyGraphWindow::hoverText(const QPoint& viewportPos) const {
     return k < 0 ? QString() : cardText(nodes_[static_cast<size_t>(k)]);
 }
 
+bool ReplyGraphWindow::cardShown() const {
+    return card_ != nullptr && card_->isVisible();
+}
+
+QString ReplyGraphWindow::cardShownText() const {
+    return cardShown() ? card_->text() : QString();
+}
+
+void ReplyGraphWindow::hover(const QPoint& viewportPos) {
+    const int k = nodeAt(viewportPos);
+    if (k < 0) {
+        hideCard();
+        return;
+    }
+    // The card stays where it appeared while the pointer stays on its node.
+    if (cardShown() && k == cardNode_)
+        return;
+    if (card_ == nullptr) {
+        card_ = new QLabel(this, Qt::ToolTip | Qt::BypassGraphicsProxyWidget);
+        card_->setObjectName(QStringLiteral("hoverCard"));
+        card_->setForegroundRole(QPalette::ToolTipText);
+        card_->setBackgroundRole(QPalette::ToolTipBase);
+        card_->setPalette(QToolTip::palette());
+        card_->setFont(QToolTip::font());
+        card_->setAutoFillBackground(true);
+        card_->setFrameStyle(QFrame::Box | QFrame::Plain);
+        card_->setMargin(4);
+        card_->setTextFormat(Qt::PlainText);
+    }
+    cardNode_ = k;
+    card_->setText(cardText(nodes_[static_cast<size_t>(k)]));
+    card_->adjustSize();
+    // Beside the pointer, within the screen.
+    const QPoint global = view_->viewport()->mapToGlobal(viewportPos);
+    QPoint at = global + QPoint(12, 16);
+    if (const QScreen* screen = view_->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (at.x() + card_->width() > area.right())
+            at.setX(std::max(area.left(), global.x() - 12 - card_->width()));
+        if (at.y() + card_->height() > area.bottom())
+            at.setY(std::max(area.top(), global.y() - 8 - card_->height()));
+    }
+    card_->move(at);
+    card_->show();
+}
+
+void ReplyGraphWindow::hideCard() {
+    cardNode_ = -1;
+    if (card_ != nullptr)
+        card_->hide();
+}
+
 bool ReplyGraphWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched != view_->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseMove: {
         const auto* e = static_cast<QMouseEvent*>(event);
-        if (e->buttons() == Qt::NoButton) {
-            const QString text = hoverText(e->position().toPoint());
-            if (text.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(e->globalPosition().toPoint(), text, view_->viewport());
-        }
+        if (e->buttons() == Qt::NoButton)
+            hover(e->position().toPoint());
+        else
+            hideCard();
         break;
     }
+    case QEvent::ToolTip:
+        // The card is the node's tip: the scene's own tooltip handling (none) would hide it
+        // once the pointer rests.
+        return true;
+    case QEvent::Leave:
+        hideCard();
+        break;
     case QEvent::MouseButtonPress: {
+        hideCard();
         const auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() == Qt::LeftButton)
             pressPos_ = e->position().toPoint();
@@ -585,6 +676,7 @@ bool ReplyGraphWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel: {
         const auto* e = static_cast<QWheelEvent*>(event);
         const int delta = e->angleDelta().y();
+        hideCard();
         if (delta != 0)
             zoomBy(std::pow(kZoomStep, delta / 120.0));
         return true;
@@ -598,6 +690,11 @@ bool ReplyGraphWindow::eventFilter(QObject* watched, QEvent* event) {
 void ReplyGraphWindow::closeEvent(QCloseEvent* event) {
     abort();
     QWidget::closeEvent(event);
+}
+
+void ReplyGraphWindow::hideEvent(QHideEvent* event) {
+    hideCard();
+    QWidget::hideEvent(event);
 }
 
 } // namespace veldramor::ui

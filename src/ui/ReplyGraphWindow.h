@@ -38,7 +38,8 @@ public:
 
     // Builds the graph of the current members with the filters shown and starts its layout.
     void draw();
-    // Gives up the layout or save in progress; the window is usable again at once.
+    // Gives up the layout or save in progress; the window is usable again at once, with the
+    // drawing shown before the layout began.
     void abort();
     // Asks for a file name and saves the graph shown: PNG for ".png", DOT for ".dot" and ".gv",
     // SVG otherwise.
@@ -56,6 +57,9 @@ public:
     QString nodeId(int k) const { return nodes_[static_cast<size_t>(k)].id; }
     // The text of the hover card of the node at a viewport position, empty off every node.
     QString hoverText(const QPoint& viewportPos) const;
+    // The hover card: shown while the pointer rests on a node, hidden when it leaves the node.
+    bool cardShown() const;
+    QString cardShownText() const;
     QString statusText() const;
     QGraphicsView* view() const { return view_; }
     QSpinBox* minCommentsBox() const { return minComments_; }
@@ -70,6 +74,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Node {
@@ -88,7 +93,10 @@ private:
     void startJob(const QString& stage, std::function<void(Outcome&)> work,
                   std::function<void(Outcome&)> done);
     void setBusy(bool busy, const QString& stage = {});
-    void showDrawing(Outcome& outcome);
+    // A layout's outcome: on success its drawing and nodes replace those shown.
+    void showDrawing(Outcome& outcome, std::vector<Node> nodes);
+    void hover(const QPoint& viewportPos);
+    void hideCard();
     void showMessage(const QString& text);
     int nodeAt(const QPoint& viewportPos) const;
     QString cardText(const Node& node) const;
@@ -97,8 +105,10 @@ private:
     Dialogs& dialogs_;
     MemberSource members_;
     std::vector<Node> nodes_;
-    std::string dot_;         // the graph as drawn: DOT with the layout's positions
-    unsigned generation_ = 0; // the job whose outcome is awaited
+    std::string dot_;                  // the graph as drawn: DOT with the layout's positions
+    unsigned generation_ = 0;          // the job whose outcome is awaited
+    std::shared_ptr<Outcome> current_; // that job's outcome
+    bool waiting_ = false;             // it began while a given-up job still ran
     std::vector<QPointer<QThread>> threads_;
     bool busy_ = false;
     QString stage_;
@@ -116,6 +126,8 @@ private:
     QGraphicsView* view_ = nullptr;
     QGraphicsScene* scene_ = nullptr;
     Picture* item_ = nullptr;
+    QLabel* card_ = nullptr;
+    int cardNode_ = -1; // the node whose card is shown
 };
 
 } // namespace veldramor::ui

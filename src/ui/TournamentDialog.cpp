@@ -6,29 +6,34 @@
 #include "battle/CellValue.h"
 #include "settings/Profile.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
-#include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QHorizontalStackedBarSeries>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace veldramor::ui {
 
@@ -37,6 +42,10 @@ namespace {
 // How often the window looks at the workers' progress.
 constexpr int kPollMs = 50;
 constexpr int kProgressSteps = 1000;
+// A handle beside its bar is cut (with an ellipsis) only past this many average characters.
+constexpr int kHandleChars = 24;
+// Half the height of the end marks of an interval, in bars.
+constexpr double kMarkHalf = 0.15;
 
 QString KindText(const OutcomeRow& row) {
     switch (row.What) {
@@ -50,6 +59,12 @@ QString KindText(const OutcomeRow& row) {
         break;
     }
     return TournamentDialog::tr("未決着");
+}
+
+// The font of the labels beside the bars.
+QFont LabelsFont(const QChart* chart) {
+    const QList<QAbstractAxis*> axes = chart->axes(Qt::Vertical);
+    return axes.isEmpty() ? chart->font() : axes.first()->labelsFont();
 }
 
 } // namespace
@@ -156,13 +171,21 @@ TournamentDialog::TournamentDialog(Dialogs& dialogs, const BattleGroups& groups,
         resultTable_->setColumnWidth(i,
                                      ColumnWidthWithin(state_.Lv1ColWidth[static_cast<size_t>(i)]));
     resultTable_->setSortState(state_.SortColumn1, state_.SortDir1);
-    chartView_ = new QChartView(splitter_);
+    // The chart scrolls when its bars need more height than there is.
+    chartScroll_ = new QScrollArea(splitter_);
+    chartScroll_->setObjectName(QStringLiteral("chartScroll"));
+    chartScroll_->setWidgetResizable(true);
+    chartScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chartScroll_->setFrameShape(QFrame::NoFrame);
+    chartView_ = new QChartView;
     chartView_->setObjectName(QStringLiteral("chartView"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->chart()->legend()->hide();
     chartView_->chart()->setTitle(tr("勝率と95%信頼区間"));
+    chartScroll_->setWidget(chartView_);
+    chartView_->viewport()->installEventFilter(this);
     splitter_->addWidget(resultTable_);
-    splitter_->addWidget(chartView_);
+    splitter_->addWidget(chartScroll_);
     layout->addWidget(splitter_, 1);
 
     const QSize size = WithinDesktop(state_.Bounds.Width, state_.Bounds.Height);
@@ -283,53 +306,180 @@ void TournamentDialog::showResults(const TournamentTally& tally) {
     }
     resultTable_->sortNow();
 
-    // The chart: a bar per warrior (and per group) with its interval drawn over it.
-    QChart* chart = chartView_->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes())
-        chart->removeAxis(axis);
-    auto* bars = new QBarSet(tr("勝率%"));
-    QStringList categories;
-    std::set<QString> seen;
-    std::vector<std::pair<double, double>> intervals;
+    // The chart: the groups' bars first, then the warriors', each by win rate, best first.
+    bars_.clear();
+    hoveredBar_ = -1;
+    const QFontMetrics metrics(chartView_->font());
+    const int handleWidth = metrics.averageCharWidth() * kHandleChars;
     for (const OutcomeRow& row : rows) {
         if (row.What != OutcomeRow::Kind::Warrior && row.What != OutcomeRow::Kind::Group)
             continue;
-        QString name = row.Warrior ? FromSjis(row.Warrior->Member->Handle) : KindText(row);
-        if (!seen.insert(name).second && row.Warrior)
-            name += QStringLiteral(" (") + FromSjis(row.Warrior->Member->ID) + QLatin1Char(')');
-        seen.insert(name);
-        categories.append(name);
+        RateBar bar;
+        bar.side = row.Side == 2 ? 2 : 1;
+        bar.group = row.What == OutcomeRow::Kind::Group;
+        QString name = KindText(row);
+        if (row.Warrior) {
+            const QString handle = FromSjis(row.Warrior->Member->Handle);
+            const QString id = FromSjis(row.Warrior->Member->ID);
+            name = metrics.elidedText(handle, Qt::ElideRight, handleWidth);
+            bar.label = tr("%1 (%2)").arg(name, id);
+            name = tr("%1 (%2)").arg(handle, id);
+        } else {
+            bar.label = name;
+        }
         const bool rated = !std::isnan(row.Rate);
-        bars->append(rated ? row.Rate * 100.0 : 0.0);
-        intervals.emplace_back(rated ? row.Interval.Low * 100.0 : 0.0,
-                               rated ? row.Interval.High * 100.0 : 0.0);
+        if (rated) {
+            bar.rate = row.Rate * 100.0;
+            bar.low = row.Interval.Low * 100.0;
+            bar.high = row.Interval.High * 100.0;
+            bar.tip = tr("%1\n%2 勝 / %3 戦、勝率 %4 %\n95%信頼区間 %5 % ～ %6 %")
+                          .arg(name)
+                          .arg(row.Count)
+                          .arg(tally.Battles)
+                          .arg(bar.rate, 0, 'f', 2)
+                          .arg(bar.low, 0, 'f', 2)
+                          .arg(bar.high, 0, 'f', 2);
+        } else {
+            bar.tip = tr("%1\n%2 勝 / %3 戦").arg(name).arg(row.Count).arg(tally.Battles);
+        }
+        bars_.push_back(std::move(bar));
     }
-    auto* series = new QBarSeries;
-    series->append(bars);
+    const auto groupsEnd =
+        std::stable_partition(bars_.begin(), bars_.end(), [](const RateBar& b) { return b.group; });
+    const auto byRate = [](const RateBar& a, const RateBar& b) { return a.rate > b.rate; };
+    std::stable_sort(bars_.begin(), groupsEnd, byRate);
+    std::stable_sort(groupsEnd, bars_.end(), byRate);
+    fillChart(chartView_->chart());
+    // A card over each bar while the pointer is on it.
+    const auto count = static_cast<int>(bars_.size());
+    if (auto* series = qobject_cast<QAbstractBarSeries*>(chartView_->chart()->series().value(0))) {
+        connect(series, &QAbstractBarSeries::hovered, this, [this, count](bool on, int index) {
+            // The category axis counts from the bottom.
+            hoveredBar_ = on && index >= 0 && index < count ? count - 1 - index : -1;
+            if (hoveredBar_ >= 0)
+                QToolTip::showText(QCursor::pos(), barToolTip(hoveredBar_), chartView_);
+            else
+                QToolTip::hideText();
+        });
+    }
+    chartView_->setMinimumHeight(chartHeightFor(LabelsFont(chartView_->chart())));
+}
+
+void TournamentDialog::fillChart(QChart* chart) const {
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes())
+        chart->removeAxis(axis);
+    chart->setTitle(tr("勝率と95%信頼区間"));
+    QFont titleFont = chart->titleFont();
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+
+    // A set per group, so that in group mode the bars take their group's colour; a bar of the
+    // other group is empty. The category axis counts from the bottom: the last bar goes first.
+    const int sets = groups_.GroupMode ? 2 : 1;
+    const auto count = static_cast<int>(bars_.size());
+    const auto barAt = [&](int index) -> const RateBar& {
+        return bars_[static_cast<size_t>(count - 1 - index)];
+    };
+    auto* series = new QHorizontalStackedBarSeries;
+    for (int side = 1; side <= sets; ++side) {
+        auto* set =
+            new QBarSet(groups_.GroupMode ? (side == 1 ? QStringLiteral("A") : QStringLiteral("B"))
+                                          : tr("勝率%"));
+        for (int i = 0; i < count; ++i)
+            set->append(barAt(i).side == side || sets == 1 ? barAt(i).rate : 0.0);
+        series->append(set);
+    }
+    series->setBarWidth(0.6);
     chart->addSeries(series);
-    auto* axisX = new QBarCategoryAxis;
-    axisX->append(categories);
-    auto* axisY = new QValueAxis;
-    axisY->setRange(0, 100);
-    axisY->setLabelFormat(QStringLiteral("%d"));
-    axisY->setTitleText(tr("勝率%"));
-    chart->addAxis(axisX, Qt::AlignBottom);
-    chart->addAxis(axisY, Qt::AlignLeft);
-    series->attachAxis(axisX);
-    series->attachAxis(axisY);
+
+    QStringList categories;
+    for (int i = 0; i < count; ++i)
+        categories.append(barAt(i).label);
+    auto* names = new QBarCategoryAxis;
+    names->append(categories);
+    names->setGridLineVisible(false);
+    auto* rates = new QValueAxis;
+    rates->setRange(0, 100);
+    rates->setTickType(QValueAxis::TicksDynamic);
+    rates->setTickAnchor(0);
+    rates->setTickInterval(10);
+    rates->setMinorTickCount(1);
+    rates->setLabelFormat(QStringLiteral("%d%%"));
+    rates->setTitleText(tr("勝率%"));
+    chart->addAxis(names, Qt::AlignLeft);
+    chart->addAxis(rates, Qt::AlignBottom);
+    series->attachAxis(names);
+    series->attachAxis(rates);
+
+    // The interval over each bar: a line from its lower to its upper bound, with end marks.
     QPen pen(Qt::black);
-    pen.setWidth(2);
-    for (size_t i = 0; i < intervals.size(); ++i) {
+    pen.setWidthF(1.5);
+    for (int i = 0; i < count; ++i) {
+        const RateBar& bar = barAt(i);
         auto* line = new QLineSeries;
         line->setPen(pen);
-        const double x = static_cast<double>(i);
-        line->append(x, intervals[i].first);
-        line->append(x, intervals[i].second);
+        const double y = static_cast<double>(i);
+        line->append({{bar.low, y - kMarkHalf},
+                      {bar.low, y + kMarkHalf},
+                      {bar.low, y},
+                      {bar.high, y},
+                      {bar.high, y + kMarkHalf},
+                      {bar.high, y - kMarkHalf}});
         chart->addSeries(line);
-        line->attachAxis(axisX);
-        line->attachAxis(axisY);
+        line->attachAxis(rates);
+        line->attachAxis(names);
     }
+    chart->legend()->setVisible(groups_.GroupMode);
+    chart->legend()->setAlignment(Qt::AlignTop);
+    for (QLegendMarker* marker : chart->legend()->markers()) {
+        if (marker->series() != series)
+            marker->setVisible(false);
+    }
+}
+
+int TournamentDialog::chartHeightFor(const QFont& font) const {
+    // A row of text and a half per bar, and room for the title, the legend and the rate axis.
+    const QFontMetrics metrics(font);
+    const int bars = std::max<int>(static_cast<int>(bars_.size()), 1);
+    return bars * (metrics.height() * 3 / 2 + 4) + metrics.height() * 10 + 40;
+}
+
+QStringList TournamentDialog::chartLabels() const {
+    QStringList labels;
+    for (const RateBar& bar : bars_)
+        labels.append(bar.label);
+    return labels;
+}
+
+QString TournamentDialog::barToolTip(int bar) const {
+    return bar >= 0 && bar < static_cast<int>(bars_.size()) ? bars_[static_cast<size_t>(bar)].tip
+                                                            : QString();
+}
+
+std::unique_ptr<QChartView> TournamentDialog::exportChart() const {
+    auto view = std::make_unique<QChartView>();
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFont(chartView_->font());
+    fillChart(view->chart());
+    // The labels take at most a third of the width, so that the bars keep the rest.
+    const QFont font = LabelsFont(view->chart());
+    const QFontMetrics metrics(font);
+    int labelWidth = 0;
+    for (const RateBar& bar : bars_)
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(bar.label));
+    const QSize size(std::max(kExportWidth, labelWidth * 3 + 120), chartHeightFor(font));
+    view->resize(size);
+    // A view never shown hands its chart the size only when it is first painted: the chart
+    // takes it here and lays itself out, so that the picture shows it laid out whichever way it
+    // is drawn.
+    view->chart()->resize(size);
+    view->setSceneRect(QRectF(QPointF(0, 0), size));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return view;
 }
 
 bool TournamentDialog::saveTable() {
@@ -342,8 +492,21 @@ bool TournamentDialog::saveTable() {
 }
 
 bool TournamentDialog::saveChart() {
-    return SaveChartImage(dialogs_, this, chartView_, tr("グラフを保存"), tr("勝率と95%信頼区間"),
+    const std::unique_ptr<QChartView> view = exportChart();
+    return SaveChartImage(dialogs_, this, view.get(), tr("グラフを保存"), tr("勝率と95%信頼区間"),
                           QStringLiteral("tournament.png"));
+}
+
+bool TournamentDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The chart's scene has no tooltips of its own and would hide the bar's card once the
+    // pointer rests on the bar: the card is shown again instead.
+    if (watched == chartView_->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (hoveredBar_ >= 0)
+            QToolTip::showText(help->globalPos(), barToolTip(hoveredBar_), chartView_);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TournamentDialog::done(int result) {

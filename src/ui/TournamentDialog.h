@@ -9,15 +9,19 @@
 #include "tournament/Tournament.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+class QChart;
 class QChartView;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QSplitter;
 class QTimer;
@@ -46,11 +50,37 @@ public:
 
     static int rowCompare(const ReportRow& a, const ReportRow& b, int column);
 
+    // The chart of the win rates: one bar per warrior (and per group), the best at the top.
+    // Its bars in that order: the label beside the bar and the card shown over it.
+    QStringList chartLabels() const;
+    QString barToolTip(int bar) const;
+    // The chart as it is saved: a view of its own, sized to hold every bar and label readably
+    // (at least kExportWidth pixels wide), never shown.
+    std::unique_ptr<QChartView> exportChart() const;
+    static constexpr int kExportWidth = 1200;
+
 public Q_SLOTS:
     // Closing during a run stops and joins the workers first.
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct RateBar {
+        QString label;
+        QString tip;
+        int side = 1;       // 1 = A, 2 = B
+        bool group = false; // the group's own rate
+        double rate = 0;    // per cent, 0 when no battle was counted
+        double low = 0;     // the 95 % interval, per cent
+        double high = 0;
+    };
+    // Fills chart with the bars.
+    void fillChart(QChart* chart) const;
+    // The height the chart needs for its bars and labels in font.
+    int chartHeightFor(const QFont& font) const;
+
     void poll();
     void finishRun();
     void showResults(const TournamentTally& tally);
@@ -63,6 +93,8 @@ private:
     TournamentDialogSettings state_;
     std::unique_ptr<Tournament> tournament_;
     uint64_t shown_ = 0;
+    std::vector<RateBar> bars_;
+    int hoveredBar_ = -1; // the bar under the pointer, in bars_
     bool written_ = false;
 
     QLabel* rosterLabel_ = nullptr;
@@ -78,6 +110,7 @@ private:
     QLabel* statusLabel_ = nullptr;
     QSplitter* splitter_ = nullptr;
     ReportTable* resultTable_ = nullptr;
+    QScrollArea* chartScroll_ = nullptr;
     QChartView* chartView_ = nullptr;
     QTimer* timer_ = nullptr;
 };

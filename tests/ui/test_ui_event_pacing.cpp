@@ -1,5 +1,6 @@
 // Window events during long runs, paced by a clock the tests drive: the log run of the main
-// window lets events run at the pacer's pace, and Abort ends it at the next due step.
+// window lets events run at the pacer's pace, shows its progress only then, and Abort ends it at
+// the next due step.
 #include "MainWindow.h"
 #include "PacedEvents.h"
 
@@ -53,8 +54,48 @@ private Q_SLOTS:
         QCOMPARE(ran, 3);
     }
 
+    // The progress of a run reaches its bar only when events run, the latest value told since,
+    // and no more often than every kProgressIntervalMs; a due step with nothing new leaves the
+    // bar alone.
+    void progressIsShownWhenEventsRun() {
+        QList<int> shown;
+        int ran = 0;
+        const veldramor::ui::PacedProgressHooks hooks =
+            veldramor::ui::PacedEventProgress([&](int value) { shown.append(value); });
+        // Moves the clock on, then steps until events run (at most a clock stride).
+        auto stepsAfter = [&](int milliseconds) {
+            now_ += std::chrono::milliseconds(milliseconds);
+            QMetaObject::invokeMethod(
+                this, [&] { ++ran; }, Qt::QueuedConnection);
+            const int before = ran;
+            for (unsigned i = 0; i < EventPacer::kClockStride && ran == before; ++i)
+                hooks.yield();
+            return ran > before;
+        };
+        hooks.progress(5);
+        QVERIFY(stepsAfter(0)); // the first step
+        QCOMPARE(shown, QList<int>({5}));
+        for (int value = 6; value <= 400; ++value) {
+            hooks.progress(value);
+            hooks.yield();
+        }
+        QCOMPARE(shown, QList<int>({5})); // the clock stands still
+        const int interval = EventPacer::kDefaultIntervalMs;
+        static_assert(veldramor::ui::kProgressIntervalMs > EventPacer::kDefaultIntervalMs);
+        QVERIFY(stepsAfter(interval));
+        QCOMPARE(shown, QList<int>({5})); // events, too soon for the bar
+        QVERIFY(stepsAfter(veldramor::ui::kProgressIntervalMs - interval));
+        QCOMPARE(shown, QList<int>({5, 400}));
+        QVERIFY(stepsAfter(veldramor::ui::kProgressIntervalMs));
+        QCOMPARE(shown, QList<int>({5, 400})); // nothing new
+        hooks.progress(0);
+        QVERIFY(stepsAfter(veldramor::ui::kProgressIntervalMs));
+        QCOMPARE(shown, QList<int>({5, 400, 0}));
+    }
+
     // Abort posted while the run reads its articles: not seen while the clock stands still,
-    // seen within one clock stride once the interval has passed; the run then ends aborted.
+    // seen at the step that reads the clock once the interval has passed; the run then ends
+    // aborted. The progress bar changes only when events run: once, at that step.
     void logRunInTheWindowSeesAbortAtTheNextDueStep() {
         QTemporaryDir dir;
         const QString small = dir.filePath(QStringLiteral("small.log"));
@@ -82,28 +123,38 @@ private Q_SLOTS:
         QTest::mouseClick(logSel, Qt::LeftButton);
         QCOMPARE(window.warriorTable()->reportModel()->rowCount(), 2);
 
-        // Progress moves with every article of the first pass.
-        const int clockMovesAt = 40;
-        int articlesRead = 0;
-        int readAtAbort = -1;
-        connect(progress, &QProgressBar::valueChanged, this, [&](int value) {
-            if (value <= 0)
-                return;
-            ++articlesRead;
-            if (articlesRead == 1)
+        // The run's pacer reads the clock when it starts, after events ran and at every
+        // kClockStride-th step (and the bar when a new value waits at a due step). Abort is
+        // posted at the third read, a step of the first pass, and the clock moves two reads
+        // later.
+        const int postAt = 3;
+        const int moveAt = postAt + 2;
+        int reads = 0;
+        int readsAtAbort = -1;
+        QList<int> barValues;
+        veldramor::ui::SetPacedEventClock([&] {
+            ++reads;
+            if (reads == postAt)
                 QMetaObject::invokeMethod(abort, &QAbstractButton::click, Qt::QueuedConnection);
-            if (articlesRead == clockMovesAt)
+            if (reads == moveAt)
                 now_ += std::chrono::milliseconds(EventPacer::kDefaultIntervalMs);
+            return now_;
         });
-        connect(abort, &QAbstractButton::clicked, this, [&] { readAtAbort = articlesRead; });
+        connect(progress, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value > 0)
+                barValues.append(value);
+        });
+        connect(abort, &QAbstractButton::clicked, this, [&] { readsAtAbort = reads; });
         dialogs.answers.push_back(vdtest::ScriptedDialogs::Answer::No);
         dialogs.openNames.push_back(large);
         QTest::mouseClick(logSel, Qt::LeftButton);
 
-        QVERIFY2(readAtAbort >= clockMovesAt &&
-                     readAtAbort <= clockMovesAt + static_cast<int>(EventPacer::kClockStride),
-                 qPrintable(QString::number(readAtAbort)));
-        QVERIFY(articlesRead <= readAtAbort + 1);
+        // Seen at the step that read the moved clock (the bar reads it there too), not a
+        // stride later.
+        QVERIFY2(readsAtAbort == moveAt || readsAtAbort == moveAt + 1,
+                 qPrintable(QString::number(readsAtAbort)));
+        QCOMPARE(barValues.size(), 1);
+        QVERIFY(barValues[0] < 1000);
         QCOMPARE(window.warriorTable()->reportModel()->rowCount(), 2);
         QCOMPARE(window.members().size(), size_t{2});
         QVERIFY(!progress->isVisible());

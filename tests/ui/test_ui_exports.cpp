@@ -8,9 +8,11 @@
 #include "io/FileSave.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
@@ -18,9 +20,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QValueAxis>
 
 #include "UiTestSupport.h"
 
+#include <cmath>
 #include <memory>
 
 using namespace veldramor;
@@ -102,6 +106,7 @@ private Q_SLOTS:
     void battleLogSavesAsHtmlAndText();
     void energyChartFollowsTheBattle();
     void energyChartEndsAsIfDrawnAtOnce();
+    void energyChartAxesAreRound();
     void energyChartSaves();
 };
 
@@ -282,13 +287,18 @@ void TestExports::energyChartFollowsTheBattle() {
     window.startBattle();
     QVERIFY(grewDuringBattle);
 
-    // Once the battle has ended the chart catches up.
+    // Once the battle has ended the chart catches up: every line, the survivor's too, reaches
+    // the battle's last turn, where the turn axis ends.
+    const auto lastTurn = static_cast<double>(window.timeline().Points().back().Turn);
     for (size_t i = 0; i < 3; ++i) {
         const QLineSeries* line = chart->lines()[i];
         const QString cell = QString::fromStdString(roster.groups.A()[i]->EnergyCell);
         QTRY_COMPARE(QString::number(line->at(line->count() - 1).y(), 'f', 3), cell);
+        QCOMPARE(line->at(line->count() - 1).x(), lastTurn);
         QCOMPARE(line->at(0).x(), 0.0);
     }
+    QTRY_COMPARE(qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Horizontal)[0])->max(),
+                 lastTurn);
     // A new battle starts the lines over.
     const qsizetype before = chart->lines()[0]->count();
     window.startBattle();
@@ -333,6 +343,75 @@ void TestExports::energyChartEndsAsIfDrawnAtOnce() {
             QVERIFY(chart->lines() == lines);
         }
     }
+}
+
+// Before a battle the axes span the first ten turns and the roster's full levels; after it the
+// turns of the battle. Either way the ticks fall on round numbers from 0 (1, 2 or 5 times a power
+// of ten) and the labels drawn are those numbers.
+void TestExports::energyChartAxesAreRound() {
+    ShownBattle battle(3, 11);
+    BattleWindow& window = battle.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.showEnergyChart();
+    EnergyChartWindow* chart = window.energyChart();
+    QVERIFY(QTest::qWaitForWindowExposed(chart));
+    auto* turns = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
+    auto* levels = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(turns && levels);
+    auto* view = chart->findChild<QChartView*>(QStringLiteral("chartView"));
+    QVERIFY(view);
+
+    const auto round = [](double step) {
+        const double power = std::pow(10.0, std::floor(std::log10(step)));
+        const double m = step / power;
+        return std::abs(m - 1) < 1e-9 || std::abs(m - 2) < 1e-9 || std::abs(m - 5) < 1e-9;
+    };
+    // The numbers drawn beside the axes: each a multiple of its axis's step within its range.
+    const auto checkLabels = [&](const char* when) {
+        view->grab();
+        QList<double> numbers;
+        for (const QGraphicsItem* item : view->scene()->items()) {
+            const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            bool number = false;
+            const double value = text ? text->toPlainText().toDouble(&number) : 0;
+            if (number && text->isVisible())
+                numbers.append(value);
+        }
+        QVERIFY2(numbers.size() >= 6, when);
+        for (const double n : numbers) {
+            const bool onTurns =
+                n <= turns->max() && std::abs(std::remainder(n, turns->tickInterval())) < 1e-6;
+            const bool onLevels =
+                n <= levels->max() && std::abs(std::remainder(n, levels->tickInterval())) < 1e-6;
+            QVERIFY2(onTurns || onLevels,
+                     qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(when)).arg(n)));
+        }
+    };
+    for (QValueAxis* axis : {turns, levels}) {
+        QCOMPARE(axis->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(axis->tickAnchor(), 0.0);
+        QCOMPARE(axis->min(), 0.0);
+    }
+
+    float fullLevel = 0;
+    for (const auto& w : battle.roster.groups.A())
+        fullLevel = std::max(fullLevel, w->LifeForceRate);
+    QCOMPARE(turns->max(), 10.0);
+    QCOMPARE(turns->tickInterval(), 2.0);
+    QVERIFY(levels->max() >= fullLevel * 1000.0);
+    QVERIFY(levels->max() < fullLevel * 1000.0 * 1.05 + levels->tickInterval());
+    QVERIFY(round(levels->tickInterval()));
+    QVERIFY(std::abs(std::remainder(levels->max(), levels->tickInterval())) < 1e-6);
+    checkLabels("before the battle");
+
+    window.startBattle();
+    const auto lastTurn = static_cast<double>(window.timeline().Points().back().Turn);
+    QTRY_COMPARE(turns->max(), lastTurn);
+    QVERIFY(round(turns->tickInterval()));
+    QVERIFY(turns->tickInterval() >= 1);
+    QVERIFY(lastTurn / turns->tickInterval() <= 6.0 + 1e-9);
+    QVERIFY(round(levels->tickInterval()));
+    checkLabels("after the battle");
 }
 
 void TestExports::energyChartSaves() {

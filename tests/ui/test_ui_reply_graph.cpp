@@ -11,12 +11,16 @@
 #include <QGraphicsView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <algorithm>
+#include <future>
+#include <thread>
 
 #include "UiTestSupport.h"
 
@@ -31,6 +35,36 @@ namespace {
 
 // A layout runs on a loaded machine: wait for it however long it takes within reason.
 constexpr int kLayoutWait = 120000;
+
+// Holds Graphviz (which takes one call at a time) from another thread until released, as a
+// long layout given up before would.
+class GraphvizHold {
+public:
+    GraphvizHold() {
+        std::promise<void> holding;
+        std::future<void> held = holding.get_future();
+        thread_ = std::thread([this, holding = std::move(holding)]() mutable {
+            veldramor::GraphRenderRequest request{"digraph { a }", {}};
+            request.Stage = [&](std::string_view) {
+                holding.set_value();
+                release_.get_future().wait();
+            };
+            veldramor::RenderGraph(request);
+        });
+        held.wait();
+    }
+    void release() {
+        if (thread_.joinable()) {
+            release_.set_value();
+            thread_.join();
+        }
+    }
+    ~GraphvizHold() { release(); }
+
+private:
+    std::promise<void> release_;
+    std::thread thread_;
+};
 
 QByteArray Contents(const QString& path) {
     QFile f(path);
@@ -139,6 +173,42 @@ private Q_SLOTS:
         QCOMPARE(selectedIds(), QStringList{graph->nodeId(2)});
     }
 
+    // The card appears when the pointer reaches a node and stays while it rests there, also
+    // when the platform's tooltip event comes; off the node it goes.
+    void hoverCardStaysWhileThePointerRests() {
+        load();
+        ReplyGraphWindow* graph = open();
+        QVERIFY(graph != nullptr);
+        QVERIFY(settle(graph));
+        QWidget* viewport = graph->view()->viewport();
+        // The pointer moving without a button, as the platform reports it.
+        const auto moveTo = [viewport](QPoint at) {
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &move);
+        };
+        const QPoint corner(1, 1);
+        QVERIFY(graph->hoverText(corner).isEmpty());
+        for (int k = 0; k < 3; ++k) {
+            const QPoint at = graph->view()->mapFromScene(graph->nodeRect(k).center());
+            moveTo(at);
+            QVERIFY(graph->cardShown());
+            QCOMPARE(graph->cardShownText(), graph->hoverText(at));
+            QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QCoreApplication::sendEvent(viewport, &rest);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(graph->cardShown());
+            QCOMPARE(graph->cardShownText(), graph->hoverText(at));
+            moveTo(corner);
+            QVERIFY(!graph->cardShown());
+        }
+        const QPoint at = graph->view()->mapFromScene(graph->nodeRect(0).center());
+        moveTo(at);
+        QVERIFY(graph->cardShown());
+        graph->hide();
+        QVERIFY(!graph->cardShown());
+    }
+
     void filtersRedrawTheGraph() {
         load();
         ReplyGraphWindow* graph = open();
@@ -228,19 +298,62 @@ private Q_SLOTS:
         ReplyGraphWindow* graph = open();
         QVERIFY(graph != nullptr);
         QVERIFY(settle(graph));
+        const QRectF before = graph->nodeRect(2);
+        auto* save = graph->findChild<QPushButton*>(QStringLiteral("saveButton"));
         graph->draw(); // the layout starts at once; its end is reported through the event loop
         QVERIFY(graph->busy());
+        QVERIFY(!save->isEnabled());
         auto* abort = graph->findChild<QPushButton*>(QStringLiteral("abortButton"));
         QVERIFY(abort->isEnabled());
         QTest::mouseClick(abort, Qt::LeftButton);
         QVERIFY(!graph->busy());
         QCOMPARE(graph->statusText(), QStringLiteral("中止しました。"));
         QVERIFY(!abort->isEnabled());
+        // The drawing from before stays, with its nodes, its card and its Save.
+        QCOMPARE(graph->nodeCount(), 3);
+        QCOMPARE(graph->nodeRect(2), before);
+        QVERIFY(!graph->view()->scene()->items().isEmpty());
+        QVERIFY(!graph->hoverText(graph->view()->mapFromScene(before.center())).isEmpty());
+        QVERIFY(save->isEnabled());
+        graph->saveAs(path("kept.dot"));
+        QVERIFY(settle(graph));
+        QVERIFY(Contents(path("kept.dot")).contains("digraph"));
+        QVERIFY(errors().isEmpty());
         // The given-up layout ends on its own; a new one draws as usual.
         graph->draw();
         QVERIFY(settle(graph));
         QCOMPARE(graph->nodeCount(), 3);
         QVERIFY(!graph->nodeRect(2).isEmpty());
+    }
+
+    // While Graphviz is held by a job given up before, a new layout says it waits for that job
+    // and draws once it has ended; a save given up while it waits writes nothing.
+    void aNewJobWaitsForTheOneGivenUp() {
+        load();
+        ReplyGraphWindow* graph = open();
+        QVERIFY(graph != nullptr);
+        QVERIFY(settle(graph));
+        QVERIFY(vdtest::WriteFile(path("held.svg"), QByteArray("previous")));
+        QSignalSpy ended(graph, &ReplyGraphWindow::jobEnded);
+        {
+            GraphvizHold hold;
+            graph->saveAs(path("held.svg"));
+            QVERIFY(graph->busy());
+            graph->abort();
+            graph->draw();
+            QVERIFY(graph->busy());
+            QVERIFY2(
+                graph->statusText().startsWith(QStringLiteral("中止した処理の終了を待っています")),
+                qPrintable(graph->statusText()));
+            hold.release();
+            QVERIFY(settle(graph));
+        }
+        QCOMPARE(graph->nodeCount(), 3);
+        QVERIFY(graph->statusText().startsWith(QStringLiteral("3 人を表示中")));
+        // Ended: the save as given up, the save's thread, the layout.
+        QVERIFY(QTest::qWaitFor([&] { return ended.size() == 3; }, kLayoutWait));
+        QCOMPARE(Contents(path("held.svg")), QByteArray("previous"));
+        QVERIFY(errors().isEmpty());
     }
 };
 
