@@ -1,6 +1,8 @@
 #include "TournamentDialog.h"
 
 #include "ExportFile.h"
+#include "Language.h"
+#include "ScreenPlacement.h"
 #include "UiText.h"
 #include "app/TournamentTable.h"
 #include "battle/CellValue.h"
@@ -188,9 +190,9 @@ TournamentDialog::TournamentDialog(Dialogs& dialogs, const BattleGroups& groups,
     splitter_->addWidget(chartScroll_);
     layout->addWidget(splitter_, 1);
 
-    const QSize size = WithinDesktop(state_.Bounds.Width, state_.Bounds.Height);
-    move(state_.Bounds.Left, state_.Bounds.Top);
-    resize(size);
+    PlaceAtStoredBounds(this, {state_.Bounds.Left, state_.Bounds.Top, state_.Bounds.Width,
+                               state_.Bounds.Height});
+    const QSize size = this->size();
     const int chart = std::clamp(state_.ChartHeight, 0, size.height());
     splitter_->setSizes({std::max(1, size.height() - chart), chart});
 
@@ -520,7 +522,8 @@ void TournamentDialog::done(int result) {
 }
 
 void TournamentDialog::saveSettings() {
-    state_.Bounds = {geometry().left(), geometry().top(), geometry().width(), geometry().height()};
+    const QRect bounds = BoundsToStore(this);
+    state_.Bounds = {bounds.x(), bounds.y(), bounds.width(), bounds.height()};
     state_.Battles = battlesEdit_->value();
     state_.Seed = seedEdit_->text().trimmed().toStdString();
     state_.Threads = threadsEdit_->value();
@@ -536,7 +539,7 @@ void TournamentDialog::saveSettings() {
         return;
     written_ = true;
     state_.Write(ProfileFile(settingsFile_), [this](const std::string& message) {
-        dialogs_.error(this, QString::fromStdString(message));
+        dialogs_.error(this, SettingsErrorText(message));
     });
 }
 
