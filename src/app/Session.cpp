@@ -4,6 +4,7 @@
 #include "warrior/Params.h"
 
 #include <exception>
+#include <sys/stat.h>
 
 namespace veldramor {
 
@@ -11,6 +12,28 @@ InputKind InputKindOf(std::string_view path) {
     return path.size() >= 4 && path.substr(path.size() - 4) == ".wrp" ? InputKind::ParamFile
                                                                       : InputKind::ForumLog;
 }
+
+namespace {
+
+// Why a path names something that is not read as a file (a FIFO, a device, a socket), or "".
+// Folders are left to the reading, which tells what it makes of them.
+std::string SpecialFileRefusal(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return {};
+    }
+    const char* what = S_ISFIFO(st.st_mode)   ? "a FIFO (named pipe)"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : nullptr;
+    if (what == nullptr) {
+        return {};
+    }
+    return "cannot read " + path + ": it is " + what + ", not a file; choose a file";
+}
+
+} // namespace
 
 Session::Session(std::unique_ptr<IRandomSource> random, uint64_t seed)
     : random_(random ? std::move(random) : std::make_unique<SeededRandom>(seed)) {}
@@ -49,7 +72,15 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
     }
     logFileName_ = path;
     lastRefused_ = false;
-    ClearGroups();
+    lastReport_.Clear();
+    if (const std::string refusal = SpecialFileRefusal(path); !refusal.empty()) {
+        if (why) {
+            *why = refusal;
+        }
+        lastFormat_ = inputFormat_.value_or(InputFormat::Log);
+        lastRefused_ = true;
+        return LogRunResult::Failed;
+    }
     LogRunResult result = LogRunResult::Failed;
     // Built aside: a run that finds nothing leaves the members on display as they were.
     MemberList members;
@@ -78,9 +109,12 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
         }
         if (format == InputFormat::Log) {
             result = veldramor::RunLog(path, members, articles, hooks, why);
+            if (result == LogRunResult::Completed) {
+                lastReport_.Messages = articles.size();
+            }
         } else {
-            result =
-                RunImport(path, format, members, articles, identities, hooks, why, importOptions_);
+            result = RunImport(path, format, members, articles, identities, hooks, why,
+                               importOptions_, &lastReport_);
         }
         if (result == LogRunResult::Completed && articles.empty()) {
             if (why) {
@@ -98,6 +132,9 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
     if (result != LogRunResult::Completed) {
         return result;
     }
+    // Warriors refer to members: the groups go with the members they were made of, and only
+    // then.
+    ClearGroups();
     members_.swap(members);
     articles_.swap(articles);
     identities_.swap(identities);
@@ -109,13 +146,17 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
 
 bool Session::LoadParams(const std::string& path, std::string* why) {
     paramFileName_ = path;
-    ClearGroups();
     try {
-        const bool ok = LoadParamFile(path, members_, why);
-        if (ok) {
-            identities_.clear();
+        // Read aside: a file that fails leaves the members and the groups made of them.
+        MemberList loaded;
+        if (!LoadParamFile(path, loaded, why)) {
+            return false;
         }
-        return ok;
+        ClearGroups();
+        members_.swap(loaded);
+        identities_.clear();
+        lastReport_.Clear();
+        return true;
     } catch (const std::exception& e) {
         if (why) {
             *why = e.what();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,6 +45,7 @@ struct Imported {
     std::map<std::string, Stats> byIdentity;
     MemberList members;
     std::vector<ImportIdentity> identities;
+    ImportReport report;
 };
 
 Imported Import(std::string_view content, InputFormat format, const LogRunHooks& hooks = {},
@@ -53,7 +55,8 @@ Imported Import(std::string_view content, InputFormat format, const LogRunHooks&
     vdtest::WriteFile(path, content);
     Imported r;
     ArticleList articles;
-    r.result = RunImport(path, format, r.members, articles, r.identities, hooks, &r.error, options);
+    r.result = RunImport(path, format, r.members, articles, r.identities, hooks, &r.error, options,
+                         &r.report);
     std::map<std::string, std::string> identityOf;
     for (const auto& i : r.identities) {
         identityOf[i.ID] = i.Source;
@@ -71,10 +74,18 @@ Imported Import(std::string_view content, InputFormat format, const LogRunHooks&
 
 // The same read on that many threads, in pieces of that many bytes.
 Imported ImportOnThreads(std::string_view content, InputFormat format, int threads,
-                         size_t pieceBytes) {
+                         size_t pieceBytes, bool strict = false) {
     ImportOptions options;
     options.Threads = threads;
     options.PieceBytes = pieceBytes;
+    options.Strict = strict;
+    return Import(content, format, {}, options);
+}
+
+// The same read strictly: the first issue fails the import.
+Imported ImportStrict(std::string_view content, InputFormat format) {
+    ImportOptions options;
+    options.Strict = true;
     return Import(content, format, {}, options);
 }
 
@@ -322,13 +333,33 @@ struct ErrorCase {
 
 class ImportErrors : public ::testing::TestWithParam<ErrorCase> {};
 
-// A damaged or hostile file fails with a reason that says where; nothing is built.
+// Read strictly, a damaged or hostile file fails with a reason that says where; nothing is
+// built.
 TEST_P(ImportErrors, FailWithAReason) {
     const ErrorCase& c = GetParam();
-    const Imported r = Import(c.content, c.format);
+    const Imported r = ImportStrict(c.content, c.format);
     EXPECT_EQ(r.result, LogRunResult::Failed);
     EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
     EXPECT_TRUE(r.members.empty());
+}
+
+// Read leniently (the default), the same file fails with the same reason only when nothing could
+// be read before the damage; otherwise it is read with the issue in the report.
+TEST_P(ImportErrors, LenientlyFailTheSameOrReport) {
+    const ErrorCase& c = GetParam();
+    const Imported r = Import(c.content, c.format);
+    if (r.result == LogRunResult::Failed) {
+        // The damage names itself; a message skipped before it is in the report.
+        EXPECT_TRUE(r.error.find(c.message) != std::string::npos || r.report.Skipped() > 0)
+            << r.error;
+        EXPECT_TRUE(r.members.empty());
+        return;
+    }
+    ASSERT_EQ(r.result, LogRunResult::Completed);
+    EXPECT_TRUE(r.report.Eventful() || r.members.empty()) << c.message;
+    EXPECT_EQ(r.report.Messages, static_cast<uint64_t>(std::accumulate(
+                                     r.members.begin(), r.members.end(), 0,
+                                     [](int n, const auto& m) { return n + m->SayCount; })));
 }
 
 const ErrorCase kErrors[] = {
@@ -784,13 +815,23 @@ TEST(ImportBounds, RecordsOver32MiBAreRefusedWithTheirLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Imported r = Import(c.content, c.format);
+        const Imported r = ImportStrict(c.content, c.format);
         if (*c.message == '\0') {
             EXPECT_EQ(r.result, LogRunResult::Completed) << r.error;
             EXPECT_EQ(r.members.at(0)->SayVolume, int32_t{1} << 20);
+            continue;
+        }
+        EXPECT_EQ(r.result, LogRunResult::Failed);
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+        // Leniently, the reading stops there keeping what it read, unless it read nothing.
+        const Imported lenient = Import(c.content, c.format);
+        if (lenient.result == LogRunResult::Failed) {
+            EXPECT_NE(lenient.error.find(c.message), std::string::npos) << lenient.error;
         } else {
-            EXPECT_EQ(r.result, LogRunResult::Failed);
-            EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+            ASSERT_EQ(lenient.report.Stops.size(), 1u);
+            EXPECT_EQ(lenient.report.Messages, 1u);
+            EXPECT_NE(lenient.report.Stops[0].Text.find(c.message), std::string::npos)
+                << lenient.report.Stops[0].Text;
         }
     }
 }
@@ -860,12 +901,25 @@ namespace {
 
 // Everything an import gives, as text: its result and error, the identities, and each member
 // with its statistics and comment targets.
-std::string Outcome(std::string_view content, InputFormat format, int threads, size_t pieceBytes) {
-    const Imported r = ImportOnThreads(content, format, threads, pieceBytes);
+std::string Outcome(std::string_view content, InputFormat format, int threads, size_t pieceBytes,
+                    bool strict = false) {
+    const Imported r = ImportOnThreads(content, format, threads, pieceBytes, strict);
     std::ostringstream out;
     // The error without the path of the temporary file.
     out << static_cast<int>(r.result) << " "
         << r.error.substr(std::min(r.error.size(), r.error.find("input"))) << "\n";
+    // The report, without the file.
+    out << "read " << r.report.Messages;
+    for (size_t i = 0; i < kImportIssueCount; ++i) {
+        out << " " << r.report.Counts[i];
+    }
+    out << "\n";
+    for (const auto* cases : {&r.report.Cases, &r.report.Stops}) {
+        for (const ImportCase& c : *cases) {
+            out << ImportIssueName(c.Issue) << " " << c.Message << " @" << c.Offset << " " << c.Text
+                << "\n";
+        }
+    }
     for (const auto& i : r.identities) {
         out << i.Source << "\t" << i.ID << "\t" << i.Handle << "\n";
     }
@@ -949,14 +1003,20 @@ TEST(ImportThreads, PiecesOnThreadsGiveTheResultOfOneReading) {
         }
     }
     for (const Case& c : cases) {
-        const std::string serial = Outcome(c.content, c.format, 1, 0);
-        EXPECT_EQ(serial.rfind(c.fails ? "2 " : "0 ", 0), 0u)
-            << "case " << (&c - cases.data()) << ": " << serial.substr(0, 200);
-        for (const int threads : {2, 5}) {
-            for (const size_t piece : {size_t{1}, size_t{300}, size_t{4000}}) {
-                EXPECT_EQ(Outcome(c.content, c.format, threads, piece), serial)
-                    << InputFormatName(c.format) << " case " << (&c - cases.data()) << ", "
-                    << threads << " threads, pieces of " << piece;
+        // Strictly, an issue fails the import; leniently it is reported, and the report is the
+        // same whatever the pieces.
+        for (const bool strict : {true, false}) {
+            const std::string serial = Outcome(c.content, c.format, 1, 0, strict);
+            if (strict) {
+                EXPECT_EQ(serial.rfind(c.fails ? "2 " : "0 ", 0), 0u)
+                    << "case " << (&c - cases.data()) << ": " << serial.substr(0, 200);
+            }
+            for (const int threads : {2, 5}) {
+                for (const size_t piece : {size_t{1}, size_t{300}, size_t{4000}}) {
+                    EXPECT_EQ(Outcome(c.content, c.format, threads, piece, strict), serial)
+                        << InputFormatName(c.format) << " case " << (&c - cases.data()) << ", "
+                        << threads << " threads, pieces of " << piece << (strict ? ", strict" : "");
+                }
             }
         }
     }
