@@ -3,6 +3,7 @@
 #include "warrior/ParamFile.h"
 #include "warrior/Params.h"
 
+#include <algorithm>
 #include <exception>
 #include <sys/stat.h>
 
@@ -119,6 +120,11 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
         if (result == LogRunResult::Completed && articles.empty()) {
             if (why) {
                 *why = NothingFoundMessage(path, format, detected ? &*detected : nullptr);
+                // What was passed over instead: "; skipped 4 (4 not a post line)".
+                if (lastReport_.Eventful()) {
+                    const std::string summary = ImportSummary(lastReport_);
+                    *why += summary.substr(std::min(summary.find(';'), summary.size()));
+                }
             }
             lastRefused_ = true;
             result = LogRunResult::Failed;

@@ -140,6 +140,7 @@ private:
 std::optional<InputFormat> inputFormat;
 ImportOptions importOptions;
 std::string inputOptionsGiven;
+std::string reportFile;
 
 void LogFailed(const Session& session, const std::string& why, std::ostream& err) {
     if (session.LastInputFormat() == InputFormat::Log) {
@@ -158,6 +159,10 @@ void SetInputFormatOverride(std::optional<InputFormat> format) {
 
 void SetImportOptions(const ImportOptions& options) {
     importOptions = options;
+}
+
+void SetReportFile(std::string path) {
+    reportFile = std::move(path);
 }
 
 std::string CsvColumnsRefusal(std::string_view columns) {
@@ -211,6 +216,11 @@ int OpenInput(const std::string& file, Session& session, std::string_view comman
         err << "veldramor-cli " << command << ": " << why << "\n";
         return kExitUsage;
     }
+    if (!reportFile.empty() && SameFile(reportFile, file)) {
+        err << "veldramor-cli " << command << ": --report " << reportFile
+            << " is the same file as the input " << file << ": it would be overwritten\n";
+        return kExitUsage;
+    }
     return LoadInput(file, session, err) ? kExitOk : kExitError;
 }
 
@@ -222,6 +232,21 @@ bool LoadInput(const std::string& file, Session& session, std::ostream& err) {
         session.SetInputFormat(inputFormat);
         session.SetImportOptions(importOptions);
         result = session.Open(file, progress.Hooks(), &why);
+    }
+    if (result.Kind != InputKind::ParamFile) {
+        // One line when anything was skipped or read another way; the whole report on request,
+        // however the run ended.
+        if (result.Ok && session.LastReport().Eventful()) {
+            err << "veldramor-cli: " << file << ": " << session.LastReportSummary() << "\n";
+        }
+        if (!reportFile.empty()) {
+            if (const int error = SaveFile(reportFile, ImportReportJson(session.LastReport()));
+                error != 0) {
+                err << "veldramor-cli: cannot write the report " << reportFile << ": "
+                    << SaveErrorText(reportFile, error) << "\n";
+                return false;
+            }
+        }
     }
     if (result.Ok) {
         return true;
