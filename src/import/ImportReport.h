@@ -47,7 +47,8 @@ std::string_view ImportIssueName(ImportIssue issue);
 bool FailsStrict(ImportIssue issue);
 
 // One case of an issue: the file, the message (or line, for line-based formats) counted from 1
-// in the file, the byte offset of its start in the file, and what was wrong.
+// in the file (0 for damage after the last message), the byte offset of its start in the file,
+// and what was wrong.
 struct ImportCase {
     ImportIssue Issue = ImportIssue::Damage;
     std::string File;

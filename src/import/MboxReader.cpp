@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iconv.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -760,10 +761,12 @@ private:
         if (const bool* known = charsets_.Find(charset)) {
             return *known;
         }
-        const iconv_t cd = g_mime_iconv_open("UTF-8", charset.c_str());
+        // By the system's converter under GMime's name for the charset: GMime's own opening
+        // falls back to the locale's charset for a name it does not know.
+        const iconv_t cd = iconv_open("UTF-8", g_mime_charset_iconv_name(charset.c_str()));
         const bool known = cd != reinterpret_cast<iconv_t>(-1);
         if (known) {
-            g_mime_iconv_close(cd);
+            iconv_close(cd);
         }
         if (charsets_.Size() < 256) {
             charsets_.Insert(charset, known);
@@ -857,7 +860,11 @@ std::string EnvelopeSender(std::string_view text, size_t pos, bool hidden) {
         words.push_back(line.substr(begin, end - begin));
         at = end;
     }
-    if (words.empty()) {
+    // "From  Mon Jan  1 ...": no sender, the date right after "From".
+    static constexpr std::string_view kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    if (words.empty() || (words.size() >= 2 && words[1].size() == 3 &&
+                          std::find(std::begin(kDays), std::end(kDays), words[0]) !=
+                              std::end(kDays))) {
         return {};
     }
     if (hidden && words.size() == 3 && words[1] == "at") {
