@@ -66,6 +66,8 @@ _veldramor_cli() {
             ;;
         *) return 0 ;;
     esac
+    # The import options every command takes.
+    options+=' --strict --report'
 
     # The words that are neither options nor option values: FILE, then ID (targets) or OUT (save).
     local -a positional=()
@@ -74,7 +76,8 @@ _veldramor_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o | \
-                --input-format | --csv-columns | --battles | --threads | --timeline | --html)
+                --input-format | --csv-columns | --battles | --threads | --timeline | --html | \
+                --report)
                 ((i++))
                 ;;
             -*) ;;
@@ -86,7 +89,12 @@ _veldramor_cli() {
 
     case $prev in
         --input-format)
-            mapfile -t COMPREPLY < <(compgen -W 'log mbox chat dat csv' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'log mbox pipermail chat dat csv' -- "$cur")
+            return 0
+            ;;
+        --report)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return 0
             ;;
         --format)
