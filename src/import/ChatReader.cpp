@@ -363,13 +363,20 @@ bool ReadItems(MappedFile& file, MessageSink& sink, Scanner& s, std::string_view
             }
             const size_t start = s.pos;
             if (s.Peek() != '{') {
-                // Not an object: passed over (or, strict, the import fails).
+                // Not an object: passed over (or, strict, the import fails), noted after the
+                // items before it.
+                if (!batch.Flush()) {
+                    return true;
+                }
                 sink.Note(ImportIssue::NotAnObject, where, bom + start, "not an object");
                 s.SkipValue(2, where);
                 batch.Pass();
             } else {
                 s.SkipValue(2, where);
                 if (s.pos - start > kMaxItem) {
+                    if (!batch.Flush()) {
+                        return true;
+                    }
                     sink.Note(ImportIssue::TooLarge, where, bom + start, "larger than 32 MiB");
                     batch.Pass();
                 } else {
