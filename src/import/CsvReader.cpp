@@ -412,6 +412,11 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
     const auto& size = c.of[kSize];
     std::vector<Cell> row;
     std::string idText, authorText, handleText, parentText, sizeText;
+    // After a row passed over: the progress and the abort flag as after a row taken.
+    const auto passed = [&] {
+        file.Release(bom + pos);
+        return sink.Continue(bom + pos);
+    };
     while (true) {
         const size_t rowLine = line;
         const size_t start = pos;
@@ -429,6 +434,9 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
         }
         if (!IsValidUtf8(text.substr(start, pos - start))) {
             sink.Note(ImportIssue::NotUtf8, where, bom + start, "the CSV file is not UTF-8 text");
+            if (!passed()) {
+                return;
+            }
             continue;
         }
         if (row.size() == 1 && row[0].raw.empty()) {
@@ -438,17 +446,26 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
             sink.Note(ImportIssue::FieldCount, where, bom + start,
                       std::to_string(row.size()) + " fields, the header has " +
                           std::to_string(header.size()));
+            if (!passed()) {
+                return;
+            }
             continue;
         }
         Message m;
         m.Key = row[*id].Value(idText);
         if (m.Key.empty()) {
             sink.Note(ImportIssue::NoId, where, bom + start, "the id is empty");
+            if (!passed()) {
+                return;
+            }
             continue;
         }
         if (sink.HasKey(m.Key)) {
             sink.Note(ImportIssue::DuplicateId, where, bom + start,
                       "the id " + std::string(m.Key) + " was used before");
+            if (!passed()) {
+                return;
+            }
             continue;
         }
         // Rows of deleted accounts have no author: they are one identity of their own, so
@@ -466,6 +483,9 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
         } else if (!ParseSize(row[*size].Value(sizeText), m.Size)) {
             sink.Note(ImportIssue::BadSize, where, bom + start,
                       "the size is not a whole number from 0 to 2147483647");
+            if (!passed()) {
+                return;
+            }
             continue;
         }
         sink.Add(m, where);

@@ -243,6 +243,10 @@ void ReadDat(MappedFile& file, MessageSink& sink) {
                           "not a post line (name<>mail<>date and ID<>body<>title)");
             }
             pos = end + 1;
+            file.Release(all.size() - text.size() + pos);
+            if (!sink.Continue(all.size() - text.size() + pos)) {
+                return;
+            }
             continue;
         }
         if (fields.size() == 3) {
