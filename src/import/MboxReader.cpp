@@ -1,7 +1,10 @@
 // Mail archives in the mbox layout: messages separated by "From " lines, with ">From " quoting
 // in the mboxo and mboxrd manners. Each message is parsed by GMime; its From address is the
 // author, its display name the handle, In-Reply-To (else the last References entry) the parent,
-// and its decoded plain-text parts the size.
+// and its decoded plain-text parts the size. Without a usable From address the author comes from
+// Sender:, Reply-To: or the envelope of the "From " line, each noted; a message with none is
+// skipped. Mailman 2 ("pipermail") text archives are read the same way, their addresses written
+// "user at example.org" read as "user@example.org".
 #include "import/ImportSink.h"
 
 #include <gmime/gmime.h>
