@@ -4,7 +4,6 @@
 // size is read with the memory of one message.
 #include "import/ImportSink.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -261,15 +260,9 @@ public:
         items_.push_back({start, end});
         ++index_;
     }
-    // An item passed over without a parse (noted by the caller): it keeps its number.
-    void Pass() {
-        if (items_.empty()) {
-            ++index_;
-        } else {
-            items_.push_back({0, 0, true});
-            ++index_;
-        }
-    }
+    // An item passed over without a parse (noted by the caller after a flush): it keeps its
+    // number.
+    void Pass() { ++index_; }
     bool Full() const {
         return !items_.empty() && items_.back().end - items_.front().start >= kBytes;
     }
@@ -279,15 +272,7 @@ public:
             return true;
         }
         const size_t from = items_.front().start;
-        size_t last = items_.size();
-        while (items_[last - 1].passed) {
-            --last;
-        }
-        const size_t length = items_[last - 1].end - from;
-        const bool passes = last != items_.size() || std::any_of(items_.begin(), items_.end(),
-                                                                 [](const Item& i) {
-                                                                     return i.passed;
-                                                                 });
+        const size_t length = items_.back().end - from;
         if (buf_.size() < length + 2 + simdjson::SIMDJSON_PADDING) {
             buf_.resize(length + 2 + simdjson::SIMDJSON_PADDING);
         }
@@ -295,8 +280,8 @@ public:
         std::memcpy(buf_.data() + 1, text_.data() + from, length);
         buf_[length + 1] = ']';
         simdjson::dom::array all;
-        const bool parsed = !passes && !parser_.parse(buf_.data(), length + 2, false).get(all) &&
-                            all.size() == items_.size();
+        const bool parsed =
+            !parser_.parse(buf_.data(), length + 2, false).get(all) && all.size() == items_.size();
         size_t k = 0;
         bool go = true;
         if (parsed) {
@@ -309,12 +294,8 @@ public:
             }
         } else {
             for (const Item& item : items_) {
-                ++k;
-                if (item.passed) {
-                    continue;
-                }
                 TakeItem(parser_, buf_, text_.substr(item.start, item.end - item.start),
-                         first_ + k - 1, bom_ + item.start, sink_);
+                         first_ + k++, bom_ + item.start, sink_);
                 if (!Next(item.end)) {
                     go = false;
                     break;
@@ -328,7 +309,6 @@ public:
 private:
     struct Item {
         size_t start, end;
-        bool passed = false;
     };
     bool Next(size_t end) {
         file_.Release(bom_ + end);
