@@ -377,10 +377,11 @@ void TestMainWindow::drops() {
         widget = view->viewport();
     drop({QUrl::fromLocalFile(file)}, widget);
 
-    // The prompt, then the groups are emptied, then the file is read.
+    // The prompt, then the file is read; the groups are emptied when it replaces the members,
+    // and kept with them when it fails.
     QCOMPARE(dialogs_->shown, QStringList{kPrompt} + messages);
-    QVERIFY(w().groups().A().empty());
-    QCOMPARE(find<QListWidget>("groupAList")->count(), 0);
+    QCOMPARE(w().groups().A().empty(), !expectedIds.isEmpty());
+    QCOMPARE(find<QListWidget>("groupAList")->count(), expectedIds.isEmpty() ? 1 : 0);
     if (expectedIds.isEmpty())
         QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3); // failed load keeps rows
     else
@@ -517,7 +518,7 @@ void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("previous"));
 
-    // A truncated parameter file: the message, the tables as they were, the groups emptied.
+    // A truncated parameter file: the message, the tables and the groups as they were.
     const QString good = path("good.wrp");
     QVERIFY(veldramor::SaveParamFile(veldramor::ui::ToLocalPath(good), w().members()));
     QFile f(good);
@@ -534,7 +535,7 @@ void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
     action("openParametersAction")->trigger();
     QCOMPARE(dialogs_->shown.last(), QStringLiteral("error:") + texts::PrmLoadFailed());
     QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3);
-    QVERIFY(w().groups().A().empty());
+    QCOMPARE(w().groups().A().size(), size_t{2});
     QCOMPARE(QString::fromStdString(w().state().WarriorPrmFileName), cut);
 }
 
