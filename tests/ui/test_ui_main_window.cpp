@@ -927,14 +927,16 @@ void TestMainWindow::importsOpenByContentAndBadOnesSayWhy() {
     QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 2);
     QVERIFY(w().parametersUnsaved());
 
+    // Damage before the first row fails the import (a damaged row after others is skipped).
     const QString bad = path("damaged.csv");
-    QVERIFY(vdtest::WriteFile(bad, QByteArray("id,author,body\n1,a,x\n2,b\n")));
+    QVERIFY(vdtest::WriteFile(bad, QByteArray("id,author,body\n1,a,\"x\n2,b,y\n")));
     dialogs_->shown.clear();
     loadThroughButton(bad);
     QCOMPARE(dialogs_->shown.size(), 3);
     const QString message = dialogs_->shown.at(2);
     QVERIFY2(message.startsWith(QStringLiteral("error:damaged.csv ")), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("line 3")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("line 2: a quoted field is not closed")),
+             qPrintable(message));
     QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 2);
 }
 
