@@ -81,11 +81,6 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
         lastFormat_ = InputFormat::Log;
         return LoadParams(path, why) ? LogRunResult::Completed : LogRunResult::Failed;
     }
-    if (IsContainer(path) || IsFolder(path)) {
-        return RunInputs({path}, hooks, why);
-    }
-    logFileName_ = path;
-    lastRefused_ = false;
     lastReport_.Clear();
     if (const std::string refusal = SpecialFileRefusal(path); !refusal.empty()) {
         if (why) {
@@ -95,6 +90,11 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
         lastRefused_ = true;
         return LogRunResult::Failed;
     }
+    if (IsContainer(path) || IsFolder(path)) {
+        return RunInputs({path}, hooks, why);
+    }
+    logFileName_ = path;
+    lastRefused_ = false;
     LogRunResult result = LogRunResult::Failed;
     // Built aside: a run that finds nothing leaves the members on display as they were.
     MemberList members;
@@ -176,6 +176,7 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
         return RunLog(paths[0], hooks, why);
     }
     lastRefused_ = false;
+    lastReport_.Clear();
     MemberList members;
     ArticleList articles;
     std::vector<ImportIdentity> identities;
@@ -183,7 +184,7 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
     LogRunResult result = LogRunResult::Failed;
     try {
         result = RunImports(paths, inputFormat_, members, articles, identities, hooks, why,
-                            importOptions_, &summary);
+                            importOptions_, &summary, &lastReport_);
     } catch (const std::exception& e) {
         if (why) {
             *why = e.what();
@@ -204,6 +205,11 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
                 *why += " (" + std::to_string(summary.PassedOverCount) +
                         (summary.PassedOverCount == 1 ? " file" : " files") +
                         " passed over as no discussion)";
+            }
+            // What was skipped instead: "; skipped 4 (4 without a sender)".
+            if (lastReport_.Eventful()) {
+                const std::string skipped = ImportReportSummary(lastReport_);
+                *why += skipped.substr(std::min(skipped.find(';'), skipped.size()));
             }
         }
         lastRefused_ = true;

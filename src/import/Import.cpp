@@ -26,8 +26,8 @@ namespace veldramor {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kFormatNames{"log", "mbox", "chat", "dat", "csv",
-                                                       "pipermail"};
+constexpr std::array<std::string_view, 6> kFormatNames{"log", "mbox", "chat",
+                                                       "dat", "csv",  "pipermail"};
 constexpr size_t kHeadBytes = size_t{64} << 10;
 constexpr size_t kMaxLineBytes = size_t{32} << 20; // how far detection reads for a first line
 constexpr size_t kHandleBytes = 16;
@@ -732,6 +732,7 @@ void MessageSink::SetReport(ImportReport* report, std::string file, bool strict)
     file_ = std::move(file);
     strict_ = strict;
     fileFirst_ = count_;
+    offsetBase_ = 0;
 }
 
 void MessageSink::Note(ImportIssue issue, const Place& where, uint64_t offset,
@@ -740,7 +741,7 @@ void MessageSink::Note(ImportIssue issue, const Place& where, uint64_t offset,
         throw ImportError(where + ": " + std::string(why));
     }
     if (report_ != nullptr) {
-        report_->Add({issue, file_, where.number, offset, std::string(why)});
+        report_->Add({issue, file_, where.number, offsetBase_ + offset, std::string(why)});
     }
 }
 
@@ -749,7 +750,8 @@ bool MessageSink::Stop(const Place& where, uint64_t offset, std::string_view why
         return false;
     }
     if (report_ != nullptr) {
-        report_->Add({ImportIssue::Damage, file_, where.number, offset, std::string(why)});
+        report_->Add(
+            {ImportIssue::Damage, file_, where.number, offsetBase_ + offset, std::string(why)});
     }
     return true;
 }
@@ -772,7 +774,8 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
             if (report_->Cases.size() >= ImportReport::kMaxCases) {
                 break;
             }
-            report_->Cases.push_back({n.issue, file_, first + n.index - 1, n.offset, n.why});
+            report_->Cases.push_back(
+                {n.issue, file_, first + n.index - 1, offsetBase_ + n.offset, n.why});
         }
     }
     // The batch's authors in their order of appearance there, which keeps the order of first

@@ -175,11 +175,16 @@ struct ImportSummary {
 // one among other inputs, inside a folder or an archive is refused, as is a battle parameter
 // file. Mail archives in containers are read in stretches of a few MiB; other formats a member
 // at a time. Only a completed run replaces members, articles and identities; error receives a
-// reason on failure.
+// reason on failure. report receives what the run skipped, read by a fallback and stopped at,
+// however it ends; its cases name each file, and a member of an archive as "ARCHIVE: MEMBER".
+// ImportOptions::Strict applies to every input. Damage in a compressed file or an archive after
+// it gave a message (data that end early or cannot be decompressed) ends the reading of that
+// container there, reported, keeping the messages read before it (the message it cut is not
+// read); a strict import, or one whose container gave no message yet, fails instead.
 LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<InputFormat> format,
                         MemberList& members, ArticleList& articles,
                         std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
                         std::string* error = nullptr, const ImportOptions& options = {},
-                        ImportSummary* summary = nullptr);
+                        ImportSummary* summary = nullptr, ImportReport* report = nullptr);
 
 } // namespace veldramor

@@ -329,6 +329,9 @@ public:
     // Where skips, fallbacks and damage are counted (may be null), the file they are in, and
     // whether the import is strict. Called before each file is read.
     void SetReport(ImportReport* report, std::string file, bool strict);
+    // Where the text read next starts in its file, for the offsets of the report's cases: a
+    // mail archive in a container is read in stretches (0 after SetReport).
+    void SetReportOffset(uint64_t base) { offsetBase_ = base; }
     bool Strict() const { return strict_; }
     // A message skipped or read by a fallback: counted in the report; in a strict import an issue
     // that FailsStrict throws ImportError(where + ": " + why) instead.
@@ -386,6 +389,7 @@ private:
     std::string file_;
     bool strict_ = false;
     size_t fileFirst_ = 0; // count_ when the file's reading started
+    uint64_t offsetBase_ = 0;
     size_t fileSize_;
     std::string space_; // the prefix of the current key space, empty for the first
     std::string scopedKey_, scopedParent_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -419,6 +420,52 @@ TEST(Session, KeepsTheReportOfTheLastRun) {
     ASSERT_TRUE(session.Open(log).Ok);
     EXPECT_FALSE(session.LastReport().Eventful());
     EXPECT_GT(session.LastReport().Messages, 0u);
+}
+
+// Over several inputs and in archives, the session keeps the one report of the run: a gzipped
+// mail archive cut off keeps the messages before the cut, reported, unless the import is strict.
+TEST(Session, KeepsTheReportOfARunOverSeveralInputs) {
+    vdtest::TempDir dir;
+    std::string mails;
+    for (int i = 1; i <= 2000; ++i) {
+        mails += "From u" + std::to_string(i % 13) + "@x Mon Jan  1 00:00:00 2024\nFrom: u" +
+                 std::to_string(i % 13) + "@x\nMessage-ID: <" + std::to_string(i) +
+                 "@x>\n\nmessage " + std::to_string(i * 7919 % 104729) + "\n\n";
+    }
+    const std::string whole = dir.File("list.mbox");
+    vdtest::WriteFile(whole, mails);
+    // gzip is part of every Debian system.
+    ASSERT_EQ(std::system(("gzip -k '" + whole + "'").c_str()), 0);
+    const std::string packed = vdtest::ReadFile(whole + ".gz");
+    const std::string cut = dir.File("cut.mbox.gz");
+    vdtest::WriteFile(cut, packed.substr(0, packed.size() / 2));
+    const std::string other = dir.File("other.mbox");
+    vdtest::WriteFile(other, "From ann@x Mon Jan  1 00:00:00 2024\nFrom: ann@x\n\nhi\n\n");
+
+    Session session;
+    std::string why;
+    ASSERT_EQ(session.RunInputs({other, cut}, {}, &why), LogRunResult::Completed) << why;
+    const ImportReport& report = session.LastReport();
+    EXPECT_GT(report.Messages, 1u);
+    EXPECT_LT(report.Messages, 2001u);
+    ASSERT_EQ(report.Stops.size(), 1u);
+    EXPECT_EQ(report.Stops[0].File, cut);
+    EXPECT_EQ(report.Stops[0].Message, report.Messages);
+    EXPECT_NE(session.LastReportSummary().find("the reading of " + cut + " stopped at damage"),
+              std::string::npos)
+        << session.LastReportSummary();
+    // One archive alone runs the same way, through RunLog.
+    ASSERT_TRUE(session.Open(cut, {}, &why).Ok) << why;
+    EXPECT_EQ(session.LastReport().Stops.size(), 1u);
+
+    ImportOptions strict;
+    strict.Strict = true;
+    session.SetImportOptions(strict);
+    const size_t members = session.Members().size();
+    EXPECT_EQ(session.RunInputs({other, cut}, {}, &why), LogRunResult::Failed);
+    EXPECT_NE(why.find(cut + ": cannot read the archive"), std::string::npos) << why;
+    EXPECT_EQ(session.Members().size(), members);
+    EXPECT_TRUE(session.LastReport().Stops.empty());
 }
 
 // A run that finds nothing is refused, whatever the format it reads the file in.
