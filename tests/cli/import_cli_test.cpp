@@ -297,3 +297,61 @@ TEST_F(ImportCli, SeveralInputsFoldersAndArchivesReadAsOne) {
     const Result clash = Call(CmdSave, {whole, tgz, tgz});
     EXPECT_EQ(clash.rc, kExitUsage);
 }
+
+// Several inputs, a folder and an archive among them, make one report and one line on stderr that
+// also names the files passed over; --strict fails at the first case in any of them, and the
+// program takes --strict, --report and --max-expanded with several FILEs.
+TEST_F(ImportCli, SeveralInputsMakeOneReport) {
+    const std::string noSender = "From  Mon Jan  1 00:00:00 2024\nMessage-ID: <9@x>\n\nwho?\n\n";
+    const std::string first = "From ann@x Mon Jan  1 00:00:00 2024\nFrom: Ann <ann@x>\n"
+                              "Message-ID: <1@x>\n\nhello there\n\n";
+    const std::string second = "From bob@x Mon Jan  1 00:00:00 2024\nFrom: Bob <bob@x>\n"
+                               "Message-ID: <2@x>\nIn-Reply-To: <1@x>\n\nyes indeed\n\n";
+    std::filesystem::create_directories(dir_.File("list/x"));
+    vdtest::WriteFile(dir_.File("a.mbox"), first + noSender);
+    vdtest::WriteFile(dir_.File("list/x/c.mbox"), second + noSender);
+    vdtest::WriteFile(dir_.File("list/notes.txt"), "nothing to read here\n");
+    const std::string tgz = dir_.File("list.tar.gz");
+    ASSERT_EQ(
+        std::system(("tar -czf '" + tgz + "' -C '" + dir_.File("list") + "' x notes.txt").c_str()),
+        0);
+    const std::string report = dir_.File("report.json");
+    SetReportFile(report);
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{dir_.File("a.mbox"), tgz},
+          std::vector<std::string>{dir_.File("a.mbox"), dir_.File("list")}}) {
+        const std::string inner = files[1] == tgz ? tgz + ": x/c.mbox" : dir_.File("list/x/c.mbox");
+        const std::string passed =
+            files[1] == tgz ? tgz + ": notes.txt" : dir_.File("list/notes.txt");
+        const Result r = Call(CmdStats, files);
+        ASSERT_EQ(r.rc, kExitOk) << r.err;
+        EXPECT_EQ(r.err, "veldramor-cli: 2 inputs: read 2 messages; skipped 2 (2 without a "
+                         "sender); passed over 1 file holding no discussion: " +
+                             passed + "\n");
+        const std::string json = vdtest::ReadFile(report);
+        EXPECT_NE(json.find(R"("file": ")" + dir_.File("a.mbox") + R"(", "message": 2,)"),
+                  std::string::npos)
+            << json;
+        EXPECT_NE(json.find(R"("file": ")" + inner + R"(", "message": 2,)"), std::string::npos)
+            << json;
+    }
+    SetStrict(true);
+    const Result strict = Call(CmdStats, {tgz, dir_.File("a.mbox")});
+    EXPECT_EQ(strict.rc, kExitError);
+    EXPECT_NE(strict.err.find(tgz + ": x/c.mbox: line 8, message 2: no From address"),
+              std::string::npos)
+        << strict.err;
+    EXPECT_NE(vdtest::ReadFile(report).find(R"("messages": 0,)"), std::string::npos);
+
+    const std::string exe = VD_CLI_EXE;
+    const auto run = [&](const std::string& args) {
+        const int status = std::system((exe + " " + args + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const std::string both = dir_.File("a.mbox") + " " + tgz;
+    EXPECT_EQ(run("stats " + both + " --max-expanded 100000 --report " + report), kExitOk);
+    EXPECT_EQ(run("stats --strict " + both + " --max-expanded 100000 --report " + report),
+              kExitError);
+    EXPECT_EQ(run("stats " + tgz + " --strict --max-expanded 100000"), kExitError);
+    EXPECT_EQ(run("stats " + both + " --report " + tgz), kExitUsage);
+}
