@@ -1,5 +1,7 @@
 #include "import/ImportReport.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace veldramor {
@@ -137,7 +139,7 @@ bool FailsStrict(ImportIssue issue) {
 
 void ImportReport::Add(ImportCase c) {
     ++Counts[static_cast<size_t>(c.Issue)];
-    if (c.Issue == ImportIssue::Damage) {
+    if (c.Issue == ImportIssue::Damage && Stops.size() < kMaxCases) {
         Stops.push_back(c);
     }
     if (Cases.size() < kMaxCases) {
@@ -181,7 +183,12 @@ void ImportReport::Merge(const ImportReport& other) {
         }
         Cases.push_back(c);
     }
-    Stops.insert(Stops.end(), other.Stops.begin(), other.Stops.end());
+    for (const ImportCase& c : other.Stops) {
+        if (Stops.size() >= kMaxCases) {
+            break;
+        }
+        Stops.push_back(c);
+    }
 }
 
 std::string ImportReportSummary(const ImportReport& report) {
@@ -209,8 +216,16 @@ std::string ImportReportSummary(const ImportReport& report) {
         text += "; " + Grouped(report.Counts[i]) + " " +
                 std::string(report.Counts[i] == 1 ? kTexts[i].one : kTexts[i].many);
     }
-    for (const ImportCase& stop : report.Stops) {
-        text += "; the reading of " + stop.File + " stopped at damage: " + stop.Text;
+    // A line, however many inputs were damaged: the first few, then their number.
+    constexpr size_t kNamedStops = 3;
+    for (size_t i = 0; i < std::min(report.Stops.size(), kNamedStops); ++i) {
+        text += "; the reading of " + report.Stops[i].File +
+                " stopped at damage: " + report.Stops[i].Text;
+    }
+    if (const uint64_t stops = report.Count(ImportIssue::Damage); stops > kNamedStops) {
+        const uint64_t more = stops - kNamedStops;
+        text += "; " + Grouped(more) + (more == 1 ? " more reading" : " more readings") +
+                " stopped at damage";
     }
     return text;
 }

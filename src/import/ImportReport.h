@@ -65,7 +65,8 @@ struct ImportReport {
     std::array<uint64_t, kImportIssueCount> Counts{};
     // The first kMaxCases cases, in reading order.
     std::vector<ImportCase> Cases;
-    // The damage that ended a reading, when one did (also among the cases when it fitted).
+    // The damage that ended a reading, when one did (also among the cases when it fitted): the
+    // first kMaxCases of a run over many inputs, Count(ImportIssue::Damage) telling them all.
     std::vector<ImportCase> Stops;
 
     void Add(ImportCase c);
@@ -80,7 +81,8 @@ struct ImportReport {
 };
 
 // The one-line summary: "read 12,345 messages; skipped 3 (2 without a sender, 1 without an id);
-// 5 senders taken from the separator line; reading of FILE stopped at message 9: WHY".
+// 5 senders taken from the separator line; reading of FILE stopped at message 9: WHY"; past the
+// first three stops, only their number.
 std::string ImportReportSummary(const ImportReport& report);
 // The report as a JSON object: summary, messages, skipped, fallbacks, counts by reason name,
 // stops, and the cases (reason, kind, file, message, offset, text).

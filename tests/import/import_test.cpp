@@ -1348,6 +1348,23 @@ TEST(ImportLenient, ReportSummaryAndJson) {
     EXPECT_EQ(ImportReportSummary(many),
               "read 12,345 messages; skipped 150 (100 without a sender, 50 "
               "without an id); 5 senders taken from the separator line");
+    // Damage in very many inputs of one run: the first stops are kept and named, the rest
+    // counted, in the report and in its one line.
+    ImportReport damaged;
+    damaged.Messages = 2;
+    for (int i = 0; i < 1000; ++i) {
+        damaged.Add({ImportIssue::Damage, "in" + std::to_string(i), 0, 0, "cut off"});
+    }
+    ImportReport merged;
+    merged.Merge(damaged);
+    for (const ImportReport* each : {&damaged, &merged}) {
+        EXPECT_EQ(each->Stops.size(), ImportReport::kMaxCases);
+        EXPECT_EQ(each->Count(ImportIssue::Damage), 1000u);
+        EXPECT_EQ(ImportReportSummary(*each),
+                  "read 2 messages; the reading of in0 stopped at damage: cut off; the reading of "
+                  "in1 stopped at damage: cut off; the reading of in2 stopped at damage: cut off; "
+                  "997 more readings stopped at damage");
+    }
     ImportReport clean;
     clean.Messages = 1;
     EXPECT_FALSE(clean.Eventful());
