@@ -51,21 +51,15 @@ _veldramor_cli() {
 
     local command=${COMP_WORDS[1]} options
     case $command in
-        stats | warriors) options='--sjis --format --input-format --csv-columns --max-expanded --help' ;;
-        targets) options='--sjis --format --input-format --csv-columns --max-expanded --help' ;;
-        save) options='--input-format --csv-columns --max-expanded --help' ;;
-        battle)
-            options='--a --b --seed --randoms --max-turns --sjis --format --timeline --html'
-            options+=' --input-format --csv-columns --max-expanded --help'
-            ;;
-        ids) options='--sjis --format --input-format --csv-columns --max-expanded --help' ;;
-        graph) options='--min-comments --top --format -o --input-format --csv-columns --max-expanded --help' ;;
-        tournament)
-            options='--a --b --battles --seed --threads --max-turns --format --sjis --input-format'
-            options+=' --csv-columns --max-expanded --help'
-            ;;
+        stats | warriors | targets | ids) options='--sjis --format' ;;
+        save) options='' ;;
+        battle) options='--a --b --seed --randoms --max-turns --lang --sjis --format --timeline --html' ;;
+        graph) options='--min-comments --top --format -o' ;;
+        tournament) options='--a --b --battles --seed --threads --max-turns --lang --format --sjis' ;;
         *) return 0 ;;
     esac
+    # The import options every command takes.
+    options+=' --input-format --csv-columns --max-expanded --strict --report --help'
 
     # The words that are neither options nor option values: FILE, then ID (targets) or OUT (save).
     local -a positional=()
@@ -74,7 +68,8 @@ _veldramor_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o | \
-                --input-format | --csv-columns | --max-expanded | --battles | --threads | --timeline | --html)
+                --input-format | --csv-columns | --max-expanded | --battles | --threads | --timeline | \
+                --html | --report | --lang)
                 ((i++))
                 ;;
             -*) ;;
@@ -86,7 +81,12 @@ _veldramor_cli() {
 
     case $prev in
         --input-format)
-            mapfile -t COMPREPLY < <(compgen -W 'log mbox chat dat csv' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'log mbox pipermail chat dat csv' -- "$cur")
+            return 0
+            ;;
+        --report)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return 0
             ;;
         --format)
@@ -120,6 +120,10 @@ _veldramor_cli() {
                 ;;
             --format)
                 mapfile -t COMPREPLY < <(compgen -W 'tsv csv json' -- "$cur")
+                return 0
+                ;;
+            --lang)
+                mapfile -t COMPREPLY < <(compgen -W 'ja en' -- "$cur")
                 return 0
                 ;;
             --seed | --max-turns | --battles | --threads) return 0 ;;

@@ -1,5 +1,6 @@
 // One import format on arbitrary bytes (the format comes from VD_FUZZ_FORMAT): the import either
-// fails with a reason or gives consistent statistics, never anything else.
+// fails with a reason or gives consistent statistics, never anything else; and a strict import
+// that completes gives what the lenient one (the default) gives.
 #include "MemoryFile.h"
 #include "import/Import.h"
 
@@ -40,6 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (given != received) {
+        std::abort();
+    }
+    // A strict reading that completes met no issue: the lenient reading is the same.
+    ImportOptions strict;
+    strict.Strict = true;
+    MemberList strictMembers;
+    ArticleList strictArticles;
+    std::vector<ImportIdentity> strictIdentities;
+    ImportReport report;
+    if (RunImport(file.Path(), VD_FUZZ_FORMAT, strictMembers, strictArticles, strictIdentities, {},
+                  &error, strict, &report) == LogRunResult::Completed &&
+        (strictMembers.size() != members.size() || strictArticles.size() != articles.size())) {
         std::abort();
     }
     return 0;

@@ -1,8 +1,9 @@
 // The import of compressed files and archives: the first byte chooses how the rest is given, as
 // it comes (a damaged or hostile container of any kind) or wrapped by libarchive's writer in a
 // compressed file, a zip, a tar (plain or compressed) or a 7z archive, beside a picture and
-// inside a second archive, so that every format's reader is reached through each container. The
-// import either fails with a reason or gives consistent statistics, never anything else.
+// inside a second archive, so that every format's reader is reached through each container; the
+// same byte chooses a lenient or a strict import. The import either fails with a reason or gives
+// consistent statistics, never anything else, and a strict one never skips or stops at damage.
 #include "MemoryFile.h"
 #include "import/Import.h"
 
@@ -96,17 +97,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.Assign(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     ImportOptions options;
     options.MaxExpanded = size_t{64} << 20;
+    options.Strict = data[0] / (kWrappings.size() + 1) % 2 == 1;
+    ImportReport report;
     MemberList members;
     ArticleList articles;
     std::vector<ImportIdentity> identities;
     std::string error;
-    const LogRunResult result =
-        RunImports({file.Path()}, std::nullopt, members, articles, identities, {}, &error, options);
+    const LogRunResult result = RunImports({file.Path()}, std::nullopt, members, articles,
+                                           identities, {}, &error, options, nullptr, &report);
     if (result != LogRunResult::Completed) {
         if (result != LogRunResult::Failed || error.empty() || !members.empty()) {
             std::abort();
         }
         return 0;
+    }
+    if (options.Strict && (report.Skipped() > 0 || !report.Stops.empty())) {
+        std::abort();
     }
     // One identity per member, in member ID order; comments given equal comments received.
     if (identities.size() != members.size()) {

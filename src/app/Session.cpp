@@ -3,8 +3,10 @@
 #include "warrior/ParamFile.h"
 #include "warrior/Params.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace veldramor {
 
@@ -21,6 +23,28 @@ InputKind InputKindOf(std::string_view path) {
     return path.size() >= 4 && path.substr(path.size() - 4) == ".wrp" ? InputKind::ParamFile
                                                                       : InputKind::ForumLog;
 }
+
+namespace {
+
+// Why a path names something that is not read as a file (a FIFO, a device, a socket), or "".
+// Folders are left to the reading, which tells what it makes of them.
+std::string SpecialFileRefusal(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return {};
+    }
+    const char* what = S_ISFIFO(st.st_mode)   ? "a FIFO (named pipe)"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : nullptr;
+    if (what == nullptr) {
+        return {};
+    }
+    return "cannot read " + path + ": it is " + what + ", not a file; choose a file";
+}
+
+} // namespace
 
 Session::Session(std::unique_ptr<IRandomSource> random, uint64_t seed)
     : random_(random ? std::move(random) : std::make_unique<SeededRandom>(seed)) {}
@@ -57,12 +81,20 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
         lastFormat_ = InputFormat::Log;
         return LoadParams(path, why) ? LogRunResult::Completed : LogRunResult::Failed;
     }
+    lastReport_.Clear();
+    if (const std::string refusal = SpecialFileRefusal(path); !refusal.empty()) {
+        if (why) {
+            *why = refusal;
+        }
+        lastFormat_ = inputFormat_.value_or(InputFormat::Log);
+        lastRefused_ = true;
+        return LogRunResult::Failed;
+    }
     if (IsContainer(path) || IsFolder(path)) {
         return RunInputs({path}, hooks, why);
     }
     logFileName_ = path;
     lastRefused_ = false;
-    ClearGroups();
     LogRunResult result = LogRunResult::Failed;
     // Built aside: a run that finds nothing leaves the members on display as they were.
     MemberList members;
@@ -91,13 +123,21 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
         }
         if (format == InputFormat::Log) {
             result = veldramor::RunLog(path, members, articles, hooks, why);
+            if (result == LogRunResult::Completed) {
+                lastReport_.Messages = articles.size();
+            }
         } else {
-            result =
-                RunImport(path, format, members, articles, identities, hooks, why, importOptions_);
+            result = RunImport(path, format, members, articles, identities, hooks, why,
+                               importOptions_, &lastReport_);
         }
         if (result == LogRunResult::Completed && articles.empty()) {
             if (why) {
                 *why = NothingFoundMessage(path, format, detected ? &*detected : nullptr);
+                // What was passed over instead: "; skipped 4 (4 not a post line)".
+                if (lastReport_.Eventful()) {
+                    const std::string summary = ImportReportSummary(lastReport_);
+                    *why += summary.substr(std::min(summary.find(';'), summary.size()));
+                }
             }
             lastRefused_ = true;
             result = LogRunResult::Failed;
@@ -111,6 +151,9 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
     if (result != LogRunResult::Completed) {
         return result;
     }
+    // Warriors refer to members: the groups go with the members they were made of, and only
+    // then.
+    ClearGroups();
     members_.swap(members);
     articles_.swap(articles);
     identities_.swap(identities);
@@ -133,6 +176,7 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
         return RunLog(paths[0], hooks, why);
     }
     lastRefused_ = false;
+    lastReport_.Clear();
     MemberList members;
     ArticleList articles;
     std::vector<ImportIdentity> identities;
@@ -140,7 +184,7 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
     LogRunResult result = LogRunResult::Failed;
     try {
         result = RunImports(paths, inputFormat_, members, articles, identities, hooks, why,
-                            importOptions_, &summary);
+                            importOptions_, &summary, &lastReport_);
     } catch (const std::exception& e) {
         if (why) {
             *why = e.what();
@@ -162,6 +206,11 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
                         (summary.PassedOverCount == 1 ? " file" : " files") +
                         " passed over as no discussion)";
             }
+            // What was skipped instead: "; skipped 4 (4 without a sender)".
+            if (lastReport_.Eventful()) {
+                const std::string skipped = ImportReportSummary(lastReport_);
+                *why += skipped.substr(std::min(skipped.find(';'), skipped.size()));
+            }
         }
         lastRefused_ = true;
         result = LogRunResult::Failed;
@@ -182,14 +231,18 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
 
 bool Session::LoadParams(const std::string& path, std::string* why) {
     paramFileName_ = path;
-    ClearGroups();
     try {
-        const bool ok = LoadParamFile(path, members_, why);
-        if (ok) {
-            identities_.clear();
-            summary_ = {};
+        // Read aside: a file that fails leaves the members and the groups made of them.
+        MemberList loaded;
+        if (!LoadParamFile(path, loaded, why)) {
+            return false;
         }
-        return ok;
+        ClearGroups();
+        members_.swap(loaded);
+        identities_.clear();
+        summary_ = {};
+        lastReport_.Clear();
+        return true;
     } catch (const std::exception& e) {
         if (why) {
             *why = e.what();

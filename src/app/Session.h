@@ -56,9 +56,10 @@ public:
     OpenResult Open(const std::string& path, const LogRunHooks& hooks = {},
                     std::string* why = nullptr);
     // Runs a forum log or imports another format (its content decides, unless an input format
-    // is set), then derives the parameters. Both groups are emptied first; only a completed run
-    // replaces the members and articles, and it marks the parameters unsaved. A run that finds
-    // not one message or article fails (NothingFoundMessage), as does UTF-16 text. A battle
+    // is set), then derives the parameters. Only a completed run replaces the members and
+    // articles, empties both groups and marks the parameters unsaved; a failed or refused one
+    // keeps all three. A run that finds not one message or article fails (NothingFoundMessage),
+    // as do UTF-16 text and a FIFO, device or socket (all refusals, LastRunRefused). A battle
     // parameter file (by its name, whatever the input format set) is loaded as LoadParams does
     // instead, so that a later save writes its members; the log file name and the unsaved mark
     // stay.
@@ -87,11 +88,20 @@ public:
     // Whether the last run failed because its file holds not one message or article, or is
     // UTF-16 text: a refusal to show even where a forum log's failures pass silently.
     bool LastRunRefused() const { return lastRefused_; }
+    // What the last run read, skipped and read by a fallback (ImportReport), whatever its end;
+    // for a forum log run only the number of articles. ImportOptions::Strict in the import
+    // options set makes the first issue fail the run instead.
+    const ImportReport& LastReport() const { return lastReport_; }
+    // Its one-line summary, "read 12,345 messages; skipped 3 (2 without a sender, 1 without an
+    // id); 5 senders taken from the separator line"; LastReport().Eventful() tells whether
+    // anything was skipped or read another way.
+    std::string LastReportSummary() const { return ImportReportSummary(lastReport_); }
     // The source identities of the last completed import and their members, in member ID
     // order; empty after a forum log run or a loaded parameter file.
     const std::vector<ImportIdentity>& Identities() const { return identities_; }
-    // Loads a battle parameter file. Both groups are emptied first; on failure the members stay
-    // as they were. Loading does not change whether the parameters are unsaved.
+    // Loads a battle parameter file. On success both groups are emptied; on failure the members
+    // and the groups stay as they were. Loading does not change whether the parameters are
+    // unsaved.
     bool LoadParams(const std::string& path, std::string* why = nullptr);
     // Saves the members' statistics; a successful save clears the unsaved mark.
     bool SaveParams(const std::string& path, std::string* why = nullptr);
@@ -118,6 +128,7 @@ private:
     std::optional<InputFormat> inputFormat_;
     ImportOptions importOptions_;
     InputFormat lastFormat_ = InputFormat::Log;
+    ImportReport lastReport_;
     bool lastRefused_ = false;
     bool prmUnsaved_ = false;
     std::string logFileName_;

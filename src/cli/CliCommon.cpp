@@ -141,6 +141,7 @@ private:
 std::optional<InputFormat> inputFormat;
 ImportOptions importOptions;
 std::string inputOptionsGiven;
+std::string reportFile;
 
 bool IsFolderPath(const std::string& path) {
     std::error_code ec;
@@ -170,6 +171,10 @@ void SetImportOptions(const ImportOptions& options) {
 
 void SetMaxExpanded(uint64_t bytes) {
     importOptions.MaxExpanded = bytes;
+}
+
+void SetReportFile(std::string path) {
+    reportFile = std::move(path);
 }
 
 std::string CsvColumnsRefusal(std::string_view columns) {
@@ -225,6 +230,13 @@ int OpenInput(const std::vector<std::string>& files, Session& session, std::stri
             return kExitUsage;
         }
     }
+    for (const std::string& file : files) {
+        if (!reportFile.empty() && SameFile(reportFile, file)) {
+            err << "veldramor-cli " << command << ": --report " << reportFile
+                << " is the same file as the input " << file << ": it would be overwritten\n";
+            return kExitUsage;
+        }
+    }
     return LoadInput(files, session, err) ? kExitOk : kExitError;
 }
 
@@ -243,17 +255,37 @@ bool LoadInput(const std::vector<std::string>& files, Session& session, std::ost
             result.Ok = result.Run == LogRunResult::Completed;
         }
     }
-    const ImportSummary& summary = session.LastImportSummary();
-    if (result.Ok && summary.PassedOverCount > 0) {
-        // Pictures, attachments and side files of an export: named, so that none goes unseen.
-        constexpr size_t kNamed = 5;
-        const std::vector<std::string>& passed = summary.PassedOver;
-        err << "veldramor-cli: passed over " << summary.PassedOverCount
-            << (summary.PassedOverCount == 1 ? " file" : " files") << " holding no discussion: ";
-        for (size_t i = 0; i < std::min(passed.size(), kNamed); ++i) {
-            err << (i > 0 ? ", " : "") << passed[i];
+    if (result.Kind != InputKind::ParamFile) {
+        // One line when anything was skipped, read another way or passed over (pictures,
+        // attachments and side files of an export are named there, so that none goes unseen);
+        // the whole report on request, however the run ended.
+        const ImportSummary& summary = session.LastImportSummary();
+        const bool passedOver = summary.PassedOverCount > 0;
+        if (result.Ok && (session.LastReport().Eventful() || passedOver)) {
+            err << "veldramor-cli: "
+                << (files.size() == 1 ? file : std::to_string(files.size()) + " inputs") << ": "
+                << session.LastReportSummary();
+            if (passedOver) {
+                constexpr size_t kNamed = 5;
+                const std::vector<std::string>& passed = summary.PassedOver;
+                err << "; passed over " << summary.PassedOverCount
+                    << (summary.PassedOverCount == 1 ? " file" : " files")
+                    << " holding no discussion: ";
+                for (size_t i = 0; i < std::min(passed.size(), kNamed); ++i) {
+                    err << (i > 0 ? ", " : "") << passed[i];
+                }
+                err << (summary.PassedOverCount > kNamed ? ", ..." : "");
+            }
+            err << "\n";
         }
-        err << (summary.PassedOverCount > kNamed ? ", ...\n" : "\n");
+        if (!reportFile.empty()) {
+            if (const int error = SaveFile(reportFile, ImportReportJson(session.LastReport()));
+                error != 0) {
+                err << "veldramor-cli: cannot write the report " << reportFile << ": "
+                    << SaveErrorText(reportFile, error) << "\n";
+                return false;
+            }
+        }
     }
     if (result.Ok) {
         return true;

@@ -87,10 +87,14 @@ bool LoadInput(const std::vector<std::string>& files, Session& session, std::ost
 // The format every later run of LoadInput reads its input in (--input-format); none
 // lets the content decide.
 void SetInputFormatOverride(std::optional<InputFormat> format);
-// The CSV column override of every later import (--csv-columns).
+// The CSV column override and strictness of every later import (--csv-columns, --strict).
 void SetImportOptions(const ImportOptions& options);
 // The bound on the expanded size of compressed inputs of every later import (--max-expanded).
 void SetMaxExpanded(uint64_t bytes);
+// The file every later LoadInput of an input other than a battle parameter file writes its
+// import report to as JSON (--report), or "" for none. A summary line goes to err whenever the
+// import skipped a message or read one by a fallback.
+void SetReportFile(std::string path);
 
 // Why a --csv-columns value cannot be taken, or "": an item that is not ROLE=COLUMN with a known
 // role, a role given twice, or both body and size naming a column.

@@ -33,7 +33,8 @@ const char* const kHelp =
     "                           parameter file OUT; from a battle parameter file, OUT gets the\n"
     "                           same members (the same bytes for a file this program wrote)\n"
     "  battle FILE... --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE]\n"
-    "         [--max-turns N] [--sjis] [--format F] [--timeline OUT.csv] [--html OUT.html]\n"
+    "         [--max-turns N] [--lang ja|en] [--sjis] [--format F] [--timeline OUT.csv]\n"
+    "         [--html OUT.html]\n"
     "                           run one battle and print its message lines and battle tables\n"
     "  graph FILE... [--min-comments N] [--top N] [--format dot|svg|png] [-o OUT]\n"
     "                           the reply graph of the members as DOT, SVG or PNG\n"
@@ -41,29 +42,38 @@ const char* const kHelp =
     "                           for an imported FILE: source identity, member ID and handle of\n"
     "                           every member, in member ID order\n"
     "  tournament FILE... --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
-    "         [--max-turns N] [--format tsv|csv|json] [--sjis]\n"
+    "         [--max-turns N] [--lang ja|en] [--format tsv|csv|json] [--sjis]\n"
     "                           run N battles on worker threads and print the win rates\n"
     "\n"
-    "  --input-format log|mbox|chat|dat|csv   read FILE in that format whatever its content\n"
-    "                           (once; not for a FILE ending in .wrp)\n"
+    "  --input-format log|mbox|pipermail|chat|dat|csv   read FILE in that format whatever its\n"
+    "                           content (once; not for a FILE ending in .wrp)\n"
     "  --max-expanded BYTES     the most bytes the compressed files and archives of one run\n"
     "                           may grow by when expanded, all together (default 17179869184,\n"
     "                           16 GiB); a compression bomb stops there with an error (once)\n"
+    "  --strict                 fail an import at its first message that cannot be read whole,\n"
+    "                           with the reason, and at a damaged compressed file or archive\n"
+    "                           (see \"damaged messages\" below)\n"
+    "  --report FILE            write the import's report as JSON to FILE: the counts by reason\n"
+    "                           and the first 100 cases with file, message number and byte\n"
+    "                           offset (also when the import fails)\n"
     "\n"
     "several inputs: FILE... may name several files and folders. All their messages form one\n"
     "discussion, read in the order given: a reply in one file to a message in another finds\n"
     "it, and authors get their member IDs in order of first appearance, as if the files were\n"
     "one. A folder is read in the order of its names, its folders in their place in that order.\n"
-    "Formats may be mixed; mail archives, chat exports and CSV files name message IDs per\n"
-    "format, and each thread file numbers its own posts. Compressed files (.gz, .bz2, .xz,\n"
-    ".zst) and archives (.zip, .tar with or without those, .7z), also inside each other, are\n"
-    "read as a stream, never unpacked to disk; their members count as inputs in the archive's\n"
-    "order. The content decides, never the name. Files in folders and members of archives\n"
-    "whose content is no discussion (pictures, attachments, side files such as users.json)\n"
-    "are passed over; stderr names them. A forum log is read on its own (its article numbers\n"
-    "are its own): with other inputs, in a folder or in an archive it is refused, as is a\n"
-    "battle parameter file among other inputs. Mail archives in compressed files are read in\n"
-    "stretches of about 8 MiB; another member is held whole while it is read (at most 1 GiB).\n"
+    "Formats may be mixed; mail archives (mbox and pipermail alike), chat exports and CSV files\n"
+    "name message IDs per format, and each thread file numbers its own posts. Compressed files\n"
+    "(.gz, .bz2, .xz, .zst) and archives (.zip, .tar with or without those, .7z), also inside\n"
+    "each other, are read as a stream, never unpacked to disk; their members count as inputs\n"
+    "in the archive's order, named ARCHIVE: MEMBER in the report. The content decides, never\n"
+    "the name. Files in folders and members of archives whose content is no discussion\n"
+    "(pictures, attachments, side files such as users.json) are passed over; the summary line\n"
+    "on stderr names them. A forum log is read on its own (its article numbers are its own):\n"
+    "with other inputs, in a folder or in an archive it is refused, as is a battle parameter\n"
+    "file among other inputs. Mail archives in compressed files are read in stretches of about\n"
+    "8 MiB; another member is held whole while it is read (at most 1 GiB). A damaged or cut\n"
+    "off compressed file or archive ends the reading of that container there, keeping what was\n"
+    "read before the damage and reporting it (with --strict the import fails instead).\n"
     "\n"
     "inputs (other than forum logs): every message becomes an article of its author; a message\n"
     "that answers another is a comment on it, one whose parent is not in the file a comment with\n"
@@ -77,6 +87,11 @@ const char* const kHelp =
     "          From: =?UTF-8?B?5L2Q6Jek?= <a@example.org>\n"
     "          Message-ID: <2@example.org>\n"
     "          In-Reply-To: <1@example.org>\n"
+    "  pipermail  Mailman 2 monthly text archive (YYYY-Month.txt), read as mbox; its addresses\n"
+    "        are written \"user at example.org\" on the separator line and in From: and are\n"
+    "        read as user@example.org, so a person is the same identity as in a plain mbox.\n"
+    "          From ann at example.org  Mon Jan  1 00:00:00 2024\n"
+    "          From: ann at example.org (Ann Lee)\n"
     "  chat  JSON export: {\"messages\": [{\"id\", \"content\", \"author\": {\"id\", \"name\",\n"
     "        \"nickname\"}, \"reference\": {\"messageId\"}}, ...]}; handle: nickname, else name.\n"
     "          {\"messages\":[{\"id\":\"2\",\"content\":\"hi\",\"author\":{\"id\":\"7\",\n"
@@ -100,7 +115,19 @@ const char* const kHelp =
     "        ROLE= with no column gives the role to no column. Given once, each role once, not\n"
     "        a column for both body and size, only with --input-format csv if any\n"
     "A message naming itself as its parent is a comment with no target; a message ID used twice\n"
-    "keeps its first message as the one replies go to (in CSV files it is an error).\n"
+    "keeps its first message as the one replies go to (in CSV files the later row is skipped).\n"
+    "\n"
+    "damaged messages: an import reads every message it can. A mail without a usable From:\n"
+    "takes its sender from Sender:, else Reply-To:, else the envelope sender of its \"From \"\n"
+    "line (case-folded); a name with a malformed encoded word keeps its raw text, one in an\n"
+    "unknown charset is read as Latin-1. A message still lacking what its format needs (a\n"
+    "sender, an id, a row's fields) is skipped; damage that leaves the rest unreadable (a JSON\n"
+    "syntax error, an unclosed CSV quote) ends the reading there, keeping what was read. When\n"
+    "anything was skipped or fallen back on, one line on stderr says so, for example\n"
+    "  veldramor-cli: list.mbox: read 12,345 messages; skipped 3 (2 without a sender, 1 too\n"
+    "  large); 5 senders taken from the separator line\n"
+    "--strict instead fails at the first such message, as earlier versions did. A run that\n"
+    "finds no message at all is refused: \"no messages found in FILE (read as FORMAT)\", exit 1.\n"
     "\n"
     "Output is UTF-8 (Shift-JIS text decoded as CP932); with --sjis every text is written as\n"
     "Shift-JIS bytes. Columns are separated by one TAB, lines end with LF, numbers use \".\".\n"
@@ -208,7 +235,31 @@ int Run(std::vector<std::string> args) {
     if (const int rc = TakeMaxExpanded(args); rc != kExitOk) {
         return rc;
     }
+    std::optional<std::string> report;
+    bool strict = false;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--strict" || args[i] == "--report") {
+            const bool isStrict = args[i] == "--strict";
+            if (isStrict ? strict : report.has_value()) {
+                std::cerr << "veldramor-cli: " << args[i] << " given twice\n";
+                return kExitUsage;
+            }
+            if (isStrict) {
+                strict = true;
+                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                if (i + 1 >= args.size() || args[i + 1].empty()) {
+                    std::cerr << "veldramor-cli: --report takes a FILE to write the import "
+                                 "report to\n";
+                    return kExitUsage;
+                }
+                report = args[i + 1];
+                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                           args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            }
+            --i;
+            continue;
+        }
         const bool isColumns = args[i] == "--csv-columns";
         if (!isColumns && args[i] != "--input-format") {
             continue;
@@ -231,7 +282,8 @@ int Run(std::vector<std::string> args) {
             format =
                 i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
             if (!format) {
-                std::cerr << "veldramor-cli: --input-format takes log, mbox, chat, dat or csv\n";
+                std::cerr << "veldramor-cli: --input-format takes log, mbox, pipermail, chat, dat "
+                             "or csv\n";
                 return kExitUsage;
             }
         }
@@ -244,14 +296,23 @@ int Run(std::vector<std::string> args) {
                   << veldramor::InputFormatName(*format) << "\n";
         return kExitUsage;
     }
+    veldramor::ImportOptions options;
+    options.Strict = strict;
     if (columns) {
-        SetImportOptions({*columns});
+        options.CsvColumns = *columns;
         // Column roles are given for a CSV file.
         format = veldramor::InputFormat::Csv;
+    }
+    SetImportOptions(options);
+    if (report) {
+        SetReportFile(*report);
     }
     if (format) {
         SetInputFormatOverride(format);
         SetInputOptionsGiven(columns ? "--csv-columns" : "--input-format");
+    } else if (strict || report) {
+        // Neither applies to a battle parameter file, which is not imported.
+        SetInputOptionsGiven(strict ? "--strict" : "--report");
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {

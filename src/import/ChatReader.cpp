@@ -151,12 +151,15 @@ FirstFields(simdjson::dom::object object, const std::array<std::string_view, N>&
     return values;
 }
 
-// Hands one parsed message object to the sink.
-template <typename Out> void TakeElement(simdjson::dom::element doc, size_t index, Out& sink) {
+// Hands one parsed message object, which starts at offset in the file, to the sink; one without
+// an id or an author is skipped (noted).
+template <typename Out>
+void TakeElement(simdjson::dom::element doc, size_t index, uint64_t offset, Out& sink) {
     const Place where = Where(index);
     simdjson::dom::object message;
     if (doc.get(message)) {
-        throw ImportError(where + ": not an object");
+        NoteIssue(sink, ImportIssue::NotAnObject, where, offset, "not an object");
+        return;
     }
     static constexpr std::array<std::string_view, 4> kMessage{"id", "content", "author",
                                                               "reference"};
@@ -208,10 +211,12 @@ template <typename Out> void TakeElement(simdjson::dom::element doc, size_t inde
                 break;
             }
         }
-        throw ImportError(where + ": " + why);
+        NoteIssue(sink, ImportIssue::NoId, where, offset, why);
+        return;
     }
     if (author.empty()) {
-        throw ImportError(where + ": the message has no author id");
+        NoteIssue(sink, ImportIssue::NoSender, where, offset, "the message has no author id");
+        return;
     }
     m.Key = key;
     m.Author = author;
@@ -222,17 +227,21 @@ template <typename Out> void TakeElement(simdjson::dom::element doc, size_t inde
 }
 
 // Parses one message object; the parser picks the fastest implementation the processor runs.
+// One that is not valid JSON is skipped (noted).
+template <typename Out>
 void TakeItem(simdjson::dom::parser& parser, std::vector<char>& buf, std::string_view item,
-              size_t index, MessageSink& sink) {
+              size_t index, uint64_t offset, Out& sink) {
     if (buf.size() < item.size() + simdjson::SIMDJSON_PADDING) {
         buf.resize(item.size() + simdjson::SIMDJSON_PADDING);
     }
     std::memcpy(buf.data(), item.data(), item.size());
     simdjson::dom::element doc;
     if (const auto error = parser.parse(buf.data(), item.size(), false).get(doc)) {
-        throw ImportError(Where(index) + ": " + simdjson::error_message(error));
+        NoteIssue(sink, ImportIssue::NotAnObject, Where(index), offset,
+                  simdjson::error_message(error));
+        return;
     }
-    TakeElement(doc, index, sink);
+    TakeElement(doc, index, offset, sink);
 }
 
 // Messages cut out by the scanner and not yet parsed. They are parsed together as one array,
@@ -251,6 +260,9 @@ public:
         items_.push_back({start, end});
         ++index_;
     }
+    // An item passed over without a parse (noted by the caller after a flush): it keeps its
+    // number.
+    void Pass() { ++index_; }
     bool Full() const {
         return !items_.empty() && items_.back().end - items_.front().start >= kBytes;
     }
@@ -274,7 +286,7 @@ public:
         bool go = true;
         if (parsed) {
             for (const simdjson::dom::element doc : all) {
-                TakeElement(doc, first_ + k, sink_);
+                TakeElement(doc, first_ + k, bom_ + items_[k].start, sink_);
                 if (!Next(items_[k++].end)) {
                     go = false;
                     break;
@@ -283,7 +295,7 @@ public:
         } else {
             for (const Item& item : items_) {
                 TakeItem(parser_, buf_, text_.substr(item.start, item.end - item.start),
-                         first_ + k++, sink_);
+                         first_ + k++, bom_ + item.start, sink_);
                 if (!Next(item.end)) {
                     go = false;
                     break;
@@ -314,27 +326,45 @@ private:
 };
 
 // Reads the items of the "messages" array from the scanner's place (at an item, after the '[' or
-// a ','), the first being number index + 1, up to the end of the array.
-void ReadItems(MappedFile& file, MessageSink& sink, Scanner& s, std::string_view text, size_t bom,
+// a ','), the first being number index + 1, up to the end of the array. Returns false when
+// damage stopped the reading (noted) before the end of the array.
+bool ReadItems(MappedFile& file, MessageSink& sink, Scanner& s, std::string_view text, size_t bom,
                size_t index) {
     Batch batch(text, bom, file, sink, index);
+    size_t at = s.pos;
     try {
         while (true) {
             ++index;
             const Place where = Where(index);
             s.SkipSpace();
-            if (s.AtEnd() || s.Peek() != '{') {
-                throw ImportError(where +
-                                  (s.AtEnd() ? ": the file ends before it" : ": not an object"));
+            at = s.pos;
+            if (s.AtEnd()) {
+                throw ImportError(where + ": the file ends before it");
             }
             const size_t start = s.pos;
-            s.SkipValue(2, where);
-            if (s.pos - start > kMaxItem) {
-                throw ImportError(where + ": larger than 32 MiB");
+            if (s.Peek() != '{') {
+                // Not an object: passed over (or, strict, the import fails), noted after the
+                // items before it.
+                if (!batch.Flush()) {
+                    return true;
+                }
+                sink.Note(ImportIssue::NotAnObject, where, bom + start, "not an object");
+                s.SkipValue(2, where);
+                batch.Pass();
+            } else {
+                s.SkipValue(2, where);
+                if (s.pos - start > kMaxItem) {
+                    if (!batch.Flush()) {
+                        return true;
+                    }
+                    sink.Note(ImportIssue::TooLarge, where, bom + start, "larger than 32 MiB");
+                    batch.Pass();
+                } else {
+                    batch.Push(start, s.pos);
+                }
             }
-            batch.Push(start, s.pos);
             if (batch.Full() && !batch.Flush()) {
-                return;
+                return true;
             }
             s.SkipSpace();
             if (s.AtEnd()) {
@@ -342,18 +372,22 @@ void ReadItems(MappedFile& file, MessageSink& sink, Scanner& s, std::string_view
             }
             if (s.Peek() == ']') {
                 batch.Flush();
-                return;
+                return true;
             }
             if (s.Peek() != ',') {
                 throw ImportError(where + ": ',' or ']' expected after it");
             }
             ++s.pos;
         }
-    } catch (const ImportError&) {
+    } catch (const ImportError& e) {
         // A message before the one the scanner stopped at may be at fault first.
-        if (batch.Flush()) {
+        if (!batch.Flush()) {
+            return true;
+        }
+        if (!sink.Stop(Where(index), bom + at, e.what())) {
             throw;
         }
+        return false;
     }
 }
 
@@ -432,12 +466,40 @@ public:
         }
         size_t index = 0;
         for (const simdjson::dom::element doc : all) {
-            TakeElement(doc, ++index, batch);
+            TakeElement(doc, ++index, 0, batch);
+        }
+        if (batch.Noted()) {
+            // Rare: an item was skipped. The piece is read again item by item, which tells
+            // where each starts.
+            batch.Clear();
+            ReadEach(text, piece.begin, end, batch);
         }
         return true;
     }
 
 private:
+    // The items of [begin, end), which reads as an array's items, one at a time.
+    void ReadEach(std::string_view text, size_t begin, size_t end, MessageBatch& batch) {
+        Scanner s(text.substr(0, end));
+        s.pos = begin;
+        size_t index = 0;
+        std::vector<char> one;
+        simdjson::dom::parser parser;
+        while (true) {
+            s.SkipSpace();
+            if (s.AtEnd()) {
+                return;
+            }
+            const size_t start = s.pos;
+            s.SkipValue(2, Where(++index));
+            TakeItem(parser, one, text.substr(start, s.pos - start), index, start, batch);
+            s.SkipSpace();
+            if (s.AtEnd()) {
+                return;
+            }
+            ++s.pos; // the ',' between two items
+        }
+    }
     simdjson::dom::parser parser_;
     std::vector<char> buf_;
 };
@@ -479,6 +541,10 @@ void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
     const size_t bom = all.size() - text.size();
     Scanner s(text);
     const Place top{"the top-level object"};
+    s.SkipSpace();
+    if (s.AtEnd()) {
+        return; // no message at all
+    }
     s.Expect('{', top);
     // Find the "messages" member of the top-level object, skipping the others.
     while (true) {
@@ -505,6 +571,16 @@ void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
         ReadToTheEnd(s, bom);
         return;
     }
+    const auto readToTheEnd = [&] {
+        try {
+            ReadToTheEnd(s, bom);
+        } catch (const ImportError& e) {
+            // The messages have been read: what follows them is reported.
+            if (!sink.Stop(Place{"after the messages"}, bom + s.pos, e.what())) {
+                throw;
+            }
+        }
+    };
     // Pieces (in file offsets) from the first item to guessed item starts; the last piece, whose
     // end is the end of the array, is left to the scanner.
     std::vector<Piece> pieces;
@@ -539,9 +615,8 @@ void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
         // The scanner reads on from the first piece not read.
         s.pos = (done < pieces.size() ? pieces[done].begin : pieces.back().end) - bom;
     }
-    ReadItems(file, sink, s, text, bom, messages);
-    if (!sink.Aborted()) {
-        ReadToTheEnd(s, bom);
+    if (ReadItems(file, sink, s, text, bom, messages) && !sink.Aborted()) {
+        readToTheEnd();
     }
 }
 

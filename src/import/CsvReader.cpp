@@ -384,6 +384,9 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
     size_t pos = 0;
     size_t line = 1;
     std::vector<std::string> header;
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos && !sink.Strict()) {
+        return; // no message at all
+    }
     if (!NextRecord(text, separator, pos, line, header)) {
         throw ImportError("the CSV file is empty: it needs a header row");
     }
@@ -409,29 +412,61 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
     const auto& size = c.of[kSize];
     std::vector<Cell> row;
     std::string idText, authorText, handleText, parentText, sizeText;
+    // After a row passed over: the progress and the abort flag as after a row taken.
+    const auto passed = [&] {
+        file.Release(bom + pos);
+        return sink.Continue(bom + pos);
+    };
     while (true) {
         const size_t rowLine = line;
         const size_t start = pos;
-        if (!NextRecord(text, separator, pos, line, row)) {
-            break;
+        const Place where{"line", rowLine};
+        try {
+            if (!NextRecord(text, separator, pos, line, row)) {
+                break;
+            }
+        } catch (const ImportError& e) {
+            // The records after a broken one cannot be told apart: the reading stops here.
+            if (!sink.Stop(where, bom + start, e.what())) {
+                throw;
+            }
+            return;
         }
         if (!IsValidUtf8(text.substr(start, pos - start))) {
-            throw ImportError(At(rowLine) + ": the CSV file is not UTF-8 text");
+            sink.Note(ImportIssue::NotUtf8, where, bom + start, "the CSV file is not UTF-8 text");
+            if (!passed()) {
+                return;
+            }
+            continue;
         }
         if (row.size() == 1 && row[0].raw.empty()) {
             continue; // a blank line
         }
         if (row.size() != header.size()) {
-            throw ImportError(At(rowLine) + ": " + std::to_string(row.size()) +
-                              " fields, the header has " + std::to_string(header.size()));
+            sink.Note(ImportIssue::FieldCount, where, bom + start,
+                      std::to_string(row.size()) + " fields, the header has " +
+                          std::to_string(header.size()));
+            if (!passed()) {
+                return;
+            }
+            continue;
         }
         Message m;
         m.Key = row[*id].Value(idText);
         if (m.Key.empty()) {
-            throw ImportError(At(rowLine) + ": the id is empty");
+            sink.Note(ImportIssue::NoId, where, bom + start, "the id is empty");
+            if (!passed()) {
+                return;
+            }
+            continue;
         }
         if (sink.HasKey(m.Key)) {
-            throw ImportError(At(rowLine) + ": the id " + std::string(m.Key) + " was used before");
+            sink.Note(ImportIssue::DuplicateId, where, bom + start,
+                      "the id " + std::string(m.Key) + " was used before");
+            if (!passed()) {
+                return;
+            }
+            continue;
         }
         // Rows of deleted accounts have no author: they are one identity of their own, so
         // that replies to them still count.
@@ -446,10 +481,14 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
         if (body) {
             m.Size = row[*body].Size();
         } else if (!ParseSize(row[*size].Value(sizeText), m.Size)) {
-            throw ImportError(At(rowLine) +
-                              ": the size is not a whole number from 0 to 2147483647");
+            sink.Note(ImportIssue::BadSize, where, bom + start,
+                      "the size is not a whole number from 0 to 2147483647");
+            if (!passed()) {
+                return;
+            }
+            continue;
         }
-        sink.Add(m, Place{"line", rowLine});
+        sink.Add(m, where);
         file.Release(bom + pos);
         if (!sink.Continue(bom + pos)) {
             return;

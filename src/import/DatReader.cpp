@@ -199,7 +199,11 @@ void ReadDat(MappedFile& file, MessageSink& sink) {
         // A line feed is looked for only as far as a post may be long.
         const size_t feed = text.substr(pos, kMaxLine + 1).find('\n');
         if (feed == std::string_view::npos && text.size() - pos > kMaxLine) {
-            throw ImportError(where + ": larger than 32 MiB");
+            // Its end is not searched for: the reading stops here.
+            if (!sink.Stop(where, all.size() - text.size() + pos, where + ": larger than 32 MiB")) {
+                throw ImportError(where + ": larger than 32 MiB");
+            }
+            return;
         }
         const size_t end = feed == std::string_view::npos ? text.size() : pos + feed;
         std::string_view raw = text.substr(pos, end - pos);
@@ -233,7 +237,17 @@ void ReadDat(MappedFile& file, MessageSink& sink) {
             f = sep + 2;
         }
         if (fields.size() < 3) {
-            throw ImportError(where + ": not a post line (name<>mail<>date and ID<>body<>title)");
+            // An empty line is no post and no damage (a strict import fails on it, as before).
+            if (!raw.empty() || sink.Strict()) {
+                sink.Note(ImportIssue::NotAPost, where, all.size() - text.size() + pos,
+                          "not a post line (name<>mail<>date and ID<>body<>title)");
+            }
+            pos = end + 1;
+            file.Release(all.size() - text.size() + pos);
+            if (!sink.Continue(all.size() - text.size() + pos)) {
+                return;
+            }
+            continue;
         }
         if (fields.size() == 3) {
             fields.push_back(std::string_view(line).substr(f)); // no title field

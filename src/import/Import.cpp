@@ -26,7 +26,8 @@ namespace veldramor {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kFormatNames{"log", "mbox", "chat", "dat", "csv"};
+constexpr std::array<std::string_view, 6> kFormatNames{"log", "mbox", "chat",
+                                                       "dat", "csv",  "pipermail"};
 constexpr size_t kHeadBytes = size_t{64} << 10;
 constexpr size_t kMaxLineBytes = size_t{32} << 20; // how far detection reads for a first line
 constexpr size_t kHandleBytes = 16;
@@ -89,6 +90,10 @@ void Read(InputFormat format, import::MappedFile& file, import::MessageSink& sin
     switch (format) {
     case InputFormat::Mbox:
         import::ReadMbox(file, sink, import::ReaderThreads(options.Threads), options.PieceBytes);
+        break;
+    case InputFormat::Pipermail:
+        import::ReadMbox(file, sink, import::ReaderThreads(options.Threads), options.PieceBytes,
+                         true);
         break;
     case InputFormat::Chat:
         import::ReadChat(file, sink, import::ReaderThreads(options.Threads), options.PieceBytes);
@@ -164,7 +169,8 @@ InputDetection DetectOf(std::string_view head, size_t firstLineSeparators) {
     const size_t first = text.find_first_not_of(" \t\r\n");
     const std::string_view line = text.substr(0, text.find('\n'));
     if (text.substr(0, 5) == "From ") {
-        d.Format = InputFormat::Mbox;
+        // A Mailman 2 archive hides the '@' of its addresses: "From user at example.org  ...".
+        d.Format = import::PipermailSeparator(line) ? InputFormat::Pipermail : InputFormat::Mbox;
     } else if (first != std::string_view::npos && text[first] == '{') {
         d.Format = InputFormat::Chat;
     } else if (std::max(Count(line, "<>"), firstLineSeparators) >= 4) {
@@ -366,15 +372,29 @@ std::string ConvertCharset(std::string_view in, const char* to, const char* from
 
 LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& members,
                        ArticleList& articles, std::vector<ImportIdentity>& identities,
-                       const LogRunHooks& hooks, std::string* error, const ImportOptions& options) {
+                       const LogRunHooks& hooks, std::string* error, const ImportOptions& options,
+                       ImportReport* report) {
     MemberList newMembers;
     ArticleList newArticles;
     std::vector<ImportIdentity> newIdentities;
     LogRunResult result = LogRunResult::Failed;
+    // The report of the run, handed over however it ends.
+    ImportReport noted;
+    struct HandOver {
+        ImportReport& noted;
+        ImportReport* report;
+        ~HandOver() {
+            if (report != nullptr) {
+                *report = std::move(noted);
+            }
+        }
+    } handOver{noted, report};
     try {
         import::MappedFile file(path);
         import::MessageSink sink(hooks, file.Text().size());
+        sink.SetReport(&noted, path, options.Strict);
         file.Verified([&] { Read(format, file, sink, options); });
+        noted.Messages += sink.Count();
         if (sink.Aborted()) {
             return LogRunResult::Aborted;
         }
@@ -707,6 +727,35 @@ void MessageSink::SetProgressSpan(uint64_t base, uint64_t span, uint64_t length)
     progressLength_ = length;
 }
 
+void MessageSink::SetReport(ImportReport* report, std::string file, bool strict) {
+    report_ = report;
+    file_ = std::move(file);
+    strict_ = strict;
+    fileFirst_ = count_;
+    offsetBase_ = 0;
+}
+
+void MessageSink::Note(ImportIssue issue, const Place& where, uint64_t offset,
+                       std::string_view why) {
+    if (strict_ && FailsStrict(issue)) {
+        throw ImportError(where + ": " + std::string(why));
+    }
+    if (report_ != nullptr) {
+        report_->Add({issue, file_, where.number, offsetBase_ + offset, std::string(why)});
+    }
+}
+
+bool MessageSink::Stop(const Place& where, uint64_t offset, std::string_view why) {
+    if (strict_ || count_ == fileFirst_) {
+        return false;
+    }
+    if (report_ != nullptr) {
+        report_->Add(
+            {ImportIssue::Damage, file_, where.number, offsetBase_ + offset, std::string(why)});
+    }
+    return true;
+}
+
 void MessageSink::Add(const Message& m, const Place& where) {
     const std::string_view key = Scoped(m.Key, scopedKey_);
     const std::string_view parent = m.HasParent ? Scoped(m.Parent, scopedParent_) : m.Parent;
@@ -715,6 +764,20 @@ void MessageSink::Add(const Message& m, const Place& where) {
 }
 
 void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first) {
+    // What the piece's reading skipped or read another way, before its messages: the report
+    // keeps the first cases in file order.
+    if (batch.noted_ && report_ != nullptr) {
+        for (size_t i = 0; i < kImportIssueCount; ++i) {
+            report_->Counts[i] += batch.noteCounts_[i];
+        }
+        for (const MessageBatch::NoteEntry& n : batch.notes_) {
+            if (report_->Cases.size() >= ImportReport::kMaxCases) {
+                break;
+            }
+            report_->Cases.push_back(
+                {n.issue, file_, first + n.index - 1, offsetBase_ + n.offset, n.why});
+        }
+    }
     // The batch's authors in their order of appearance there, which keeps the order of first
     // appearance of the whole file.
     std::vector<int32_t> author(batch.authors_.Size());
@@ -842,6 +905,25 @@ void MessageBatch::Clear() {
     entries_.clear();
     authors_ = AuthorTable();
     serial_ = ++batchSerials;
+    if (noted_) {
+        notes_.clear();
+        noteCounts_.fill(0);
+        skipped_ = 0;
+        noted_ = false;
+        failsStrict_ = false;
+    }
+}
+
+void MessageBatch::Note(ImportIssue issue, size_t index, uint64_t offset, std::string_view why) {
+    noted_ = true;
+    failsStrict_ = failsStrict_ || ::veldramor::FailsStrict(issue);
+    ++noteCounts_[static_cast<size_t>(issue)];
+    if (KindOf(issue) == ImportIssueKind::Skip) {
+        ++skipped_;
+    }
+    if (notes_.size() < ImportReport::kMaxCases) {
+        notes_.push_back({issue, index, offset, std::string(why)});
+    }
 }
 
 void MessageBatch::Add(const Message& m, const Place& /*where*/) {
@@ -964,8 +1046,13 @@ size_t ReadPieces(const std::vector<Piece>& pieces, int threads,
             }
             batch = std::move(batches[k]);
         }
+        // A strict import fails at the first issue: the caller reads the piece again itself,
+        // which names the message.
+        if (sink.Strict() && batch->FailsStrict()) {
+            return k;
+        }
         sink.Add(*batch, unit, messages + 1);
-        messages += batch->Count();
+        messages += batch->Seen();
         {
             std::lock_guard lock(mutex);
             taken = k + 1;

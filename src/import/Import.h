@@ -2,6 +2,7 @@
 // each is read into the same member statistics a forum log run produces.
 #pragma once
 
+#include "import/ImportReport.h"
 #include "log/LogRun.h"
 #include "log/Member.h"
 
@@ -14,9 +15,9 @@
 
 namespace veldramor {
 
-enum class InputFormat { Log, Mbox, Chat, Dat, Csv };
+enum class InputFormat { Log, Mbox, Chat, Dat, Csv, Pipermail };
 
-// "log", "mbox", "chat", "dat", "csv".
+// "log", "mbox", "chat", "dat", "csv", "pipermail" (Mailman 2 monthly text archives).
 std::string_view InputFormatName(InputFormat format);
 std::optional<InputFormat> InputFormatFromName(std::string_view name);
 
@@ -115,15 +116,22 @@ struct ImportOptions {
     // all together (beyond the bytes of the files themselves): a compression bomb stops there
     // with an error.
     uint64_t MaxExpanded = kDefaultMaxExpanded;
+    // Today's strict reading: the first message that cannot be read whole, or a sender that is
+    // not in From:, fails the whole import with its reason. Otherwise (the default) such a
+    // message is skipped or read by a fallback, damage ends the reading keeping what was read
+    // before it, and the report tells each.
+    bool Strict = false;
 };
 
 // Runs an import of one file in a format other than the forum log into lists built aside, with
 // the hooks of the log run: pass 1 reads the file, pass 2 counts. Only a completed run replaces
 // members, articles and identities (in member ID order). error receives a reason on failure.
+// report, when given, receives what was skipped or read by a fallback (whatever the end of the
+// run). Damage before the first message fails the import with its reason, as in strict mode.
 LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& members,
                        ArticleList& articles, std::vector<ImportIdentity>& identities,
                        const LogRunHooks& hooks, std::string* error = nullptr,
-                       const ImportOptions& options = {});
+                       const ImportOptions& options = {}, ImportReport* report = nullptr);
 
 // Whether a file (or the first bytes of one) is a compressed file or an archive that the import
 // reads through: gzip, bzip2, xz or zstd compression, a zip, tar or 7z archive. False for a file
@@ -167,11 +175,16 @@ struct ImportSummary {
 // one among other inputs, inside a folder or an archive is refused, as is a battle parameter
 // file. Mail archives in containers are read in stretches of a few MiB; other formats a member
 // at a time. Only a completed run replaces members, articles and identities; error receives a
-// reason on failure.
+// reason on failure. report receives what the run skipped, read by a fallback and stopped at,
+// however it ends; its cases name each file, and a member of an archive as "ARCHIVE: MEMBER".
+// ImportOptions::Strict applies to every input. Damage in a compressed file or an archive after
+// it gave a message (data that end early or cannot be decompressed) ends the reading of that
+// container there, reported, keeping the messages read before it (the message it cut is not
+// read); a strict import, or one whose container gave no message yet, fails instead.
 LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<InputFormat> format,
                         MemberList& members, ArticleList& articles,
                         std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
                         std::string* error = nullptr, const ImportOptions& options = {},
-                        ImportSummary* summary = nullptr);
+                        ImportSummary* summary = nullptr, ImportReport* report = nullptr);
 
 } // namespace veldramor

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "import/Import.h"
+#include "import/ImportReport.h"
 #include "text/Utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -261,9 +263,23 @@ public:
     // number in the batch it reads.
     uint64_t Serial() const { return serial_; }
     size_t Count() const { return entries_.size(); }
+    // A message skipped or read by a fallback (ImportReport); index counts the messages of the
+    // piece from 1, skipped ones included, offset is the message's start in the file.
+    void Note(ImportIssue issue, size_t index, uint64_t offset, std::string_view why);
+    // The messages the piece went through, skipped ones included.
+    size_t Seen() const { return entries_.size() + skipped_; }
+    // Whether a note fails a strict import; whether there is any note.
+    bool FailsStrict() const { return failsStrict_; }
+    bool Noted() const { return noted_; }
 
 private:
     friend class MessageSink;
+    struct NoteEntry {
+        ImportIssue issue;
+        size_t index;
+        uint64_t offset;
+        std::string why;
+    };
     struct Entry {
         uint64_t keyHash;
         uint64_t parentHash; // computed here, off the thread that takes the batches
@@ -278,6 +294,12 @@ private:
     std::vector<Entry> entries_;
     AuthorTable authors_;
     uint64_t serial_;
+    // Only touched when a message was skipped or read by a fallback.
+    std::vector<NoteEntry> notes_; // the first ImportReport::kMaxCases
+    std::array<uint64_t, kImportIssueCount> noteCounts_{};
+    size_t skipped_ = 0;
+    bool noted_ = false;
+    bool failsStrict_ = false;
 };
 
 // Collects the messages of one import and hands each to the statistics builder as it comes: the
@@ -303,6 +325,21 @@ public:
     // How the offsets that Continue gets map to the progress of the whole run: offset o of a
     // text of the given length stands at base + o * span / length of the run's size.
     void SetProgressSpan(uint64_t base, uint64_t span, uint64_t length);
+
+    // Where skips, fallbacks and damage are counted (may be null), the file they are in, and
+    // whether the import is strict. Called before each file is read.
+    void SetReport(ImportReport* report, std::string file, bool strict);
+    // Where the text read next starts in its file, for the offsets of the report's cases: a
+    // mail archive in a container is read in stretches (0 after SetReport).
+    void SetReportOffset(uint64_t base) { offsetBase_ = base; }
+    bool Strict() const { return strict_; }
+    // A message skipped or read by a fallback: counted in the report; in a strict import an issue
+    // that FailsStrict throws ImportError(where + ": " + why) instead.
+    void Note(ImportIssue issue, const Place& where, uint64_t offset, std::string_view why);
+    // Damage that ends the reading of the file at where: noted, and true, when the reading may
+    // stop there keeping what was read; false when the caller is to fail with the damage instead
+    // (a strict import, or nothing read yet from the file).
+    bool Stop(const Place& where, uint64_t offset, std::string_view why);
 
     // Finishes the statistics: the replies that waited, then the remaining passes of the log run.
     LogRunResult Build(MemberList& members, ArticleList& articles,
@@ -348,6 +385,11 @@ private:
     std::string_view Scoped(std::string_view key, std::string& buf) const;
 
     const LogRunHooks& hooks_;
+    ImportReport* report_ = nullptr;
+    std::string file_;
+    bool strict_ = false;
+    size_t fileFirst_ = 0; // count_ when the file's reading started
+    uint64_t offsetBase_ = 0;
     size_t fileSize_;
     std::string space_; // the prefix of the current key space, empty for the first
     std::string scopedKey_, scopedParent_;
@@ -378,6 +420,28 @@ private:
     StatisticsBuilder stats_;
 };
 
+// Notes an issue of the message at where (which starts at offset in the file) in the sink, or in
+// the batch of a piece whose messages where counts from 1.
+template <typename Out>
+void NoteIssue(Out& sink, ImportIssue issue, const Place& where, uint64_t offset,
+               std::string_view why) {
+    if constexpr (std::is_same_v<Out, MessageBatch>) {
+        sink.Note(issue, where.number, offset, why);
+    } else {
+        sink.Note(issue, where, offset, why);
+    }
+}
+
+// Whether a strict import reads into out: a batch never knows (its piece is read again by the
+// sink's reader when it noted an issue that fails a strict import).
+template <typename Out> bool StrictSink(const Out& sink) {
+    if constexpr (std::is_same_v<Out, MessageBatch>) {
+        return false;
+    } else {
+        return sink.Strict();
+    }
+}
+
 // A piece of a file, [begin, end), that starts where a message starts.
 struct Piece {
     size_t begin;
@@ -402,11 +466,17 @@ int ReaderThreads(int asked);
 // naming the message or line at fault, and return early when the sink reports an abort.
 // The mail and chat readers read pieces of pieceBytes on that many threads; with one thread, or
 // a file of one piece, they read it as one.
-void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes);
 // Where the last message of a stretch of a mail archive starts: the last "From " line that
 // separates two messages and whose whole line the stretch holds, or npos.
 // Separators before from are not looked for.
 size_t MboxLastSeparator(std::string_view text, size_t from = 0);
+// hiddenAddresses reads a Mailman 2 ("pipermail") text archive, whose addresses are written
+// "user at example.org" on the separator line and in From:.
+void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes,
+              bool hiddenAddresses = false);
+// Whether the first line of a text is the separator line of a pipermail archive: "From ", an
+// address with " at " for its '@', and a date.
+bool PipermailSeparator(std::string_view text);
 void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes);
 void ReadDat(MappedFile& file, MessageSink& sink);
 // columns: the --csv-columns override ("id=COL,author=COL,..."), or empty.

@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace veldramor {
 
@@ -72,6 +75,17 @@ std::string ArchiveError(archive* a, std::string_view what) {
     return std::string(what) + ": " + (text != nullptr ? text : "unknown error");
 }
 
+// Damage met inside a compressed file or an archive once it was open: data that end early or
+// cannot be decompressed. A lenient import keeps what was read before it and stops reading that
+// container there; a strict one fails.
+struct ContainerDamage : ImportError {
+    explicit ContainerDamage(const std::string& what) : ImportError(what) {}
+    std::string Why;    // the reason, without the names before it
+    std::string Member; // the member it hit, as the report names it
+    uint64_t Message = 0;
+    uint64_t Offset = 0;
+};
+
 struct Entry {
     std::string Path;
     bool Named = false; // given as an input, not found in a folder
@@ -82,8 +96,8 @@ struct Entry {
 class InputRun {
 public:
     InputRun(MessageSink& sink, std::optional<InputFormat> format, const ImportOptions& options,
-             ImportSummary& summary)
-        : sink_(sink), format_(format), options_(options), summary_(summary) {}
+             ImportSummary& summary, ImportReport& report)
+        : sink_(sink), format_(format), options_(options), summary_(summary), report_(report) {}
 
     void File(const Entry& e) {
         try {
@@ -94,30 +108,80 @@ public:
         done_ += e.Size;
     }
 
+    class MemberData;
+
+    // What libarchive reads a member that is itself compressed or an archive from: the bytes
+    // read ahead, then the rest of the member.
+    struct NestedSource {
+        MemberData* data;
+        std::string ahead;
+        bool aheadGiven = false;
+        std::string block;
+        // An error met while libarchive read (the bound, damage in a strict import, no memory),
+        // thrown again as it was once libarchive has returned.
+        std::exception_ptr error;
+    };
+
     // The data of an archive's current member, counted against the bound on expanded bytes.
+    // In a lenient import, data that cannot be read end the member there, the damage kept for
+    // TakeDamage; in a strict one they throw. source: what a nested archive reads from, whose
+    // errors (the bound, the damage of a strict import) are thrown again as they were.
     class MemberData {
     public:
-        MemberData(archive* a, InputRun& run) : a_(a), run_(run) {}
+        MemberData(archive* a, InputRun& run, NestedSource* source)
+            : a_(a), run_(run), source_(source) {}
         // Appends up to n bytes to out; 0 at the end of the member.
         size_t ReadInto(std::string& out, size_t n) {
             const size_t at = out.size();
             out.resize(at + n);
-            const size_t got = Read(out.data() + at, n);
+            size_t got = 0;
+            try {
+                got = Read(out.data() + at, n);
+            } catch (...) {
+                out.resize(at);
+                throw;
+            }
             out.resize(at + got);
             return got;
         }
         size_t Read(char* to, size_t n) {
+            if (damage_) {
+                return 0;
+            }
             const la_ssize_t got = archive_read_data(a_, to, n);
             if (got < 0) {
-                throw ImportError(ArchiveError(a_, "cannot read the archive"));
+                run_.Failed(a_, source_);
+                if (run_.options_.Strict) {
+                    throw ImportError(ArchiveError(a_, "cannot read the archive"));
+                }
+                damage_ =
+                    std::make_unique<ContainerDamage>(ArchiveError(a_, "cannot read the archive"));
+                damage_->Why = ArchiveError(a_, "the data are damaged or cut off");
+                damage_->Offset = read_;
+                return 0;
             }
             run_.Expanded(static_cast<uint64_t>(got));
+            read_ += static_cast<uint64_t>(got);
             return static_cast<size_t>(got);
+        }
+        // Whether the member's data ended at damage (in a lenient import).
+        bool Damaged() const { return damage_ != nullptr; }
+        // Throws the damage, naming the member and the message it hit (0: none in particular).
+        // offset: where in the member the text it hit starts (else where the data ended).
+        [[noreturn]] void TakeDamage(const std::string& member, uint64_t message,
+                                     std::optional<uint64_t> offset = std::nullopt) {
+            damage_->Member = member;
+            damage_->Message = message;
+            damage_->Offset = offset.value_or(damage_->Offset);
+            throw ContainerDamage(*damage_);
         }
 
     private:
         archive* a_;
         InputRun& run_;
+        NestedSource* source_;
+        uint64_t read_ = 0;
+        std::unique_ptr<ContainerDamage> damage_;
     };
 
 private:
@@ -131,6 +195,14 @@ private:
                               Bytes(options_.MaxExpanded) +
                               ", the bound on the expanded size of compressed inputs (a "
                               "compression bomb, or a bound set too low); nothing was taken");
+        }
+    }
+
+    // After a failed read of an archive: an error of the data a nested archive reads from is
+    // thrown again as it was.
+    static void Failed(archive* /*a*/, NestedSource* source) {
+        if (source != nullptr && source->error) {
+            std::rethrow_exception(std::exchange(source->error, nullptr));
         }
     }
 
@@ -165,6 +237,7 @@ private:
             throw ImportError(ForumLogRefusal(detection.Recognised));
         }
         EnterSpace(detection.Format);
+        sink_.SetReport(&report_, e.Path, options_.Strict);
         MappedFile file(e.Path);
         sink_.SetProgressSpan(done_, e.Size, file.Text().size());
         file.Verified([&] { import::ReadText(detection.Format, file, sink_, options_); });
@@ -179,10 +252,12 @@ private:
                "inputs nor from a folder or an archive";
     }
 
-    // Mail archives, chat exports and CSV files share one space of message IDs per format; each
-    // thread file numbers its posts in a space of its own.
+    // Mail archives, chat exports and CSV files share one space of message IDs per format (a
+    // pipermail archive is a mail archive); each thread file numbers its posts in a space of its
+    // own.
     void EnterSpace(InputFormat format) {
-        std::string space(InputFormatName(format));
+        std::string space(
+            InputFormatName(format == InputFormat::Pipermail ? InputFormat::Mbox : format));
         if (format == InputFormat::Dat) {
             space += " " + std::to_string(++threadFiles_);
         }
@@ -198,7 +273,21 @@ private:
             throw ImportError(ArchiveError(a.get(), "cannot read the archive"));
         }
         outer_ = a.get();
-        Members(a.get(), path, 1);
+        const size_t first = sink_.Count();
+        try {
+            Members(a.get(), path, 1, nullptr);
+        } catch (const ContainerDamage& damage) {
+            // Damage before the container gave a message is no archive worth keeping a part of.
+            if (sink_.Count() == first) {
+                outer_ = nullptr;
+                throw ImportError(damage.what());
+            }
+            report_.Add({ImportIssue::Damage, damage.Member, damage.Message, damage.Offset,
+                         damage.Why + "; the rest of " + path + " is not read"});
+        } catch (...) {
+            outer_ = nullptr;
+            throw;
+        }
         containersRead_ += OuterPosition();
         outer_ = nullptr;
     }
@@ -210,16 +299,27 @@ private:
                                  : 0;
     }
 
-    void Members(archive* a, const std::string& name, int depth) {
+    void Members(archive* a, const std::string& name, int depth, NestedSource* source) {
         archive_entry* entry = nullptr;
+        bool any = false;
         while (true) {
             const int rc = archive_read_next_header(a, &entry);
             if (rc == ARCHIVE_EOF) {
                 return;
             }
             if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
-                throw ImportError(ArchiveError(a, "cannot read the archive"));
+                Failed(a, source);
+                // Damage between members; a container whose first member cannot be read is
+                // no container this reads.
+                if (options_.Strict || !any) {
+                    throw ImportError(ArchiveError(a, "cannot read the archive"));
+                }
+                ContainerDamage damage(ArchiveError(a, "cannot read the archive"));
+                damage.Why = ArchiveError(a, "the archive is damaged or cut off after a member");
+                damage.Member = name;
+                throw damage;
             }
+            any = true;
             if (sink_.Aborted()) {
                 return;
             }
@@ -244,7 +344,18 @@ private:
                 continue;
             }
             try {
-                Member(a, member, depth);
+                Member(a, member, depth, source);
+            } catch (const ContainerDamage& damage) {
+                if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
+                    throw;
+                }
+                ContainerDamage named(std::string(pathname != nullptr ? pathname : "(no name)") +
+                                      ": " + damage.what());
+                named.Why = damage.Why;
+                named.Member = damage.Member;
+                named.Message = damage.Message;
+                named.Offset = damage.Offset;
+                throw named;
             } catch (const ImportError& error) {
                 if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
                     throw;
@@ -256,19 +367,37 @@ private:
     }
 
     // A member whose first bytes tell a container is read through; one whose content matches no
-    // format is passed over.
-    void Member(archive* a, const std::string& member, int depth) {
-        MemberData data(a, *this);
+    // format is passed over. In a lenient import, a member whose data end at damage gives the
+    // messages read before it, then the damage is thrown (ContainerDamage).
+    void Member(archive* a, const std::string& member, int depth, NestedSource* source) {
+        MemberData data(a, *this, source);
         std::string buffer;
         while (buffer.size() < kHeadBytes &&
                data.ReadInto(buffer, kHeadBytes - buffer.size()) > 0) {
         }
         if (buffer.empty()) {
+            if (data.Damaged()) {
+                data.TakeDamage(member, 0);
+            }
             summary_.AddPassedOver(member);
             return;
         }
         if (IsContainerOf(buffer)) {
-            Nested(data, std::move(buffer), member, depth);
+            try {
+                Nested(data, std::move(buffer), member, depth);
+            } catch (const ContainerDamage&) {
+                throw;
+            } catch (const ImportError&) {
+                // What the nested archive could not make of data cut short: the damage of the
+                // data is the reason.
+                if (data.Damaged()) {
+                    data.TakeDamage(member, 0);
+                }
+                throw;
+            }
+            if (data.Damaged()) {
+                data.TakeDamage(member, 0);
+            }
             return;
         }
         InputDetection detection = DetectInputOf(buffer);
@@ -278,6 +407,9 @@ private:
         // Side files of an export (a list of users, channels) are JSON objects without messages.
         if (!detection.Recognised || (detection.Format == InputFormat::Chat && !format_ &&
                                       buffer.find("\"messages\"") == std::string::npos)) {
+            if (data.Damaged()) {
+                data.TakeDamage(member, 0);
+            }
             summary_.AddPassedOver(member);
             return;
         }
@@ -285,9 +417,12 @@ private:
         if (format == InputFormat::Log) {
             throw ImportError(ForumLogRefusal(true));
         }
-        if (format == InputFormat::Mbox) {
+        // Each member is a file of its own to the report: its cases name it, and damage before
+        // its first message fails rather than stops.
+        sink_.SetReport(&report_, member, options_.Strict);
+        if (format == InputFormat::Mbox || format == InputFormat::Pipermail) {
             EnterSpace(format);
-            StreamMbox(data, buffer);
+            StreamMbox(data, buffer, format, member);
         } else {
             const uint64_t start = OuterPosition();
             while (data.ReadInto(buffer, kBlockBytes) > 0) {
@@ -307,8 +442,23 @@ private:
                 throw ImportError(ForumLogRefusal(true));
             }
             EnterSpace(format);
+            if (data.Damaged() && (format == InputFormat::Csv || format == InputFormat::Dat)) {
+                // The line the damage cut is not read.
+                const size_t feed = buffer.rfind('\n');
+                buffer.resize(feed == std::string::npos ? 0 : feed + 1);
+            }
             MappedFile text(buffer, {});
             sink_.SetProgressSpan(done_ + start, OuterPosition() - start, buffer.size());
+            if (data.Damaged()) {
+                // A text cut short may end in a way its reader cannot take (a JSON export
+                // without its end): the container's damage tells why.
+                try {
+                    import::ReadText(format, text, sink_, options_);
+                } catch (const ImportError&) {
+                }
+                summary_.AddRead(member, format);
+                data.TakeDamage(member, 0);
+            }
             import::ReadText(format, text, sink_, options_);
         }
         summary_.AddRead(member, format);
@@ -316,7 +466,8 @@ private:
 
     // A mail archive in stretches that each start with a message, so that each reads as a mail
     // archive of its own; their origins keep the numbers of lines and messages of the whole.
-    void StreamMbox(MemberData& data, std::string& buffer) {
+    void StreamMbox(MemberData& data, std::string& buffer, InputFormat format,
+                    const std::string& member) {
         MappedFile::Origin origin;
         bool end = false;
         while (!sink_.Aborted()) {
@@ -346,30 +497,30 @@ private:
                     }
                 }
             }
+            if (end && data.Damaged()) {
+                // The message the damage cut is not read: the ones before it are.
+                cut = import::MboxLastSeparator(buffer);
+                cut = cut == std::string_view::npos ? 0 : cut;
+            }
             const std::string_view window(buffer.data(), cut);
             MappedFile text(window, origin);
             sink_.SetProgressSpan(done_ + start, OuterPosition() - start, window.size());
-            const size_t before = sink_.Count();
-            import::ReadText(InputFormat::Mbox, text, sink_, options_);
+            sink_.SetReportOffset(origin.Offset);
+            // Skipped messages have their numbers too.
+            const uint64_t before = sink_.Count() + report_.Skipped();
+            import::ReadText(format, text, sink_, options_);
             origin.Offset += cut;
-            origin.Messages += sink_.Count() - before;
+            origin.Messages += sink_.Count() + report_.Skipped() - before;
             origin.Line += static_cast<size_t>(std::count(window.begin(), window.end(), '\n'));
             buffer.erase(0, cut);
+            if (end && data.Damaged()) {
+                data.TakeDamage(member, origin.Messages + 1, origin.Offset);
+            }
             if (end && buffer.empty()) {
                 return;
             }
         }
     }
-
-    // What libarchive reads a member that is itself compressed or an archive from: the bytes
-    // read ahead, then the rest of the member.
-    struct NestedSource {
-        MemberData* data;
-        std::string ahead;
-        bool aheadGiven = false;
-        std::string block;
-        std::string error; // an ImportError met while libarchive read, thrown again after
-    };
 
     static la_ssize_t NestedRead(archive* a, void* client, const void** buffer) {
         auto* s = static_cast<NestedSource*>(client);
@@ -383,12 +534,10 @@ private:
             const size_t n = s->data->Read(s->block.data(), s->block.size());
             *buffer = s->block.data();
             return static_cast<la_ssize_t>(n);
-        } catch (const ImportError& e) {
-            s->error = e.what();
-        } catch (const std::bad_alloc&) {
-            s->error = "out of memory";
+        } catch (...) {
+            s->error = std::current_exception();
         }
-        archive_set_error(a, EIO, "%s", s->error.c_str());
+        archive_set_error(a, EIO, "the data around it cannot be read");
         return -1;
     }
 
@@ -401,13 +550,12 @@ private:
         const int rc = archive_read_open(a.get(), &source, nullptr, NestedRead, nullptr);
         try {
             if (rc != ARCHIVE_OK) {
+                Failed(a.get(), &source);
                 throw ImportError(ArchiveError(a.get(), "cannot read the archive"));
             }
-            Members(a.get(), member, depth + 1);
+            Members(a.get(), member, depth + 1, &source);
         } catch (const ImportError&) {
-            if (!source.error.empty()) {
-                throw ImportError(source.error);
-            }
+            Failed(a.get(), &source);
             throw;
         }
     }
@@ -416,6 +564,7 @@ private:
     std::optional<InputFormat> format_;
     const ImportOptions& options_;
     ImportSummary& summary_;
+    ImportReport& report_;
     uint64_t done_ = 0;           // bytes of the files read so far
     uint64_t expanded_ = 0;       // bytes read out of containers so far
     uint64_t containersRead_ = 0; // bytes of the container files read before the current one
@@ -498,8 +647,20 @@ bool IsContainer(const std::string& path) {
 LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<InputFormat> format,
                         MemberList& members, ArticleList& articles,
                         std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
-                        std::string* error, const ImportOptions& options, ImportSummary* summary) {
+                        std::string* error, const ImportOptions& options, ImportSummary* summary,
+                        ImportReport* report) {
     ImportSummary found;
+    // The report of the run, handed over however it ends.
+    ImportReport noted;
+    struct HandOver {
+        ImportReport& noted;
+        ImportReport* report;
+        ~HandOver() {
+            if (report != nullptr) {
+                *report = std::move(noted);
+            }
+        }
+    } handOver{noted, report};
     MemberList newMembers;
     ArticleList newArticles;
     std::vector<ImportIdentity> newIdentities;
@@ -524,9 +685,10 @@ LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<Inp
             total += e.Size;
         }
         MessageSink sink(hooks, static_cast<size_t>(total));
-        InputRun run(sink, format, options, found);
+        InputRun run(sink, format, options, found, noted);
         for (const Entry& e : files) {
             run.File(e);
+            noted.Messages = sink.Count();
             if (sink.Aborted()) {
                 return LogRunResult::Aborted;
             }

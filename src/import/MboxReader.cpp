@@ -1,7 +1,10 @@
 // Mail archives in the mbox layout: messages separated by "From " lines, with ">From " quoting
 // in the mboxo and mboxrd manners. Each message is parsed by GMime; its From address is the
 // author, its display name the handle, In-Reply-To (else the last References entry) the parent,
-// and its decoded plain-text parts the size.
+// and its decoded plain-text parts the size. Without a usable From address the author comes from
+// Sender:, Reply-To: or the envelope of the "From " line, each noted; a message with none is
+// skipped. Mailman 2 ("pipermail") text archives are read the same way, their addresses written
+// "user at example.org" read as "user@example.org".
 #include "import/ImportSink.h"
 
 #include <gmime/gmime.h>
@@ -9,9 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iconv.h>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -650,10 +656,15 @@ uint64_t TransferDecodedSize(std::string_view body, GMimeContentEncoding encodin
 // Identity and handle of a From field; lists repeat their senders, so each field is parsed once.
 class Senders {
 public:
+    explicit Senders(bool hidden) : hidden_(hidden) {}
     struct Sender {
         std::string field;  // the From field
         std::string author; // empty when the field names no mailbox
         std::string handle;
+        // The name holds an encoded word that is malformed (kept as it stands), or in a
+        // charset not known (read as Latin-1).
+        bool rawWord = false;
+        bool latin1 = false;
         // The author's number in the batch of that serial, so that a batch numbers each
         // sender once.
         uint64_t batch = 0;
@@ -672,8 +683,11 @@ public:
         }
         auto sender = std::make_unique<Sender>();
         sender->field.assign(from);
-        if (InternetAddressList* list =
-                internet_address_list_parse(nullptr, sender->field.c_str())) {
+        std::string parsed = hidden_ ? Dehidden(from) : std::string(from);
+        if (parsed.find("=?") != std::string::npos) {
+            CheckEncodedWords(parsed, *sender);
+        }
+        if (InternetAddressList* list = internet_address_list_parse(nullptr, parsed.c_str())) {
             const int count = internet_address_list_length(list);
             for (int i = 0; i < count && sender->author.empty(); ++i) {
                 InternetAddress* a = internet_address_list_get_address(list, i);
@@ -704,6 +718,62 @@ public:
     }
 
 private:
+    // A pipermail address "user at example.org (Full Name)" as "user@example.org (Full Name)":
+    // the first " at " before a comment or inside the angle brackets.
+    static std::string Dehidden(std::string_view from) {
+        std::string out(from);
+        const size_t open = out.find('<');
+        const size_t begin = open == std::string::npos ? 0 : open;
+        const size_t end = open == std::string::npos ? out.find('(') : out.find('>', open);
+        const size_t at = out.find(" at ", begin);
+        if (at != std::string::npos && (end == std::string::npos || at < end)) {
+            out.replace(at, 4, "@");
+        }
+        return out;
+    }
+    // Looks at the encoded words of a field ("=?charset?B|Q?text?="): one that is malformed is
+    // kept as it stands by GMime, and counted; the charset of one that no converter knows is
+    // replaced by Latin-1, so that its bytes read as Latin-1 rather than as "?".
+    void CheckEncodedWords(std::string& field, Sender& sender) {
+        for (size_t at = field.find("=?"); at != std::string::npos; at = field.find("=?", at)) {
+            const size_t cs = at + 2;
+            const size_t q1 = field.find('?', cs);
+            const bool wellFormed = q1 != std::string::npos && q1 > cs && q1 + 2 < field.size() &&
+                                    std::strchr("BbQq", field[q1 + 1]) != nullptr &&
+                                    field[q1 + 2] == '?' && field.find_first_of(" \t\r\n", cs) > q1;
+            const size_t end = wellFormed ? field.find("?=", q1 + 3) : std::string::npos;
+            if (end == std::string::npos || field.find_first_of(" \t\r\n", q1 + 3) < end) {
+                sender.rawWord = true;
+                at = cs;
+                continue;
+            }
+            std::string charset = field.substr(cs, q1 - cs);
+            charset = charset.substr(0, charset.find('*')); // RFC 2231 language
+            if (!KnownCharset(charset)) {
+                sender.latin1 = true;
+                field.replace(cs, q1 - cs, "iso-8859-1");
+                at = cs + 10 + (end - q1) + 2;
+                continue;
+            }
+            at = end + 2;
+        }
+    }
+    bool KnownCharset(const std::string& charset) {
+        if (const bool* known = charsets_.Find(charset)) {
+            return *known;
+        }
+        // By the system's converter under GMime's name for the charset: GMime's own opening
+        // falls back to the locale's charset for a name it does not know.
+        const iconv_t cd = iconv_open("UTF-8", g_mime_charset_iconv_name(charset.c_str()));
+        const bool known = cd != reinterpret_cast<iconv_t>(-1);
+        if (known) {
+            iconv_close(cd);
+        }
+        if (charsets_.Size() < 256) {
+            charsets_.Insert(charset, known);
+        }
+        return known;
+    }
     // A cheap mark of a field from its length and three of its eight-byte words (the start, the
     // middle and the end before the domain's last bytes), which differ between the senders of a
     // list; fields that share a mark only miss the shortcut.
@@ -728,30 +798,91 @@ private:
     TextMap<std::unique_ptr<Sender>> senders_;
     std::array<Sender*, 1024> recent_{};
     Sender last_;
+    TextMap<bool> charsets_;
+    bool hidden_;
 };
 
-// The size of the decoded plain-text parts of a whole message, through GMime.
-uint64_t DecodedBodySize(std::string_view raw, std::string& buf, const Place& where) {
+// The size of the decoded plain-text parts of a whole message, through GMime; false when GMime
+// reads no message in it.
+bool DecodedBodySize(std::string_view raw, std::string& buf, uint64_t& bytes) {
     Unquote(raw, buf);
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(buf.data(), buf.size()));
     GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.p));
     g_mime_parser_set_format(parser.p, GMIME_FORMAT_MESSAGE);
     GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.p, nullptr));
     if (message.p == nullptr) {
-        throw ImportError(where + ": not a mail message");
+        return false;
     }
     BodySize size;
     g_mime_message_foreach(message.p, CountPart, &size);
-    return size.bytes;
+    bytes = size.bytes;
+    return true;
+}
+
+// The value of the first header field of that name with a value, unfolded; empty when none.
+std::string HeaderField(std::string_view header, const HeaderName& name) {
+    std::string value;
+    bool in = false;
+    size_t pos = 0;
+    while (pos < header.size()) {
+        size_t end = header.find('\n', pos);
+        end = end == std::string_view::npos ? header.size() : end;
+        const std::string_view line = header.substr(pos, end - pos);
+        pos = end + 1;
+        if (in && !line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            value += ' ';
+            value += TrimSpace(line);
+            continue;
+        }
+        if (in && !TrimSpace(value).empty()) {
+            break;
+        }
+        in = false;
+        if (const size_t at = name.ValueAt(line); at != 0) {
+            value.assign(TrimSpace(line.substr(at)));
+            in = true;
+        }
+    }
+    return std::string(TrimSpace(value));
+}
+
+// The envelope sender of the "From " line at text[pos], as a field the senders read; in a
+// pipermail archive "user at example.org" for its three words.
+std::string EnvelopeSender(std::string_view text, size_t pos, bool hidden) {
+    std::string_view line = text.substr(pos + 5, 400);
+    line = line.substr(0, line.find('\n'));
+    std::vector<std::string_view> words;
+    for (size_t at = 0; at < line.size() && words.size() < 3;) {
+        const size_t begin = line.find_first_not_of(" \t\r", at);
+        if (begin == std::string_view::npos) {
+            break;
+        }
+        const size_t end = std::min(line.find_first_of(" \t\r", begin), line.size());
+        words.push_back(line.substr(begin, end - begin));
+        at = end;
+    }
+    // "From  Mon Jan  1 ...": no sender, the date right after "From".
+    static constexpr std::string_view kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    if (words.empty() ||
+        (words.size() >= 2 && words[1].size() == 3 &&
+         std::find(std::begin(kDays), std::end(kDays), words[0]) != std::end(kDays))) {
+        return {};
+    }
+    if (hidden && words.size() == 3 && words[1] == "at") {
+        return std::string(words[0]) + "@" + std::string(words[2]);
+    }
+    return std::string(words[0]);
 }
 
 struct Reader {
+    explicit Reader(bool hiddenAddresses) : senders(hiddenAddresses), hidden(hiddenAddresses) {}
     BodyKinds bodies;
     std::string decoded;
     Senders senders;
     std::string buf;
     Fields fields;
     std::string keyBuf, parentBuf;
+    bool hidden;
     size_t firstLine = 1; // the number of the text's first line in its input
 
     // Reads the message after the "From " line at pos, number index, into the sink; returns
@@ -773,7 +904,8 @@ struct Reader {
         const Span span = ScanMessage(text, pos, fields);
         std::string_view raw = text.substr(span.start, span.next - span.start);
         if (raw.size() > kMaxMessage) {
-            throw ImportError(where + ": larger than 32 MiB");
+            NoteIssue(sink, ImportIssue::TooLarge, where, pos, "larger than 32 MiB");
+            return span.next;
         }
         // The blank line before the next "From " line belongs to the archive, not the message.
         if (!raw.empty() && raw.back() == '\n') {
@@ -784,15 +916,31 @@ struct Reader {
         }
         if (span.headerTooLarge ||
             (span.body == std::string_view::npos && raw.size() > kMaxHeader)) {
-            throw ImportError(where + ": its header is larger than 1 MiB");
+            NoteIssue(sink, ImportIssue::TooLarge, where, pos, "its header is larger than 1 MiB");
+            return span.next;
         }
         std::string_view body;
         if (span.body != std::string_view::npos) {
             body = raw.substr(std::min(span.body - span.start, raw.size()));
         }
-        Senders::Sender& sender = senders.Find(fields.from.Text());
-        if (sender.author.empty()) {
-            throw ImportError(where + ": no From address");
+        Senders::Sender* found = &senders.Find(fields.from.Text());
+        if (found->author.empty()) {
+            found = Fallback(text, pos, span, raw, where, sink);
+            if (found == nullptr) {
+                return span.next;
+            }
+        }
+        Senders::Sender& sender = *found;
+        if (sender.rawWord || sender.latin1) {
+            // A name's decoding, once per message of its sender.
+            if (sender.rawWord) {
+                NoteIssue(sink, ImportIssue::RawEncodedWord, where, pos,
+                          "a malformed encoded word in " + sender.field);
+            }
+            if (sender.latin1) {
+                NoteIssue(sink, ImportIssue::UnknownCharset, where, pos,
+                          "an unknown charset in " + sender.field);
+            }
         }
         const std::string_view key = MessageIdOf(fields.messageId.Text(), false, keyBuf, text);
         std::string_view parent = MessageIdOf(fields.inReplyTo.Text(), false, parentBuf, text);
@@ -818,7 +966,10 @@ struct Reader {
             m.Size = TransferDecodedSize(buf, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE, decoded);
             break;
         case BodyKind::Full:
-            m.Size = DecodedBodySize(raw, buf, where);
+            if (!DecodedBodySize(raw, buf, m.Size)) {
+                NoteIssue(sink, ImportIssue::NotAMessage, where, pos, "not a mail message");
+                return span.next;
+            }
             break;
         }
         if constexpr (std::is_same_v<Out, MessageBatch>) {
@@ -832,12 +983,52 @@ struct Reader {
         }
         return span.next;
     }
+
+    // The sender of a message without a usable From: field: Sender:, Reply-To:, then the
+    // envelope of its "From " line, noted; or null when none names one, the message skipped.
+    template <typename Out>
+    Senders::Sender* Fallback(std::string_view text, size_t pos, const Span& span,
+                              std::string_view raw, const Place& where, Out& sink) {
+        if (StrictSink(sink)) {
+            NoteIssue(sink, ImportIssue::NoSender, where, pos, "no From address");
+        }
+        const std::string_view header =
+            span.body == std::string_view::npos
+                ? raw
+                : raw.substr(0, std::min(span.body - span.start, raw.size()));
+        static constexpr HeaderName kSender("Sender"), kReplyTo("Reply-To");
+        const struct {
+            ImportIssue issue;
+            std::string field;
+            const char* why;
+        } tries[] = {
+            {ImportIssue::SenderField, HeaderField(header, kSender),
+             "no From address: the sender taken from Sender:"},
+            {ImportIssue::ReplyTo, HeaderField(header, kReplyTo),
+             "no From address: the sender taken from Reply-To:"},
+            {ImportIssue::Separator, EnvelopeSender(text, pos, hidden),
+             "no From address: the sender taken from the separator line"},
+        };
+        for (const auto& t : tries) {
+            if (t.field.empty()) {
+                continue;
+            }
+            Senders::Sender& s = senders.Find(t.field);
+            if (!s.author.empty()) {
+                NoteIssue(sink, t.issue, where, pos, t.why);
+                return &s;
+            }
+        }
+        NoteIssue(sink, ImportIssue::NoSender, where, pos,
+                  "no From address, nor Sender:, Reply-To: or a sender on the separator line");
+        return nullptr;
+    }
 };
 
 // Reads the messages from the "From " line at pos to the end, the first being number index + 1.
-void ReadFrom(MappedFile& file, MessageSink& sink, size_t pos, size_t index) {
+void ReadFrom(MappedFile& file, MessageSink& sink, size_t pos, size_t index, bool hidden) {
     const std::string_view text = file.Text();
-    Reader reader;
+    Reader reader(hidden);
     reader.firstLine = file.Start().Line;
     while (pos < text.size()) {
         pos = reader.Take(text, pos, ++index, sink);
@@ -861,10 +1052,14 @@ size_t MboxLastSeparator(std::string_view text, size_t from) {
     return std::string_view::npos;
 }
 
-void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes) {
+void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes,
+              bool hiddenAddresses) {
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
     const std::string_view text = file.Text();
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        return; // no message at all
+    }
     if (text.substr(0, 5) != "From ") {
         throw ImportError("line 1: an mbox file starts with a \"From \" line");
     }
@@ -890,11 +1085,11 @@ void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
         }
     }
     if (pieces.size() < 2) {
-        ReadFrom(file, sink, 0, file.Start().Messages);
+        ReadFrom(file, sink, 0, file.Start().Messages, hiddenAddresses);
         return;
     }
-    auto makeReader = [text, firstLine = file.Start().Line]() -> PieceReader {
-        auto reader = std::make_shared<Reader>();
+    auto makeReader = [text, hiddenAddresses, firstLine = file.Start().Line]() -> PieceReader {
+        auto reader = std::make_shared<Reader>(hiddenAddresses);
         reader->firstLine = firstLine;
         return [text, reader](const Piece& piece, MessageBatch& batch) {
             size_t index = 0;
@@ -908,8 +1103,30 @@ void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
     const size_t done = ReadPieces(pieces, threads, makeReader, file, sink, "message", messages);
     // A piece with an error is read again here, so that the error names its message.
     if (done < pieces.size() && !sink.Aborted()) {
-        ReadFrom(file, sink, pieces[done].begin, messages);
+        ReadFrom(file, sink, pieces[done].begin, messages, hiddenAddresses);
     }
+}
+
+bool PipermailSeparator(std::string_view text) {
+    if (text.substr(0, 5) != "From ") {
+        return false;
+    }
+    std::string_view line = text.substr(5, 400);
+    line = line.substr(0, line.find('\n'));
+    std::vector<std::string_view> words;
+    for (size_t at = 0; at < line.size() && words.size() < 5;) {
+        const size_t begin = line.find_first_not_of(" \t\r", at);
+        if (begin == std::string_view::npos) {
+            break;
+        }
+        const size_t end = std::min(line.find_first_of(" \t\r", begin), line.size());
+        words.push_back(line.substr(begin, end - begin));
+        at = end;
+    }
+    // "user at example.org  Mon Jan  1 00:00:00 2024": a user without '@', "at", a domain, and
+    // the date after them.
+    return words.size() == 5 && words[1] == "at" && words[0].find('@') == std::string_view::npos &&
+           words[2].find('@') == std::string_view::npos;
 }
 
 } // namespace veldramor::import

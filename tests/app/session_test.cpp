@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
 
 using namespace veldramor;
@@ -112,14 +114,22 @@ TEST(Session, ParameterFileRunAsALogLoadsAndSavesItsMembers) {
     EXPECT_EQ(session.Members().size(), 3u);
 }
 
-// Every rebuild of the members empties both groups first, also when it fails; a failed run or
-// load leaves the members as they were.
-TEST(Session, RebuildsEmptyTheGroupsAndFailuresKeepTheMembers) {
+// A rebuild of the members empties both groups, as their warriors were made of the members it
+// replaces; a failed or refused run or load leaves the members and both groups as they were.
+TEST(Session, RebuildsEmptyTheGroupsAndFailuresKeepMembersAndGroups) {
     vdtest::TempDir dir;
     const std::string log = dir.File("forum.log");
     vdtest::WriteFile(log, vdtest::WorkedExampleLog());
     const std::string bad = dir.File("bad.wrp");
     vdtest::WriteFile(bad, "not a parameter file");
+    const std::string empty = dir.File("empty.csv");
+    vdtest::WriteFile(empty, "id,author,body\n");
+    const std::string noArticle = dir.File("notes.txt");
+    vdtest::WriteFile(noArticle, "just some notes\n");
+    Session saver;
+    ASSERT_TRUE(saver.Open(log).Ok);
+    const std::string wrp = dir.File("saved.wrp");
+    ASSERT_TRUE(saver.SaveParams(wrp));
 
     struct Step {
         const char* name;
@@ -128,7 +138,11 @@ TEST(Session, RebuildsEmptyTheGroupsAndFailuresKeepTheMembers) {
     };
     const Step steps[] = {{"missing log", dir.File("missing.log"), false},
                           {"damaged parameter file", bad, false},
-                          {"log", log, true}};
+                          {"refused: no messages", empty, false},
+                          {"refused: a forum log without an article", noArticle, false},
+                          {"refused: a device", "/dev/null", false},
+                          {"log", log, true},
+                          {"parameter file", wrp, true}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         Session session;
@@ -140,12 +154,16 @@ TEST(Session, RebuildsEmptyTheGroupsAndFailuresKeepTheMembers) {
         ASSERT_TRUE(session.RosterReady());
         const Member* before = session.Members()[0].get();
         EXPECT_EQ(session.Open(step.path).Ok, step.ok);
-        EXPECT_TRUE(session.Groups().A().empty());
-        EXPECT_TRUE(session.Groups().B().empty());
-        EXPECT_FALSE(session.RosterReady());
+        EXPECT_EQ(session.Groups().A().empty(), step.ok);
+        EXPECT_EQ(session.Groups().B().empty(), step.ok);
+        EXPECT_EQ(session.RosterReady(), !step.ok);
         ASSERT_EQ(session.Members().size(), 3u);
         if (!step.ok) {
             EXPECT_EQ(session.Members()[0].get(), before);
+            EXPECT_EQ(session.Groups().A().size(), 2u);
+            EXPECT_EQ(session.Groups().B().size(), 1u);
+            // The kept groups still make a battle of the kept members.
+            session.PrepareBattle();
         }
     }
 }
@@ -228,13 +246,18 @@ TEST(Session, ImportsOpenByContentAndSaveLikeALog) {
     }
     EXPECT_EQ(again, table);
 
+    // A strict import of a damaged file fails and keeps everything.
     const std::string bad = dir.File("bad.csv");
     vdtest::WriteFile(bad, "id,author,body\n1,u1,x\n1,u2,y\n");
     std::string why;
+    ImportOptions strict;
+    strict.Strict = true;
+    session.SetImportOptions(strict);
     EXPECT_FALSE(session.Open(bad, {}, &why).Ok);
-    EXPECT_NE(why.find("line 3"), std::string::npos) << why;
+    EXPECT_NE(why.find("line 3: the id 1 was used before"), std::string::npos) << why;
     EXPECT_EQ(session.Members().size(), 3u);
     EXPECT_EQ(session.Identities().size(), 3u);
+    session.SetImportOptions({});
 
     // Forced to read the CSV as a forum log, it holds no article: refused, the import stays.
     session.SetInputFormat(InputFormat::Log);
@@ -362,4 +385,136 @@ TEST(Session, SeveralInputsRunAsOneAndRefusalsKeepEverything) {
     ASSERT_EQ(session.RunLog(dir.File("more"), {}, &why), LogRunResult::Completed) << why;
     EXPECT_EQ(session.Members().size(), 1u);
     EXPECT_TRUE(session.Groups().BattleList[1].empty());
+}
+
+// Leniently (the default), a file with messages that cannot be read whole imports the rest, and
+// the session keeps the report of the run and its summary line; strictly, the first issue fails.
+TEST(Session, KeepsTheReportOfTheLastRun) {
+    vdtest::TempDir dir;
+    const std::string mbox = dir.File("list.mbox");
+    vdtest::WriteFile(mbox, "From ann@x.org Mon Jan  1 00:00:00 2024\nFrom: Ann <ann@x.org>\n"
+                            "Message-ID: <1@x>\n\nhello\n\n"
+                            "From bob@x.org Mon Jan  1 00:00:00 2024\nSubject: no From:\n"
+                            "Message-ID: <2@x>\nIn-Reply-To: <1@x>\n\nyes\n\n"
+                            "From ann@x.org Mon Jan  1 00:00:00 2024\nFrom: Ann <ann@x.org>\n"
+                            "Message-ID: <3@x>\n\nok\n");
+    Session session;
+    std::string why;
+    ASSERT_TRUE(session.Open(mbox, {}, &why).Ok) << why;
+    EXPECT_EQ(session.Members().size(), 2u);
+    EXPECT_TRUE(session.LastReport().Eventful());
+    EXPECT_EQ(session.LastReport().Count(ImportIssue::Separator), 1u);
+    EXPECT_EQ(session.LastReportSummary(),
+              "read 3 messages; 1 sender taken from the separator line");
+
+    ImportOptions strict;
+    strict.Strict = true;
+    session.SetImportOptions(strict);
+    EXPECT_FALSE(session.Open(mbox, {}, &why).Ok);
+    EXPECT_NE(why.find("line 7, message 2: no From address"), std::string::npos) << why;
+    EXPECT_EQ(session.Members().size(), 2u);
+
+    // A forum log run reports its articles, and nothing else.
+    const std::string log = dir.File("forum.log");
+    vdtest::WriteFile(log, vdtest::WorkedExampleLog());
+    ASSERT_TRUE(session.Open(log).Ok);
+    EXPECT_FALSE(session.LastReport().Eventful());
+    EXPECT_GT(session.LastReport().Messages, 0u);
+}
+
+// Over several inputs and in archives, the session keeps the one report of the run: a gzipped
+// mail archive cut off keeps the messages before the cut, reported, unless the import is strict.
+TEST(Session, KeepsTheReportOfARunOverSeveralInputs) {
+    vdtest::TempDir dir;
+    std::string mails;
+    for (int i = 1; i <= 2000; ++i) {
+        mails += "From u" + std::to_string(i % 13) + "@x Mon Jan  1 00:00:00 2024\nFrom: u" +
+                 std::to_string(i % 13) + "@x\nMessage-ID: <" + std::to_string(i) +
+                 "@x>\n\nmessage " + std::to_string(i * 7919 % 104729) + "\n\n";
+    }
+    const std::string whole = dir.File("list.mbox");
+    vdtest::WriteFile(whole, mails);
+    // gzip is part of every Debian system.
+    ASSERT_EQ(std::system(("gzip -k '" + whole + "'").c_str()), 0);
+    const std::string packed = vdtest::ReadFile(whole + ".gz");
+    const std::string cut = dir.File("cut.mbox.gz");
+    vdtest::WriteFile(cut, packed.substr(0, packed.size() / 2));
+    const std::string other = dir.File("other.mbox");
+    vdtest::WriteFile(other, "From ann@x Mon Jan  1 00:00:00 2024\nFrom: ann@x\n\nhi\n\n");
+
+    Session session;
+    std::string why;
+    ASSERT_EQ(session.RunInputs({other, cut}, {}, &why), LogRunResult::Completed) << why;
+    const ImportReport& report = session.LastReport();
+    EXPECT_GT(report.Messages, 1u);
+    EXPECT_LT(report.Messages, 2001u);
+    ASSERT_EQ(report.Stops.size(), 1u);
+    EXPECT_EQ(report.Stops[0].File, cut);
+    EXPECT_EQ(report.Stops[0].Message, report.Messages);
+    EXPECT_NE(session.LastReportSummary().find("the reading of " + cut + " stopped at damage"),
+              std::string::npos)
+        << session.LastReportSummary();
+    // One archive alone runs the same way, through RunLog.
+    ASSERT_TRUE(session.Open(cut, {}, &why).Ok) << why;
+    EXPECT_EQ(session.LastReport().Stops.size(), 1u);
+
+    ImportOptions strict;
+    strict.Strict = true;
+    session.SetImportOptions(strict);
+    const size_t members = session.Members().size();
+    EXPECT_EQ(session.RunInputs({other, cut}, {}, &why), LogRunResult::Failed);
+    EXPECT_NE(why.find(cut + ": cannot read the archive"), std::string::npos) << why;
+    EXPECT_EQ(session.Members().size(), members);
+    EXPECT_TRUE(session.LastReport().Stops.empty());
+}
+
+// A run that finds nothing is refused, whatever the format it reads the file in.
+TEST(Session, NothingFoundInEveryFormat) {
+    vdtest::TempDir dir;
+    const std::string log = dir.File("forum.log");
+    vdtest::WriteFile(log, vdtest::WorkedExampleLog());
+    const std::pair<InputFormat, std::string> cases[] = {
+        {InputFormat::Log, "no article here\n"},
+        {InputFormat::Mbox, ""},
+        {InputFormat::Mbox, "\n\n"},
+        {InputFormat::Pipermail, ""},
+        {InputFormat::Chat, ""},
+        {InputFormat::Chat, R"({"messages": []})"},
+        {InputFormat::Dat, ""},
+        {InputFormat::Csv, ""},
+        {InputFormat::Csv, "id,author,body\n"},
+    };
+    for (const auto& [format, content] : cases) {
+        SCOPED_TRACE(std::string(InputFormatName(format)) + ": " + content);
+        const std::string path = dir.File("input");
+        vdtest::WriteFile(path, content);
+        Session session;
+        ASSERT_TRUE(session.Open(log).Ok);
+        session.SetInputFormat(format);
+        std::string why;
+        EXPECT_FALSE(session.Open(path, {}, &why).Ok);
+        EXPECT_TRUE(session.LastRunRefused());
+        EXPECT_EQ(why, "no messages found in " + path + " (read as " +
+                           std::string(InputFormatName(format)) + ")");
+        EXPECT_EQ(session.Members().size(), 3u);
+    }
+}
+
+// A FIFO or a device is refused with a clear message, without waiting on it.
+TEST(Session, FifosAndDevicesAreRefusedClearly) {
+    vdtest::TempDir dir;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, "it is a FIFO (named pipe), not a file"},
+        {"/dev/null", "it is a character device, not a file"},
+    };
+    for (const auto& [path, message] : cases) {
+        Session session;
+        std::string why;
+        EXPECT_EQ(session.RunLog(path, {}, &why), LogRunResult::Failed);
+        EXPECT_TRUE(session.LastRunRefused());
+        EXPECT_NE(why.find(message), std::string::npos) << why;
+        EXPECT_NE(why.find(path), std::string::npos) << why;
+    }
 }

@@ -28,7 +28,16 @@ protected:
         vdtest::WriteFile(csv_, "id,author,handle,parent,body\n1,u1,佐藤,,hello\n2,u2,Kei,1,yes\n"
                                 "3,u1,佐藤,2,no\n");
     }
-    void TearDown() override { SetInputFormatOverride(std::nullopt); }
+    void TearDown() override {
+        SetInputFormatOverride(std::nullopt);
+        SetImportOptions({});
+        SetReportFile("");
+    }
+    static void SetStrict(bool strict) {
+        ImportOptions options;
+        options.Strict = strict;
+        SetImportOptions(options);
+    }
     vdtest::TempDir dir_;
     std::string csv_ = dir_.File("talk.txt");
 };
@@ -80,6 +89,7 @@ TEST_F(ImportCli, ErrorsAndTheOverride) {
         int rc;
         const char* message;
     };
+    SetStrict(true);
     const Case cases[] = {
         {"forum log", {log}, kExitError, "is a forum log"},
         {"damaged chat export", {bad}, kExitError, "chat file "},
@@ -100,6 +110,70 @@ TEST_F(ImportCli, ErrorsAndTheOverride) {
     const Result forced = Call(CmdStats, {csv_});
     EXPECT_EQ(forced.rc, kExitError);
     EXPECT_NE(forced.err.find("line 1: not a post line"), std::string::npos) << forced.err;
+
+    // Leniently, the damaged export reads its first message and says what it skipped; the CSV
+    // read as a thread file is refused, naming what it passed over.
+    SetStrict(false);
+    SetInputFormatOverride(std::nullopt);
+    const Result lenient = Call(CmdStats, {bad});
+    EXPECT_EQ(lenient.rc, kExitOk) << lenient.err;
+    EXPECT_EQ(lenient.err,
+              "veldramor-cli: " + bad + ": read 1 message; skipped 1 (1 without a sender)\n");
+    SetInputFormatOverride(InputFormat::Dat);
+    const Result none = Call(CmdStats, {csv_});
+    EXPECT_EQ(none.rc, kExitError);
+    EXPECT_NE(none.err.find("no messages found in " + csv_ +
+                            " (read as dat); skipped 4 (4 not a post line)"),
+              std::string::npos)
+        << none.err;
+}
+
+// --report writes the JSON report of the import, also of a clean one; a clean import says
+// nothing on stderr.
+TEST_F(ImportCli, TheReportFile) {
+    const std::string mbox = dir_.File("list.mbox");
+    vdtest::WriteFile(mbox, "From ann@x.org Mon Jan  1 00:00:00 2024\nFrom: Ann <ann@x.org>\n"
+                            "Message-ID: <1@x>\n\nhello\n\n"
+                            "From BOB@X.org Mon Jan  1 00:00:00 2024\nSubject: no From:\n"
+                            "Message-ID: <2@x>\nIn-Reply-To: <1@x>\n\nyes\n\n"
+                            "From - Mon Jan  1 00:00:00 2024\nReply-To: Cy <cy@x.org>\n\nok\n\n"
+                            "From ann@x.org Mon Jan  1 00:00:00 2024\nSubject: nothing\n");
+    const std::string report = dir_.File("report.json");
+    SetReportFile(report);
+    const Result r = Call(CmdIds, {mbox});
+    ASSERT_EQ(r.rc, kExitOk) << r.err;
+    // The envelope's sender case-folded, the handle its local part as written.
+    EXPECT_NE(r.out.find("\nbob@x.org\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tBOB\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("cy@x.org\t"), 0u) << r.out;
+    EXPECT_EQ(r.err, "veldramor-cli: " + mbox +
+                         ": read 4 messages; 1 sender taken from Reply-To:; 2 senders taken from "
+                         "the separator line\n");
+    const std::string json = vdtest::ReadFile(report);
+    EXPECT_NE(json.find(R"("counts": {"sender-from-reply-to": 1, "sender-from-separator": 2})"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(R"({"reason": "sender-from-separator", "kind": "fallback", "file": ")" +
+                        mbox + R"(", "message": 2, "offset": 88,)"),
+              std::string::npos)
+        << json;
+
+    const Result clean = Call(CmdIds, {csv_});
+    ASSERT_EQ(clean.rc, kExitOk);
+    EXPECT_EQ(clean.err, "");
+    EXPECT_NE(vdtest::ReadFile(report).find(R"("messages": 3,)"), std::string::npos);
+
+    // Strictly, the first message without From: fails the import; the report is still written.
+    SetStrict(true);
+    const Result strict = Call(CmdIds, {mbox});
+    EXPECT_EQ(strict.rc, kExitError);
+    EXPECT_NE(strict.err.find("line 7, message 2: no From address"), std::string::npos)
+        << strict.err;
+    EXPECT_NE(vdtest::ReadFile(report).find(R"("messages": 0,)"), std::string::npos);
+
+    // The report may not overwrite the input.
+    SetReportFile(mbox);
+    EXPECT_EQ(Call(CmdIds, {mbox}).rc, kExitUsage);
 }
 
 // A file in which no reader finds a message fails (exit 1) naming what it was read as; a CSV
@@ -160,6 +234,13 @@ TEST_F(ImportCli, TheProgramTakesTheFormatAndColumnOptions) {
         EXPECT_EQ(run("stats " + gz + " --max-expanded '" + bad + "'"), kExitUsage) << bad;
     }
     EXPECT_EQ(run("stats " + gz + " --max-expanded 5 --max-expanded 5"), kExitUsage);
+    EXPECT_EQ(run("stats " + csv_ + " --strict --report " + dir_.File("r.json")), kExitOk);
+    EXPECT_EQ(run("stats " + csv_ + " --strict --strict"), kExitUsage);
+    EXPECT_EQ(run("stats " + csv_ + " --report"), kExitUsage);
+    EXPECT_EQ(run("stats " + csv_ + " --input-format pipermail"), kExitError);
+    const std::string wrp = dir_.File("talk.wrp");
+    ASSERT_EQ(run("save " + csv_ + " " + wrp), kExitOk);
+    EXPECT_EQ(run("stats " + wrp + " --strict"), kExitUsage);
 }
 
 // Several FILEs, a folder and a .tar.gz of the same mail give every command the table of the
@@ -215,4 +296,62 @@ TEST_F(ImportCli, SeveralInputsFoldersAndArchivesReadAsOne) {
     EXPECT_TRUE(mixed.out.empty());
     const Result clash = Call(CmdSave, {whole, tgz, tgz});
     EXPECT_EQ(clash.rc, kExitUsage);
+}
+
+// Several inputs, a folder and an archive among them, make one report and one line on stderr that
+// also names the files passed over; --strict fails at the first case in any of them, and the
+// program takes --strict, --report and --max-expanded with several FILEs.
+TEST_F(ImportCli, SeveralInputsMakeOneReport) {
+    const std::string noSender = "From  Mon Jan  1 00:00:00 2024\nMessage-ID: <9@x>\n\nwho?\n\n";
+    const std::string first = "From ann@x Mon Jan  1 00:00:00 2024\nFrom: Ann <ann@x>\n"
+                              "Message-ID: <1@x>\n\nhello there\n\n";
+    const std::string second = "From bob@x Mon Jan  1 00:00:00 2024\nFrom: Bob <bob@x>\n"
+                               "Message-ID: <2@x>\nIn-Reply-To: <1@x>\n\nyes indeed\n\n";
+    std::filesystem::create_directories(dir_.File("list/x"));
+    vdtest::WriteFile(dir_.File("a.mbox"), first + noSender);
+    vdtest::WriteFile(dir_.File("list/x/c.mbox"), second + noSender);
+    vdtest::WriteFile(dir_.File("list/notes.txt"), "nothing to read here\n");
+    const std::string tgz = dir_.File("list.tar.gz");
+    ASSERT_EQ(
+        std::system(("tar -czf '" + tgz + "' -C '" + dir_.File("list") + "' x notes.txt").c_str()),
+        0);
+    const std::string report = dir_.File("report.json");
+    SetReportFile(report);
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{dir_.File("a.mbox"), tgz},
+          std::vector<std::string>{dir_.File("a.mbox"), dir_.File("list")}}) {
+        const std::string inner = files[1] == tgz ? tgz + ": x/c.mbox" : dir_.File("list/x/c.mbox");
+        const std::string passed =
+            files[1] == tgz ? tgz + ": notes.txt" : dir_.File("list/notes.txt");
+        const Result r = Call(CmdStats, files);
+        ASSERT_EQ(r.rc, kExitOk) << r.err;
+        EXPECT_EQ(r.err, "veldramor-cli: 2 inputs: read 2 messages; skipped 2 (2 without a "
+                         "sender); passed over 1 file holding no discussion: " +
+                             passed + "\n");
+        const std::string json = vdtest::ReadFile(report);
+        EXPECT_NE(json.find(R"("file": ")" + dir_.File("a.mbox") + R"(", "message": 2,)"),
+                  std::string::npos)
+            << json;
+        EXPECT_NE(json.find(R"("file": ")" + inner + R"(", "message": 2,)"), std::string::npos)
+            << json;
+    }
+    SetStrict(true);
+    const Result strict = Call(CmdStats, {tgz, dir_.File("a.mbox")});
+    EXPECT_EQ(strict.rc, kExitError);
+    EXPECT_NE(strict.err.find(tgz + ": x/c.mbox: line 8, message 2: no From address"),
+              std::string::npos)
+        << strict.err;
+    EXPECT_NE(vdtest::ReadFile(report).find(R"("messages": 0,)"), std::string::npos);
+
+    const std::string exe = VD_CLI_EXE;
+    const auto run = [&](const std::string& args) {
+        const int status = std::system((exe + " " + args + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const std::string both = dir_.File("a.mbox") + " " + tgz;
+    EXPECT_EQ(run("stats " + both + " --max-expanded 100000 --report " + report), kExitOk);
+    EXPECT_EQ(run("stats --strict " + both + " --max-expanded 100000 --report " + report),
+              kExitError);
+    EXPECT_EQ(run("stats " + tgz + " --strict --max-expanded 100000"), kExitError);
+    EXPECT_EQ(run("stats " + both + " --report " + tgz), kExitUsage);
 }

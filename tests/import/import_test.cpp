@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,6 +45,7 @@ struct Imported {
     std::map<std::string, Stats> byIdentity;
     MemberList members;
     std::vector<ImportIdentity> identities;
+    ImportReport report;
 };
 
 Imported Import(std::string_view content, InputFormat format, const LogRunHooks& hooks = {},
@@ -53,7 +55,8 @@ Imported Import(std::string_view content, InputFormat format, const LogRunHooks&
     vdtest::WriteFile(path, content);
     Imported r;
     ArticleList articles;
-    r.result = RunImport(path, format, r.members, articles, r.identities, hooks, &r.error, options);
+    r.result = RunImport(path, format, r.members, articles, r.identities, hooks, &r.error, options,
+                         &r.report);
     std::map<std::string, std::string> identityOf;
     for (const auto& i : r.identities) {
         identityOf[i.ID] = i.Source;
@@ -71,10 +74,18 @@ Imported Import(std::string_view content, InputFormat format, const LogRunHooks&
 
 // The same read on that many threads, in pieces of that many bytes.
 Imported ImportOnThreads(std::string_view content, InputFormat format, int threads,
-                         size_t pieceBytes) {
+                         size_t pieceBytes, bool strict = false) {
     ImportOptions options;
     options.Threads = threads;
     options.PieceBytes = pieceBytes;
+    options.Strict = strict;
+    return Import(content, format, {}, options);
+}
+
+// The same read strictly: the first issue fails the import.
+Imported ImportStrict(std::string_view content, InputFormat format) {
+    ImportOptions options;
+    options.Strict = true;
     return Import(content, format, {}, options);
 }
 
@@ -322,13 +333,33 @@ struct ErrorCase {
 
 class ImportErrors : public ::testing::TestWithParam<ErrorCase> {};
 
-// A damaged or hostile file fails with a reason that says where; nothing is built.
+// Read strictly, a damaged or hostile file fails with a reason that says where; nothing is
+// built.
 TEST_P(ImportErrors, FailWithAReason) {
     const ErrorCase& c = GetParam();
-    const Imported r = Import(c.content, c.format);
+    const Imported r = ImportStrict(c.content, c.format);
     EXPECT_EQ(r.result, LogRunResult::Failed);
     EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
     EXPECT_TRUE(r.members.empty());
+}
+
+// Read leniently (the default), the same file fails with the same reason only when nothing could
+// be read before the damage; otherwise it is read with the issue in the report.
+TEST_P(ImportErrors, LenientlyFailTheSameOrReport) {
+    const ErrorCase& c = GetParam();
+    const Imported r = Import(c.content, c.format);
+    if (r.result == LogRunResult::Failed) {
+        // The damage names itself; a message skipped before it is in the report.
+        EXPECT_TRUE(r.error.find(c.message) != std::string::npos || r.report.Skipped() > 0)
+            << r.error;
+        EXPECT_TRUE(r.members.empty());
+        return;
+    }
+    ASSERT_EQ(r.result, LogRunResult::Completed);
+    EXPECT_TRUE(r.report.Eventful() || r.members.empty()) << c.message;
+    EXPECT_EQ(r.report.Messages, static_cast<uint64_t>(std::accumulate(
+                                     r.members.begin(), r.members.end(), 0,
+                                     [](int n, const auto& m) { return n + m->SayCount; })));
 }
 
 const ErrorCase kErrors[] = {
@@ -784,13 +815,23 @@ TEST(ImportBounds, RecordsOver32MiBAreRefusedWithTheirLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Imported r = Import(c.content, c.format);
+        const Imported r = ImportStrict(c.content, c.format);
         if (*c.message == '\0') {
             EXPECT_EQ(r.result, LogRunResult::Completed) << r.error;
             EXPECT_EQ(r.members.at(0)->SayVolume, int32_t{1} << 20);
+            continue;
+        }
+        EXPECT_EQ(r.result, LogRunResult::Failed);
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+        // Leniently, the reading stops there keeping what it read, unless it read nothing.
+        const Imported lenient = Import(c.content, c.format);
+        if (lenient.result == LogRunResult::Failed) {
+            EXPECT_NE(lenient.error.find(c.message), std::string::npos) << lenient.error;
         } else {
-            EXPECT_EQ(r.result, LogRunResult::Failed);
-            EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+            ASSERT_EQ(lenient.report.Stops.size(), 1u);
+            EXPECT_EQ(lenient.report.Messages, 1u);
+            EXPECT_NE(lenient.report.Stops[0].Text.find(c.message), std::string::npos)
+                << lenient.report.Stops[0].Text;
         }
     }
 }
@@ -860,12 +901,25 @@ namespace {
 
 // Everything an import gives, as text: its result and error, the identities, and each member
 // with its statistics and comment targets.
-std::string Outcome(std::string_view content, InputFormat format, int threads, size_t pieceBytes) {
-    const Imported r = ImportOnThreads(content, format, threads, pieceBytes);
+std::string Outcome(std::string_view content, InputFormat format, int threads, size_t pieceBytes,
+                    bool strict = false) {
+    const Imported r = ImportOnThreads(content, format, threads, pieceBytes, strict);
     std::ostringstream out;
     // The error without the path of the temporary file.
     out << static_cast<int>(r.result) << " "
         << r.error.substr(std::min(r.error.size(), r.error.find("input"))) << "\n";
+    // The report, without the file.
+    out << "read " << r.report.Messages;
+    for (size_t i = 0; i < kImportIssueCount; ++i) {
+        out << " " << r.report.Counts[i];
+    }
+    out << "\n";
+    for (const auto* cases : {&r.report.Cases, &r.report.Stops}) {
+        for (const ImportCase& c : *cases) {
+            out << ImportIssueName(c.Issue) << " " << c.Message << " @" << c.Offset << " " << c.Text
+                << "\n";
+        }
+    }
     for (const auto& i : r.identities) {
         out << i.Source << "\t" << i.ID << "\t" << i.Handle << "\n";
     }
@@ -949,14 +1003,20 @@ TEST(ImportThreads, PiecesOnThreadsGiveTheResultOfOneReading) {
         }
     }
     for (const Case& c : cases) {
-        const std::string serial = Outcome(c.content, c.format, 1, 0);
-        EXPECT_EQ(serial.rfind(c.fails ? "2 " : "0 ", 0), 0u)
-            << "case " << (&c - cases.data()) << ": " << serial.substr(0, 200);
-        for (const int threads : {2, 5}) {
-            for (const size_t piece : {size_t{1}, size_t{300}, size_t{4000}}) {
-                EXPECT_EQ(Outcome(c.content, c.format, threads, piece), serial)
-                    << InputFormatName(c.format) << " case " << (&c - cases.data()) << ", "
-                    << threads << " threads, pieces of " << piece;
+        // Strictly, an issue fails the import; leniently it is reported, and the report is the
+        // same whatever the pieces.
+        for (const bool strict : {true, false}) {
+            const std::string serial = Outcome(c.content, c.format, 1, 0, strict);
+            if (strict) {
+                EXPECT_EQ(serial.rfind(c.fails ? "2 " : "0 ", 0), 0u)
+                    << "case " << (&c - cases.data()) << ": " << serial.substr(0, 200);
+            }
+            for (const int threads : {2, 5}) {
+                for (const size_t piece : {size_t{1}, size_t{300}, size_t{4000}}) {
+                    EXPECT_EQ(Outcome(c.content, c.format, threads, piece, strict), serial)
+                        << InputFormatName(c.format) << " case " << (&c - cases.data()) << ", "
+                        << threads << " threads, pieces of " << piece << (strict ? ", strict" : "");
+                }
             }
         }
     }
@@ -1079,4 +1139,331 @@ TEST(ImportChangedFileDeathTest, BusErrorsElsewhereStillEndTheProcess) {
                        : WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
         },
         "");
+}
+
+namespace {
+
+// One message of an archive: its envelope sender, its header lines and body.
+std::string Envelope(std::string_view sender, std::string_view headers, std::string_view body) {
+    return "From " + std::string(sender) + " Mon Jan  1 00:00:00 2024\n" + std::string(headers) +
+           "\n" + std::string(body) + "\n\n";
+}
+
+struct LenientCase {
+    const char* name;
+    InputFormat format;
+    std::string content;
+    std::map<ImportIssue, uint64_t> counts; // the issues noted, leniently
+    uint64_t messages;                      // the messages read, leniently
+    std::string strictMessage;              // a part of the strict failure; empty: it completes
+    std::map<std::string, std::string> handles = {}; // identity -> handle (UTF-8), leniently
+};
+
+std::string Chat(const std::vector<std::string>& items) {
+    std::string text = R"({"messages":[)";
+    for (size_t i = 0; i < items.size(); ++i) {
+        text += (i > 0 ? "," : "") + items[i];
+    }
+    return text + "]}";
+}
+
+} // namespace
+
+// The leniency table: each reason a message is skipped or read by a fallback, the order of the
+// mail sender's fallbacks, damage that ends a reading keeping what was read, and the strict
+// reading that fails at the first of them.
+TEST(ImportLenient, EachReasonFallbackOrderAndStrictMode) {
+    const std::string hello =
+        Envelope("ann@x.org", "From: Ann <ann@x.org>\nMessage-ID: <1@x>", "hi");
+    const std::string bigHeader = "X-Big: " + std::string(size_t{2} << 20, 'h');
+    const LenientCase cases[] = {
+        {"From: missing, Sender: taken",
+         InputFormat::Mbox,
+         hello + Envelope("env@x.org", "Sender: Sam <SAM@x.org>\nReply-To: r@x.org", "b"),
+         {{ImportIssue::SenderField, 1}},
+         2,
+         "line 6, message 2: no From address",
+         {{"sam@x.org", "Sam"}}},
+        {"no mailbox in From: or Sender:, Reply-To: taken",
+         InputFormat::Mbox,
+         hello + Envelope("env@x.org",
+                          "From: undisclosed-recipients:;\nSender: list:;\nReply-To: Rae "
+                          "<rae@x.org>",
+                          "b"),
+         {{ImportIssue::ReplyTo, 1}},
+         2,
+         "message 2: no From address",
+         {{"rae@x.org", "Rae"}}},
+        {"the separator's sender, case-folded",
+         InputFormat::Mbox,
+         hello + Envelope("Env@X.ORG", "Subject: none", "b"),
+         {{ImportIssue::Separator, 1}},
+         2,
+         "message 2: no From address",
+         {{"env@x.org", "Env"}}},
+        {"no sender anywhere: skipped",
+         InputFormat::Mbox,
+         "From \nSubject: none\n\nbody\n\n" + hello,
+         {{ImportIssue::NoSender, 1}},
+         1,
+         "line 1, message 1: no From address"},
+        {"a malformed encoded word stays as it stands",
+         InputFormat::Mbox,
+         hello + Envelope("b@x.org", "From: =?UTF-8?B?5L2Q6Jek <b@x.org>", "b"),
+         {{ImportIssue::RawEncodedWord, 1}},
+         2,
+         "",
+         {{"b@x.org", "=?UTF-8?B?5L2Q6J"}}},
+        {"an unknown charset is read as Latin-1",
+         InputFormat::Mbox,
+         hello + Envelope("b@x.org", "From: =?x-unknown?Q?a=D7b?= <b@x.org>", "b"),
+         {{ImportIssue::UnknownCharset, 1}},
+         2,
+         "",
+         {{"b@x.org", "a×b"}}},
+        {"a header over 1 MiB",
+         InputFormat::Mbox,
+         hello + Envelope("b@x.org", "From: b@x.org\n" + bigHeader, "b") + hello,
+         {{ImportIssue::TooLarge, 1}},
+         2,
+         "message 2: its header is larger than 1 MiB"},
+        {"chat: no id, no author, not an object, not JSON",
+         InputFormat::Chat,
+         Chat({ChatMessage("1", "a", "A", "x"), R"({"content":"x","author":{"id":"b"}})",
+               R"({"id":"3","content":"x"})", "17", R"({"id":"5","content":"bad \q"})",
+               ChatMessage("6", "a", "A", "y", "1")}),
+         {{ImportIssue::NoId, 1}, {ImportIssue::NoSender, 1}, {ImportIssue::NotAnObject, 2}},
+         2,
+         "message 2: the message has no id"},
+        {"chat: damage ends the reading, keeping what was read",
+         InputFormat::Chat,
+         R"({"messages":[)" + ChatMessage("1", "a", "A", "x") + "," +
+             ChatMessage("2", "b", "B", "y") + R"(,{"id":"3","aut)",
+         {{ImportIssue::Damage, 1}},
+         2,
+         "message 3: the file ends inside"},
+        {"chat: damage after the messages",
+         InputFormat::Chat,
+         Chat({ChatMessage("1", "a", "A", "x")}) + " trailing",
+         {{ImportIssue::Damage, 1}},
+         1,
+         "the file goes on after the end of its JSON document"},
+        {"thread file: a line that is no post",
+         InputFormat::Dat,
+         "a<>b<>c ID:x<>d<>\nnot a post\na<>b<>c ID:y<>&gt;&gt;1<>\n\n",
+         {{ImportIssue::NotAPost, 1}},
+         2,
+         "line 2: not a post line"},
+        {"CSV: fields, id, duplicate, size, UTF-8",
+         InputFormat::Csv,
+         "id,author,size\n1,a,3\n2,b\n,c,4\n1,d,5\n5,e,x\n6,f,\xFF\n7,g,9\n",
+         {{ImportIssue::FieldCount, 1},
+          {ImportIssue::NoId, 1},
+          {ImportIssue::DuplicateId, 1},
+          {ImportIssue::BadSize, 1},
+          {ImportIssue::NotUtf8, 1}},
+         2,
+         "line 3: 2 fields, the header has 3"},
+        {"CSV: an unclosed quote ends the reading",
+         InputFormat::Csv,
+         "id,author,body\n1,a,x\n2,b,\"open\n3,c,y\n",
+         {{ImportIssue::Damage, 1}},
+         1,
+         "line 3: a quoted field is not closed"},
+    };
+    for (const LenientCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported r = Import(c.content, c.format);
+        ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+        std::map<ImportIssue, uint64_t> counts;
+        for (size_t i = 0; i < kImportIssueCount; ++i) {
+            if (r.report.Counts[i] != 0) {
+                counts[static_cast<ImportIssue>(i)] = r.report.Counts[i];
+            }
+        }
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(r.report.Messages, c.messages);
+        EXPECT_TRUE(r.report.Eventful());
+        for (const auto& [identity, handle] : c.handles) {
+            ASSERT_EQ(r.byIdentity.count(identity), 1u) << identity;
+            EXPECT_EQ(r.byIdentity.at(identity).handle, handle);
+        }
+        // Every case is in the report with its message and where it starts.
+        uint64_t noted = 0;
+        for (const auto& [issue, n] : c.counts) {
+            noted += n;
+        }
+        ASSERT_EQ(r.report.Cases.size(), noted);
+        for (const ImportCase& k : r.report.Cases) {
+            // Damage after the last message is at none.
+            EXPECT_GE(k.Message, k.Issue == ImportIssue::Damage ? 0u : 1u);
+            EXPECT_LT(k.Offset, c.content.size());
+            EXPECT_FALSE(k.Text.empty());
+        }
+        const Imported strict = ImportStrict(c.content, c.format);
+        if (c.strictMessage.empty()) {
+            EXPECT_EQ(strict.result, LogRunResult::Completed) << strict.error;
+            EXPECT_EQ(strict.report.Messages, c.messages);
+        } else {
+            EXPECT_EQ(strict.result, LogRunResult::Failed);
+            EXPECT_NE(strict.error.find(c.strictMessage), std::string::npos) << strict.error;
+        }
+    }
+}
+
+// The report's offsets and numbers: the cases name their message and where it starts, the
+// summary line counts by reason, and the JSON report holds both.
+TEST(ImportLenient, ReportSummaryAndJson) {
+    const std::string first = Envelope("a@x.org", "From: a@x.org\nMessage-ID: <1@x>", "one");
+    const std::string second = Envelope("b@x.org", "Subject: no From", "two");
+    const std::string third = Envelope("", "Subject: nothing", "three");
+    const Imported r = Import(first + second + third + first, InputFormat::Mbox);
+    ASSERT_EQ(r.result, LogRunResult::Completed) << r.error;
+    ASSERT_EQ(r.report.Cases.size(), 2u);
+    EXPECT_EQ(r.report.Cases[0].Issue, ImportIssue::Separator);
+    EXPECT_EQ(r.report.Cases[0].Message, 2u);
+    EXPECT_EQ(r.report.Cases[0].Offset, first.size());
+    EXPECT_EQ(r.report.Cases[1].Issue, ImportIssue::NoSender);
+    EXPECT_EQ(r.report.Cases[1].Message, 3u);
+    EXPECT_EQ(r.report.Cases[1].Offset, first.size() + second.size());
+    EXPECT_EQ(ImportReportSummary(r.report),
+              "read 3 messages; skipped 1 (1 without a sender); 1 sender taken from the "
+              "separator line");
+    const std::string json = ImportReportJson(r.report);
+    EXPECT_NE(json.find(R"("messages": 3,)"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("counts": {"no-sender": 1, "sender-from-separator": 1})"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(R"("kind": "skip")"), std::string::npos) << json;
+
+    ImportReport many;
+    many.Messages = 12345;
+    for (int i = 0; i < 150; ++i) {
+        many.Add({i % 3 == 0 ? ImportIssue::NoId : ImportIssue::NoSender, "f", 1, 0, "x"});
+    }
+    for (int i = 0; i < 5; ++i) {
+        many.Add({ImportIssue::Separator, "f\xFF\"", 1, 0, "x"});
+    }
+    EXPECT_EQ(many.Cases.size(), ImportReport::kMaxCases);
+    EXPECT_EQ(ImportReportSummary(many),
+              "read 12,345 messages; skipped 150 (100 without a sender, 50 "
+              "without an id); 5 senders taken from the separator line");
+    // Damage in very many inputs of one run: the first stops are kept and named, the rest
+    // counted, in the report and in its one line.
+    ImportReport damaged;
+    damaged.Messages = 2;
+    for (int i = 0; i < 1000; ++i) {
+        damaged.Add({ImportIssue::Damage, "in" + std::to_string(i), 0, 0, "cut off"});
+    }
+    ImportReport merged;
+    merged.Merge(damaged);
+    for (const ImportReport* each : {&damaged, &merged}) {
+        EXPECT_EQ(each->Stops.size(), ImportReport::kMaxCases);
+        EXPECT_EQ(each->Count(ImportIssue::Damage), 1000u);
+        EXPECT_EQ(ImportReportSummary(*each),
+                  "read 2 messages; the reading of in0 stopped at damage: cut off; the reading of "
+                  "in1 stopped at damage: cut off; the reading of in2 stopped at damage: cut off; "
+                  "997 more readings stopped at damage");
+    }
+    ImportReport clean;
+    clean.Messages = 1;
+    EXPECT_FALSE(clean.Eventful());
+    EXPECT_EQ(ImportReportSummary(clean), "read 1 message");
+}
+
+// An empty file of any format holds no message: the import completes with none (the session
+// refuses it as nothing found).
+TEST(ImportLenient, EmptyFilesHoldNoMessage) {
+    for (const InputFormat format : {InputFormat::Mbox, InputFormat::Pipermail, InputFormat::Chat,
+                                     InputFormat::Dat, InputFormat::Csv}) {
+        for (const std::string content : {"", "\n \n"}) {
+            const Imported r = Import(content, format);
+            EXPECT_EQ(r.result, LogRunResult::Completed) << InputFormatName(format) << r.error;
+            EXPECT_TRUE(r.members.empty());
+            EXPECT_EQ(r.report.Messages, 0u);
+        }
+    }
+}
+
+namespace {
+
+// One month of a Mailman 2 archive's text form: addresses with " at " for '@'.
+std::string PipermailMessage(std::string_view user, std::string_view domain, std::string_view name,
+                             std::string_view id, std::string_view headers, std::string_view body) {
+    return "From " + std::string(user) + " at " + std::string(domain) +
+           "  Mon Jan  1 00:00:00 2024\nFrom: " + std::string(user) + " at " + std::string(domain) +
+           " (" + std::string(name) + ")\nDate: Mon, 1 Jan 2024\n" + "Subject: [list] x\n" +
+           std::string(headers) + "Message-ID: <" + std::string(id) + ">\n\n" + std::string(body) +
+           "\n\n";
+}
+
+} // namespace
+
+// Mailman 2 ("pipermail") text archives are told by their separator line; their addresses are
+// the same identities as in a plain mbox, and months read together answer each other.
+TEST(ImportPipermail, DetectionIdentitiesAndRepliesAcrossMonths) {
+    const std::string january =
+        PipermailMessage("Ann.Lee", "Example.ORG", "Ann Lee", "1@x", "", "hello") +
+        PipermailMessage("bob", "example.org", "=?utf-8?q?B=C3=B6b?=", "2@x",
+                         "In-Reply-To: <1@x>\n", "yes");
+    const std::string february =
+        PipermailMessage("ann.lee", "example.org", "Ann Lee", "3@x",
+                         "In-Reply-To: <2@x>\nReferences: <1@x> <2@x>\n", "okay");
+    const InputDetection d = DetectInputOf(january);
+    EXPECT_TRUE(d.Recognised);
+    EXPECT_EQ(d.Format, InputFormat::Pipermail);
+    EXPECT_EQ(InputFormatFromName("pipermail"), InputFormat::Pipermail);
+    EXPECT_EQ(InputFormatName(InputFormat::Pipermail), "pipermail");
+    EXPECT_EQ(DetectInputFormatOf(Mail("a@x.org", "1@x", "", "b")), InputFormat::Mbox);
+    EXPECT_EQ(DetectInputFormatOf("From a at b\n"), InputFormat::Mbox);
+
+    const Imported months = Import(january + february, InputFormat::Pipermail);
+    ASSERT_EQ(months.result, LogRunResult::Completed) << months.error;
+    EXPECT_FALSE(months.report.Eventful());
+    const std::map<std::string, Stats> expected = {
+        // Each body with its line feed: 6, 4 and 5 bytes.
+        {"ann.lee@example.org", {"Ann Lee", 2, 11, 1, 6, 1, 4, {{"bob@example.org", {1, 5}}}}},
+        {"bob@example.org", {"Böb", 1, 4, 0, 0, 1, 5, {{"ann.lee@example.org", {1, 4}}}}},
+    };
+    // "Böb" has no Shift-JIS "ö".
+    std::map<std::string, Stats> got = months.byIdentity;
+    got["bob@example.org"].handle = expected.at("bob@example.org").handle;
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(months.byIdentity.at("bob@example.org").handle, "B？b");
+
+    // The same people in a plain mbox are the same identities and member IDs.
+    const std::string plain = Mail("Ann Lee <ann.lee@example.org>", "1@x", "", "hello\n") + "\n" +
+                              Mail("bob@EXAMPLE.org", "2@x", "In-Reply-To: <1@x>\n", "yes\n") +
+                              "\n" +
+                              Mail("ann.lee@example.org", "3@x", "In-Reply-To: <2@x>\n", "okay\n");
+    const Imported mbox = Import(plain, InputFormat::Mbox);
+    ASSERT_EQ(mbox.result, LogRunResult::Completed) << mbox.error;
+    ASSERT_EQ(mbox.identities.size(), months.identities.size());
+    for (size_t i = 0; i < mbox.identities.size(); ++i) {
+        EXPECT_EQ(mbox.identities[i].Source, months.identities[i].Source);
+        EXPECT_EQ(mbox.identities[i].ID, months.identities[i].ID);
+    }
+
+    // Without a From: field, the separator line's hidden address is the sender.
+    const std::string bare = "From carol at example.org  Mon Jan  1 00:00:00 2024\n"
+                             "Subject: x\nMessage-ID: <9@x>\n\nbody\n";
+    const Imported fallback = Import(january + bare, InputFormat::Pipermail);
+    ASSERT_EQ(fallback.result, LogRunResult::Completed) << fallback.error;
+    EXPECT_EQ(fallback.report.Count(ImportIssue::Separator), 1u);
+    EXPECT_EQ(fallback.byIdentity.count("carol@example.org"), 1u);
+
+    // Read on threads in pieces, the result is that of one reading.
+    const std::string year = [&] {
+        std::string text;
+        for (int i = 0; i < 200; ++i) {
+            text += PipermailMessage(
+                "u" + std::to_string(i % 7), "example.org", "U", std::to_string(i) + "@x",
+                i > 0 ? "In-Reply-To: <" + std::to_string(i / 2) + "@x>\n" : std::string(),
+                "body " + std::to_string(i));
+        }
+        return text;
+    }();
+    const std::string serial = Outcome(year, InputFormat::Pipermail, 1, 0);
+    EXPECT_EQ(serial.rfind("0 ", 0), 0u) << serial.substr(0, 200);
+    EXPECT_EQ(Outcome(year, InputFormat::Pipermail, 3, 500), serial);
 }

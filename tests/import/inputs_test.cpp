@@ -60,6 +60,16 @@ std::string Mail(int id, const std::string& from, int parent = 0, const std::str
     return m + "\n" + (body.empty() ? "text " + std::to_string(id) : body) + "\n\n";
 }
 
+// The same message as a pipermail archive writes it: "user at domain" for every address.
+std::string Piper(int id, const std::string& user, int parent = 0) {
+    std::string m = "From " + user + " at x  Mon Jan  1 00:00:00 2024\nFrom: " + user + " at x (" +
+                    user + ")\nMessage-ID: <" + std::to_string(id) + "@x>\n";
+    if (parent > 0) {
+        m += "In-Reply-To: <" + std::to_string(parent) + "@x>\n";
+    }
+    return m + "\ntext " + std::to_string(id) + "\n\n";
+}
+
 std::string Chat(const std::vector<std::tuple<std::string, std::string, std::string>>& messages) {
     std::string j = "{\"guild\": {\"id\": \"1\"}, \"messages\": [";
     for (size_t i = 0; i < messages.size(); ++i) {
@@ -93,6 +103,7 @@ struct Outcome {
     std::map<std::string, std::string> stats;
     std::vector<std::string> ids; // "identity ID"
     ImportSummary summary;
+    ImportReport report;
     size_t articles = 0;
     bool operator==(const Outcome& o) const { return stats == o.stats && ids == o.ids; }
 };
@@ -110,8 +121,8 @@ Outcome ReadAll(const std::vector<std::string>& paths, std::optional<InputFormat
     MemberList members;
     ArticleList articles;
     std::vector<ImportIdentity> identities;
-    o.result =
-        RunImports(paths, format, members, articles, identities, {}, &o.error, options, &o.summary);
+    o.result = RunImports(paths, format, members, articles, identities, {}, &o.error, options,
+                          &o.summary, &o.report);
     o.articles = articles.size();
     std::map<std::string, std::string> source;
     for (const auto& i : identities) {
@@ -357,4 +368,133 @@ TEST_F(Inputs, ManyMembersAreCountedAndTheFirstNamed) {
     EXPECT_EQ(o.summary.PassedOver.front(), path + ": m/0.png");
     EXPECT_EQ(o.summary.ReadCount, 1u);
     EXPECT_EQ(o.articles, 1u);
+}
+
+// Monthly pipermail archives, gzipped, in a folder or a .tar.gz, are found by their content and
+// read as one mail archive: a reply in February finds its parent in January, and each person is
+// the identity a plain mbox gives.
+TEST_F(Inputs, GzippedPipermailMonthsReadAsOneArchive) {
+    const std::string january = Piper(1, "ann") + Piper(2, "bob", 1);
+    const std::string february = Piper(3, "cid", 2) + Piper(4, "ann", 3);
+    const Outcome mbox =
+        RunText(Mail(1, "ann@x") + Mail(2, "bob@x", 1) + Mail(3, "cid@x", 2) + Mail(4, "ann@x", 3),
+                InputFormat::Mbox);
+    ASSERT_EQ(mbox.result, LogRunResult::Completed) << mbox.error;
+    // Names that sort the months wrongly would not matter to the replies, but the order of
+    // first appearance gives the member IDs: these sort as written.
+    File("list/2024-1-January.txt.gz", Compressed("gzip", january));
+    File("list/2024-2-February.txt.gz", Compressed("gzip", february));
+    const std::string tgz = dir_.File("list.tar.gz");
+    WriteArchive(tgz, "ustar", "gzip",
+                 {{"2024-January.txt.gz", Compressed("gzip", january)},
+                  {"2024-February.txt.gz", Compressed("gzip", february)}});
+    for (const std::string& path : {dir_.File("list"), tgz}) {
+        SCOPED_TRACE(path);
+        const Outcome o = ReadAll({path});
+        ASSERT_EQ(o.result, LogRunResult::Completed) << o.error;
+        EXPECT_EQ(o, mbox);
+        ASSERT_EQ(o.summary.Read.size(), 2u);
+        EXPECT_EQ(o.summary.Read[1].second, InputFormat::Pipermail);
+        EXPECT_NE(o.stats.at("cid@x").find(" bob@x:1/"), std::string::npos);
+        EXPECT_EQ(o.report.Messages, 4u);
+    }
+    // A pipermail month and a plain mbox answer each other.
+    const Outcome mixed = ReadAll(
+        {File("jan.txt", january), File("feb.mbox", Mail(3, "cid@x", 2) + Mail(4, "ann@x", 3))});
+    ASSERT_EQ(mixed.result, LogRunResult::Completed) << mixed.error;
+    EXPECT_EQ(mixed, mbox);
+}
+
+// The report of a run covers every input: a case names its file, or its archive and member, with
+// the message's number and offset there; strictly, the first case fails the run.
+TEST_F(Inputs, OneReportNamesEachInputAndMember) {
+    const std::string noSender = "From  Mon Jan  1 00:00:00 2024\nMessage-ID: <9@x>\n\nwho?\n\n";
+    const std::string first = Mail(1, "ann@x") + noSender;
+    const std::string second = Mail(2, "bob@x", 1) + noSender + Mail(3, "cid@x", 2);
+    const std::string plain = File("a.mbox", first);
+    const std::string tgz = dir_.File("b.tar.gz");
+    WriteArchive(tgz, "ustar", "gzip", {{"x/c.mbox", second}});
+    const Outcome o = ReadAll({plain, tgz});
+    ASSERT_EQ(o.result, LogRunResult::Completed) << o.error;
+    EXPECT_EQ(o.articles, 3u);
+    EXPECT_EQ(o.report.Messages, 3u);
+    EXPECT_EQ(o.report.Count(ImportIssue::NoSender), 2u);
+    ASSERT_EQ(o.report.Cases.size(), 2u);
+    EXPECT_EQ(o.report.Cases[0].File, plain);
+    EXPECT_EQ(o.report.Cases[0].Message, 2u);
+    EXPECT_EQ(o.report.Cases[0].Offset, Mail(1, "ann@x").size());
+    EXPECT_EQ(o.report.Cases[1].File, tgz + ": x/c.mbox");
+    EXPECT_EQ(o.report.Cases[1].Message, 2u);
+    EXPECT_EQ(o.report.Cases[1].Offset, Mail(2, "bob@x", 1).size());
+    EXPECT_NE(o.stats.at("cid@x").find(" bob@x:1/"), std::string::npos);
+    ImportOptions strict;
+    strict.Strict = true;
+    const Outcome failed = ReadAll({tgz, plain}, {}, strict);
+    EXPECT_EQ(failed.result, LogRunResult::Failed);
+    EXPECT_NE(failed.error.find(tgz + ": x/c.mbox: line "), std::string::npos) << failed.error;
+    EXPECT_EQ(failed.report.Messages, 0u);
+}
+
+// A compressed file or an archive cut off or damaged after its first messages keeps what was read
+// before the damage and reports it, the message the damage cut not read; strictly, or when
+// nothing was read before it, the run fails.
+TEST_F(Inputs, DamagedContainersKeepWhatWasReadBefore) {
+    std::string mails;
+    std::vector<size_t> ends; // where each message ends
+    for (int i = 1; i <= 3000; ++i) {
+        mails += Mail(i, "u" + std::to_string(i % 97) + "@x", i > 1 ? (i * 31) % (i - 1) + 1 : 0,
+                      "message " + std::to_string(i * 7919 % 104729) + " of the list");
+        ends.push_back(mails.size());
+    }
+    const std::string chat = Generated(tools::ImportGenFormat::Chat, 5, 3000);
+    const std::string csv = Generated(tools::ImportGenFormat::Csv, 6, 300);
+    const std::string tar = dir_.File("whole.tar.gz");
+    WriteArchive(tar, "ustar", "gzip", {{"a.mbox", mails}, {"b.json", chat}});
+    const std::string zip = dir_.File("whole.zip");
+    WriteArchive(zip, "zip", "", {{"a.csv", csv}, {"b.mbox", mails}});
+    const std::string tarBytes = vdtest::ReadFile(tar);
+    const std::string zipBytes = vdtest::ReadFile(zip);
+    const std::string gz = Compressed("gzip", mails);
+    const std::string chatGz = Compressed("gzip", chat);
+    struct Case {
+        std::string name, bytes, member; // member: the one the damage hits
+    };
+    const std::vector<Case> cases = {
+        {"cut.mbox.gz", gz.substr(0, gz.size() / 2), ""},
+        {"bad.mbox.gz", gz.substr(0, gz.size() / 2) + std::string(4096, '\x55'), ""},
+        {"cut.json.gz", chatGz.substr(0, chatGz.size() / 2), ""},
+        {"cut.tar.gz", tarBytes.substr(0, tarBytes.size() * 3 / 4), ": b.json"},
+        {"cut.zip", zipBytes.substr(0, zipBytes.size() * 3 / 4), ": b.mbox"},
+    };
+    ImportOptions strict;
+    strict.Strict = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File(c.name, c.bytes);
+        const Outcome o = ReadAll({path});
+        ASSERT_EQ(o.result, LogRunResult::Completed) << o.error;
+        EXPECT_GT(o.articles, 0u);
+        EXPECT_LT(o.articles, 6000u);
+        ASSERT_FALSE(o.report.Stops.empty());
+        const ImportCase& stop = o.report.Stops.back();
+        EXPECT_EQ(stop.File, path + c.member);
+        EXPECT_NE(stop.Text.find("the rest of " + path + " is not read"), std::string::npos)
+            << stop.Text;
+        EXPECT_EQ(o.report.Messages, o.articles);
+        if (c.name.find(".mbox.gz") != std::string::npos) {
+            // The messages before the one the damage cut, as if the archive ended there.
+            ASSERT_GT(stop.Message, 1u);
+            ASSERT_LE(stop.Message, ends.size());
+            EXPECT_EQ(stop.Offset, ends[stop.Message - 2]);
+            EXPECT_EQ(o, RunText(mails.substr(0, ends[stop.Message - 2]), InputFormat::Mbox));
+        }
+        const Outcome failed = ReadAll({path}, {}, strict);
+        EXPECT_EQ(failed.result, LogRunResult::Failed);
+        EXPECT_NE(failed.error.find(path + ": "), std::string::npos) << failed.error;
+    }
+    // Damage before the first message: nothing to keep, the run fails and says why.
+    const std::string early = File("early.mbox.gz", gz.substr(0, 30));
+    const Outcome o = ReadAll({early});
+    EXPECT_EQ(o.result, LogRunResult::Failed);
+    EXPECT_NE(o.error.find(early + ": "), std::string::npos) << o.error;
 }

@@ -453,11 +453,19 @@ TEST_F(HostileCli, MessagesSayWhatIsWrong) {
          1,
          "veldramor-cli: cannot read the battle parameter file bad.wrp: the file ends before"},
         {"a chat id with a fraction",
-         {"stats", "float.json"},
+         {"stats", "float.json", "--strict"},
          1,
          "message 1: the message id is a number with a fraction or an exponent"},
-        {"an empty chat id", {"stats", "empty-id.json"}, 1, "message 1: the message id is empty"},
-        {"no chat id", {"stats", "no-id.json"}, 1, "message 1: the message has no id"},
+        {"an empty chat id",
+         {"stats", "empty-id.json", "--strict"},
+         1,
+         "message 1: the message id is empty"},
+        {"no chat id", {"stats", "no-id.json", "--strict"}, 1, "message 1: the message has no id"},
+        // Leniently, the message is skipped, and then nothing is found.
+        {"no chat id, leniently",
+         {"stats", "no-id.json"},
+         1,
+         "no messages found in no-id.json (read as chat); skipped 1 (1 without an id)"},
     };
     RunCases(cases);
 

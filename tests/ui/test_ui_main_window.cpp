@@ -381,10 +381,11 @@ void TestMainWindow::drops() {
         widget = view->viewport();
     drop({QUrl::fromLocalFile(file)}, widget);
 
-    // The prompt, then the groups are emptied, then the file is read.
+    // The prompt, then the file is read; the groups are emptied when it replaces the members,
+    // and kept with them when it fails.
     QCOMPARE(dialogs_->shown, QStringList{kPrompt} + messages);
-    QVERIFY(w().groups().A().empty());
-    QCOMPARE(find<QListWidget>("groupAList")->count(), 0);
+    QCOMPARE(w().groups().A().empty(), !expectedIds.isEmpty());
+    QCOMPARE(find<QListWidget>("groupAList")->count(), expectedIds.isEmpty() ? 1 : 0);
     if (expectedIds.isEmpty())
         QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3); // failed load keeps rows
     else
@@ -521,7 +522,7 @@ void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("previous"));
 
-    // A truncated parameter file: the message, the tables as they were, the groups emptied.
+    // A truncated parameter file: the message, the tables and the groups as they were.
     const QString good = path("good.wrp");
     QVERIFY(veldramor::SaveParamFile(veldramor::ui::ToLocalPath(good), w().members()));
     QFile f(good);
@@ -538,7 +539,7 @@ void TestMainWindow::failedSaveAndLoadShowTheirMessages() {
     action("openParametersAction")->trigger();
     QCOMPARE(dialogs_->shown.last(), QStringLiteral("error:") + texts::PrmLoadFailed());
     QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 3);
-    QVERIFY(w().groups().A().empty());
+    QCOMPARE(w().groups().A().size(), size_t{2});
     QCOMPARE(QString::fromStdString(w().state().WarriorPrmFileName), cut);
 }
 
@@ -930,14 +931,16 @@ void TestMainWindow::importsOpenByContentAndBadOnesSayWhy() {
     QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 2);
     QVERIFY(w().parametersUnsaved());
 
+    // Damage before the first row fails the import (a damaged row after others is skipped).
     const QString bad = path("damaged.csv");
-    QVERIFY(vdtest::WriteFile(bad, QByteArray("id,author,body\n1,a,x\n2,b\n")));
+    QVERIFY(vdtest::WriteFile(bad, QByteArray("id,author,body\n1,a,\"x\n2,b,y\n")));
     dialogs_->shown.clear();
     loadThroughButton(bad);
     QCOMPARE(dialogs_->shown.size(), 3);
     const QString message = dialogs_->shown.at(2);
     QVERIFY2(message.startsWith(QStringLiteral("error:damaged.csv ")), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("line 3")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("line 2: a quoted field is not closed")),
+             qPrintable(message));
     QCOMPARE(w().warriorTable()->reportModel()->rowCount(), 2);
 }
 
