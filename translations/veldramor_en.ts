@@ -372,6 +372,55 @@ Save them?</translation>
     </message>
 </context>
 <context>
+    <name>veldramor::ui::ImportReportDialog</name>
+    <message>
+        <source>読み飛ばし</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>代わりの読み方</source>
+        <translation>Read another way</translation>
+    </message>
+    <message>
+        <source>読み込み停止</source>
+        <translation>Reading stopped</translation>
+    </message>
+    <message>
+        <source>読み込みの報告</source>
+        <translation>Import Report</translation>
+    </message>
+    <message>
+        <source>種類</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>理由</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>ファイル</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>メッセージ</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>バイト位置</source>
+        <translation>Byte offset</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>%1:
+「%2」</source>
+        <translation>%1:
+“%2”</translation>
+    </message>
+</context>
+<context>
     <name>veldramor::ui::MainWindow</name>
     <message>
         <source>言語 (&amp;Language)</source>
@@ -474,6 +523,22 @@ Save them?</translation>
     <message>
         <source>%1 ほか %2 件</source>
         <translation>%1 and %2 more</translation>
+    </message>
+    <message>
+        <source>%1 を読み込みました。
+「%2」
+詳細: 分析 → 読み込みの報告</source>
+        <translation>%1 was read.
+“%2”
+Details: Analysis → Import Report</translation>
+    </message>
+    <message>
+        <source>読み込みの報告(&amp;R)...</source>
+        <translation>Import &amp;Report...</translation>
+    </message>
+    <message>
+        <source>厳密に読み込む(&amp;S)</source>
+        <translation>&amp;Strict Import</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include "ChromeFont.h"
 #include "ColumnFit.h"
 #include "GroupPanel.h"
+#include "ImportReportDialog.h"
 #include "Language.h"
 #include "PacedEvents.h"
 #include "ScreenPlacement.h"
@@ -59,6 +60,10 @@ int Sign(long double v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
+// Section "Import" of the settings file: whether imports are strict.
+constexpr const char* kImportSection = "Import";
+constexpr const char* kStrictKey = "Strict";
+
 QByteArray IdTag(const std::string& id) {
     return QByteArray(id.data(), static_cast<qsizetype>(id.size()));
 }
@@ -92,6 +97,12 @@ MainWindow::MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* par
     else
         state_.WarriorPrmFolder = exeFolder.toStdString();
     applyState();
+    if (!options_.settingsFile.empty()) {
+        loadingSettings_ = true;
+        setStrictImport(
+            ProfileFile(options_.settingsFile).ReadFlag(kImportSection, kStrictKey, false));
+        loadingSettings_ = false;
+    }
     // First look: the columns that the settings file does not size fit their contents.
     FitColumnsNotStored(statisticsTable_, options_.settingsFile, {MainWindowSettings::kSection},
                         "Lv1ColWidth");
@@ -372,6 +383,13 @@ bool MainWindow::loadInputs(const QStringList& paths) {
     fillWarriorTable();
     shownFile_ = InputsName(paths);
     updateTitle();
+    // What was skipped or read another way is said once after the run, and kept for the menu.
+    reportInputs_ = shownFile_;
+    importReportAction_->setEnabled(true);
+    if (session_.LastReport().Eventful())
+        dialogs_.information(
+            this, tr("%1 を読み込みました。\n「%2」\n詳細: 分析 → 読み込みの報告")
+                      .arg(shownFile_, QString::fromStdString(session_.LastReportSummary())));
     if (paths.size() == 1)
         rememberRecentFile(path);
     return true;
@@ -381,6 +399,26 @@ QString MainWindow::InputsName(const QStringList& paths) {
     // The first input's name, and how many more there are.
     const QString first = QFileInfo(paths.value(0)).fileName();
     return paths.size() <= 1 ? first : tr("%1 ほか %2 件").arg(first).arg(paths.size() - 1);
+}
+
+void MainWindow::showImportReport() {
+    if (importReportDialog_ == nullptr)
+        importReportDialog_ = new ImportReportDialog(this);
+    importReportDialog_->showReport(reportInputs_, session_.LastReport());
+    importReportDialog_->exec();
+}
+
+void MainWindow::setStrictImport(bool strict) {
+    ImportOptions options = session_.ImportOptionsSet();
+    options.Strict = strict;
+    session_.SetImportOptions(options);
+    if (strictImportAction_->isChecked() != strict)
+        strictImportAction_->setChecked(strict);
+    if (!options_.settingsFile.empty() && !loadingSettings_) {
+        const ProfileFile profile(options_.settingsFile);
+        if (!profile.WriteFlag(kImportSection, kStrictKey, strict))
+            dialogs_.error(this, SettingsErrorText(profile.WriteErrorMessage()));
+    }
 }
 
 void MainWindow::showStatistics() {

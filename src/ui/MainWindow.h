@@ -31,6 +31,7 @@ namespace veldramor::ui {
 
 class AboutDialog;
 class GroupPanel;
+class ImportReportDialog;
 class ReplyGraphWindow;
 
 struct MainWindowOptions {
@@ -61,6 +62,12 @@ public:
     void showReplyGraph();
     // 分析 → トーナメント: the tournament dialog for the current groups.
     void showTournament();
+    // 分析 → 読み込みの報告: what the last import skipped or read another way.
+    void showImportReport();
+    // 分析 → 厳密に読み込む: the first message an import cannot read whole fails it (kept in the
+    // settings file).
+    void setStrictImport(bool strict);
+    ImportReportDialog* importReportDialog() const { return importReportDialog_; }
 
     // The log run; true when it completed.
     bool loadLog(const QString& path);
@@ -196,8 +203,13 @@ private:
     AboutDialog* aboutDialog_ = nullptr;
     QMenu* analysisMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QAction* importReportAction_ = nullptr;
+    QAction* strictImportAction_ = nullptr;
+    ImportReportDialog* importReportDialog_ = nullptr;
+    QString reportInputs_; // the inputs the report of the last import is about
     RecentFiles recentFiles_;
     bool recentWriteFailed_ = false;
+    bool loadingSettings_ = false;
     ReplyGraphWindow* replyGraphWindow_ = nullptr;
 };
 

@@ -85,6 +85,15 @@ void MainWindow::buildMenus() {
     tournamentAction_ = analysisMenu()->addAction(tr("トーナメント(&T)..."));
     tournamentAction_->setObjectName(QStringLiteral("tournamentAction"));
     connect(tournamentAction_, &QAction::triggered, this, &MainWindow::showTournament);
+    analysisMenu()->addSeparator()->setObjectName(QStringLiteral("importSeparator"));
+    importReportAction_ = analysisMenu()->addAction(tr("読み込みの報告(&R)..."));
+    importReportAction_->setObjectName(QStringLiteral("importReportAction"));
+    importReportAction_->setEnabled(false);
+    connect(importReportAction_, &QAction::triggered, this, &MainWindow::showImportReport);
+    strictImportAction_ = analysisMenu()->addAction(tr("厳密に読み込む(&S)"));
+    strictImportAction_->setObjectName(QStringLiteral("strictImportAction"));
+    strictImportAction_->setCheckable(true);
+    connect(strictImportAction_, &QAction::toggled, this, &MainWindow::setStrictImport);
 }
 
 QMenu* MainWindow::analysisMenu() {

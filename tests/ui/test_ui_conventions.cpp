@@ -5,6 +5,7 @@
 // kept out silently.
 #include "AboutDialog.h"
 #include "ApplicationWindows.h"
+#include "ImportReportDialog.h"
 #include "Language.h"
 #include "ReplyGraphWindow.h"
 #include "ScreenPlacement.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using veldramor::UiLanguage;
 using veldramor::ui::ApplicationWindows;
@@ -337,6 +340,50 @@ private Q_SLOTS:
         QVERIFY(menu->actions().at(1)->isSeparator());
         menu->actions().at(0)->trigger();
         QCOMPARE(w.mainWindow().windowTitle(), QStringLiteral("first.log[*] - Veldramor"));
+    }
+
+    // An import that read a message another way says so once, keeps the details in the menu, and
+    // the strict setting (kept in the settings file) makes the same file fail, the members kept.
+    void importReportAndStrictSetting() {
+        const QString mbox = dir_.filePath(QStringLiteral("list.mbox"));
+        QVERIFY(vdtest::WriteFile(mbox, "From alice@example.org Mon Jan  1 00:00:00 2024\n"
+                                        "From: Alice <alice@example.org>\n"
+                                        "Message-ID: <1@x>\n\nhello\n\n"
+                                        "From bob@example.org Mon Jan  1 00:01:00 2024\n"
+                                        "Message-ID: <2@x>\nIn-Reply-To: <1@x>\n\nyes\n"));
+        const QString ini = dir_.filePath(QStringLiteral("strict.ini"));
+        {
+            ApplicationWindows w(dialogs_, Options(ini));
+            auto& main = w.mainWindow();
+            auto* report = main.findChild<QAction*>(QStringLiteral("importReportAction"));
+            QVERIFY(!report->isEnabled());
+            QVERIFY(main.loadLog(mbox));
+            QCOMPARE(main.members().size(), size_t{2});
+            QCOMPARE(dialogs_.shown.size(), 1);
+            QVERIFY2(dialogs_.shown.first().startsWith(QStringLiteral("info:list.mbox ")),
+                     qPrintable(dialogs_.shown.first()));
+            QVERIFY(dialogs_.shown.first().contains(QStringLiteral("separator")));
+            QVERIFY(report->isEnabled());
+            QTimer::singleShot(0, [] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+            report->trigger();
+            QVERIFY(main.importReportDialog() != nullptr);
+            QCOMPARE(main.importReportDialog()->caseCount(), 1);
+
+            main.findChild<QAction*>(QStringLiteral("strictImportAction"))->trigger();
+        }
+        dialogs_.shown.clear();
+        ApplicationWindows w(dialogs_, Options(ini));
+        auto& main = w.mainWindow();
+        QVERIFY(main.findChild<QAction*>(QStringLiteral("strictImportAction"))->isChecked());
+        const QString log = writeLog("before.log");
+        QVERIFY(main.loadLog(log));
+        QVERIFY(!main.loadLog(mbox));
+        QCOMPARE(dialogs_.shown.size(), 1);
+        QVERIFY(dialogs_.shown.first().startsWith(QStringLiteral("error:")));
+        QCOMPARE(main.members().size(), size_t{3});
     }
 
     void membersHiddenInGroupBAreNamedUnderGroupA() {
