@@ -1,9 +1,9 @@
 # bash completion for veldramor-cli                                  -*- shell-script -*-
 #
-# Completes the commands, each command's options, file names, and member IDs (targets ID,
-# battle and tournament --a/--b ID,ID...) of the file already named on the line. The IDs come from
-# "veldramor-cli warriors FILE"; only words of the ID form (three capitals, five digits) are
-# offered, and nothing read from a file is ever evaluated.
+# Completes the commands, each command's options, file names (every FILE of FILE...), and member
+# IDs (targets ID, battle and tournament --a/--b ID,ID...) of the first file named on the line.
+# The IDs come from "veldramor-cli warriors FILE"; only words of the ID form (three capitals,
+# five digits) are offered, and nothing read from a file is ever evaluated.
 
 # Prints the IDs of the file $1 that start with $2, one a line. Quiet for a file that is missing,
 # unreadable or large (its analysis would keep the shell waiting).
@@ -154,9 +154,9 @@ _veldramor_cli() {
         mapfile -t COMPREPLY < <(_veldramor_cli_ids "$program" "$file" "$cur")
         return 0
     fi
-    local files=1
-    [[ $command == save ]] && files=2
-    if ((${#positional[@]} < files)); then
+    # Every command takes several FILEs (save's OUT is a file name too); targets takes its ID
+    # after the first.
+    if [[ $command != targets || ${#positional[@]} -eq 0 ]]; then
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     fi

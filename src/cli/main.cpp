@@ -123,7 +123,7 @@ const char* const kHelp =
     "unknown charset is read as Latin-1. A message still lacking what its format needs (a\n"
     "sender, an id, a row's fields) is skipped; damage that leaves the rest unreadable (a JSON\n"
     "syntax error, an unclosed CSV quote) ends the reading there, keeping what was read. When\n"
-    "anything was skipped or fallen back on, one line on stderr says so, for example\n"
+    "anything was skipped, fallen back on or passed over, one line on stderr says so, e.g.\n"
     "  veldramor-cli: list.mbox: read 12,345 messages; skipped 3 (2 without a sender, 1 too\n"
     "  large); 5 senders taken from the separator line\n"
     "--strict instead fails at the first such message, as earlier versions did. A run that\n"
