@@ -1,6 +1,7 @@
 // One import format on arbitrary bytes (the format comes from VD_FUZZ_FORMAT): the import either
 // fails with a reason or gives consistent statistics, never anything else; and a strict import
 // that completes gives what the lenient one (the default) gives.
+#include "ImportedMembers.h"
 #include "MemoryFile.h"
 #include "import/Import.h"
 
@@ -23,26 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return 0;
     }
-    // One identity per member, in the same order; comments given equal comments received.
-    if (identities.size() != members.size()) {
-        std::abort();
-    }
-    int64_t given = 0;
-    int64_t received = 0;
-    for (size_t i = 0; i < members.size(); ++i) {
-        const Member& m = *members[i];
-        if (!IsMemberId(m.ID) || m.ID != identities[i].ID || m.Handle.size() > 16 ||
-            (i > 0 && CompareId(members[i - 1]->ID, m.ID) >= 0)) {
-            std::abort();
-        }
-        received += m.CommentedCount;
-        for (const auto& s : m.SayList) {
-            given += s.SayCount;
-        }
-    }
-    if (given != received) {
-        std::abort();
-    }
+    fuzz::CheckImportedMembers(members, identities);
     // A strict reading that completes met no issue: the lenient reading is the same.
     ImportOptions strict;
     strict.Strict = true;

@@ -4,6 +4,7 @@
 // inside a second archive, so that every format's reader is reached through each container; the
 // same byte chooses a lenient or a strict import. The import either fails with a reason or gives
 // consistent statistics, never anything else, and a strict one never skips or stops at damage.
+#include "ImportedMembers.h"
 #include "MemoryFile.h"
 #include "import/Import.h"
 
@@ -114,25 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (options.Strict && (report.Skipped() > 0 || !report.Stops.empty())) {
         std::abort();
     }
-    // One identity per member, in member ID order; comments given equal comments received.
-    if (identities.size() != members.size()) {
-        std::abort();
-    }
-    int64_t given = 0;
-    int64_t received = 0;
-    for (size_t i = 0; i < members.size(); ++i) {
-        const Member& m = *members[i];
-        if (!IsMemberId(m.ID) || m.ID != identities[i].ID || m.Handle.size() > 16 ||
-            (i > 0 && CompareId(members[i - 1]->ID, m.ID) >= 0)) {
-            std::abort();
-        }
-        received += m.CommentedCount;
-        for (const auto& s : m.SayList) {
-            given += s.SayCount;
-        }
-    }
-    if (given != received) {
-        std::abort();
-    }
+    fuzz::CheckImportedMembers(members, identities);
     return 0;
 }

@@ -374,48 +374,20 @@ LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& 
                        ArticleList& articles, std::vector<ImportIdentity>& identities,
                        const LogRunHooks& hooks, std::string* error, const ImportOptions& options,
                        ImportReport* report) {
-    MemberList newMembers;
-    ArticleList newArticles;
-    std::vector<ImportIdentity> newIdentities;
-    LogRunResult result = LogRunResult::Failed;
-    // The report of the run, handed over however it ends.
-    ImportReport noted;
-    struct HandOver {
-        ImportReport& noted;
-        ImportReport* report;
-        ~HandOver() {
-            if (report != nullptr) {
-                *report = std::move(noted);
-            }
-        }
-    } handOver{noted, report};
-    try {
-        import::MappedFile file(path);
-        import::MessageSink sink(hooks, file.Text().size());
-        sink.SetReport(&noted, path, options.Strict);
-        file.Verified([&] { Read(format, file, sink, options); });
-        noted.Messages += sink.Count();
-        if (sink.Aborted()) {
-            return LogRunResult::Aborted;
-        }
-        result = sink.Build(newMembers, newArticles, newIdentities);
-    } catch (const ImportError& e) {
-        if (error != nullptr) {
-            *error = path + ": " + e.what();
-        }
-        return LogRunResult::Failed;
-    } catch (const std::bad_alloc&) {
-        if (error != nullptr) {
-            *error = "out of memory while reading " + path;
-        }
-        return LogRunResult::Failed;
-    }
-    if (result == LogRunResult::Completed) {
-        members.swap(newMembers);
-        articles.swap(newArticles);
-        identities.swap(newIdentities);
-    }
-    return result;
+    return import::RunAside(members, articles, identities, report, error, path + ": ", path,
+                            [&](ImportReport& noted, MemberList& newMembers,
+                                ArticleList& newArticles,
+                                std::vector<ImportIdentity>& newIdentities) {
+                                import::MappedFile file(path);
+                                import::MessageSink sink(hooks, file.Text().size());
+                                sink.SetReport(&noted, path, options.Strict);
+                                file.Verified([&] { Read(format, file, sink, options); });
+                                noted.Messages += sink.Count();
+                                if (sink.Aborted()) {
+                                    return LogRunResult::Aborted;
+                                }
+                                return sink.Build(newMembers, newArticles, newIdentities);
+                            });
 }
 
 namespace import {

@@ -497,4 +497,43 @@ std::string SjisToUtf8(std::string_view sjis);
 // Removes a UTF-8 byte order mark.
 std::string_view SkipBom(std::string_view text);
 
+// An import run into lists built aside, as a run over one file and one over several share it.
+// read(report, members, articles, identities) fills the lists and says how the run ended; only a
+// completed run replaces the caller's members, articles and identities. A file that cannot be
+// imported fails the run with error set to errorPrefix and what was wrong, memory running out with
+// "out of memory while reading " and whatIsRead. The report goes to report however the run ends.
+template <typename Read>
+LogRunResult RunAside(MemberList& members, ArticleList& articles,
+                      std::vector<ImportIdentity>& identities, ImportReport* report,
+                      std::string* error, const std::string& errorPrefix,
+                      const std::string& whatIsRead, Read&& read) {
+    MemberList newMembers;
+    ArticleList newArticles;
+    std::vector<ImportIdentity> newIdentities;
+    ImportReport noted;
+    LogRunResult result = LogRunResult::Failed;
+    try {
+        result = read(noted, newMembers, newArticles, newIdentities);
+    } catch (const ImportError& e) {
+        if (error != nullptr) {
+            *error = errorPrefix + e.what();
+        }
+        result = LogRunResult::Failed;
+    } catch (const std::bad_alloc&) {
+        if (error != nullptr) {
+            *error = "out of memory while reading " + whatIsRead;
+        }
+        result = LogRunResult::Failed;
+    }
+    if (report != nullptr) {
+        *report = std::move(noted);
+    }
+    if (result == LogRunResult::Completed) {
+        members.swap(newMembers);
+        articles.swap(newArticles);
+        identities.swap(newIdentities);
+    }
+    return result;
+}
+
 } // namespace veldramor::import

@@ -649,71 +649,44 @@ LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<Inp
                         std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
                         std::string* error, const ImportOptions& options, ImportSummary* summary,
                         ImportReport* report) {
-    ImportSummary found;
-    // The report of the run, handed over however it ends.
-    ImportReport noted;
-    struct HandOver {
-        ImportReport& noted;
-        ImportReport* report;
-        ~HandOver() {
-            if (report != nullptr) {
-                *report = std::move(noted);
+    return import::RunAside(
+        members, articles, identities, report, error, "", "the inputs",
+        [&](ImportReport& noted, MemberList& newMembers, ArticleList& newArticles,
+            std::vector<ImportIdentity>& newIdentities) {
+            ImportSummary found;
+            std::vector<Entry> files;
+            for (const std::string& path : paths) {
+                struct stat st {};
+                if (::stat(path.c_str(), &st) != 0) {
+                    throw ImportError("cannot open " + path + ": " + std::strerror(errno));
+                }
+                if (S_ISDIR(st.st_mode)) {
+                    FolderFiles(path, files, found, 0);
+                } else if (S_ISREG(st.st_mode)) {
+                    files.push_back({path, true, static_cast<uint64_t>(st.st_size)});
+                } else {
+                    throw ImportError("cannot read " + path + ": not a regular file or folder");
+                }
             }
-        }
-    } handOver{noted, report};
-    MemberList newMembers;
-    ArticleList newArticles;
-    std::vector<ImportIdentity> newIdentities;
-    LogRunResult result = LogRunResult::Failed;
-    try {
-        std::vector<Entry> files;
-        for (const std::string& path : paths) {
-            struct stat st {};
-            if (::stat(path.c_str(), &st) != 0) {
-                throw ImportError("cannot open " + path + ": " + std::strerror(errno));
+            uint64_t total = 0;
+            for (const Entry& e : files) {
+                total += e.Size;
             }
-            if (S_ISDIR(st.st_mode)) {
-                FolderFiles(path, files, found, 0);
-            } else if (S_ISREG(st.st_mode)) {
-                files.push_back({path, true, static_cast<uint64_t>(st.st_size)});
-            } else {
-                throw ImportError("cannot read " + path + ": not a regular file or folder");
+            MessageSink sink(hooks, static_cast<size_t>(total));
+            InputRun run(sink, format, options, found, noted);
+            for (const Entry& e : files) {
+                run.File(e);
+                noted.Messages = sink.Count();
+                if (sink.Aborted()) {
+                    return LogRunResult::Aborted;
+                }
             }
-        }
-        uint64_t total = 0;
-        for (const Entry& e : files) {
-            total += e.Size;
-        }
-        MessageSink sink(hooks, static_cast<size_t>(total));
-        InputRun run(sink, format, options, found, noted);
-        for (const Entry& e : files) {
-            run.File(e);
-            noted.Messages = sink.Count();
-            if (sink.Aborted()) {
-                return LogRunResult::Aborted;
+            const LogRunResult result = sink.Build(newMembers, newArticles, newIdentities);
+            if (summary != nullptr) {
+                *summary = std::move(found);
             }
-        }
-        result = sink.Build(newMembers, newArticles, newIdentities);
-    } catch (const ImportError& e) {
-        if (error != nullptr) {
-            *error = e.what();
-        }
-        return LogRunResult::Failed;
-    } catch (const std::bad_alloc&) {
-        if (error != nullptr) {
-            *error = "out of memory while reading the inputs";
-        }
-        return LogRunResult::Failed;
-    }
-    if (summary != nullptr) {
-        *summary = std::move(found);
-    }
-    if (result == LogRunResult::Completed) {
-        members.swap(newMembers);
-        articles.swap(newArticles);
-        identities.swap(newIdentities);
-    }
-    return result;
+            return result;
+        });
 }
 
 } // namespace veldramor
