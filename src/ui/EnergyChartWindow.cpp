@@ -1,6 +1,7 @@
 #include "EnergyChartWindow.h"
 
 #include "ExportFile.h"
+#include "Language.h"
 #include "UiText.h"
 
 #include <QChart>
@@ -338,7 +339,11 @@ void EnergyChartWindow::hideEvent(QHideEvent* event) {
 QByteArray EnergyChartWindow::csvText() const {
     std::string csv;
     std::vector<std::string> cells;
-    for (const TableColumn& c : TimelineColumns())
+    // The captions in the windows' language, as the chart's axis shows them.
+    const MessageLanguage language = InterfaceLanguage() == UiLanguage::English
+                                         ? MessageLanguage::English
+                                         : MessageLanguage::Japanese;
+    for (const TableColumn& c : TimelineColumns(language))
         cells.emplace_back(c.Caption);
     csv += CsvLine(cells);
     for (const auto& row : TimelineRows(timeline_, groups_)) {

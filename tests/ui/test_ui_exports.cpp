@@ -3,6 +3,7 @@
 // image and as CSV. Every save goes through the atomic file save and fails with one message.
 #include "BattleWindow.h"
 #include "EnergyChartWindow.h"
+#include "Language.h"
 #include "ReportTable.h"
 #include "UiText.h"
 #include "io/FileSave.h"
@@ -436,6 +437,10 @@ void TestExports::energyChartSaves() {
     QCOMPARE(rows.first(), QByteArray("ターン,ID,EnergyLevel\r"));
     QCOMPARE(rows.size() - 2, static_cast<qsizetype>(window.timeline().Points().size()));
     QVERIFY(rows[1].startsWith("0,AAA00001,"));
+    // Under the English windows the file speaks English too.
+    veldramor::ui::InstallInterfaceTranslation(*qApp, veldramor::UiLanguage::English);
+    QVERIFY(chart->csvText().startsWith("Turn,ID,EnergyLevel\r\n"));
+    veldramor::ui::InstallInterfaceTranslation(*qApp, veldramor::UiLanguage::Japanese);
 
     dialogs.saveNames = {path("chart.png")};
     const QByteArray png = ReadAll(path("chart.png"));
