@@ -732,7 +732,8 @@ void MessageSink::Add(const Message& m, const Place& where) {
     const std::string_view key = Scoped(m.Key, scopedKey_);
     const std::string_view parent = m.HasParent ? Scoped(m.Parent, scopedParent_) : m.Parent;
     Take(key, key.empty() ? 0 : TextHash64(key), m.HasParent, parent,
-         m.HasParent ? TextHash64(parent) : 0, Author(m.Author, m.Handle), m.Size, where);
+         m.HasParent ? TextHash64(parent) : 0, Author(m.Author, m.Handle), m.Size,
+         Said{m.Time, m.Channel}, where);
 }
 
 void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first) {
@@ -796,13 +797,15 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
             }
         }
         Take(key, keyHash, hasParent, parent, parentHash, author[static_cast<size_t>(e.author)],
-             e.size, Place{unit, first + i});
+             e.size, Said{e.time, text.substr(e.channelOff, e.channelLen)}, Place{unit, first + i});
     }
 }
 
 void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
                        std::string_view parent, uint64_t parentHash, int32_t author, uint64_t size,
-                       const Place& where) {
+                       const Said& said, const Place& where) {
+    // The time and channel of a message are not part of the statistics yet.
+    static_cast<void>(said);
     if (count_ >= INT32_MAX) {
         throw ImportError(where + ": more than 2147483647 messages");
     }
@@ -915,6 +918,9 @@ void MessageBatch::Add(const Message& m, int32_t author) {
         e.parentOff = Store(m.Parent);
         e.parentLen = static_cast<uint32_t>(m.Parent.size());
     }
+    e.time = m.Time;
+    e.channelOff = m.Channel.empty() ? 0 : Store(m.Channel);
+    e.channelLen = static_cast<uint32_t>(m.Channel.size());
     e.author = author;
     entries_.push_back(e);
 }

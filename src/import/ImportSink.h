@@ -130,6 +130,13 @@ struct Message {
     bool HasParent = false;  // the message answers another
     std::string_view Parent; // the ID of the message it answers
     uint64_t Size = 0;       // bytes of its text
+    // When it was written, in seconds since 1970-01-01 UTC; kNoTime when the input tells none
+    // or it could not be read.
+    int64_t Time = kNoTime;
+    // Where it was said (a channel, a chat, a community) as the input names it (UTF-8); empty
+    // for inputs that have no such thing.
+    std::string_view Channel;
+    static constexpr int64_t kNoTime = INT64_MIN;
 };
 
 // A quick hash of short texts, eight bytes at a step; the keys of one run only, never stored.
@@ -284,8 +291,10 @@ private:
         uint64_t keyHash;
         uint64_t parentHash; // computed here, off the thread that takes the batches
         uint64_t size;
+        int64_t time;
         uint32_t keyOff, keyLen;
         uint32_t parentOff, parentLen; // parentLen kNoParent when the message answers none
+        uint32_t channelOff, channelLen;
         int32_t author;
     };
     static constexpr uint32_t kNoParent = ~uint32_t{0};
@@ -363,9 +372,15 @@ private:
     // The number of an author new to the sink: its member ID and handle are given here, in
     // order of first appearance, so that messages added at the end change no earlier ID.
     int32_t Author(std::string_view author, std::string_view handle);
+    // What a message tells besides its key, parent, author and size.
+    struct Said {
+        int64_t time = Message::kNoTime;
+        std::string_view channel;
+    };
     // Takes one message whose author is numbered already.
     void Take(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
-              uint64_t parentHash, int32_t author, uint64_t size, const Place& where);
+              uint64_t parentHash, int32_t author, uint64_t size, const Said& said,
+              const Place& where);
     // Hands one message to pass 1; parent is the index of the message it answers, or -1.
     void Pass1(int32_t index, int32_t author, int32_t size, bool hasParent, int32_t parent);
     std::string_view At(uint32_t off, uint32_t len) const { return {arena_.data() + off, len}; }
