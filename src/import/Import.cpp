@@ -381,6 +381,7 @@ LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& 
                                 import::MappedFile file(path);
                                 import::MessageSink sink(hooks, file.Text().size());
                                 sink.SetReport(&noted, path, options.Strict);
+                                sink.SetChannels(options.Channels);
                                 file.Verified([&] { Read(format, file, sink, options); });
                                 noted.Messages += sink.Count();
                                 if (sink.Aborted()) {
@@ -717,6 +718,15 @@ void MessageSink::Note(ImportIssue issue, const Place& where, uint64_t offset,
     }
 }
 
+void MessageSink::SetChannels(const std::vector<std::string>& channels) {
+    channels_ = TextMap<bool>();
+    for (const std::string& c : channels) {
+        if (channels_.Find(c) == nullptr) {
+            channels_.Insert(c, true);
+        }
+    }
+}
+
 bool MessageSink::Stop(const Place& where, uint64_t offset, std::string_view why) {
     if (strict_ || count_ == fileFirst_) {
         return false;
@@ -804,8 +814,9 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
 void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
                        std::string_view parent, uint64_t parentHash, int32_t author, uint64_t size,
                        const Said& said, const Place& where) {
-    // The time and channel of a message are not part of the statistics yet.
-    static_cast<void>(said);
+    if (channels_.Size() != 0 && channels_.Find(said.channel) == nullptr) {
+        return;
+    }
     if (count_ >= INT32_MAX) {
         throw ImportError(where + ": more than 2147483647 messages");
     }

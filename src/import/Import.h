@@ -121,6 +121,10 @@ struct ImportOptions {
     // message is skipped or read by a fallback, damage ends the reading keeping what was read
     // before it, and the report tells each.
     bool Strict = false;
+    // The channels (chats, communities) whose messages are read, by the names the input gives
+    // them; empty to read all. Messages of other channels are left out as if the input did not
+    // hold them: a reply to one of them is a comment without a target.
+    std::vector<std::string> Channels{};
 };
 
 // Runs an import of one file in a format other than the forum log into lists built aside, with

@@ -342,6 +342,8 @@ public:
     // mail archive in a container is read in stretches (0 after SetReport).
     void SetReportOffset(uint64_t base) { offsetBase_ = base; }
     bool Strict() const { return strict_; }
+    // Reads only the messages of these channels (ImportOptions::Channels); all when empty.
+    void SetChannels(const std::vector<std::string>& channels);
     // A message skipped or read by a fallback: counted in the report; in a strict import an issue
     // that FailsStrict throws ImportError(where + ": " + why) instead.
     void Note(ImportIssue issue, const Place& where, uint64_t offset, std::string_view why);
@@ -406,7 +408,8 @@ private:
     size_t fileFirst_ = 0; // count_ when the file's reading started
     uint64_t offsetBase_ = 0;
     size_t fileSize_;
-    std::string space_; // the prefix of the current key space, empty for the first
+    std::string space_;      // the prefix of the current key space, empty for the first
+    TextMap<bool> channels_; // the channels read, when only some are
     std::string scopedKey_, scopedParent_;
     uint64_t progressBase_ = 0;
     uint64_t progressSpan_ = 0;

@@ -673,6 +673,7 @@ LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<Inp
                 total += e.Size;
             }
             MessageSink sink(hooks, static_cast<size_t>(total));
+            sink.SetChannels(options.Channels);
             InputRun run(sink, format, options, found, noted);
             for (const Entry& e : files) {
                 run.File(e);
