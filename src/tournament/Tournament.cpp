@@ -224,7 +224,7 @@ void Tournament::Work() {
                 stop = true;
                 break;
             }
-            random.Seed(BattleSeed(options_.Seed, k));
+            random.Seed(BattleSeed(options_.Seed, options_.First + k));
             display.Reset();
             host.Reset();
             engine.Start();

@@ -34,6 +34,9 @@ struct TournamentOptions {
     uint64_t Seed = 0;
     unsigned Threads = 0; // 0: one per core
     uint64_t MaxTurns = kTournamentDefaultMaxTurns;
+    // The number of the first battle: the battles run are First to First + Battles - 1, so that
+    // a share of a larger tournament (on another process) draws what the whole would draw.
+    uint64_t First = 0;
 };
 
 // The seed of battle k's generator.

@@ -172,6 +172,23 @@ TEST(Tournament, TallyDependsOnlyOnSeedAndBattlesNotOnThreads) {
     }
 }
 
+TEST(Tournament, SharesOfTheBattlesAddUpToTheWhole) {
+    for (bool group : {false, true}) {
+        Roster r = group ? GroupRoster() : FreeRoster();
+        SCOPED_TRACE(group ? "group" : "free-for-all");
+        const TournamentTally whole = RunTournament(r.Groups, 200, 9, 2);
+        TournamentTally sum(whole.Warriors.size());
+        for (const auto& [first, count] :
+             {std::pair<uint64_t, uint64_t>{0, 70}, {70, 1}, {71, 129}}) {
+            Tournament share(r.Groups, {count, 9, 1, kTournamentDefaultMaxTurns, first});
+            share.Start();
+            share.Wait();
+            sum.Add(share.Tally());
+        }
+        ExpectSameTally(whole, sum);
+    }
+}
+
 TEST(Tournament, BattleKFollowsItsOwnSeed) {
     for (bool group : {false, true}) {
         Roster r = group ? GroupRoster() : FreeRoster();
