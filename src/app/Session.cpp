@@ -183,8 +183,9 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
     ImportSummary summary;
     LogRunResult result = LogRunResult::Failed;
     try {
-        result = RunImports(paths, inputFormat_, members, articles, identities, hooks, why,
-                            importOptions_, &summary, &lastReport_);
+        result = (importRunner_ ? importRunner_
+                                : RunImports)(paths, inputFormat_, members, articles, identities,
+                                              hooks, why, importOptions_, &summary, &lastReport_);
     } catch (const std::exception& e) {
         if (why) {
             *why = e.what();
@@ -194,7 +195,7 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
     if (!summary.Read.empty()) {
         lastFormat_ = summary.Read.front().second;
     }
-    if (result == LogRunResult::Completed && articles.empty()) {
+    if (result == LogRunResult::Completed && articles.empty() && lastReport_.Messages == 0) {
         if (why) {
             std::string names;
             for (const std::string& p : paths) {

@@ -9,6 +9,7 @@
 #include "log/LogRun.h"
 #include "log/Member.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,13 @@ enum class InputKind { ParamFile, ForumLog };
 
 // A battle parameter file when the name ends in exactly ".wrp"; anything else is a forum log.
 InputKind InputKindOf(std::string_view path);
+
+// What reads several inputs as one discussion, with the arguments and results of RunImports.
+using ImportRunner = std::function<LogRunResult(
+    const std::vector<std::string>& paths, std::optional<InputFormat> format, MemberList& members,
+    ArticleList& articles, std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
+    std::string* error, const ImportOptions& options, ImportSummary* summary,
+    ImportReport* report)>;
 
 struct OpenResult {
     InputKind Kind = InputKind::ForumLog;
@@ -80,6 +88,10 @@ public:
     // The format every later run reads its input in; none lets the content decide.
     void SetInputFormat(std::optional<InputFormat> format) { inputFormat_ = format; }
     std::optional<InputFormat> InputFormatSet() const { return inputFormat_; }
+    // What every later run over several inputs, a folder or a container reads them with in
+    // place of RunImports (a run spread over several processes); none for RunImports. A runner
+    // that leaves the articles empty gives the number of messages read in the report.
+    void SetImportRunner(ImportRunner runner) { importRunner_ = std::move(runner); }
     // Options of every later import (the CSV column override).
     void SetImportOptions(ImportOptions options) { importOptions_ = std::move(options); }
     const ImportOptions& ImportOptionsSet() const { return importOptions_; }
@@ -127,6 +139,7 @@ private:
     ImportSummary summary_;
     std::optional<InputFormat> inputFormat_;
     ImportOptions importOptions_;
+    ImportRunner importRunner_;
     InputFormat lastFormat_ = InputFormat::Log;
     ImportReport lastReport_;
     bool lastRefused_ = false;

@@ -139,6 +139,9 @@ private:
 };
 
 std::optional<InputFormat> inputFormat;
+ImportRunner importRunner;
+std::function<void(const std::vector<std::string>&)> loadStart;
+std::function<void()> loadEnd;
 ImportOptions importOptions;
 std::string inputOptionsGiven;
 std::string reportFile;
@@ -158,6 +161,18 @@ void LogFailed(const Session& session, const std::string& why, std::ostream& err
 }
 
 } // namespace
+
+void SetImportRunner(ImportRunner runner) {
+    importRunner = std::move(runner);
+}
+
+void SetLoadStart(std::function<void(const std::vector<std::string>& files)> start) {
+    loadStart = std::move(start);
+}
+
+void SetLoadEnd(std::function<void()> end) {
+    loadEnd = std::move(end);
+}
 
 void SetInputFormatOverride(std::optional<InputFormat> format) {
     inputFormat = format;
@@ -242,11 +257,15 @@ int OpenInput(const std::vector<std::string>& files, Session& session, std::stri
 
 bool LoadInput(const std::vector<std::string>& files, Session& session, std::ostream& err) {
     const std::string& file = files.front();
+    if (loadStart) {
+        loadStart(files);
+    }
     std::string why;
     OpenResult result;
     {
         ProgressLine progress(err);
         session.SetInputFormat(inputFormat);
+        session.SetImportRunner(importRunner);
         session.SetImportOptions(importOptions);
         if (files.size() == 1) {
             result = session.Open(file, progress.Hooks(), &why);
@@ -254,6 +273,9 @@ bool LoadInput(const std::vector<std::string>& files, Session& session, std::ost
             result.Run = session.RunInputs(files, progress.Hooks(), &why);
             result.Ok = result.Run == LogRunResult::Completed;
         }
+    }
+    if (loadEnd) {
+        loadEnd();
     }
     if (result.Kind != InputKind::ParamFile) {
         // One line when anything was skipped, read another way or passed over (pictures,

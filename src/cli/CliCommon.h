@@ -4,8 +4,10 @@
 #include "app/Session.h"
 #include "import/Import.h"
 #include "log/Member.h"
+#include "tournament/Tournament.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <streambuf>
@@ -25,6 +27,40 @@ constexpr int kExitTurnLimit = 4;
 // The exit code of a command whose standard output is a pipe closed by its reader, when SIGPIPE
 // is ignored (otherwise SIGPIPE ends the program): 128 + SIGPIPE, as a shell shows that death.
 constexpr int kExitBrokenPipe = 141;
+
+// The exit code of a run ended by SIGINT or SIGTERM before it wrote anything: 128 + SIGINT.
+constexpr int kExitInterrupted = 130;
+
+// The command line of the program: the global options, then the command; standard output is
+// written through an FdOutBuf. Returns the exit code.
+int CliMain(int argc, char** argv);
+
+// Thrown by a seam below to end the command at once, quietly, with that exit code: the process
+// has done its part of a run whose output another process writes.
+struct QuietEnd {
+    int Code = 0;
+};
+
+// What runs the battles of the tournament command: by default a Tournament on worker threads
+// here, showing its progress on err while stderr is a terminal. A run spread over several
+// processes puts its own in place.
+struct TournamentRun {
+    TournamentTally Tally;
+    // How the battles were run, for the closing line on stderr: "threads 4".
+    std::string Workers;
+    // Ended early by SIGINT or SIGTERM: nothing is written.
+    bool Interrupted = false;
+};
+using TournamentRunner =
+    std::function<TournamentRun(const BattleGroups&, const TournamentOptions&, std::ostream& err)>;
+void SetTournamentRunner(TournamentRunner runner);
+// What reads several inputs, a folder or a container (in place of RunImports) for every later
+// LoadInput; none for RunImports.
+void SetImportRunner(ImportRunner runner);
+// Called by LoadInput with the FILEs before anything is read.
+void SetLoadStart(std::function<void(const std::vector<std::string>& files)> start);
+// Called by LoadInput once the input is read, whatever the outcome, before anything is written.
+void SetLoadEnd(std::function<void()> end);
 
 // A stream buffer that writes to a file descriptor with write(2) and keeps the errno of the first
 // write that failed; after a failure every later write fails at once, so the stream turns bad.

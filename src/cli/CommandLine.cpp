@@ -1,4 +1,5 @@
-// veldramor-cli: the analysis and the battles without windows.
+// The command line of veldramor-cli: its global options and the dispatch of its commands, which
+// veldramor-mpi runs as well.
 #include "CliCommon.h"
 
 #include <cerrno>
@@ -196,13 +197,21 @@ int TakeMaxExpanded(std::vector<std::string>& args) {
 
 } // namespace
 
+namespace veldramor::cli {
+
 // Runs the command with its output through a buffer that keeps the first write error, then
 // flushes and closes standard output and says why when the output could not be written.
-int main(int argc, char** argv) {
-    using namespace veldramor::cli;
+int CliMain(int argc, char** argv) {
     FdOutBuf output(STDOUT_FILENO);
     std::streambuf* const previous = std::cout.rdbuf(&output);
-    int rc = Run(std::vector<std::string>(argv + 1, argv + argc));
+    int rc = kExitOk;
+    try {
+        rc = Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const QuietEnd& end) {
+        // This process has done its part; another writes the output.
+        std::cout.rdbuf(previous);
+        return end.Code;
+    }
     std::cout.flush();
     const int error = output.Close();
     std::cout.rdbuf(previous);
@@ -215,6 +224,8 @@ int main(int argc, char** argv) {
     }
     return rc;
 }
+
+} // namespace veldramor::cli
 
 namespace {
 

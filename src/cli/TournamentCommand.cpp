@@ -83,6 +83,16 @@ void WaitShowingProgress(Tournament& tournament, std::ostream& err) {
     err << "\r" << std::string(2 * std::to_string(total).size() + 1, ' ') << "\r" << std::flush;
 }
 
+TournamentRun RunHere(const BattleGroups& groups, const TournamentOptions& options,
+                      std::ostream& err) {
+    Tournament tournament(groups, options);
+    tournament.Start();
+    WaitShowingProgress(tournament, err);
+    return {tournament.Tally(), "threads " + std::to_string(tournament.Threads()), false};
+}
+
+TournamentRunner runner;
+
 // The results as JSON: the warriors' rows, then the groups', the ties and the unended battles as
 // members of their own. The numbers are those of the table's cells; "-" is null.
 void WriteJson(std::ostream& out, const TextOut& text, const BattleGroups& groups,
@@ -143,6 +153,10 @@ void WriteJson(std::ostream& out, const TextOut& text, const BattleGroups& group
 }
 
 } // namespace
+
+void SetTournamentRunner(TournamentRunner r) {
+    runner = std::move(r);
+}
 
 // clang-format off
 std::string TournamentUsage() {
@@ -235,10 +249,12 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
         return kExitError;
     }
     BattleGroups& groups = session.Groups();
-    Tournament tournament(groups, options);
-    tournament.Start();
-    WaitShowingProgress(tournament, err);
-    const TournamentTally& tally = tournament.Tally();
+    const TournamentRun run = (runner ? runner : RunHere)(groups, options, err);
+    if (run.Interrupted) {
+        err << "veldramor-cli tournament: interrupted; nothing written\n";
+        return kExitInterrupted;
+    }
+    const TournamentTally& tally = run.Tally;
 
     const TextOut text(out, a.Sjis);
     if (format == TableFormat::Json) {
@@ -266,8 +282,7 @@ int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::
         }
     }
     err << "veldramor-cli tournament: " << tally.Battles << " battles, seed " << options.Seed
-        << ", threads " << tournament.Threads() << ": " << tally.Ties << " ties, " << tally.Unended
-        << " unended\n";
+        << ", " << run.Workers << ": " << tally.Ties << " ties, " << tally.Unended << " unended\n";
     if (!out) {
         return kExitError;
     }
