@@ -610,7 +610,7 @@ MessageSink::MessageSink(const LogRunHooks& hooks, size_t fileSize)
 
 int32_t MessageSink::Author(std::string_view author, std::string_view handle) {
     const int32_t number = authors_.Find(author, handle);
-    if (static_cast<size_t>(number) == ids_.size()) {
+    if (taker_ == nullptr && static_cast<size_t>(number) == ids_.size()) {
         ids_.push_back(SyntheticMemberId(authors_.Name(ids_.size()), taken_));
         handles_.push_back(HandleToSjis(authors_.Handle(handles_.size())));
     }
@@ -675,7 +675,8 @@ void MessageSink::Grow() {
 bool MessageSink::HasKey(std::string_view key) const {
     std::string buf;
     const std::string_view scoped = Scoped(key, buf);
-    return FindKey(scoped, TextHash64(scoped)) >= 0;
+    return FindKey(scoped, TextHash64(scoped)) >= 0 ||
+           (taker_ != nullptr && taker_->KnownBefore(scoped));
 }
 
 void MessageSink::SetKeySpace(std::string_view space) {
@@ -827,6 +828,7 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
     }
     const auto index = static_cast<int32_t>(count_++);
     // A message whose ID was seen before stays a message, but replies go to the first one.
+    bool firstOfKey = false;
     if (!key.empty()) {
         if ((keys_ + 1) * 2 > table_.size()) {
             Grow();
@@ -842,7 +844,12 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
             arena_.append(key);
             table_[slot] = Slot{off + 1, static_cast<uint32_t>(keyHash >> 32)};
             ++keys_;
+            firstOfKey = true;
         }
+    }
+    if (taker_ != nullptr) {
+        taker_->Take(index, author, static_cast<int32_t>(size), key, firstOfKey, hasParent, parent);
+        return;
     }
     int32_t to = -1;
     if (hasParent) {

@@ -311,6 +311,20 @@ private:
     bool failsStrict_ = false;
 };
 
+// Takes the messages of a sink in place of its statistics builder: the reader of one share of a
+// run's inputs, on one of several processes, keeps them for an exchange with the others.
+class MessageTaker {
+public:
+    virtual ~MessageTaker() = default;
+    // Message number index of the sink (from 0): its author's number in the sink, its size, its
+    // key as the sink stores it (empty for none) and whether no earlier message of the sink had
+    // it, and whether it answers a message and that message's key.
+    virtual void Take(int32_t index, int32_t author, int32_t size, std::string_view key,
+                      bool firstOfKey, bool hasParent, std::string_view parent) = 0;
+    // Whether a key (as the sink stores it) was taken before the share began.
+    virtual bool KnownBefore(std::string_view /*key*/) const { return false; }
+};
+
 // Collects the messages of one import and hands each to the statistics builder as it comes: the
 // keys in one arena with a hash table of them, so that a reply finds the message it answers.
 // A reply whose parent has not come yet waits for the end of the input.
@@ -351,6 +365,14 @@ public:
     // stop there keeping what was read; false when the caller is to fail with the damage instead
     // (a strict import, or nothing read yet from the file).
     bool Stop(const Place& where, uint64_t offset, std::string_view why);
+
+    // Hands every later message to taker instead of the statistics (Build is then not called),
+    // and numbers authors without giving them member IDs.
+    void SetTaker(MessageTaker* taker) { taker_ = taker; }
+    // The authors in order of first appearance, with their first handles.
+    const AuthorTable& Authors() const { return authors_; }
+    // The number of the first message taken with that key (as the sink stores it), or -1.
+    int32_t FirstWithKey(std::string_view key) const { return FindKey(key, TextHash64(key)); }
 
     // Finishes the statistics: the replies that waited, then the remaining passes of the log run.
     LogRunResult Build(MemberList& members, ArticleList& articles,
@@ -402,6 +424,7 @@ private:
     std::string_view Scoped(std::string_view key, std::string& buf) const;
 
     const LogRunHooks& hooks_;
+    MessageTaker* taker_ = nullptr;
     ImportReport* report_ = nullptr;
     std::string file_;
     bool strict_ = false;

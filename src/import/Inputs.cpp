@@ -3,6 +3,7 @@
 #include "import/Import.h"
 
 #include "import/ImportSink.h"
+#include "import/InputShare.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -86,18 +87,15 @@ struct ContainerDamage : ImportError {
     uint64_t Offset = 0;
 };
 
-struct Entry {
-    std::string Path;
-    bool Named = false; // given as an input, not found in a folder
-    uint64_t Size = 0;
-};
+using Entry = import::InputEntry;
 
 // Reads one run's inputs into one sink.
 class InputRun {
 public:
     InputRun(MessageSink& sink, std::optional<InputFormat> format, const ImportOptions& options,
-             ImportSummary& summary, ImportReport& report)
-        : sink_(sink), format_(format), options_(options), summary_(summary), report_(report) {}
+             ImportSummary& summary, ImportReport& report, std::string_view tag)
+        : sink_(sink), format_(format), options_(options), summary_(summary), report_(report),
+          tag_(tag) {}
 
     void File(const Entry& e) {
         try {
@@ -259,10 +257,11 @@ private:
         std::string space(
             InputFormatName(format == InputFormat::Pipermail ? InputFormat::Mbox : format));
         if (format == InputFormat::Dat) {
-            space += " " + std::to_string(++threadFiles_);
+            space += " " + tag_ + std::to_string(++threadFiles_);
         }
         if (!firstSpace_) {
-            firstSpace_ = space;
+            // A share marks every space: the first of the whole run is not known here.
+            firstSpace_ = tag_.empty() ? space : std::string();
         }
         sink_.SetKeySpace(space == *firstSpace_ ? std::string_view() : std::string_view(space));
     }
@@ -571,6 +570,7 @@ private:
     archive* outer_ = nullptr;
     std::optional<std::string> firstSpace_;
     size_t threadFiles_ = 0;
+    std::string tag_;
 };
 
 // The files of a folder in the order of their names, each folder's folders in their place in
@@ -644,6 +644,41 @@ bool IsContainer(const std::string& path) {
     return n > 0 && IsContainerOf(std::string_view(head, static_cast<size_t>(n)));
 }
 
+namespace import {
+
+std::vector<InputEntry> ListInputs(const std::vector<std::string>& paths, ImportSummary& summary) {
+    std::vector<Entry> files;
+    for (const std::string& path : paths) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            throw ImportError("cannot open " + path + ": " + std::strerror(errno));
+        }
+        if (S_ISDIR(st.st_mode)) {
+            FolderFiles(path, files, summary, 0);
+        } else if (S_ISREG(st.st_mode)) {
+            files.push_back({path, true, static_cast<uint64_t>(st.st_size)});
+        } else {
+            throw ImportError("cannot read " + path + ": not a regular file or folder");
+        }
+    }
+    return files;
+}
+
+void ReadInputs(const std::vector<InputEntry>& files, std::optional<InputFormat> format,
+                const ImportOptions& options, MessageSink& sink, std::string_view tag,
+                ImportSummary& summary, ImportReport& report) {
+    InputRun run(sink, format, options, summary, report, tag);
+    for (const Entry& e : files) {
+        run.File(e);
+        report.Messages = sink.Count();
+        if (sink.Aborted()) {
+            return;
+        }
+    }
+}
+
+} // namespace import
+
 LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<InputFormat> format,
                         MemberList& members, ArticleList& articles,
                         std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
@@ -654,33 +689,16 @@ LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<Inp
         [&](ImportReport& noted, MemberList& newMembers, ArticleList& newArticles,
             std::vector<ImportIdentity>& newIdentities) {
             ImportSummary found;
-            std::vector<Entry> files;
-            for (const std::string& path : paths) {
-                struct stat st {};
-                if (::stat(path.c_str(), &st) != 0) {
-                    throw ImportError("cannot open " + path + ": " + std::strerror(errno));
-                }
-                if (S_ISDIR(st.st_mode)) {
-                    FolderFiles(path, files, found, 0);
-                } else if (S_ISREG(st.st_mode)) {
-                    files.push_back({path, true, static_cast<uint64_t>(st.st_size)});
-                } else {
-                    throw ImportError("cannot read " + path + ": not a regular file or folder");
-                }
-            }
+            const std::vector<Entry> files = import::ListInputs(paths, found);
             uint64_t total = 0;
             for (const Entry& e : files) {
                 total += e.Size;
             }
             MessageSink sink(hooks, static_cast<size_t>(total));
             sink.SetChannels(options.Channels);
-            InputRun run(sink, format, options, found, noted);
-            for (const Entry& e : files) {
-                run.File(e);
-                noted.Messages = sink.Count();
-                if (sink.Aborted()) {
-                    return LogRunResult::Aborted;
-                }
+            import::ReadInputs(files, format, options, sink, {}, found, noted);
+            if (sink.Aborted()) {
+                return LogRunResult::Aborted;
             }
             const LogRunResult result = sink.Build(newMembers, newArticles, newIdentities);
             if (summary != nullptr) {
