@@ -1,0 +1,747 @@
+#include "mpi/RankImport.h"
+
+#include "CliCommon.h"
+#include "import/InputShare.h"
+#include "mpi/Ranks.h"
+#include "mpi/Wire.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <unordered_map>
+
+namespace veldramor::mpi {
+
+namespace {
+
+using import::InputEntry;
+
+// The messages of this rank's share as its sink took them.
+class ShareMessages final : public import::MessageTaker {
+public:
+    static constexpr uint8_t kReply = 1;
+    static constexpr uint8_t kFirstOfKey = 2;
+    struct Item {
+        uint64_t keyOff = 0;
+        uint64_t parentOff = 0;
+        uint32_t keyLen = 0;
+        uint32_t parentLen = 0;
+        int32_t author = 0;
+        int32_t size = 0;
+        uint8_t flags = 0;
+    };
+    void Take(int32_t /*index*/, int32_t author, int32_t size, std::string_view key,
+              bool firstOfKey, bool hasParent, std::string_view parent) override {
+        Item item;
+        item.author = author;
+        item.size = size;
+        if (firstOfKey) {
+            item.flags |= kFirstOfKey;
+            item.keyOff = Store(key);
+            item.keyLen = static_cast<uint32_t>(key.size());
+        }
+        if (hasParent) {
+            item.flags |= kReply;
+            item.parentOff = Store(parent);
+            item.parentLen = static_cast<uint32_t>(parent.size());
+        }
+        Size += static_cast<uint64_t>(size);
+        Items.push_back(item);
+    }
+    bool KnownBefore(std::string_view key) const override {
+        return Before.find(key) != Before.end();
+    }
+    std::string_view Key(const Item& item) const {
+        return {Text.data() + item.keyOff, item.keyLen};
+    }
+    std::string_view Parent(const Item& item) const {
+        return {Text.data() + item.parentOff, item.parentLen};
+    }
+
+    std::vector<Item> Items;
+    std::string Text;
+    uint64_t Size = 0;
+    // Keys of rows a CSV file of this share repeats from an earlier rank's share: skipped, as
+    // one process skips a row whose id was used before.
+    std::set<std::string, std::less<>> Before;
+
+private:
+    uint64_t Store(std::string_view text) {
+        const uint64_t off = Text.size();
+        Text.append(text);
+        return off;
+    }
+};
+
+// The key of a message in the space of CSV files (every space is marked in a share).
+bool CsvKey(std::string_view key) {
+    return key.substr(0, 5) == std::string_view("\0csv\0", 5);
+}
+
+// The first failure in rank order, the same on every rank: its rank (Ranks() for none), its
+// kind and its message.
+struct Failure {
+    int Rank;
+    LogRunResult Result;
+    std::string Why;
+};
+Failure FirstFailure(LogRunResult result, const std::string& why) {
+    int mine = result != LogRunResult::Completed ? Rank() : Ranks();
+    int first = 0;
+    MPI_Allreduce(&mine, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    if (first == Ranks()) {
+        return {first, LogRunResult::Completed, {}};
+    }
+    int kind = static_cast<int>(result);
+    MPI_Bcast(&kind, 1, MPI_INT, first, MPI_COMM_WORLD);
+    return {first, static_cast<LogRunResult>(kind), Broadcast(why, first)};
+}
+
+void PutSummary(WireOut& out, const ImportSummary& s) {
+    out.Put(static_cast<uint64_t>(s.ReadCount));
+    out.Put(static_cast<uint64_t>(s.Read.size()));
+    for (const auto& [name, format] : s.Read) {
+        out.Text(name);
+        out.Put(static_cast<uint8_t>(format));
+    }
+    out.Put(static_cast<uint64_t>(s.PassedOverCount));
+    out.Put(static_cast<uint64_t>(s.PassedOver.size()));
+    for (const std::string& name : s.PassedOver) {
+        out.Text(name);
+    }
+}
+
+// Adds what another rank read after the ranks before it: the names kept are the first of all.
+void AddSummary(WireIn& in, ImportSummary& s) {
+    s.ReadCount += in.Get<uint64_t>();
+    for (auto n = in.Get<uint64_t>(); n > 0; --n) {
+        const std::string name(in.Text());
+        const auto format = static_cast<InputFormat>(in.Get<uint8_t>());
+        if (s.Read.size() < ImportSummary::kSummaryNames) {
+            s.Read.emplace_back(name, format);
+        }
+    }
+    s.PassedOverCount += in.Get<uint64_t>();
+    for (auto n = in.Get<uint64_t>(); n > 0; --n) {
+        const std::string name(in.Text());
+        if (s.PassedOver.size() < ImportSummary::kSummaryNames) {
+            s.PassedOver.push_back(name);
+        }
+    }
+}
+
+void PutCases(WireOut& out, const std::vector<ImportCase>& cases) {
+    out.Put(static_cast<uint64_t>(cases.size()));
+    for (const ImportCase& c : cases) {
+        out.Put(static_cast<uint8_t>(c.Issue));
+        out.Text(c.File);
+        out.Put(c.Message);
+        out.Put(c.Offset);
+        out.Text(c.Text);
+    }
+}
+
+std::vector<ImportCase> TakeCases(WireIn& in) {
+    std::vector<ImportCase> cases(in.Get<uint64_t>());
+    for (ImportCase& c : cases) {
+        c.Issue = static_cast<ImportIssue>(in.Get<uint8_t>());
+        c.File = in.Text();
+        c.Message = in.Get<uint64_t>();
+        c.Offset = in.Get<uint64_t>();
+        c.Text = in.Text();
+    }
+    return cases;
+}
+
+void PutReport(WireOut& out, const ImportReport& r) {
+    out.Put(r.Messages);
+    for (const uint64_t n : r.Counts) {
+        out.Put(n);
+    }
+    PutCases(out, r.Cases);
+    PutCases(out, r.Stops);
+}
+
+ImportReport TakeReport(WireIn& in) {
+    ImportReport r;
+    r.Messages = in.Get<uint64_t>();
+    for (uint64_t& n : r.Counts) {
+        n = in.Get<uint64_t>();
+    }
+    r.Cases = TakeCases(in);
+    r.Stops = TakeCases(in);
+    return r;
+}
+
+// The identities of the whole run, on rank 0, numbered in order of first appearance.
+struct Identities {
+    std::unordered_map<std::string, int32_t> Number;
+    std::vector<std::string> Names, IDs, Handles;
+    std::vector<uint64_t> Taken;
+};
+
+// Numbers every rank's authors (in their order of first appearance in its share) over the whole
+// input order on rank 0, which gives the member IDs as one process does; each rank gets the
+// global number of each of its authors.
+std::vector<int32_t> NumberAuthors(const import::AuthorTable& authors, Identities& all,
+                                   uint64_t& sent) {
+    WireOut out;
+    out.Put(static_cast<uint64_t>(authors.Size()));
+    for (size_t a = 0; a < authors.Size(); ++a) {
+        out.Text(authors.Name(a));
+        out.Text(authors.Handle(a));
+    }
+    sent += Rank() == 0 ? 0 : out.Bytes().size();
+    const std::vector<std::string> lists = GatherToRoot(out.Bytes());
+    std::vector<std::string> maps;
+    if (Rank() == 0) {
+        all = Identities();
+        for (const std::string& list : lists) {
+            WireIn in(list);
+            WireOut map;
+            for (auto n = in.Get<uint64_t>(); n > 0; --n) {
+                const std::string name(in.Text());
+                const std::string_view handle = in.Text();
+                const auto [at, added] =
+                    all.Number.try_emplace(name, static_cast<int32_t>(all.Names.size()));
+                if (added) {
+                    all.IDs.push_back(SyntheticMemberId(name, all.Taken));
+                    all.Handles.push_back(HandleToSjis(handle));
+                    all.Names.push_back(name);
+                }
+                map.Put(at->second);
+            }
+            maps.push_back(std::move(map.Bytes()));
+        }
+    }
+    const std::string mine = Scatter(maps);
+    std::vector<int32_t> global(authors.Size());
+    if (!global.empty()) {
+        std::memcpy(global.data(), mine.data(), global.size() * sizeof(int32_t));
+    }
+    return global;
+}
+
+// Where the answer to a reply's lookup is: the message of this share that first had the key
+// (a definition sent with a request), or a key asked of its owner alone.
+constexpr int64_t kNoLookup = INT64_MIN;
+
+struct Answer {
+    int32_t Index = -1;  // the global index of the first message with the key, or -1
+    int32_t Author = -1; // its author's global number
+};
+
+// The lookups of the parents, through the ranks that own the keys by their hash: every rank
+// sends each owner its keys first had in its share (with global index and author) and the keys
+// its replies ask for; the owner keeps the first message of each key in input order and
+// answers. Returns the answer for each item's lookup; notes in messages.Before the CSV keys
+// whose rows an earlier rank had first.
+struct Lookups {
+    std::vector<int64_t> Ref;         // per item: a definition's item, -(slot + 1), kNoLookup
+    std::vector<Answer> ByDefinition; // per item that defines a key and was asked
+    std::vector<Answer> BySlot;       // per key asked of an owner alone
+    uint64_t Repeated = 0;            // CSV keys an earlier rank had first
+};
+
+Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
+                      const std::vector<int32_t>& global, uint64_t offset, uint64_t& sent) {
+    const auto ranks = static_cast<size_t>(Ranks());
+    const auto owner = [&](std::string_view key) { return import::TextHash64(key) % ranks; };
+    const std::vector<ShareMessages::Item>& items = messages.Items;
+    Lookups l;
+    l.Ref.assign(items.size(), kNoLookup);
+    std::vector<uint8_t> asked(items.size(), 0);
+    std::unordered_map<std::string_view, int64_t> slots;
+    std::vector<std::string_view> slotKeys;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ShareMessages::Item& item = items[i];
+        if ((item.flags & ShareMessages::kReply) == 0 || item.parentLen == 0) {
+            continue;
+        }
+        const std::string_view parent = messages.Parent(item);
+        const int32_t first = sink.FirstWithKey(parent);
+        if (first >= 0) {
+            asked[static_cast<size_t>(first)] = 1;
+            l.Ref[i] = first;
+            continue;
+        }
+        const auto [at, added] = slots.try_emplace(parent, static_cast<int64_t>(slotKeys.size()));
+        if (added) {
+            slotKeys.push_back(parent);
+        }
+        l.Ref[i] = -(at->second + 1);
+    }
+    // To each owner: its definitions, then its keys asked alone; the answers come back in the
+    // order of the definitions asked and the keys asked.
+    enum : uint8_t { kDefinition = 1, kAskedDefinition = 2, kAsk = 3 };
+    std::vector<WireOut> out(ranks);
+    std::vector<std::vector<size_t>> definitionsTo(ranks);
+    std::vector<std::vector<int64_t>> askedOf(ranks);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ShareMessages::Item& item = items[i];
+        if ((item.flags & ShareMessages::kFirstOfKey) == 0) {
+            continue;
+        }
+        const std::string_view key = messages.Key(item);
+        const size_t o = owner(key);
+        out[o].Put(asked[i] != 0 ? kAskedDefinition : kDefinition);
+        out[o].Text(key);
+        out[o].Put(static_cast<int32_t>(offset + i));
+        out[o].Put(global[static_cast<size_t>(item.author)]);
+        definitionsTo[o].push_back(i);
+        if (asked[i] != 0) {
+            askedOf[o].push_back(static_cast<int64_t>(i));
+        }
+    }
+    for (size_t s = 0; s < slotKeys.size(); ++s) {
+        const size_t o = owner(slotKeys[s]);
+        out[o].Put(kAsk);
+        out[o].Text(slotKeys[s]);
+        askedOf[o].push_back(-static_cast<int64_t>(s + 1));
+    }
+    std::vector<std::string> send(ranks);
+    for (size_t o = 0; o < ranks; ++o) {
+        send[o] = std::move(out[o].Bytes());
+    }
+    uint64_t bytes = 0;
+    const std::vector<std::string> in = AllToAll(send, bytes);
+    sent += bytes;
+    send.assign(ranks, {});
+
+    // As the owner: the first message of each key, the ranks' buffers taken in rank order.
+    struct First {
+        int32_t Index;
+        int32_t Author;
+        size_t Rank;
+    };
+    std::unordered_map<std::string_view, First> firsts;
+    std::vector<std::vector<uint32_t>> repeated(ranks);
+    for (size_t r = 0; r < ranks; ++r) {
+        WireIn read(in[r]);
+        uint32_t ordinal = 0;
+        while (!read.AtEnd()) {
+            const auto kind = read.Get<uint8_t>();
+            const std::string_view key = read.Text();
+            if (kind == kAsk) {
+                continue;
+            }
+            const auto index = read.Get<int32_t>();
+            const auto author = read.Get<int32_t>();
+            const auto [at, added] = firsts.try_emplace(key, First{index, author, r});
+            if (!added && at->second.Rank < r && CsvKey(key)) {
+                repeated[r].push_back(ordinal);
+            }
+            ++ordinal;
+        }
+    }
+    std::vector<WireOut> answers(ranks);
+    for (size_t r = 0; r < ranks; ++r) {
+        answers[r].Put(static_cast<uint64_t>(repeated[r].size()));
+        for (const uint32_t ordinal : repeated[r]) {
+            answers[r].Put(ordinal);
+        }
+        WireIn read(in[r]);
+        while (!read.AtEnd()) {
+            const auto kind = read.Get<uint8_t>();
+            const std::string_view key = read.Text();
+            if (kind != kAsk) {
+                read.Get<int32_t>();
+                read.Get<int32_t>();
+            }
+            if (kind == kDefinition) {
+                continue;
+            }
+            const auto found = firsts.find(key);
+            answers[r].Put(found == firsts.end() ? -1 : found->second.Index);
+            answers[r].Put(found == firsts.end() ? -1 : found->second.Author);
+        }
+        send[r] = std::move(answers[r].Bytes());
+    }
+    firsts.clear();
+    const std::vector<std::string> back = AllToAll(send, bytes);
+    sent += bytes;
+
+    l.ByDefinition.assign(items.size(), Answer{});
+    l.BySlot.assign(slotKeys.size(), Answer{});
+    for (size_t o = 0; o < ranks; ++o) {
+        WireIn read(back[o]);
+        for (auto n = read.Get<uint64_t>(); n > 0; --n) {
+            const size_t i = definitionsTo[o].at(read.Get<uint32_t>());
+            messages.Before.emplace(messages.Key(items[i]));
+            ++l.Repeated;
+        }
+        for (const int64_t ref : askedOf[o]) {
+            Answer a;
+            a.Index = read.Get<int32_t>();
+            a.Author = read.Get<int32_t>();
+            (ref >= 0 ? l.ByDefinition[static_cast<size_t>(ref)]
+                      : l.BySlot[static_cast<size_t>(-ref - 1)]) = a;
+        }
+    }
+    return l;
+}
+
+// The six sums of a member, in the order of MemberCounts.
+constexpr size_t kSums = 6;
+
+void PutMembers(WireOut& out, const MemberList& members) {
+    out.Put(static_cast<uint64_t>(members.size()));
+    for (const auto& m : members) {
+        out.Text(m->ID);
+        out.Text(m->Handle);
+        for (const int32_t v : {m->SayCount, m->SayVolume, m->RootSayCount, m->RootSayVolume,
+                                m->CommentedCount, m->CommentedVolume}) {
+            out.Put(v);
+        }
+        out.Put(static_cast<uint64_t>(m->SayList.size()));
+        for (const IndividualSay& s : m->SayList) {
+            out.Text(s.ID);
+            out.Put(s.SayCount);
+            out.Put(s.SayVolume);
+        }
+    }
+}
+
+MemberList TakeMembers(WireIn& in) {
+    MemberList members(in.Get<uint64_t>());
+    for (auto& m : members) {
+        m = std::make_unique<Member>();
+        m->ID = in.Text();
+        m->Handle = in.Text();
+        for (int32_t* v : {&m->SayCount, &m->SayVolume, &m->RootSayCount, &m->RootSayVolume,
+                           &m->CommentedCount, &m->CommentedVolume}) {
+            *v = in.Get<int32_t>();
+        }
+        m->SayList.resize(in.Get<uint64_t>());
+        for (IndividualSay& s : m->SayList) {
+            s.ID = in.Text();
+            s.SayCount = in.Get<int32_t>();
+            s.SayVolume = in.Get<int32_t>();
+        }
+    }
+    return members;
+}
+
+class PhaseClock {
+public:
+    explicit PhaseClock(RankImportFigures* figures) : figures_(figures) {}
+    void End(const char* phase) {
+        const auto now = std::chrono::steady_clock::now();
+        if (figures_ != nullptr) {
+            figures_->Seconds.emplace_back(phase,
+                                           std::chrono::duration<double>(now - start_).count());
+        }
+        start_ = now;
+    }
+
+private:
+    RankImportFigures* figures_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+} // namespace
+
+LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<InputFormat> format,
+                           MemberList& members, ArticleList& articles,
+                           std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
+                           std::string* error, const ImportOptions& options, ImportSummary* summary,
+                           ImportReport* report, bool everywhere, RankImportFigures* figures) {
+    const int ranks = Ranks();
+    const int rank = Rank();
+    PhaseClock clock(figures);
+    uint64_t sent = 0;
+    const auto fail = [&](const Failure& f) {
+        if (error != nullptr) {
+            *error = f.Why;
+        }
+        return f.Result;
+    };
+
+    // The inputs, listed alike on every rank; a rank that sees other files (another machine's
+    // folders) could not take its share of the same list.
+    ImportSummary listed;
+    std::vector<InputEntry> files;
+    std::string why;
+    try {
+        files = import::ListInputs(paths, listed);
+    } catch (const ImportError& e) {
+        why = e.what();
+    }
+    if (const Failure f =
+            FirstFailure(why.empty() ? LogRunResult::Completed : LogRunResult::Failed, why);
+        f.Rank < ranks) {
+        return fail(f);
+    }
+    uint64_t total = 0;
+    uint64_t fingerprint = files.size();
+    for (const InputEntry& e : files) {
+        total += e.Size;
+        fingerprint = fingerprint * 1000003 + import::TextHash64(e.Path) + e.Size;
+    }
+    uint64_t range[2] = {fingerprint, ~fingerprint};
+    MPI_Allreduce(MPI_IN_PLACE, range, 2, MPI_UINT64_T, MPI_MAX, MPI_COMM_WORLD);
+    if (range[0] != fingerprint || range[1] != ~fingerprint) {
+        if (error != nullptr) {
+            *error = "the ranks do not see the same inputs (each must read the same files under "
+                     "the same names)";
+        }
+        return LogRunResult::Failed;
+    }
+    // File i goes to the rank its middle byte falls to: contiguous shares of about equal size.
+    std::vector<InputEntry> share;
+    uint64_t before = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const WideSum middle = total > 0 ? static_cast<WideSum>(before) * 2 + files[i].Size
+                                         : static_cast<WideSum>(i) * 2 + 1;
+        const WideSum whole = total > 0 ? static_cast<WideSum>(total) * 2 : files.size() * 2;
+        if (static_cast<int>(middle * static_cast<WideSum>(ranks) / whole) == rank) {
+            share.push_back(files[i]);
+        }
+        before += files[i].Size;
+    }
+    uint64_t shareBytes = 0;
+    for (const InputEntry& e : share) {
+        shareBytes += e.Size;
+    }
+
+    // The ranks of one machine share its cores among their readers (any number of readers
+    // gives the same messages).
+    ImportOptions readOptions = options;
+    if (readOptions.Threads == 0) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        readOptions.Threads =
+            static_cast<int>(std::max(1u, cores / static_cast<unsigned>(RanksOnThisMachine())));
+    }
+    const LogRunHooks none;
+    const std::string tag = "r" + std::to_string(rank) + ":";
+    ShareMessages messages;
+    ImportSummary found;
+    ImportReport noted;
+    std::unique_ptr<import::MessageSink> sink;
+    Identities all;
+    std::vector<int32_t> global;
+    Lookups lookups;
+    uint64_t offset = 0;
+    uint64_t totalMessages = 0;
+    for (bool read = true; read;) {
+        // This rank's share; again, skipping the rows a CSV file repeats from an earlier share.
+        found = rank == 0 ? listed : ImportSummary();
+        noted = ImportReport();
+        messages.Items.clear();
+        messages.Text.clear();
+        messages.Size = 0;
+        sink = std::make_unique<import::MessageSink>(rank == 0 ? hooks : none,
+                                                     static_cast<size_t>(shareBytes));
+        sink->SetChannels(options.Channels);
+        sink->SetTaker(&messages);
+        LogRunResult result = LogRunResult::Completed;
+        why.clear();
+        try {
+            import::ReadInputs(share, format, readOptions, *sink, tag, found, noted);
+            result = sink->Aborted() ? LogRunResult::Aborted : LogRunResult::Completed;
+        } catch (const ImportError& e) {
+            why = e.what();
+            result = LogRunResult::Failed;
+        } catch (const std::bad_alloc&) {
+            why = "out of memory while reading the inputs";
+            result = LogRunResult::Failed;
+        }
+        const Failure f = FirstFailure(result, why);
+        // The report and the summary of the ranks read, up to the first that failed.
+        WireOut mine;
+        PutReport(mine, noted);
+        PutSummary(mine, found);
+        sent += rank == 0 ? 0 : mine.Bytes().size();
+        const std::vector<std::string> reports = GatherToRoot(mine.Bytes());
+        if (rank == 0) {
+            for (int r = 1; r < ranks && r <= f.Rank; ++r) {
+                WireIn in(reports[static_cast<size_t>(r)]);
+                noted.Merge(TakeReport(in));
+                AddSummary(in, found);
+            }
+            if (report != nullptr) {
+                *report = noted;
+            }
+        }
+        if (f.Rank < ranks) {
+            return fail(f);
+        }
+        // The totals of the whole run, which must fit the statistics' 32 bits as in one process.
+        std::vector<uint64_t> counts(2 * static_cast<size_t>(ranks), 0);
+        counts[2 * static_cast<size_t>(rank)] = messages.Items.size();
+        counts[2 * static_cast<size_t>(rank) + 1] = messages.Size;
+        SumEverywhere(counts);
+        offset = 0;
+        totalMessages = 0;
+        uint64_t totalSize = 0;
+        for (int r = 0; r < ranks; ++r) {
+            offset += r < rank ? counts[2 * static_cast<size_t>(r)] : 0;
+            totalMessages += counts[2 * static_cast<size_t>(r)];
+            totalSize += counts[2 * static_cast<size_t>(r) + 1];
+            if (figures != nullptr) {
+                figures->Messages.resize(static_cast<size_t>(ranks));
+                figures->Messages[static_cast<size_t>(r)] = counts[2 * static_cast<size_t>(r)];
+            }
+        }
+        if (totalMessages > INT32_MAX || totalSize > INT32_MAX) {
+            if (error != nullptr) {
+                *error = totalMessages > INT32_MAX
+                             ? "more than 2147483647 messages"
+                             : "the messages' sizes add up to more than 2147483647 bytes, more "
+                               "than the statistics can count";
+            }
+            return LogRunResult::Failed;
+        }
+        clock.End("read");
+        global = NumberAuthors(sink->Authors(), all, sent);
+        clock.End("identities");
+        lookups = LookUpParents(*sink, messages, global, offset, sent);
+        std::vector<uint64_t> repeated{lookups.Repeated};
+        SumEverywhere(repeated);
+        read = repeated[0] > 0;
+        clock.End("keys");
+    }
+
+    // The sums of this share: per member (by global number) and per pair of members.
+    const size_t authors = static_cast<size_t>([&] {
+        uint64_t n = rank == 0 ? all.Names.size() : 0;
+        MPI_Bcast(&n, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+        return n;
+    }());
+    std::vector<int64_t> sums(authors * kSums, 0);
+    std::unordered_map<uint64_t, std::pair<int64_t, int64_t>> pairs;
+    for (size_t i = 0; i < messages.Items.size(); ++i) {
+        const ShareMessages::Item& item = messages.Items[i];
+        const auto author = static_cast<size_t>(global[static_cast<size_t>(item.author)]);
+        int64_t* s = &sums[author * kSums];
+        s[0] += 1;
+        s[1] += item.size;
+        if ((item.flags & ShareMessages::kReply) == 0) {
+            s[2] += 1;
+            s[3] += item.size;
+            continue;
+        }
+        const int64_t ref = lookups.Ref[i];
+        if (ref == kNoLookup) {
+            continue;
+        }
+        const Answer& a = ref >= 0 ? lookups.ByDefinition[static_cast<size_t>(ref)]
+                                   : lookups.BySlot[static_cast<size_t>(-ref - 1)];
+        // A reply names a target when its parent is another message of the input.
+        if (a.Index < 0 || static_cast<uint64_t>(a.Index) == offset + i) {
+            continue;
+        }
+        int64_t* t = &sums[static_cast<size_t>(a.Author) * kSums];
+        t[4] += 1;
+        t[5] += item.size;
+        auto& pair = pairs[(static_cast<uint64_t>(author) << 32) | static_cast<uint32_t>(a.Author)];
+        pair.first += 1;
+        pair.second += item.size;
+    }
+    sink.reset();
+    lookups = Lookups();
+    SumToRoot(sums);
+    WireOut pairBytes;
+    for (const auto& [key, sum] : pairs) {
+        pairBytes.Put(key);
+        pairBytes.Put(sum.first);
+        pairBytes.Put(sum.second);
+    }
+    pairs.clear();
+    sent += rank == 0 ? 0 : pairBytes.Bytes().size();
+    const std::vector<std::string> pairLists = GatherToRoot(pairBytes.Bytes());
+    clock.End("sums");
+    std::vector<uint64_t> sentAll{sent};
+    SumToRoot(sentAll);
+    if (figures != nullptr) {
+        figures->BytesExchanged = sentAll[0];
+    }
+
+    MemberList built;
+    if (rank == 0) {
+        // The members: every identity with a message, in ID order; each one's comment targets
+        // in ID order.
+        std::vector<Member*> memberOf(authors, nullptr);
+        for (size_t g = 0; g < authors; ++g) {
+            const int64_t* s = &sums[g * kSums];
+            if (s[0] == 0) {
+                continue;
+            }
+            auto m = std::make_unique<Member>();
+            m->ID = all.IDs[g];
+            m->Handle = all.Handles[g];
+            m->SayCount = static_cast<int32_t>(s[0]);
+            m->SayVolume = static_cast<int32_t>(s[1]);
+            m->RootSayCount = static_cast<int32_t>(s[2]);
+            m->RootSayVolume = static_cast<int32_t>(s[3]);
+            m->CommentedCount = static_cast<int32_t>(s[4]);
+            m->CommentedVolume = static_cast<int32_t>(s[5]);
+            memberOf[g] = m.get();
+            built.push_back(std::move(m));
+        }
+        std::unordered_map<uint64_t, std::pair<int64_t, int64_t>> merged;
+        for (const std::string& list : pairLists) {
+            WireIn in(list);
+            while (!in.AtEnd()) {
+                auto& sum = merged[in.Get<uint64_t>()];
+                sum.first += in.Get<int64_t>();
+                sum.second += in.Get<int64_t>();
+            }
+        }
+        for (const auto& [key, sum] : merged) {
+            Member* m = memberOf[static_cast<size_t>(key >> 32)];
+            m->SayList.push_back({all.IDs[static_cast<size_t>(key & 0xFFFFFFFFu)],
+                                  static_cast<int32_t>(sum.first), static_cast<int32_t>(sum.second),
+                                  0.0f, 0.0f});
+        }
+        const auto byId = [](const std::string& x, const std::string& y) {
+            return CompareId(x, y) < 0;
+        };
+        for (auto& m : built) {
+            std::sort(
+                m->SayList.begin(), m->SayList.end(),
+                [&](const IndividualSay& x, const IndividualSay& y) { return byId(x.ID, y.ID); });
+        }
+        std::sort(built.begin(), built.end(),
+                  [&](const auto& x, const auto& y) { return byId(x->ID, y->ID); });
+        identities.clear();
+        for (size_t g = 0; g < authors; ++g) {
+            identities.push_back({all.Names[g], all.IDs[g], all.Handles[g]});
+        }
+        std::sort(
+            identities.begin(), identities.end(),
+            [&](const ImportIdentity& x, const ImportIdentity& y) { return byId(x.ID, y.ID); });
+        if (summary != nullptr) {
+            *summary = std::move(found);
+        }
+    }
+    clock.End("members");
+    if (!everywhere) {
+        if (rank != 0) {
+            throw cli::QuietEnd{cli::kExitOk};
+        }
+    } else {
+        WireOut out;
+        if (rank == 0) {
+            PutMembers(out, built);
+        }
+        const std::string bytes = Broadcast(std::move(out.Bytes()));
+        if (rank != 0) {
+            WireIn in(bytes);
+            built = TakeMembers(in);
+            identities.clear();
+            if (report != nullptr) {
+                report->Messages = totalMessages;
+            }
+        }
+    }
+    members.swap(built);
+    articles.clear();
+    return LogRunResult::Completed;
+}
+
+} // namespace veldramor::mpi
