@@ -226,6 +226,51 @@ std::vector<int32_t> NumberAuthors(const import::AuthorTable& authors, Identitie
     return global;
 }
 
+// The first message of each key an owner holds: open addressing over the keys' hashes, the keys
+// themselves staying in the buffers the ranks sent.
+class FirstOfKeys {
+public:
+    struct First {
+        int32_t Index;
+        int32_t Author;
+        size_t Rank;
+    };
+    explicit FirstOfKeys(size_t most) {
+        size_t size = 16;
+        while (size < most * 2) {
+            size *= 2;
+        }
+        slots_.assign(size, 0);
+    }
+    // The entry of the key, and whether it was added now.
+    std::pair<First*, bool> Insert(std::string_view key, const First& first) {
+        const uint64_t hash = import::TextHash64(key);
+        uint32_t& slot = slots_[Find(key, hash)];
+        if (slot != 0) {
+            return {&entries_[slot - 1].first, false};
+        }
+        entries_.push_back({first, key});
+        slot = static_cast<uint32_t>(entries_.size());
+        return {&entries_.back().first, true};
+    }
+    const First* Find(std::string_view key) const {
+        const uint32_t slot = slots_[Find(key, import::TextHash64(key))];
+        return slot == 0 ? nullptr : &entries_[slot - 1].first;
+    }
+
+private:
+    size_t Find(std::string_view key, uint64_t hash) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == 0 || entries_[slots_[i] - 1].second == key) {
+                return i;
+            }
+        }
+    }
+    std::vector<uint32_t> slots_;
+    std::vector<std::pair<First, std::string_view>> entries_;
+};
+
 // Where the answer to a reply's lookup is: the message of this share that first had the key
 // (a definition sent with a request), or a key asked of its owner alone.
 constexpr int64_t kNoLookup = INT64_MIN;
@@ -312,13 +357,13 @@ Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
     sent += bytes;
     send.assign(ranks, {});
 
-    // As the owner: the first message of each key, the ranks' buffers taken in rank order.
-    struct First {
-        int32_t Index;
-        int32_t Author;
-        size_t Rank;
-    };
-    std::unordered_map<std::string_view, First> firsts;
+    // As the owner: the first message of each key, the ranks' buffers taken in rank order. A
+    // definition takes at least 14 bytes.
+    size_t received = 0;
+    for (const std::string& part : in) {
+        received += part.size();
+    }
+    FirstOfKeys firsts(received / 14 + 1);
     std::vector<std::vector<uint32_t>> repeated(ranks);
     for (size_t r = 0; r < ranks; ++r) {
         WireIn read(in[r]);
@@ -331,8 +376,8 @@ Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
             }
             const auto index = read.Get<int32_t>();
             const auto author = read.Get<int32_t>();
-            const auto [at, added] = firsts.try_emplace(key, First{index, author, r});
-            if (!added && at->second.Rank < r && CsvKey(key)) {
+            const auto [at, added] = firsts.Insert(key, {index, author, r});
+            if (!added && at->Rank < r && CsvKey(key)) {
                 repeated[r].push_back(ordinal);
             }
             ++ordinal;
@@ -355,13 +400,12 @@ Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
             if (kind == kDefinition) {
                 continue;
             }
-            const auto found = firsts.find(key);
-            answers[r].Put(found == firsts.end() ? -1 : found->second.Index);
-            answers[r].Put(found == firsts.end() ? -1 : found->second.Author);
+            const FirstOfKeys::First* found = firsts.Find(key);
+            answers[r].Put(found == nullptr ? -1 : found->Index);
+            answers[r].Put(found == nullptr ? -1 : found->Author);
         }
         send[r] = std::move(answers[r].Bytes());
     }
-    firsts.clear();
     const std::vector<std::string> back = AllToAll(send, bytes);
     sent += bytes;
 

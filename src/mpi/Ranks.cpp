@@ -114,7 +114,7 @@ std::string Broadcast(std::string bytes, int from) {
     return bytes;
 }
 
-std::vector<std::string> AllToAll(const std::vector<std::string>& out, uint64_t& bytes) {
+std::vector<std::string> AllToAll(std::vector<std::string>& out, uint64_t& bytes) {
     const int ranks = Ranks();
     const int me = Rank();
     std::vector<uint64_t> sendSizes(static_cast<size_t>(ranks)), receiveSizes(sendSizes.size());
@@ -129,7 +129,7 @@ std::vector<std::string> AllToAll(const std::vector<std::string>& out, uint64_t&
     std::vector<MPI_Request> requests;
     for (int r = 0; r < ranks; ++r) {
         if (r == me) {
-            in[static_cast<size_t>(r)] = out[static_cast<size_t>(r)];
+            in[static_cast<size_t>(r)] = std::move(out[static_cast<size_t>(r)]);
             continue;
         }
         in[static_cast<size_t>(r)].resize(receiveSizes[static_cast<size_t>(r)]);

@@ -17,9 +17,9 @@ int RanksOnThisMachine();
 std::vector<std::string> GatherToRoot(const std::string& mine);
 // Rank 0's bytes to every rank.
 std::string Broadcast(std::string bytes, int from = 0);
-// Each rank sends out[r] to rank r and receives in[r] from rank r. Bytes counts what this rank
-// sent to other ranks.
-std::vector<std::string> AllToAll(const std::vector<std::string>& out, uint64_t& bytes);
+// Each rank sends out[r] to rank r and receives in[r] from rank r (its own part is moved, not
+// sent). Bytes counts what this rank sent to other ranks.
+std::vector<std::string> AllToAll(std::vector<std::string>& out, uint64_t& bytes);
 // Sums of whole numbers over the ranks, on every rank or on rank 0 only.
 void SumEverywhere(std::vector<uint64_t>& values);
 void SumToRoot(std::vector<uint64_t>& values);
