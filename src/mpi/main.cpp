@@ -7,12 +7,15 @@
 
 #include <mpi.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -73,7 +76,13 @@ int main(int argc, char** argv) {
     }
     static NullBuf nowhere; // outlives the streams: they are flushed at exit
     if (rank != 0) {
+        // Rank 0 writes the output (also the help, and every error it shares with the others).
         std::cerr.rdbuf(&nowhere);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::close(null);
+        }
     }
     const std::string command = args.size() > 1 ? args[1] : "";
     // The tournament needs the members on every rank; every other command runs on rank 0 once

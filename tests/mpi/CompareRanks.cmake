@@ -51,6 +51,8 @@ endfunction()
 # Several files (replies across files and so across ranks, an ID used again in a later file,
 # a CSV row repeating an earlier file's id, authors first seen late) and a container.
 set(corpus ${DATA} ${EXAMPLES}/sample-chat-export.zip)
+# The help is written once, by rank 0.
+run(help --help)
 run(stats stats ${corpus})
 run(warriors warriors ${corpus} --format csv)
 run(ids ids ${corpus} --format json)
