@@ -657,7 +657,8 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
         return n;
     }());
     std::vector<int64_t> sums(authors * kSums, 0);
-    std::unordered_map<uint64_t, std::pair<int64_t, int64_t>> pairs;
+    // Each comment as (commenter, target) and its size, summed per pair once sorted.
+    std::vector<std::pair<uint64_t, int64_t>> comments;
     for (size_t i = 0; i < messages.Items.size(); ++i) {
         const ShareMessages::Item& item = messages.Items[i];
         const auto author = static_cast<size_t>(global[static_cast<size_t>(item.author)]);
@@ -682,20 +683,27 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
         int64_t* t = &sums[static_cast<size_t>(a.Author) * kSums];
         t[4] += 1;
         t[5] += item.size;
-        auto& pair = pairs[(static_cast<uint64_t>(author) << 32) | static_cast<uint32_t>(a.Author)];
-        pair.first += 1;
-        pair.second += item.size;
+        comments.emplace_back(
+            (static_cast<uint64_t>(author) << 32) | static_cast<uint32_t>(a.Author), item.size);
     }
     sink.reset();
     lookups = Lookups();
     SumToRoot(sums);
+    std::sort(comments.begin(), comments.end());
     WireOut pairBytes;
-    for (const auto& [key, sum] : pairs) {
+    for (size_t i = 0; i < comments.size();) {
+        const uint64_t key = comments[i].first;
+        int64_t count = 0;
+        int64_t volume = 0;
+        for (; i < comments.size() && comments[i].first == key; ++i) {
+            ++count;
+            volume += comments[i].second;
+        }
         pairBytes.Put(key);
-        pairBytes.Put(sum.first);
-        pairBytes.Put(sum.second);
+        pairBytes.Put(count);
+        pairBytes.Put(volume);
     }
-    pairs.clear();
+    std::vector<std::pair<uint64_t, int64_t>>().swap(comments);
     sent += rank == 0 ? 0 : pairBytes.Bytes().size();
     const std::vector<std::string> pairLists = GatherToRoot(pairBytes.Bytes());
     clock.End("sums");
@@ -708,9 +716,23 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
     MemberList built;
     if (rank == 0) {
         // The members: every identity with a message, in ID order; each one's comment targets
-        // in ID order.
+        // in ID order. The identities' places in ID order key the pairs, so that their sort
+        // gives every list in order.
+        const auto byId = [](const std::string& x, const std::string& y) {
+            return CompareId(x, y) < 0;
+        };
+        std::vector<uint32_t> order(authors);
+        for (uint32_t g = 0; g < authors; ++g) {
+            order[g] = g;
+        }
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t x, uint32_t y) { return byId(all.IDs[x], all.IDs[y]); });
+        std::vector<uint32_t> place(authors);
+        for (uint32_t p = 0; p < authors; ++p) {
+            place[order[p]] = p;
+        }
         std::vector<Member*> memberOf(authors, nullptr);
-        for (size_t g = 0; g < authors; ++g) {
+        for (const uint32_t g : order) {
             const int64_t* s = &sums[g * kSums];
             if (s[0] == 0) {
                 continue;
@@ -727,31 +749,36 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
             memberOf[g] = m.get();
             built.push_back(std::move(m));
         }
-        std::unordered_map<uint64_t, std::pair<int64_t, int64_t>> merged;
+        struct PairSum {
+            uint64_t Key; // the commenter's place in ID order, then the target's
+            int64_t Count;
+            int64_t Volume;
+            bool operator<(const PairSum& other) const { return Key < other.Key; }
+        };
+        std::vector<PairSum> pairSums;
         for (const std::string& list : pairLists) {
             WireIn in(list);
             while (!in.AtEnd()) {
-                auto& sum = merged[in.Get<uint64_t>()];
-                sum.first += in.Get<int64_t>();
-                sum.second += in.Get<int64_t>();
+                const auto key = in.Get<uint64_t>();
+                const int64_t count = in.Get<int64_t>();
+                const int64_t volume = in.Get<int64_t>();
+                pairSums.push_back(
+                    {(uint64_t{place[key >> 32]} << 32) | place[key & 0xFFFFFFFFu], count, volume});
             }
         }
-        for (const auto& [key, sum] : merged) {
-            Member* m = memberOf[static_cast<size_t>(key >> 32)];
-            m->SayList.push_back({all.IDs[static_cast<size_t>(key & 0xFFFFFFFFu)],
-                                  static_cast<int32_t>(sum.first), static_cast<int32_t>(sum.second),
-                                  0.0f, 0.0f});
+        std::sort(pairSums.begin(), pairSums.end());
+        for (size_t i = 0; i < pairSums.size();) {
+            const uint64_t key = pairSums[i].Key;
+            int64_t count = 0;
+            int64_t volume = 0;
+            for (; i < pairSums.size() && pairSums[i].Key == key; ++i) {
+                count += pairSums[i].Count;
+                volume += pairSums[i].Volume;
+            }
+            memberOf[order[key >> 32]]->SayList.push_back(
+                {all.IDs[order[key & 0xFFFFFFFFu]], static_cast<int32_t>(count),
+                 static_cast<int32_t>(volume), 0.0f, 0.0f});
         }
-        const auto byId = [](const std::string& x, const std::string& y) {
-            return CompareId(x, y) < 0;
-        };
-        for (auto& m : built) {
-            std::sort(
-                m->SayList.begin(), m->SayList.end(),
-                [&](const IndividualSay& x, const IndividualSay& y) { return byId(x.ID, y.ID); });
-        }
-        std::sort(built.begin(), built.end(),
-                  [&](const auto& x, const auto& y) { return byId(x->ID, y->ID); });
         identities.clear();
         for (size_t g = 0; g < authors; ++g) {
             identities.push_back({all.Names[g], all.IDs[g], all.Handles[g]});
