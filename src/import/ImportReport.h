@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veldramor {
@@ -68,6 +69,10 @@ struct ImportReport {
     // The damage that ended a reading, when one did (also among the cases when it fitted): the
     // first kMaxCases of a run over many inputs, Count(ImportIssue::Damage) telling them all.
     std::vector<ImportCase> Stops;
+    // The channels the inputs hold (ImportOptions::Channels), in order of first appearance, each
+    // with its messages, those left out by a choice of channels included; empty for inputs
+    // without channels.
+    std::vector<std::pair<std::string, uint64_t>> Channels;
 
     void Add(ImportCase c);
     void Clear() { *this = ImportReport(); }
