@@ -1,8 +1,9 @@
-// Imports of a generated mail archive and chat export of about 256 MB each, through the same code
-// as the application's import run, timed against `wc -l` on the same file in the same run; and
-// the peak memory of each run against its allowance of 64 MB plus 100 bytes per message. Both
-// the wall clock (which the goal of at most 4 x wc -l is on) and the processor time are shown,
-// and for the chat export the least time its JSON parser alone takes.
+// Imports of a generated mail archive, chat export and WhatsApp text of about 256 MB each, through
+// the same code as the application's import run, timed against `wc -l` on the same file in the
+// same run; and the peak memory of each run against its allowance of 64 MB plus 100 bytes per
+// message. Both the wall clock (which the goal of at most 4 x wc -l is on; for the WhatsApp text,
+// read on one thread, the goal is at most 8 x in processor time) and the processor time are
+// shown, and for the chat export the least time its JSON parser alone takes.
 //
 // The mail archive is also read compressed: as one .zst file and as a .tar.gz of twelve monthly
 // files, each against its yardstick of the same run, the decompression alone (`zstd -dc`, `tar
@@ -196,7 +197,9 @@ void MeasureCompressed(const std::string& mbox) {
     line(".tar.gz", untar, fromTgz);
 }
 
-void Measure(const char* label, const std::string& path, veldramor::InputFormat format) {
+// wallGoal and processorGoal: the most times wc -l each may take, 0 for none.
+void Measure(const char* label, const std::string& path, veldramor::InputFormat format,
+             double wallGoal = 4.0, double processorGoal = 0.0) {
     Time wc, run;
     size_t messages = 0, members = 0;
     long peakKiB = 0;
@@ -232,14 +235,22 @@ void Measure(const char* label, const std::string& path, veldramor::InputFormat 
     }
     const double allowanceMB = 64.0 + 100.0 * static_cast<double>(messages) / 1e6;
     const double mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-    std::printf("%-5s %.0f MB, %zu messages, %zu members\n", label, mb, messages, members);
-    // The goal is on the wall clock, the time a user waits; the processor time tells what the
+    std::printf("%-8s %.0f MB, %zu messages, %zu members\n", label, mb, messages, members);
+    // A goal on the wall clock is on the time a user waits; the processor time tells what the
     // work costs when the machine is shared.
+    const auto goal = [](double ratio, double most) {
+        char text[64] = "";
+        if (most > 0) {
+            std::snprintf(text, sizeof text, " (goal at most %g: %s)", most,
+                          ratio <= most ? "met" : "not met");
+        }
+        return std::string(text);
+    };
     const double ratio = run.wall / wc.wall;
-    std::printf("      wall: wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 4: %s)\n",
-                wc.wall, run.wall, ratio, ratio <= 4.0 ? "met" : "not met");
-    std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l\n", wc.cpu, run.cpu,
-                run.cpu / wc.cpu);
+    std::printf("      wall: wc -l %.3f s, import %.3f s: %.2f x wc -l%s\n", wc.wall, run.wall,
+                ratio, goal(ratio, wallGoal).c_str());
+    std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l%s\n", wc.cpu, run.cpu,
+                run.cpu / wc.cpu, goal(run.cpu / wc.cpu, processorGoal).c_str());
     std::printf("      one thread: import %.3f s wall, %.3f s processor: %.2f x wc -l wall\n",
                 serial.wall, serial.cpu, serial.wall / wc.wall);
     std::printf("      peak memory %.1f MB of an allowance of %.1f MB (%.2f of it)\n",
@@ -308,5 +319,9 @@ int main(int argc, char** argv) {
     MeasureCompressed(mbox);
     Measure("chat", chat, veldramor::InputFormat::Chat);
     JsonFloor(chat);
+    // A WhatsApp export is read on one thread: its goal is on the processor time.
+    const std::string whatsapp =
+        Generate(veldramor::tools::ImportGenFormat::WhatsApp, "whatsapp.txt", megabytes);
+    Measure("whatsapp", whatsapp, veldramor::InputFormat::WhatsApp, 0.0, 8.0);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "ImportGen.h"
+#include "ImportGenParts.h"
 
 #include <array>
 #include <iconv.h>
@@ -7,29 +8,7 @@
 
 namespace veldramor::tools {
 
-namespace {
-
-// SplitMix64: the same numbers on every machine.
-class Rng {
-public:
-    explicit Rng(uint64_t seed) : state_(seed) {}
-    uint64_t Next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint64_t Below(uint64_t n) { return Next() % n; }
-
-private:
-    uint64_t state_;
-};
-
-struct Person {
-    std::string name;  // UTF-8
-    std::string login; // ASCII
-    bool japanese;
-};
+namespace gen {
 
 constexpr std::array<std::string_view, 10> kJapaneseNames{
     "佐藤", "鈴木 花子",   "高橋", "田中 一郎", "伊藤",
@@ -82,6 +61,15 @@ std::string Body(Rng& rng) {
     }
     return text;
 }
+
+} // namespace gen
+
+namespace {
+
+using gen::Body;
+using gen::People;
+using gen::Person;
+using gen::Rng;
 
 std::string Base64(std::string_view in) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -238,6 +226,9 @@ std::string Message(ImportGenFormat format, int64_t n, size_t who, const Person&
     case ImportGenFormat::Csv:
         return num + "," + Csv(p.login) + "," + Csv(p.name) + "," +
                (parent > 0 ? std::to_string(parent) : "") + "," + Csv(body) + "\n";
+    case ImportGenFormat::WhatsApp:
+    case ImportGenFormat::Line:
+        break; // written by GenerateChatText
     }
     return {};
 }
@@ -245,10 +236,10 @@ std::string Message(ImportGenFormat format, int64_t n, size_t who, const Person&
 } // namespace
 
 bool ParseImportGenFormat(std::string_view name, ImportGenFormat& format) {
-    const std::pair<std::string_view, ImportGenFormat> names[] = {{"mbox", ImportGenFormat::Mbox},
-                                                                  {"chat", ImportGenFormat::Chat},
-                                                                  {"dat", ImportGenFormat::Dat},
-                                                                  {"csv", ImportGenFormat::Csv}};
+    const std::pair<std::string_view, ImportGenFormat> names[] = {
+        {"mbox", ImportGenFormat::Mbox},         {"chat", ImportGenFormat::Chat},
+        {"dat", ImportGenFormat::Dat},           {"csv", ImportGenFormat::Csv},
+        {"whatsapp", ImportGenFormat::WhatsApp}, {"line", ImportGenFormat::Line}};
     for (const auto& [n, f] : names) {
         if (n == name) {
             format = f;
@@ -259,6 +250,9 @@ bool ParseImportGenFormat(std::string_view name, ImportGenFormat& format) {
 }
 
 int64_t GenerateImport(ImportGenFormat format, const ImportGenOptions& o, std::ostream& out) {
+    if (format == ImportGenFormat::WhatsApp || format == ImportGenFormat::Line) {
+        return gen::GenerateChatText(format, o, out);
+    }
     Rng rng(o.seed);
     const std::vector<Person> people = People(o);
     int64_t written = 0;

@@ -24,9 +24,13 @@ int main(int argc, char** argv) {
             if (a == "--format") {
                 haveFormat = veldramor::tools::ParseImportGenFormat(value("--format"), format);
                 if (!haveFormat) {
-                    std::cerr << "veldramor-importgen: --format takes mbox, chat, dat or csv\n";
+                    std::cerr
+                        << "veldramor-importgen: --format takes mbox, chat, dat, csv, whatsapp or "
+                           "line\n";
                     return 2;
                 }
+            } else if (a == "--style") {
+                o.style = value("--style");
             } else if (a == "--seed") {
                 o.seed = std::stoull(value("--seed"));
             } else if (a == "--members") {
@@ -38,8 +42,11 @@ int main(int argc, char** argv) {
             } else if (a == "-o") {
                 outPath = value("-o");
             } else {
-                std::cout << "usage: veldramor-importgen --format mbox|chat|dat|csv [--seed N] "
-                             "[--members N] [--messages N | --bytes N] [-o FILE]\n";
+                std::cout << "usage: veldramor-importgen --format mbox|chat|dat|csv|whatsapp|line "
+                             "[--style S] [--seed N] [--members N] [--messages N | --bytes N] "
+                             "[-o FILE]\n"
+                             "  --style: whatsapp android (default), android-12h, android-dots, "
+                             "ios, ios-12h; line ja (default), en\n";
                 return a == "--help" ? 0 : 2;
             }
         } catch (const std::exception&) {
@@ -49,6 +56,10 @@ int main(int argc, char** argv) {
     }
     if (!haveFormat || o.members < 1) {
         std::cerr << "veldramor-importgen: --format is needed, and at least one member\n";
+        return 2;
+    }
+    if (!veldramor::tools::ImportGenStyleKnown(format, o.style)) {
+        std::cerr << "veldramor-importgen: no style " << o.style << " for this format\n";
         return 2;
     }
     std::ofstream file;

@@ -261,7 +261,8 @@ bool LoadInput(const std::vector<std::string>& files, Session& session, std::ost
         // the whole report on request, however the run ended.
         const ImportSummary& summary = session.LastImportSummary();
         const bool passedOver = summary.PassedOverCount > 0;
-        if (result.Ok && (session.LastReport().Eventful() || passedOver)) {
+        if (result.Ok && (session.LastReport().Eventful() || passedOver ||
+                          session.LastReport().NamesReplyRules())) {
             err << "veldramor-cli: "
                 << (files.size() == 1 ? file : std::to_string(files.size()) + " inputs") << ": "
                 << session.LastReportSummary();

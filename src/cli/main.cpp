@@ -18,9 +18,9 @@ const char* const kHelp =
     "\n"
     "Analyses a forum log (Shift-JIS text) or reads a battle parameter file and prints what the\n"
     "application shows. FILE is a battle parameter file when its name ends in exactly \".wrp\";\n"
-    "otherwise its content decides: a mail archive, a chat export, a thread file, a CSV file, or\n"
-    "else a forum log (see \"inputs\" below). Every command takes several FILEs (FILE...):\n"
-    "see \"several inputs\" below.\n"
+    "otherwise its content decides: a mail archive, a chat export, a thread file, a CSV file, a\n"
+    "WhatsApp or LINE chat text, or else a forum log (see \"inputs\" below). Every command\n"
+    "takes several FILEs (FILE...): see \"several inputs\" below.\n"
     "\n"
     "commands:\n"
     "  stats FILE... [--sjis] [--format F]\n"
@@ -45,8 +45,17 @@ const char* const kHelp =
     "         [--max-turns N] [--lang ja|en] [--format tsv|csv|json] [--sjis]\n"
     "                           run N battles on worker threads and print the win rates\n"
     "\n"
-    "  --input-format log|mbox|pipermail|chat|dat|csv   read FILE in that format whatever its\n"
-    "                           content (once; not for a FILE ending in .wrp)\n"
+    "  --input-format log|mbox|pipermail|chat|dat|csv|whatsapp|line\n"
+    "                           read FILE in that format whatever its content (once; not for\n"
+    "                           a FILE ending in .wrp)\n"
+    "  --reply-rule links|adjacent[:MINUTES]|none\n"
+    "                           how messages become comments (once): links, the replies the\n"
+    "                           input names; adjacent:M, also a message that answers none\n"
+    "                           comments on the message before it in its file when that one\n"
+    "                           is another author's and at most M minutes older (0 to 525600;\n"
+    "                           adjacent alone is adjacent:5); none, every message a root.\n"
+    "                           Default per file: adjacent:5 for whatsapp and line, which name\n"
+    "                           no replies, links for the others\n"
     "  --max-expanded BYTES     the most bytes the compressed files and archives of one run\n"
     "                           may grow by when expanded, all together (default 17179869184,\n"
     "                           16 GiB); a compression bomb stops there with an error (once)\n"
@@ -114,6 +123,22 @@ const char* const kHelp =
     "        gives the roles of columns whose names do not tell them (FILE is then read as CSV);\n"
     "        ROLE= with no column gives the role to no column. Given once, each role once, not\n"
     "        a column for both body and size, only with --input-format csv if any\n"
+    "  whatsapp  the .txt of WhatsApp's \"Export chat\" (or the .zip it makes, media passed\n"
+    "        over), Android or iOS: a message starts a line with \"DATE, TIME - NAME: \" or\n"
+    "        \"[DATE, TIME] NAME: \"; a line that starts none continues the message before it.\n"
+    "        Author and handle: the name (or phone number) as written; size: the text after\n"
+    "        \"NAME: \" and its further lines, each line break one byte. A line without a name\n"
+    "        (encryption notice, joins, leaves) is a system message, counted in the report.\n"
+    "        Day and month: the first date with a field over 12 tells their order, else times\n"
+    "        with AM/PM mean month first. Times are read as UTC. No message ids.\n"
+    "          31/01/2024, 10:00 - Kei: hello\n"
+    "          [1/31/24, 10:01:00 AM] Ann: <Media omitted>\n"
+    "  line  LINE's talk history (.txt, Japanese or English interface): a header, date lines,\n"
+    "        and HH:MM<TAB>NAME<TAB>TEXT, a text of several lines in double quotes (\"\" for a\n"
+    "        quote inside); HH:MM<TAB>TEXT is a system message, counted in the report. Author\n"
+    "        and handle: the name; size: the text as it reads. Times are read as UTC.\n"
+    "          2024/01/31(水)\n"
+    "          10:00<TAB>ケイ<TAB>[スタンプ]\n"
     "A message naming itself as its parent is a comment with no target; a message ID used twice\n"
     "keeps its first message as the one replies go to (in CSV files the later row is skipped).\n"
     "\n"
@@ -126,6 +151,7 @@ const char* const kHelp =
     "anything was skipped, fallen back on or passed over, one line on stderr says so, e.g.\n"
     "  veldramor-cli: list.mbox: read 12,345 messages; skipped 3 (2 without a sender, 1 too\n"
     "  large); 5 senders taken from the separator line\n"
+    "It also names the reply rule when one other than links was used: \"; replies: adjacent:5\".\n"
     "--strict instead fails at the first such message, as earlier versions did. A run that\n"
     "finds no message at all is refused: \"no messages found in FILE (read as FORMAT)\", exit 1.\n"
     "\n"
@@ -170,6 +196,7 @@ const char* const kHelp =
     "\n";
 
 int Run(std::vector<std::string> args);
+int TakeReplyRule(std::vector<std::string>& args, std::optional<veldramor::ReplyRule>& rule);
 
 // Takes --max-expanded BYTES out of the arguments (once, for every command).
 int TakeMaxExpanded(std::vector<std::string>& args) {
@@ -187,6 +214,31 @@ int TakeMaxExpanded(std::vector<std::string>& args) {
         }
         given = true;
         SetMaxExpanded(bytes);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return kExitOk;
+}
+
+// Takes --reply-rule RULE out of the arguments (once, for every command).
+int TakeReplyRule(std::vector<std::string>& args, std::optional<veldramor::ReplyRule>& rule) {
+    using namespace veldramor::cli;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--reply-rule") {
+            continue;
+        }
+        if (rule) {
+            std::cerr << "veldramor-cli: --reply-rule given twice\n";
+            return kExitUsage;
+        }
+        rule = i + 1 < args.size() ? veldramor::ParseReplyRule(args[i + 1]) : std::nullopt;
+        if (!rule) {
+            std::cerr << "veldramor-cli: --reply-rule takes " << veldramor::ReplyRuleChoices()
+                      << (i + 1 < args.size() ? ", not \"" + args[i + 1] + "\"" : std::string())
+                      << "\n";
+            return kExitUsage;
+        }
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                    args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         --i;
@@ -237,6 +289,10 @@ int Run(std::vector<std::string> args) {
     }
     std::optional<std::string> report;
     bool strict = false;
+    std::optional<veldramor::ReplyRule> replyRule;
+    if (const int rc = TakeReplyRule(args, replyRule); rc != kExitOk) {
+        return rc;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--strict" || args[i] == "--report") {
             const bool isStrict = args[i] == "--strict";
@@ -282,8 +338,8 @@ int Run(std::vector<std::string> args) {
             format =
                 i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
             if (!format) {
-                std::cerr << "veldramor-cli: --input-format takes log, mbox, pipermail, chat, dat "
-                             "or csv\n";
+                std::cerr << "veldramor-cli: --input-format takes log, mbox, pipermail, chat, dat, "
+                             "csv, whatsapp or line\n";
                 return kExitUsage;
             }
         }
@@ -298,6 +354,7 @@ int Run(std::vector<std::string> args) {
     }
     veldramor::ImportOptions options;
     options.Strict = strict;
+    options.ReplyRule = replyRule;
     if (columns) {
         options.CsvColumns = *columns;
         // Column roles are given for a CSV file.
@@ -310,9 +367,9 @@ int Run(std::vector<std::string> args) {
     if (format) {
         SetInputFormatOverride(format);
         SetInputOptionsGiven(columns ? "--csv-columns" : "--input-format");
-    } else if (strict || report) {
-        // Neither applies to a battle parameter file, which is not imported.
-        SetInputOptionsGiven(strict ? "--strict" : "--report");
+    } else if (strict || report || replyRule) {
+        // None applies to a battle parameter file, which is not imported.
+        SetInputOptionsGiven(strict ? "--strict" : report ? "--report" : "--reply-rule");
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {

@@ -21,13 +21,14 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace veldramor {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kFormatNames{"log", "mbox", "chat",
-                                                       "dat", "csv",  "pipermail"};
+constexpr std::array<std::string_view, 8> kFormatNames{"log", "mbox",      "chat",     "dat",
+                                                       "csv", "pipermail", "whatsapp", "line"};
 constexpr size_t kHeadBytes = size_t{64} << 10;
 constexpr size_t kMaxLineBytes = size_t{32} << 20; // how far detection reads for a first line
 constexpr size_t kHandleBytes = 16;
@@ -104,12 +105,27 @@ void Read(InputFormat format, import::MappedFile& file, import::MessageSink& sin
     case InputFormat::Csv:
         import::ReadCsv(file, sink, options.CsvColumns);
         break;
+    case InputFormat::WhatsApp:
+        import::ReadWhatsApp(file, sink);
+        break;
+    case InputFormat::Line:
+        import::ReadLine(file, sink);
+        break;
     case InputFormat::Log:
         throw ImportError("a forum log is not imported");
     }
 }
 
 } // namespace
+
+ReplyRule DefaultReplyRule(InputFormat format) {
+    return format == InputFormat::WhatsApp || format == InputFormat::Line ? ReplyRule::Adjacent()
+                                                                          : ReplyRule::Links();
+}
+
+ReplyRule ReplyRuleFor(const ImportOptions& options, InputFormat format) {
+    return options.ReplyRule.value_or(DefaultReplyRule(format));
+}
 
 std::string_view InputFormatName(InputFormat format) {
     return kFormatNames[static_cast<size_t>(format)];
@@ -173,6 +189,10 @@ InputDetection DetectOf(std::string_view head, size_t firstLineSeparators) {
         d.Format = import::PipermailSeparator(line) ? InputFormat::Pipermail : InputFormat::Mbox;
     } else if (first != std::string_view::npos && text[first] == '{') {
         d.Format = InputFormat::Chat;
+    } else if (import::LineTalkHeader(line)) {
+        d.Format = InputFormat::Line;
+    } else if (import::WhatsAppLine(line)) {
+        d.Format = InputFormat::WhatsApp;
     } else if (std::max(Count(line, "<>"), firstLineSeparators) >= 4) {
         d.Format = InputFormat::Dat;
     } else if (import::CsvHeaderHasRoles(line) ||
@@ -382,6 +402,7 @@ LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& 
                                 import::MessageSink sink(hooks, file.Text().size());
                                 sink.SetReport(&noted, path, options.Strict);
                                 sink.SetChannels(options.Channels);
+                                sink.SetReplyRule(ReplyRuleFor(options, format));
                                 file.Verified([&] { Read(format, file, sink, options); });
                                 noted.Messages += sink.Count();
                                 noted.Channels = sink.ChannelsSeen();
@@ -867,8 +888,15 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
             ++keys_;
         }
     }
+    if (replies_.kind == ReplyRule::Kind::None) {
+        hasParent = false;
+    }
+    const Previous previous = std::exchange(previous_, Previous{index, author, said.time});
     int32_t to = -1;
-    if (hasParent) {
+    if (!hasParent && replies_.kind == ReplyRule::Kind::Adjacent) {
+        to = Adjacent(previous, author, said.time);
+        hasParent = to >= 0;
+    } else if (hasParent) {
         to = FindKey(parent, parentHash);
         if (to < 0) {
             // The parent may come later in the input.
@@ -879,6 +907,27 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
         }
     }
     Pass1(index, author, static_cast<int32_t>(size), hasParent, to);
+}
+
+int32_t MessageSink::Adjacent(const Previous& previous, int32_t author, int64_t time) const {
+    if (previous.index < 0 || previous.author == author || time == Message::kNoTime ||
+        previous.time == Message::kNoTime) {
+        return -1;
+    }
+    int64_t gap = 0;
+    if (__builtin_sub_overflow(time, previous.time, &gap) || gap < 0 ||
+        gap > replies_.minutes * 60) {
+        return -1;
+    }
+    return previous.index;
+}
+
+void MessageSink::SetReplyRule(const ReplyRule& rule) {
+    replies_ = rule;
+    previous_ = Previous{};
+    if (report_ != nullptr) {
+        report_->AddReplyRule(FormatReplyRule(rule));
+    }
 }
 
 void MessageSink::Pass1(int32_t index, int32_t author, int32_t size, bool hasParent,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "import/ImportReport.h"
+#include "import/ReplyRule.h"
 #include "log/LogRun.h"
 #include "log/Member.h"
 
@@ -15,9 +16,10 @@
 
 namespace veldramor {
 
-enum class InputFormat { Log, Mbox, Chat, Dat, Csv, Pipermail };
+enum class InputFormat { Log, Mbox, Chat, Dat, Csv, Pipermail, WhatsApp, Line };
 
-// "log", "mbox", "chat", "dat", "csv", "pipermail" (Mailman 2 monthly text archives).
+// "log", "mbox", "chat", "dat", "csv", "pipermail" (Mailman 2 monthly text archives),
+// "whatsapp" and "line" (the text files of chat apps' exports).
 std::string_view InputFormatName(InputFormat format);
 std::optional<InputFormat> InputFormatFromName(std::string_view name);
 
@@ -125,7 +127,15 @@ struct ImportOptions {
     // them; empty to read all. Messages of other channels are left out as if the input did not
     // hold them: a reply to one of them is a comment without a target.
     std::vector<std::string> Channels{};
+    // How messages become comments; without one, each file's format decides (DefaultReplyRule).
+    std::optional<veldramor::ReplyRule> ReplyRule{};
 };
+
+// The reply rule of a format when none is given: adjacent:5 for the chat texts, which name no
+// message a message answers (WhatsApp, LINE), links for the others.
+ReplyRule DefaultReplyRule(InputFormat format);
+// The rule a file in that format is read with.
+ReplyRule ReplyRuleFor(const ImportOptions& options, InputFormat format);
 
 // Runs an import of one file in a format other than the forum log into lists built aside, with
 // the hooks of the log run: pass 1 reads the file, pass 2 counts. Only a completed run replaces

@@ -27,6 +27,7 @@ constexpr std::array<IssueText, kImportIssueCount> kTexts{{
     {"not-an-object", "not a readable JSON object", ""},
     {"not-a-message", "not a readable mail message", ""},
     {"too-large", "too large", ""},
+    {"system-message", "system messages", ""},
     {"sender-from-sender", "sender taken from Sender:", "senders taken from Sender:"},
     {"sender-from-reply-to", "sender taken from Reply-To:", "senders taken from Reply-To:"},
     {"sender-from-separator", "sender taken from the separator line",
@@ -134,7 +135,19 @@ std::string_view ImportIssueName(ImportIssue issue) {
 }
 
 bool FailsStrict(ImportIssue issue) {
-    return issue != ImportIssue::RawEncodedWord && issue != ImportIssue::UnknownCharset;
+    return issue != ImportIssue::RawEncodedWord && issue != ImportIssue::UnknownCharset &&
+           issue != ImportIssue::SystemMessage;
+}
+
+void ImportReport::AddReplyRule(const std::string& rule) {
+    if (std::find(ReplyRules.begin(), ReplyRules.end(), rule) == ReplyRules.end()) {
+        ReplyRules.push_back(rule);
+    }
+}
+
+bool ImportReport::NamesReplyRules() const {
+    return std::any_of(ReplyRules.begin(), ReplyRules.end(),
+                       [](const std::string& r) { return r != "links"; });
 }
 
 void ImportReport::Add(ImportCase c) {
@@ -198,6 +211,9 @@ void ImportReport::Merge(const ImportReport& other) {
             known->second += messages;
         }
     }
+    for (const std::string& rule : other.ReplyRules) {
+        AddReplyRule(rule);
+    }
 }
 
 std::string ImportReportSummary(const ImportReport& report) {
@@ -236,6 +252,12 @@ std::string ImportReportSummary(const ImportReport& report) {
         text += "; " + Grouped(more) + (more == 1 ? " more reading" : " more readings") +
                 " stopped at damage";
     }
+    if (report.NamesReplyRules()) {
+        text += "; replies: ";
+        for (size_t i = 0; i < report.ReplyRules.size(); ++i) {
+            text += (i > 0 ? ", " : "") + report.ReplyRules[i];
+        }
+    }
     return text;
 }
 
@@ -261,6 +283,12 @@ std::string ImportReportJson(const ImportReport& report) {
         AppendCase(out, report.Stops[i]);
     }
     out += report.Stops.empty() ? "]" : "\n  ]";
+    out += ",\n  \"replies\": [";
+    for (size_t i = 0; i < report.ReplyRules.size(); ++i) {
+        out += i == 0 ? "" : ", ";
+        AppendJsonString(out, report.ReplyRules[i]);
+    }
+    out += "]";
     out += ",\n  \"cases\": [";
     for (size_t i = 0; i < report.Cases.size(); ++i) {
         out += i == 0 ? "\n    " : ",\n    ";

@@ -17,16 +17,17 @@ namespace veldramor {
 // Why a message was skipped or read another way, or why the reading stopped.
 enum class ImportIssue : uint8_t {
     // Skips: the message is passed over, the reading goes on.
-    NoSender,    // no identity at all (mail: none of From:, Sender:, Reply-To:, the separator)
-    NoId,        // no usable message id where the format needs one (chat, CSV)
-    DuplicateId, // an id used before where ids must be unique (CSV)
-    BadSize,     // a size that is not a whole number from 0 to 2147483647 (CSV)
-    FieldCount,  // a row with another number of fields than the header (CSV)
-    NotUtf8,     // a row that is not UTF-8 text (CSV)
-    NotAPost,    // a line that is not a post line (thread files)
-    NotAnObject, // an item that is not a JSON object or not valid JSON (chat)
-    NotAMessage, // a mail message GMime cannot read (mail)
-    TooLarge,    // a message over the size bounds (32 MiB, a mail header over 1 MiB)
+    NoSender,      // no identity at all (mail: none of From:, Sender:, Reply-To:, the separator)
+    NoId,          // no usable message id where the format needs one (chat, CSV)
+    DuplicateId,   // an id used before where ids must be unique (CSV)
+    BadSize,       // a size that is not a whole number from 0 to 2147483647 (CSV)
+    FieldCount,    // a row with another number of fields than the header (CSV)
+    NotUtf8,       // a row that is not UTF-8 text (CSV)
+    NotAPost,      // a line that is not a post line (thread files)
+    NotAnObject,   // an item that is not a JSON object or not valid JSON (chat)
+    NotAMessage,   // a mail message GMime cannot read (mail)
+    TooLarge,      // a message over the size bounds (32 MiB, a mail header over 1 MiB)
+    SystemMessage, // a line of the service, not of a member: joins, leaves, notices (chat texts)
     // Fallbacks: the message is read, one of its fields another way.
     SenderField,    // the sender from Sender: (no usable From:)
     ReplyTo,        // the sender from Reply-To:
@@ -42,9 +43,9 @@ enum class ImportIssueKind { Skip, Fallback, Damage };
 ImportIssueKind KindOf(ImportIssue issue);
 // A name for reports: "no-sender", "sender-from-separator", ...
 std::string_view ImportIssueName(ImportIssue issue);
-// Whether --strict (ImportOptions::Strict) fails the import on this issue: every skip, every
-// fallback of the sender, and damage; a name's decoding (raw encoded word, Latin-1) was never a
-// failure and is only counted.
+// Whether --strict (ImportOptions::Strict) fails the import on this issue: every skip but a
+// system message (no member's message is lost), every fallback of the sender, and damage; a
+// name's decoding (raw encoded word, Latin-1) was never a failure and is only counted.
 bool FailsStrict(ImportIssue issue);
 
 // One case of an issue: the file, the message (or line, for line-based formats) counted from 1
@@ -73,8 +74,14 @@ struct ImportReport {
     // with its messages, those left out by a choice of channels included; empty for inputs
     // without channels.
     std::vector<std::pair<std::string, uint64_t>> Channels;
+    // The reply rules the files were read with ("links", "adjacent:5", "none"), each once, in
+    // the order of first use.
+    std::vector<std::string> ReplyRules;
 
     void Add(ImportCase c);
+    void AddReplyRule(const std::string& rule);
+    // Whether a rule other than links was used, which the summary then names.
+    bool NamesReplyRules() const;
     void Clear() { *this = ImportReport(); }
     uint64_t Count(ImportIssue issue) const { return Counts[static_cast<size_t>(issue)]; }
     uint64_t Skipped() const;
@@ -87,10 +94,12 @@ struct ImportReport {
 
 // The one-line summary: "read 12,345 messages; skipped 3 (2 without a sender, 1 without an id);
 // 5 senders taken from the separator line; reading of FILE stopped at message 9: WHY"; past the
-// first three stops, only their number.
+// first three stops, only their number; and "; replies: adjacent:5" when a rule other than links
+// was used (all rules used, when several were).
 std::string ImportReportSummary(const ImportReport& report);
 // The report as a JSON object: summary, messages, skipped, fallbacks, counts by reason name,
-// stops, and the cases (reason, kind, file, message, offset, text).
+// stops, the reply rules used (replies), and the cases (reason, kind, file, message, offset,
+// text).
 std::string ImportReportJson(const ImportReport& report);
 
 } // namespace veldramor

@@ -353,6 +353,10 @@ public:
     // The channels of the messages met so far, left out ones included, in order of first
     // appearance with their messages (ImportReport::Channels).
     std::vector<std::pair<std::string, uint64_t>> ChannelsSeen() const;
+    // How the messages of the file read next become comments (ImportOptions::ReplyRule); called
+    // after SetReport for each file, it forgets the file before, so that adjacency never joins
+    // two files. The report lists the rule.
+    void SetReplyRule(const ReplyRule& rule);
     // A message skipped or read by a fallback: counted in the report; in a strict import an issue
     // that FailsStrict throws ImportError(where + ": " + why) instead.
     void Note(ImportIssue issue, const Place& where, uint64_t offset, std::string_view why);
@@ -392,6 +396,14 @@ private:
     void Take(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
               uint64_t parentHash, int32_t author, uint64_t size, const Said& said,
               const Place& where);
+    // The message taken last in the file, for the adjacent reply rule.
+    struct Previous {
+        int32_t index = -1;
+        int32_t author = -1;
+        int64_t time = Message::kNoTime;
+    };
+    // The message a message of that author and time comments on by adjacency, or -1.
+    int32_t Adjacent(const Previous& previous, int32_t author, int64_t time) const;
     // Hands one message to pass 1; parent is the index of the message it answers, or -1.
     void Pass1(int32_t index, int32_t author, int32_t size, bool hasParent, int32_t parent);
     std::string_view At(uint32_t off, uint32_t len) const { return {arena_.data() + off, len}; }
@@ -426,6 +438,8 @@ private:
     std::string lastChannel_;
     uint64_t* lastChannelCount_ = nullptr;
     bool lastChannelRead_ = true;
+    ReplyRule replies_;
+    Previous previous_;
     std::string scopedKey_, scopedParent_;
     uint64_t progressBase_ = 0;
     uint64_t progressSpan_ = 0;
@@ -513,6 +527,14 @@ void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
 bool PipermailSeparator(std::string_view text);
 void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes);
 void ReadDat(MappedFile& file, MessageSink& sink);
+// The text of WhatsApp's "Export chat" (either platform's styles) and LINE's talk history.
+void ReadWhatsApp(MappedFile& file, MessageSink& sink);
+void ReadLine(MappedFile& file, MessageSink& sink);
+// Whether a line starts a message or system line of a WhatsApp export ("31/01/2024, 10:00 - ",
+// "[1/31/24, 10:00:00 AM] ", with the marks of real exports).
+bool WhatsAppLine(std::string_view line);
+// Whether a line is the first line of a LINE talk history ("[LINE] ...").
+bool LineTalkHeader(std::string_view line);
 // columns: the --csv-columns override ("id=COL,author=COL,..."), or empty.
 void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns);
 // Reads a text in a format other than the forum log into the sink with that format's reader.

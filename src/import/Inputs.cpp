@@ -238,6 +238,7 @@ private:
         }
         EnterSpace(detection.Format);
         sink_.SetReport(&report_, e.Path, options_.Strict);
+        sink_.SetReplyRule(ReplyRuleFor(options_, detection.Format));
         MappedFile file(e.Path);
         sink_.SetProgressSpan(done_, e.Size, file.Text().size());
         file.Verified([&] { import::ReadText(detection.Format, file, sink_, options_); });
@@ -422,6 +423,7 @@ private:
         sink_.SetReport(&report_, member, options_.Strict);
         if (format == InputFormat::Mbox || format == InputFormat::Pipermail) {
             EnterSpace(format);
+            sink_.SetReplyRule(ReplyRuleFor(options_, format));
             StreamMbox(data, buffer, format, member);
         } else {
             const uint64_t start = OuterPosition();
@@ -442,7 +444,10 @@ private:
                 throw ImportError(ForumLogRefusal(true));
             }
             EnterSpace(format);
-            if (data.Damaged() && (format == InputFormat::Csv || format == InputFormat::Dat)) {
+            sink_.SetReplyRule(ReplyRuleFor(options_, format));
+            if (data.Damaged() &&
+                (format == InputFormat::Csv || format == InputFormat::Dat ||
+                 format == InputFormat::WhatsApp || format == InputFormat::Line)) {
                 // The line the damage cut is not read.
                 const size_t feed = buffer.rfind('\n');
                 buffer.resize(feed == std::string::npos ? 0 : feed + 1);

@@ -1,6 +1,7 @@
 // Several inputs as one discussion: files, folders, compressed files and archives (made here with
 // libarchive's writer), the key spaces of mixed formats, and the bound on expanded bytes.
 #include "ImportGen.h"
+#include "ImportedLists.h"
 #include "SjisText.h"
 #include "import/Import.h"
 
@@ -118,18 +119,17 @@ void PrintTo(const Outcome& o, std::ostream* os) {
 Outcome ReadAll(const std::vector<std::string>& paths, std::optional<InputFormat> format = {},
                 const ImportOptions& options = {}) {
     Outcome o;
-    MemberList members;
-    ArticleList articles;
-    std::vector<ImportIdentity> identities;
-    o.result = RunImports(paths, format, members, articles, identities, {}, &o.error, options,
-                          &o.summary, &o.report);
-    o.articles = articles.size();
-    std::map<std::string, std::string> source;
-    for (const auto& i : identities) {
-        source[i.ID] = i.Source;
+    vdtest::ImportedLists run = vdtest::ImportAside(paths, format, options);
+    o.result = run.result;
+    o.error = run.error;
+    o.summary = std::move(run.summary);
+    o.report = std::move(run.report);
+    o.articles = run.articles.size();
+    std::map<std::string, std::string>& source = run.sources;
+    for (const auto& i : run.identities) {
         o.ids.push_back(i.Source + " " + i.ID);
     }
-    for (const auto& m : members) {
+    for (const auto& m : run.members) {
         std::ostringstream s;
         s << m->SayCount << "/" << m->SayVolume << " root " << m->RootSayCount << "/"
           << m->RootSayVolume << " commented " << m->CommentedCount << "/" << m->CommentedVolume;
@@ -403,6 +403,28 @@ TEST_F(Inputs, GzippedPipermailMonthsReadAsOneArchive) {
         {File("jan.txt", january), File("feb.mbox", Mail(3, "cid@x", 2) + Mail(4, "ann@x", 3))});
     ASSERT_EQ(mixed.result, LogRunResult::Completed) << mixed.error;
     EXPECT_EQ(mixed, mbox);
+}
+
+// WhatsApp's export .zip imports in one step: the chat's text is read, the media beside it
+// passed over.
+TEST_F(Inputs, WhatsAppExportZipReadsItsTextAndPassesOverMedia) {
+    const std::string text = "31/01/2024, 10:00 - Messages and calls are end-to-end encrypted.\n"
+                             "31/01/2024, 10:00 - Ann: hello\n"
+                             "31/01/2024, 10:01 - Bob: <Media omitted>\n";
+    const std::string zip = dir_.File("WhatsApp Chat with Ann.zip");
+    WriteArchive(zip, "zip", "",
+                 {{"WhatsApp Chat with Ann.txt", text},
+                  {"IMG-20240131-WA0001.png", kPng},
+                  {"PTT-20240131-WA0002.opus", std::string("OggS\0\x02\0\0\0\0\0\0\0\0", 14)}});
+    const Outcome plain = RunText(text, InputFormat::WhatsApp);
+    const Outcome o = ReadAll({zip});
+    ASSERT_EQ(o.result, LogRunResult::Completed) << o.error;
+    EXPECT_EQ(o, plain);
+    ASSERT_EQ(o.summary.Read.size(), 1u);
+    EXPECT_EQ(o.summary.Read[0].second, InputFormat::WhatsApp);
+    EXPECT_EQ(o.summary.PassedOverCount, 2u);
+    EXPECT_EQ(o.report.Count(ImportIssue::SystemMessage), 1u);
+    EXPECT_NE(o.stats.at("Bob").find(" Ann:1/15"), std::string::npos) << o.stats.at("Bob");
 }
 
 // The report of a run covers every input: a case names its file, or its archive and member, with
