@@ -27,6 +27,7 @@ constexpr std::array<IssueText, kImportIssueCount> kTexts{{
     {"not-an-object", "not a readable JSON object", ""},
     {"not-a-message", "not a readable mail message", ""},
     {"too-large", "too large", ""},
+    {"system-message", "as notices of the system", ""},
     {"sender-from-sender", "sender taken from Sender:", "senders taken from Sender:"},
     {"sender-from-reply-to", "sender taken from Reply-To:", "senders taken from Reply-To:"},
     {"sender-from-separator", "sender taken from the separator line",
@@ -134,7 +135,8 @@ std::string_view ImportIssueName(ImportIssue issue) {
 }
 
 bool FailsStrict(ImportIssue issue) {
-    return issue != ImportIssue::RawEncodedWord && issue != ImportIssue::UnknownCharset;
+    return issue != ImportIssue::RawEncodedWord && issue != ImportIssue::UnknownCharset &&
+           issue != ImportIssue::SystemMessage;
 }
 
 void ImportReport::Add(ImportCase c) {

@@ -26,6 +26,9 @@ enum class ImportIssue : uint8_t {
     NotAnObject, // an item that is not a JSON object or not valid JSON (chat)
     NotAMessage, // a mail message GMime cannot read (mail)
     TooLarge,    // a message over the size bounds (32 MiB, a mail header over 1 MiB)
+    // A notice of the system among the messages (a member joined, a message was pinned, a call
+    // was made): no member wrote it, so it is no message; counted, never a failure.
+    SystemMessage,
     // Fallbacks: the message is read, one of its fields another way.
     SenderField,    // the sender from Sender: (no usable From:)
     ReplyTo,        // the sender from Reply-To:
@@ -43,7 +46,7 @@ ImportIssueKind KindOf(ImportIssue issue);
 std::string_view ImportIssueName(ImportIssue issue);
 // Whether --strict (ImportOptions::Strict) fails the import on this issue: every skip, every
 // fallback of the sender, and damage; a name's decoding (raw encoded word, Latin-1) was never a
-// failure and is only counted.
+// failure and is only counted, nor is a system message passed over.
 bool FailsStrict(ImportIssue issue);
 
 // One case of an issue: the file, the message (or line, for line-based formats) counted from 1
