@@ -39,14 +39,19 @@ const char* const kHelp =
     "  graph FILE... [--min-comments N] [--top N] [--format dot|svg|png] [-o OUT]\n"
     "                           the reply graph of the members as DOT, SVG or PNG\n"
     "  ids FILE... [--sjis] [--format tsv|csv|json]\n"
-    "                           for an imported FILE: source identity, member ID and handle of\n"
+    "                           for an imported FILE: source identity, member ID, handle and\n"
+    "                           the channels written in (comma-separated, in byte order) of\n"
     "                           every member, in member ID order\n"
     "  tournament FILE... --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
     "         [--max-turns N] [--lang ja|en] [--format tsv|csv|json] [--sjis]\n"
     "                           run N battles on worker threads and print the win rates\n"
     "\n"
-    "  --input-format log|mbox|pipermail|chat|dat|csv   read FILE in that format whatever its\n"
-    "                           content (once; not for a FILE ending in .wrp)\n"
+    "  --input-format log|mbox|pipermail|chat|dat|csv|telegram|slack\n"
+    "                           read FILE in that format whatever its content (once; not for a\n"
+    "                           FILE ending in .wrp)\n"
+    "  --channel NAME[,NAME...] read only the messages of these channels (chats of a Telegram\n"
+    "                           export, channels of a Slack export or a chat export), by the\n"
+    "                           names the input gives them; may be given again to add more\n"
     "  --max-expanded BYTES     the most bytes the compressed files and archives of one run\n"
     "                           may grow by when expanded, all together (default 17179869184,\n"
     "                           16 GiB); a compression bomb stops there with an error (once)\n"
@@ -96,6 +101,17 @@ const char* const kHelp =
     "        \"nickname\"}, \"reference\": {\"messageId\"}}, ...]}; handle: nickname, else name.\n"
     "          {\"messages\":[{\"id\":\"2\",\"content\":\"hi\",\"author\":{\"id\":\"7\",\n"
     "           \"name\":\"kei\"},\"reference\":{\"messageId\":\"1\"}}]}\n"
+    "  telegram  Telegram Desktop's result.json, of one chat or of a whole account (its\n"
+    "        chats.list); each chat is a channel named by its name. Only messages of type\n"
+    "        \"message\" count (service messages are reported as system messages). Author:\n"
+    "        from_id (123 and \"user123\" alike); handle: from; parent: reply_to_message_id\n"
+    "        in the same chat; size: the text, or the texts of its parts. A date without\n"
+    "        date_unixtime is read as UTC.\n"
+    "  slack  a workspace export, its folder or .zip: users.json, channels.json and a folder\n"
+    "        per channel of YYYY-MM-DD.json days. Author: user (a bot: bot_id, else \"(bot)\");\n"
+    "        handle: display_name, else real_name, else name from users.json; parent: the\n"
+    "        message whose ts is the thread_ts; join, topic, pin and similar notices are\n"
+    "        reported as system messages. Other files in the channels' folders are passed over.\n"
     "  dat   thread file, one post per line: name<>mail<>date ID:xxxx<>body<>title (Shift-JIS\n"
     "        or UTF-8). Author: the ID: token, else the trip (◆...), else the name; parent: the\n"
     "        first >>N of the body; posts are numbered from 1.\n"
@@ -144,7 +160,7 @@ const char* const kHelp =
     "  warriors    warriors: id handle vitality armament destructive_power retaliation defence\n"
     "  targets     member: id handle; targets: id handle (null for an ID that is not a member)\n"
     "              coefficient_1 coefficient_2\n"
-    "  ids         identities: identity id handle\n"
+    "  ids         identities: identity id handle channels\n"
     "  battle      group_battle seed (null with --randoms) messages stopped_by (null, or\n"
     "              turn_limit, quiet_turns, randoms_exhausted) group_a group_b (null in a\n"
     "              free-for-all); each warrior: id handle energy won placing active_ms vitality\n"
@@ -170,6 +186,30 @@ const char* const kHelp =
     "\n";
 
 int Run(std::vector<std::string> args);
+
+// Takes every --channel NAME[,NAME...] out of the arguments (for every command).
+int TakeChannels(std::vector<std::string>& args, std::vector<std::string>& channels) {
+    using namespace veldramor::cli;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--channel") {
+            continue;
+        }
+        const std::string list = i + 1 < args.size() ? args[i + 1] : std::string();
+        for (size_t at = 0; at <= list.size();) {
+            const size_t comma = std::min(list.find(',', at), list.size());
+            if (comma == at) {
+                std::cerr << "veldramor-cli: --channel takes NAME[,NAME...], no empty name\n";
+                return kExitUsage;
+            }
+            channels.push_back(list.substr(at, comma - at));
+            at = comma + 1;
+        }
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return kExitOk;
+}
 
 // Takes --max-expanded BYTES out of the arguments (once, for every command).
 int TakeMaxExpanded(std::vector<std::string>& args) {
@@ -235,6 +275,10 @@ int Run(std::vector<std::string> args) {
     if (const int rc = TakeMaxExpanded(args); rc != kExitOk) {
         return rc;
     }
+    std::vector<std::string> channels;
+    if (const int rc = TakeChannels(args, channels); rc != kExitOk) {
+        return rc;
+    }
     std::optional<std::string> report;
     bool strict = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -282,8 +326,8 @@ int Run(std::vector<std::string> args) {
             format =
                 i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
             if (!format) {
-                std::cerr << "veldramor-cli: --input-format takes log, mbox, pipermail, chat, dat "
-                             "or csv\n";
+                std::cerr << "veldramor-cli: --input-format takes log, mbox, pipermail, chat, dat, "
+                             "csv, telegram or slack\n";
                 return kExitUsage;
             }
         }
@@ -298,6 +342,7 @@ int Run(std::vector<std::string> args) {
     }
     veldramor::ImportOptions options;
     options.Strict = strict;
+    options.Channels = channels;
     if (columns) {
         options.CsvColumns = *columns;
         // Column roles are given for a CSV file.
@@ -310,9 +355,9 @@ int Run(std::vector<std::string> args) {
     if (format) {
         SetInputFormatOverride(format);
         SetInputOptionsGiven(columns ? "--csv-columns" : "--input-format");
-    } else if (strict || report) {
-        // Neither applies to a battle parameter file, which is not imported.
-        SetInputOptionsGiven(strict ? "--strict" : "--report");
+    } else if (strict || report || !channels.empty()) {
+        // None applies to a battle parameter file, which is not imported.
+        SetInputOptionsGiven(strict ? "--strict" : report ? "--report" : "--channel");
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
