@@ -10,7 +10,8 @@
 // -xzOf` to /dev/null) plus the plain file's import; the goal is at most 1.2 x that sum, with the
 // peak memory within the plain import's allowance.
 //
-//   bench_import [MEGABYTES]   (default 256; the files are generated once into the build folder)
+//   bench_import [MEGABYTES [telegram]]   (default 256; the files are generated once into the
+//   build folder; "telegram" measures the Telegram export alone)
 #include "ImportGen.h"
 #include "ProcessMemory.h"
 #include "import/Import.h"
@@ -262,11 +263,8 @@ void MeasureTelegram(const std::string& path) {
     const double allowanceMB = 64.0 + 100.0 * static_cast<double>(f.messages) / 1e6;
     const double peakMB = static_cast<double>(f.peakKiB) * 1.024 / 1000.0;
     const double ratio = f.time.cpu / wc.cpu;
-    std::printf("telegram %.0f MB, %zu messages
-                ",
-                    static_cast<double>(std::filesystem::file_size(path)) /
-                    1e6,
-                f.messages);
+    std::printf("telegram %.0f MB, %zu messages\n",
+                static_cast<double>(std::filesystem::file_size(path)) / 1e6, f.messages);
     std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 8: %s); "
                 "wall %.3f s\n",
                 wc.cpu, f.time.cpu, ratio, ratio <= 8.0 ? "met" : "not met", f.time.wall);
@@ -323,9 +321,15 @@ void JsonFloor(const std::string& path) {
 
 int main(int argc, char** argv) {
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 256;
-    if (megabytes <= 0) {
-        std::cerr << "usage: bench_import [MEGABYTES]\n";
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (megabytes <= 0 || (!only.empty() && only != "telegram")) {
+        std::cerr << "usage: bench_import [MEGABYTES [telegram]]\n";
         return 2;
+    }
+    if (only == "telegram") {
+        MeasureTelegram(Generate(veldramor::tools::ImportGenFormat::TelegramAccount,
+                                 "telegram.json", megabytes));
+        return 0;
     }
     std::printf("%u processors; imports read on one thread per processor, wc -l on one\n",
                 std::thread::hardware_concurrency());
