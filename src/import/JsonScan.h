@@ -5,6 +5,7 @@
 
 #include "import/ImportSink.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -36,6 +37,11 @@ public:
     // Past the string that starts at pos (on its quote); returns its raw content.
     std::string_view String(const Place& where) {
         const size_t start = ++pos;
+        // Most strings are short (names, keys, dates): their end is looked for in place, before
+        // the library's search, whose start costs more than a few bytes' look.
+        const size_t near = std::min(text_.size(), pos + 24);
+        for (; pos < near && text_[pos] != '"'; ++pos) {
+        }
         while (true) {
             const void* q = std::memchr(text_.data() + pos, '"', text_.size() - pos);
             if (q == nullptr) {
@@ -55,8 +61,22 @@ public:
 
     // Past the value that starts at pos, whatever its kind; depth counts the levels around it.
     void SkipValue(int depth, const Place& where) {
+        // Inside a container only strings and brackets matter: the rest (spaces, numbers,
+        // literals, commas, colons) is passed over a byte at a time without a look at each.
+        static constexpr std::array<bool, 256> kMarks = [] {
+            std::array<bool, 256> marks{};
+            for (const unsigned char c : {'"', '{', '}', '[', ']'}) {
+                marks[c] = true;
+            }
+            return marks;
+        }();
         int level = 0;
         do {
+            if (level > 0) {
+                while (pos < text_.size() && !kMarks[static_cast<unsigned char>(text_[pos])]) {
+                    ++pos;
+                }
+            }
             SkipSpace();
             if (AtEnd()) {
                 throw ImportError(where + ": the file ends inside a value");
