@@ -72,7 +72,7 @@ const char* const kHelp =
     "each other, are read as a stream, never unpacked to disk; their members count as inputs\n"
     "in the archive's order, named ARCHIVE: MEMBER in the report. The content decides, never\n"
     "the name. Files in folders and members of archives whose content is no discussion\n"
-    "(pictures, attachments, side files such as users.json) are passed over; the summary line\n"
+    "(pictures, attachments, side files such as channels.json) are passed over; the summary line\n"
     "on stderr names them. A forum log is read on its own (its article numbers are its own):\n"
     "with other inputs, in a folder or in an archive it is refused, as is a battle parameter\n"
     "file among other inputs. Mail archives in compressed files are read in stretches of about\n"
