@@ -1,16 +1,18 @@
 // Imports of a generated mail archive, chat export and WhatsApp text of about 256 MB each, through
 // the same code as the application's import run, timed against `wc -l` on the same file in the
-// same run; and the peak memory of each run against its allowance of 64 MB plus 100 bytes per
-// message. Both the wall clock (which the goal of at most 4 x wc -l is on; for the WhatsApp text,
-// read on one thread, the goal is at most 8 x in processor time) and the processor time are
-// shown, and for the chat export the least time its JSON parser alone takes.
+// same run, and a Telegram account's export of the same size against the same yardstick; and the
+// peak memory of each run against its allowance of 64 MB plus 100 bytes per message. Both the
+// wall clock (which the goal of at most 4 x wc -l is on; for the WhatsApp text and the Telegram
+// export, read on one thread, the goal is at most 8 x in processor time) and the processor time
+// are shown, and for the chat export the least time its JSON parser alone takes.
 //
 // The mail archive is also read compressed: as one .zst file and as a .tar.gz of twelve monthly
 // files, each against its yardstick of the same run, the decompression alone (`zstd -dc`, `tar
 // -xzOf` to /dev/null) plus the plain file's import; the goal is at most 1.2 x that sum, with the
 // peak memory within the plain import's allowance.
 //
-//   bench_import [MEGABYTES]   (default 256; the files are generated once into the build folder)
+//   bench_import [MEGABYTES [telegram]]   (default 256; the files are generated once into the
+//   build folder; "telegram" measures the Telegram export alone)
 #include "ImportGen.h"
 #include "ProcessMemory.h"
 #include "import/Import.h"
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -132,8 +135,10 @@ struct ImportFigures {
     size_t messages = 0;
 };
 
-// One import of the files as the session reads several inputs, or of one plain file.
-void ImportOnce(const std::string& path, bool plain, ImportFigures& f) {
+// One import of the files as the session reads several inputs, or of one plain file in the
+// format given.
+void ImportOnce(const std::string& path, std::optional<veldramor::InputFormat> plain,
+                ImportFigures& f) {
     veldramor::MemberList m;
     veldramor::ArticleList a;
     std::vector<veldramor::ImportIdentity> ids;
@@ -142,9 +147,8 @@ void ImportOnce(const std::string& path, bool plain, ImportFigures& f) {
     const long before = PeakKiB();
     const double c0 = CpuSeconds(RUSAGE_SELF);
     const auto t0 = std::chrono::steady_clock::now();
-    const auto result =
-        plain ? veldramor::RunImport(path, veldramor::InputFormat::Mbox, m, a, ids, {}, &error)
-              : veldramor::RunImports({path}, std::nullopt, m, a, ids, {}, &error);
+    const auto result = plain ? veldramor::RunImport(path, *plain, m, a, ids, {}, &error)
+                              : veldramor::RunImports({path}, std::nullopt, m, a, ids, {}, &error);
     f.time.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
     f.peakKiB = std::max(f.peakKiB, PeakKiB() - before);
     if (result != veldramor::LogRunResult::Completed) {
@@ -162,9 +166,9 @@ void MeasureCompressed(const std::string& mbox) {
     for (int round = 0; round < 3; ++round) {
         TimeCommand("zstd -q -dc '" + zst + "' > /dev/null", unzstd);
         TimeCommand("tar -xzOf '" + tgz + "' > /dev/null", untar);
-        ImportOnce(mbox, true, plain);
-        ImportOnce(zst, false, fromZst);
-        ImportOnce(tgz, false, fromTgz);
+        ImportOnce(mbox, veldramor::InputFormat::Mbox, plain);
+        ImportOnce(zst, std::nullopt, fromZst);
+        ImportOnce(tgz, std::nullopt, fromTgz);
     }
     if (fromZst.messages != plain.messages || fromTgz.messages != plain.messages) {
         std::cerr << "the compressed forms gave other messages than the plain file\n";
@@ -258,6 +262,27 @@ void Measure(const char* label, const std::string& path, veldramor::InputFormat 
                 static_cast<double>(peakKiB) * 1.024 / 1000.0 / allowanceMB);
 }
 
+// A Telegram account's export (three chats), read on one thread: the goal is on the processor
+// time, at most 8 x wc -l, and on the peak memory, within 64 MB plus 100 bytes per message.
+void MeasureTelegram(const std::string& path) {
+    Time wc;
+    ImportFigures f;
+    for (int round = 0; round < 3; ++round) {
+        TimeWc(path, wc);
+        ImportOnce(path, veldramor::InputFormat::Telegram, f);
+    }
+    const double allowanceMB = 64.0 + 100.0 * static_cast<double>(f.messages) / 1e6;
+    const double peakMB = static_cast<double>(f.peakKiB) * 1.024 / 1000.0;
+    const double ratio = f.time.cpu / wc.cpu;
+    std::printf("telegram %.0f MB, %zu messages\n",
+                static_cast<double>(std::filesystem::file_size(path)) / 1e6, f.messages);
+    std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 8: %s); "
+                "wall %.3f s\n",
+                wc.cpu, f.time.cpu, ratio, ratio <= 8.0 ? "met" : "not met", f.time.wall);
+    std::printf("      peak memory %.1f MB of an allowance of %.1f MB (%.2f of it: %s)\n", peakMB,
+                allowanceMB, peakMB / allowanceMB, peakMB <= allowanceMB ? "within" : "over");
+}
+
 // The least processor time a reading of the chat export through its JSON parser can take: its
 // messages parsed on one thread in arrays of about 1 MB, as the import cuts them, and nothing
 // taken from them. Shown against wc -l, and divided by the processors for the least wall clock
@@ -307,9 +332,15 @@ void JsonFloor(const std::string& path) {
 
 int main(int argc, char** argv) {
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 256;
-    if (megabytes <= 0) {
-        std::cerr << "usage: bench_import [MEGABYTES]\n";
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (megabytes <= 0 || (!only.empty() && only != "telegram")) {
+        std::cerr << "usage: bench_import [MEGABYTES [telegram]]\n";
         return 2;
+    }
+    if (only == "telegram") {
+        MeasureTelegram(Generate(veldramor::tools::ImportGenFormat::TelegramAccount,
+                                 "telegram.json", megabytes));
+        return 0;
     }
     std::printf("%u processors; imports read on one thread per processor, wc -l on one\n",
                 std::thread::hardware_concurrency());
@@ -323,5 +354,7 @@ int main(int argc, char** argv) {
     const std::string whatsapp =
         Generate(veldramor::tools::ImportGenFormat::WhatsApp, "whatsapp.txt", megabytes);
     Measure("whatsapp", whatsapp, veldramor::InputFormat::WhatsApp, 0.0, 8.0);
+    MeasureTelegram(
+        Generate(veldramor::tools::ImportGenFormat::TelegramAccount, "telegram.json", megabytes));
     return 0;
 }

@@ -59,7 +59,7 @@ _veldramor_cli() {
         *) return 0 ;;
     esac
     # The import options every command takes.
-    options+=' --input-format --csv-columns --max-expanded --strict --report --reply-rule --help'
+    options+=' --input-format --csv-columns --max-expanded --strict --report --reply-rule --channel --help'
 
     # The words that are neither options nor option values: FILE, then ID (targets) or OUT (save).
     local -a positional=()
@@ -68,7 +68,7 @@ _veldramor_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o | \
-                --input-format | --csv-columns | --max-expanded | --battles | --threads | --timeline | \
+                --input-format | --csv-columns | --max-expanded | --channel | --battles | --threads | --timeline | \
                 --html | --report | --reply-rule | --lang)
                 ((i++))
                 ;;
@@ -81,7 +81,7 @@ _veldramor_cli() {
 
     case $prev in
         --input-format)
-            mapfile -t COMPREPLY < <(compgen -W 'log mbox pipermail chat dat csv whatsapp line' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'log mbox pipermail chat dat csv whatsapp line telegram slack' -- "$cur")
             return 0
             ;;
         --reply-rule)

@@ -4,13 +4,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 namespace veldramor::tools {
 
-enum class ImportGenFormat { Mbox, Chat, Dat, Csv, WhatsApp, Line };
+// Telegram: a Telegram Desktop export of one chat; TelegramAccount: of a whole account (three
+// chats); Slack: a workspace export (users.json, channels.json, a folder of days per channel).
+enum class ImportGenFormat {
+    Mbox,
+    Chat,
+    Dat,
+    Csv,
+    WhatsApp,
+    Line,
+    Telegram,
+    TelegramAccount,
+    Slack
+};
 
 struct ImportGenOptions {
     uint64_t seed = 1;
@@ -25,10 +38,18 @@ struct ImportGenOptions {
 // Whether the style is one the format has (an empty style is its default).
 bool ImportGenStyleKnown(ImportGenFormat format, std::string_view style);
 
-// "mbox", "chat", "dat", "csv", "whatsapp", "line"; false for anything else.
+// "mbox", "chat", "dat", "csv", "whatsapp", "line", "telegram", "telegram-account", "slack";
+// false for anything else.
 bool ParseImportGenFormat(std::string_view name, ImportGenFormat& format);
 
-// Writes the file; returns the number of messages written.
+// Writes the file (a Slack export as a zip archive whose members are stored); returns the number
+// of messages written (notices of the system not counted).
 int64_t GenerateImport(ImportGenFormat format, const ImportGenOptions& options, std::ostream& out);
+
+// Writes a Slack export file by file (path within the export, content): the channels' days
+// first, users.json last, as an export may hold them in any order.
+int64_t
+GenerateSlackExport(const ImportGenOptions& options,
+                    const std::function<void(const std::string&, const std::string&)>& file);
 
 } // namespace veldramor::tools

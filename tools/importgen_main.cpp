@@ -2,6 +2,7 @@
 #include "ImportGen.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -24,9 +25,8 @@ int main(int argc, char** argv) {
             if (a == "--format") {
                 haveFormat = veldramor::tools::ParseImportGenFormat(value("--format"), format);
                 if (!haveFormat) {
-                    std::cerr
-                        << "veldramor-importgen: --format takes mbox, chat, dat, csv, whatsapp or "
-                           "line\n";
+                    std::cerr << "veldramor-importgen: --format takes mbox, chat, dat, csv, "
+                                 "whatsapp, line, telegram, telegram-account or slack\n";
                     return 2;
                 }
             } else if (a == "--style") {
@@ -42,11 +42,14 @@ int main(int argc, char** argv) {
             } else if (a == "-o") {
                 outPath = value("-o");
             } else {
-                std::cout << "usage: veldramor-importgen --format mbox|chat|dat|csv|whatsapp|line "
+                std::cout << "usage: veldramor-importgen --format "
+                             "mbox|chat|dat|csv|whatsapp|line|telegram|telegram-account|slack "
                              "[--style S] [--seed N] [--members N] [--messages N | --bytes N] "
                              "[-o FILE]\n"
                              "  --style: whatsapp android (default), android-12h, android-dots, "
-                             "ios, ios-12h; line ja (default), en\n";
+                             "ios, ios-12h; line ja (default), en\n"
+                             "A Slack export is written as a zip, or into the folder -o names "
+                             "when it ends in '/' or is one.\n";
                 return a == "--help" ? 0 : 2;
             }
         } catch (const std::exception&) {
@@ -61,6 +64,24 @@ int main(int argc, char** argv) {
     if (!veldramor::tools::ImportGenStyleKnown(format, o.style)) {
         std::cerr << "veldramor-importgen: no style " << o.style << " for this format\n";
         return 2;
+    }
+    namespace fs = std::filesystem;
+    if (format == veldramor::tools::ImportGenFormat::Slack && !outPath.empty() &&
+        (outPath.back() == '/' || fs::is_directory(outPath))) {
+        bool ok = true;
+        veldramor::tools::GenerateSlackExport(
+            o, [&](const std::string& path, const std::string& data) {
+                const fs::path to = fs::path(outPath) / path;
+                std::error_code ec;
+                fs::create_directories(to.parent_path(), ec);
+                std::ofstream f(to, std::ios::binary | std::ios::trunc);
+                f << data;
+                ok = ok && f.good();
+            });
+        if (!ok) {
+            std::cerr << "veldramor-importgen: cannot write into " << outPath << "\n";
+        }
+        return ok ? 0 : 1;
     }
     std::ofstream file;
     if (!outPath.empty()) {

@@ -39,13 +39,14 @@ const char* const kHelp =
     "  graph FILE... [--min-comments N] [--top N] [--format dot|svg|png] [-o OUT]\n"
     "                           the reply graph of the members as DOT, SVG or PNG\n"
     "  ids FILE... [--sjis] [--format tsv|csv|json]\n"
-    "                           for an imported FILE: source identity, member ID and handle of\n"
+    "                           for an imported FILE: source identity, member ID, handle and\n"
+    "                           the channels written in (comma-separated, in byte order) of\n"
     "                           every member, in member ID order\n"
     "  tournament FILE... --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
     "         [--max-turns N] [--lang ja|en] [--format tsv|csv|json] [--sjis]\n"
     "                           run N battles on worker threads and print the win rates\n"
     "\n"
-    "  --input-format log|mbox|pipermail|chat|dat|csv|whatsapp|line\n"
+    "  --input-format log|mbox|pipermail|chat|dat|csv|whatsapp|line|telegram|slack\n"
     "                           read FILE in that format whatever its content (once; not for\n"
     "                           a FILE ending in .wrp)\n"
     "  --reply-rule links|adjacent[:MINUTES]|none\n"
@@ -56,6 +57,9 @@ const char* const kHelp =
     "                           adjacent alone is adjacent:5); none, every message a root.\n"
     "                           Default per file: adjacent:5 for whatsapp and line, which name\n"
     "                           no replies, links for the others\n"
+    "  --channel NAME[,NAME...] read only the messages of these channels (chats of a Telegram\n"
+    "                           export, channels of a Slack export or a chat export), by the\n"
+    "                           names the input gives them; may be given again to add more\n"
     "  --max-expanded BYTES     the most bytes the compressed files and archives of one run\n"
     "                           may grow by when expanded, all together (default 17179869184,\n"
     "                           16 GiB); a compression bomb stops there with an error (once)\n"
@@ -76,7 +80,7 @@ const char* const kHelp =
     "each other, are read as a stream, never unpacked to disk; their members count as inputs\n"
     "in the archive's order, named ARCHIVE: MEMBER in the report. The content decides, never\n"
     "the name. Files in folders and members of archives whose content is no discussion\n"
-    "(pictures, attachments, side files such as users.json) are passed over; the summary line\n"
+    "(pictures, attachments, side files such as channels.json) are passed over; the summary line\n"
     "on stderr names them. A forum log is read on its own (its article numbers are its own):\n"
     "with other inputs, in a folder or in an archive it is refused, as is a battle parameter\n"
     "file among other inputs. Mail archives in compressed files are read in stretches of about\n"
@@ -105,6 +109,17 @@ const char* const kHelp =
     "        \"nickname\"}, \"reference\": {\"messageId\"}}, ...]}; handle: nickname, else name.\n"
     "          {\"messages\":[{\"id\":\"2\",\"content\":\"hi\",\"author\":{\"id\":\"7\",\n"
     "           \"name\":\"kei\"},\"reference\":{\"messageId\":\"1\"}}]}\n"
+    "  telegram  Telegram Desktop's result.json, of one chat or of a whole account (its\n"
+    "        chats.list); each chat is a channel named by its name. Only messages of type\n"
+    "        \"message\" count (service messages are reported as system messages). Author:\n"
+    "        from_id (123 and \"user123\" alike); handle: from; parent: reply_to_message_id\n"
+    "        in the same chat; size: the text, or the texts of its parts. A date without\n"
+    "        date_unixtime is read as UTC.\n"
+    "  slack  a workspace export, its folder or .zip: users.json, channels.json and a folder\n"
+    "        per channel of YYYY-MM-DD.json days. Author: user (a bot: bot_id, else \"(bot)\");\n"
+    "        handle: display_name, else real_name, else name from users.json; parent: the\n"
+    "        message whose ts is the thread_ts; join, topic, pin and similar notices are\n"
+    "        reported as system messages. Other files in the channels' folders are passed over.\n"
     "  dat   thread file, one post per line: name<>mail<>date ID:xxxx<>body<>title (Shift-JIS\n"
     "        or UTF-8). Author: the ID: token, else the trip (◆...), else the name; parent: the\n"
     "        first >>N of the body; posts are numbered from 1.\n"
@@ -170,7 +185,7 @@ const char* const kHelp =
     "  warriors    warriors: id handle vitality armament destructive_power retaliation defence\n"
     "  targets     member: id handle; targets: id handle (null for an ID that is not a member)\n"
     "              coefficient_1 coefficient_2\n"
-    "  ids         identities: identity id handle\n"
+    "  ids         identities: identity id handle channels\n"
     "  battle      group_battle seed (null with --randoms) messages stopped_by (null, or\n"
     "              turn_limit, quiet_turns, randoms_exhausted) group_a group_b (null in a\n"
     "              free-for-all); each warrior: id handle energy won placing active_ms vitality\n"
@@ -197,6 +212,30 @@ const char* const kHelp =
 
 int Run(std::vector<std::string> args);
 int TakeReplyRule(std::vector<std::string>& args, std::optional<veldramor::ReplyRule>& rule);
+
+// Takes every --channel NAME[,NAME...] out of the arguments (for every command).
+int TakeChannels(std::vector<std::string>& args, std::vector<std::string>& channels) {
+    using namespace veldramor::cli;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--channel") {
+            continue;
+        }
+        const std::string list = i + 1 < args.size() ? args[i + 1] : std::string();
+        for (size_t at = 0; at <= list.size();) {
+            const size_t comma = std::min(list.find(',', at), list.size());
+            if (comma == at) {
+                std::cerr << "veldramor-cli: --channel takes NAME[,NAME...], no empty name\n";
+                return kExitUsage;
+            }
+            channels.push_back(list.substr(at, comma - at));
+            at = comma + 1;
+        }
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return kExitOk;
+}
 
 // Takes --max-expanded BYTES out of the arguments (once, for every command).
 int TakeMaxExpanded(std::vector<std::string>& args) {
@@ -287,6 +326,10 @@ int Run(std::vector<std::string> args) {
     if (const int rc = TakeMaxExpanded(args); rc != kExitOk) {
         return rc;
     }
+    std::vector<std::string> channels;
+    if (const int rc = TakeChannels(args, channels); rc != kExitOk) {
+        return rc;
+    }
     std::optional<std::string> report;
     bool strict = false;
     std::optional<veldramor::ReplyRule> replyRule;
@@ -339,7 +382,7 @@ int Run(std::vector<std::string> args) {
                 i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
             if (!format) {
                 std::cerr << "veldramor-cli: --input-format takes log, mbox, pipermail, chat, dat, "
-                             "csv, whatsapp or line\n";
+                             "csv, whatsapp, line, telegram or slack\n";
                 return kExitUsage;
             }
         }
@@ -355,6 +398,7 @@ int Run(std::vector<std::string> args) {
     veldramor::ImportOptions options;
     options.Strict = strict;
     options.ReplyRule = replyRule;
+    options.Channels = channels;
     if (columns) {
         options.CsvColumns = *columns;
         // Column roles are given for a CSV file.
@@ -367,9 +411,12 @@ int Run(std::vector<std::string> args) {
     if (format) {
         SetInputFormatOverride(format);
         SetInputOptionsGiven(columns ? "--csv-columns" : "--input-format");
-    } else if (strict || report || replyRule) {
+    } else if (strict || report || replyRule || !channels.empty()) {
         // None applies to a battle parameter file, which is not imported.
-        SetInputOptionsGiven(strict ? "--strict" : report ? "--report" : "--reply-rule");
+        SetInputOptionsGiven(strict      ? "--strict"
+                             : report    ? "--report"
+                             : replyRule ? "--reply-rule"
+                                         : "--channel");
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {

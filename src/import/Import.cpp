@@ -27,8 +27,8 @@ namespace veldramor {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kFormatNames{"log", "mbox",      "chat",     "dat",
-                                                       "csv", "pipermail", "whatsapp", "line"};
+constexpr std::array<std::string_view, 10> kFormatNames{
+    "log", "mbox", "chat", "dat", "csv", "pipermail", "whatsapp", "line", "telegram", "slack"};
 constexpr size_t kHeadBytes = size_t{64} << 10;
 constexpr size_t kMaxLineBytes = size_t{32} << 20; // how far detection reads for a first line
 constexpr size_t kHandleBytes = 16;
@@ -111,6 +111,13 @@ void Read(InputFormat format, import::MappedFile& file, import::MessageSink& sin
     case InputFormat::Line:
         import::ReadLine(file, sink);
         break;
+    case InputFormat::Telegram:
+        import::ReadTelegram(file, sink);
+        break;
+    case InputFormat::Slack:
+        // A day file without its export: no channel folder, no list of users.
+        import::ReadSlackDay(file, sink, {}, nullptr);
+        break;
     case InputFormat::Log:
         throw ImportError("a forum log is not imported");
     }
@@ -188,7 +195,9 @@ InputDetection DetectOf(std::string_view head, size_t firstLineSeparators) {
         // A Mailman 2 archive hides the '@' of its addresses: "From user at example.org  ...".
         d.Format = import::PipermailSeparator(line) ? InputFormat::Pipermail : InputFormat::Mbox;
     } else if (first != std::string_view::npos && text[first] == '{') {
-        d.Format = InputFormat::Chat;
+        d.Format = import::TelegramHead(text) ? InputFormat::Telegram : InputFormat::Chat;
+    } else if (first != std::string_view::npos && text[first] == '[' && import::SlackHead(text)) {
+        d.Format = InputFormat::Slack;
     } else if (import::LineTalkHeader(line)) {
         d.Format = InputFormat::Line;
     } else if (import::WhatsAppLine(line)) {
@@ -394,6 +403,11 @@ LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& 
                        ArticleList& articles, std::vector<ImportIdentity>& identities,
                        const LogRunHooks& hooks, std::string* error, const ImportOptions& options,
                        ImportReport* report) {
+    if (format == InputFormat::Slack) {
+        // A day file's channel is the folder it is in: the run over inputs knows paths.
+        return RunImports({path}, format, members, articles, identities, hooks, error, options,
+                          nullptr, report);
+    }
     return import::RunAside(members, articles, identities, report, error, path + ": ", path,
                             [&](ImportReport& noted, MemberList& newMembers,
                                 ArticleList& newArticles,
@@ -740,18 +754,21 @@ void MessageSink::Note(ImportIssue issue, const Place& where, uint64_t offset,
     }
 }
 
-bool MessageSink::CountChannel(std::string_view channel) {
-    if (lastChannelCount_ == nullptr || channel != lastChannel_) {
+bool MessageSink::Wanted(std::string_view channel) {
+    if (channel.empty()) {
+        return channels_.Size() == 0;
+    }
+    if (seenChannelCount_ == nullptr || channel != seenChannel_) {
         uint64_t* count = channelsSeen_.Find(channel);
         if (count == nullptr) {
             count = &channelsSeen_.Insert(channel, 0);
         }
-        lastChannel_.assign(channel);
-        lastChannelCount_ = count;
-        lastChannelRead_ = channels_.Size() == 0 || channels_.Find(channel) != nullptr;
+        seenChannel_.assign(channel);
+        seenChannelCount_ = count;
+        seenChannelRead_ = channels_.Size() == 0 || channels_.Find(channel) != nullptr;
     }
-    ++*lastChannelCount_;
-    return lastChannelRead_;
+    ++*seenChannelCount_;
+    return seenChannelRead_;
 }
 
 std::vector<std::pair<std::string, uint64_t>> MessageSink::ChannelsSeen() const {
@@ -763,11 +780,44 @@ std::vector<std::pair<std::string, uint64_t>> MessageSink::ChannelsSeen() const 
 
 void MessageSink::SetChannels(const std::vector<std::string>& channels) {
     channels_ = TextMap<bool>();
-    lastChannelCount_ = nullptr;
+    seenChannelCount_ = nullptr;
     for (const std::string& c : channels) {
         if (channels_.Find(c) == nullptr) {
             channels_.Insert(c, true);
         }
+    }
+}
+
+bool MessageSink::Rename(std::string_view author, std::string_view handle) {
+    const int32_t number = authors_.Number(author);
+    if (number < 0) {
+        return false;
+    }
+    handles_[static_cast<size_t>(number)] = HandleToSjis(handle.empty() ? author : handle);
+    renamed_.push_back(number);
+    return true;
+}
+
+void MessageSink::WroteIn(int32_t author, std::string_view channel) {
+    // Messages come in runs of one channel: the last one's number is kept at hand.
+    if (lastChannelNumber_ < 0 || channel != lastChannel_) {
+        if (const int32_t* found = channelNumbers_.Find(channel)) {
+            lastChannelNumber_ = *found;
+        } else {
+            lastChannelNumber_ = static_cast<int32_t>(channelNames_.size());
+            channelNumbers_.Insert(channel, lastChannelNumber_);
+            channelNames_.emplace_back(channel);
+        }
+        lastChannel_.assign(channel);
+    }
+    if (authorLastChannel_.size() <= static_cast<size_t>(author)) {
+        authorLastChannel_.resize(static_cast<size_t>(author) + 1, -1);
+    }
+    int32_t& last = authorLastChannel_[static_cast<size_t>(author)];
+    if (last != lastChannelNumber_) {
+        last = lastChannelNumber_;
+        authorChannels_.insert(uint64_t{static_cast<uint32_t>(author)} << 32 |
+                               static_cast<uint32_t>(lastChannelNumber_));
     }
 }
 
@@ -783,6 +833,10 @@ bool MessageSink::Stop(const Place& where, uint64_t offset, std::string_view why
 }
 
 void MessageSink::Add(const Message& m, const Place& where) {
+    // A message of a channel left out gives not even its author: the input holds it not.
+    if (!Wanted(m.Channel)) {
+        return;
+    }
     const std::string_view key = Scoped(m.Key, scopedKey_);
     const std::string_view parent = m.HasParent ? Scoped(m.Parent, scopedParent_) : m.Parent;
     Take(key, key.empty() ? 0 : TextHash64(key), m.HasParent, parent,
@@ -807,10 +861,8 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
     }
     // The batch's authors in their order of appearance there, which keeps the order of first
     // appearance of the whole file.
-    std::vector<int32_t> author(batch.authors_.Size());
-    for (size_t a = 0; a < author.size(); ++a) {
-        author[a] = Author(batch.authors_.Name(a), batch.authors_.Handle(a));
-    }
+    // The authors of messages left out by their channel are none.
+    std::vector<int32_t> author(batch.authors_.Size(), -1);
     const std::string_view text = batch.text_;
     // Random reads of a large table and of the keys behind it: the slots of a message a few
     // ahead are asked for early, and the key its parent's slot points to a little later, so
@@ -836,6 +888,15 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
             }
         }
         const MessageBatch::Entry& e = batch.entries_[i];
+        const std::string_view channel = text.substr(e.channelOff, e.channelLen);
+        if (!Wanted(channel)) {
+            continue;
+        }
+        int32_t& number = author[static_cast<size_t>(e.author)];
+        if (number < 0) {
+            number = Author(batch.authors_.Name(static_cast<size_t>(e.author)),
+                            batch.authors_.Handle(static_cast<size_t>(e.author)));
+        }
         const bool hasParent = e.parentLen != MessageBatch::kNoParent;
         std::string_view key = text.substr(e.keyOff, e.keyLen);
         std::string_view parent =
@@ -850,17 +911,14 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
                 parentHash = TextHash64(parent);
             }
         }
-        Take(key, keyHash, hasParent, parent, parentHash, author[static_cast<size_t>(e.author)],
-             e.size, Said{e.time, text.substr(e.channelOff, e.channelLen)}, Place{unit, first + i});
+        Take(key, keyHash, hasParent, parent, parentHash, number, e.size, Said{e.time, channel},
+             Place{unit, first + i});
     }
 }
 
 void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
                        std::string_view parent, uint64_t parentHash, int32_t author, uint64_t size,
                        const Said& said, const Place& where) {
-    if (!said.channel.empty() && !CountChannel(said.channel)) {
-        return;
-    }
     if (count_ >= INT32_MAX) {
         throw ImportError(where + ": more than 2147483647 messages");
     }
@@ -870,6 +928,9 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
                                   "more than the statistics can count");
     }
     const auto index = static_cast<int32_t>(count_++);
+    if (!said.channel.empty()) {
+        WroteIn(author, said.channel);
+    }
     // A message whose ID was seen before stays a message, but replies go to the first one.
     if (!key.empty()) {
         if ((keys_ + 1) * 2 > table_.size()) {
@@ -1185,10 +1246,26 @@ LogRunResult MessageSink::Build(MemberList& members, ArticleList& articles,
         }
     }
     stats_.Finish();
+    for (const int32_t a : renamed_) {
+        int at = 0;
+        if (FindMember(members_, ids_[static_cast<size_t>(a)], at)) {
+            members_[static_cast<size_t>(at)]->Handle = handles_[static_cast<size_t>(a)];
+        }
+    }
+    std::vector<std::vector<int32_t>> channelsOf(authors_.Size());
+    for (const uint64_t pair : authorChannels_) {
+        channelsOf[pair >> 32].push_back(static_cast<int32_t>(pair & 0xFFFFFFFFu));
+    }
     identities.clear();
     identities.reserve(authors_.Size());
     for (size_t a = 0; a < authors_.Size(); ++a) {
-        identities.push_back({authors_.Name(a), ids_[a], handles_[a]});
+        std::vector<std::string> channels;
+        channels.reserve(channelsOf[a].size());
+        for (const int32_t c : channelsOf[a]) {
+            channels.push_back(channelNames_[static_cast<size_t>(c)]);
+        }
+        std::sort(channels.begin(), channels.end());
+        identities.push_back({authors_.Name(a), ids_[a], handles_[a], std::move(channels)});
     }
     std::sort(
         identities.begin(), identities.end(),

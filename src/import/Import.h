@@ -16,10 +16,11 @@
 
 namespace veldramor {
 
-enum class InputFormat { Log, Mbox, Chat, Dat, Csv, Pipermail, WhatsApp, Line };
+enum class InputFormat { Log, Mbox, Chat, Dat, Csv, Pipermail, WhatsApp, Line, Telegram, Slack };
 
 // "log", "mbox", "chat", "dat", "csv", "pipermail" (Mailman 2 monthly text archives),
-// "whatsapp" and "line" (the text files of chat apps' exports).
+// "whatsapp" and "line" (the text files of chat apps' exports), "telegram" (Telegram Desktop's
+// result.json), "slack" (a workspace export's folder or zip).
 std::string_view InputFormatName(InputFormat format);
 std::optional<InputFormat> InputFormatFromName(std::string_view name);
 
@@ -62,6 +63,9 @@ struct ImportIdentity {
     std::string Source; // the identity as the input names it (UTF-8)
     std::string ID;     // the synthetic member ID
     std::string Handle; // Shift-JIS (CP932), at most 16 bytes
+    // The channels (chats, channels of a workspace) the identity wrote in, by the names the
+    // input gives them, in byte order of the names; empty for inputs without channels.
+    std::vector<std::string> Channels{};
 };
 
 // The member ID of the n-th identity (from 0) of an import: three capitals and five digits from

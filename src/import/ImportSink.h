@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace veldramor::import {
@@ -192,6 +193,7 @@ public:
             }
         }
     }
+    const V* Find(std::string_view key) const { return const_cast<TextMap*>(this)->Find(key); }
     // Inserts a key that is not in the map yet.
     V& Insert(std::string_view key, V value) {
         if ((entries_.size() + 1) * 2 > slots_.size()) {
@@ -245,6 +247,11 @@ public:
         names_.emplace_back(author);
         handles_.emplace_back(handle.empty() ? author : handle);
         return number;
+    }
+    // The number of an author numbered before, or -1.
+    int32_t Number(std::string_view author) {
+        const int32_t* found = of_.Find(author);
+        return found != nullptr ? *found : -1;
     }
     size_t Size() const { return names_.size(); }
     const std::string& Name(size_t number) const { return names_[number]; }
@@ -357,6 +364,10 @@ public:
     // after SetReport for each file, it forgets the file before, so that adjacency never joins
     // two files. The report lists the rule.
     void SetReplyRule(const ReplyRule& rule);
+    // Gives an author whose messages were taken another handle (UTF-8): where an input names its
+    // identities only after their messages (a workspace's list of users read after the days of
+    // its channels). False when no message of the author has been taken.
+    bool Rename(std::string_view author, std::string_view handle);
     // A message skipped or read by a fallback: counted in the report; in a strict import an issue
     // that FailsStrict throws ImportError(where + ": " + why) instead.
     void Note(ImportIssue issue, const Place& where, uint64_t offset, std::string_view why);
@@ -419,8 +430,12 @@ private:
     void Grow();
     void Progress(int value);
 
-    // Counts a message of the channel; whether the channel is read.
-    bool CountChannel(std::string_view channel);
+    // Whether a message of that channel is read (ImportOptions::Channels), counting it among
+    // the channels seen.
+    bool Wanted(std::string_view channel);
+    // Notes that an author wrote in a channel, for ImportIdentity::Channels.
+    void WroteIn(int32_t author, std::string_view channel);
+
     // A key as stored in a space other than the first: the space's prefix, then the key.
     std::string_view Scoped(std::string_view key, std::string& buf) const;
 
@@ -435,9 +450,9 @@ private:
     TextMap<bool> channels_; // the channels read, when only some are
     TextMap<uint64_t> channelsSeen_;
     // The channel of the message before, which most messages share.
-    std::string lastChannel_;
-    uint64_t* lastChannelCount_ = nullptr;
-    bool lastChannelRead_ = true;
+    std::string seenChannel_;
+    uint64_t* seenChannelCount_ = nullptr;
+    bool seenChannelRead_ = true;
     ReplyRule replies_;
     Previous previous_;
     std::string scopedKey_, scopedParent_;
@@ -460,7 +475,16 @@ private:
     AuthorTable authors_;
     std::vector<std::string> ids_;     // member IDs by author number
     std::vector<std::string> handles_; // Shift-JIS handles by author number
-    std::vector<uint64_t> taken_;      // the member IDs given, as keys
+    std::vector<int32_t> renamed_;     // authors given another handle after their messages
+    // The channels by number, each author's last one, and the pairs of author and channel
+    // number (author in the high half) seen.
+    TextMap<int32_t> channelNumbers_;
+    std::vector<std::string> channelNames_;
+    std::string lastChannel_;
+    int32_t lastChannelNumber_ = -1;
+    std::vector<int32_t> authorLastChannel_;
+    std::unordered_set<uint64_t> authorChannels_;
+    std::vector<uint64_t> taken_; // the member IDs given, as keys
     std::vector<Waiting> waiting_;
     std::string waitingText_; // the parents' keys of the waiting replies
     MemberList members_;
@@ -535,6 +559,32 @@ void ReadLine(MappedFile& file, MessageSink& sink);
 bool WhatsAppLine(std::string_view line);
 // Whether a line is the first line of a LINE talk history ("[LINE] ...").
 bool LineTalkHeader(std::string_view line);
+// A Telegram Desktop export (result.json) of one chat or of a whole account.
+void ReadTelegram(MappedFile& file, MessageSink& sink);
+// Whether the first bytes of a JSON export are a Telegram export's: an account's sections, or a
+// chat's type with its name or id before its messages.
+bool TelegramHead(std::string_view head);
+// Seconds since 1970 of a Telegram export's "date", "2024-01-31T09:15:02", taken as UTC (the
+// export does not name the zone of the machine that wrote it); false for any other text.
+bool TelegramLocalDate(std::string_view text, int64_t& time);
+// The whole seconds since 1970 of a Slack "ts", "1706692502.000200"; false for another text.
+bool SlackTsSeconds(std::string_view ts, int64_t& time);
+// The handles of a Slack workspace's users (UTF-8) by user id, from its users.json.
+using SlackUsers = TextMap<std::string>;
+// Reads the users of a users.json into users; the authors the sink has taken already are given
+// their handles there. A list that is not JSON is damage: noted (strict: ImportError), and the
+// users keep their ids for handles.
+void ReadSlackUsers(std::string_view text, SlackUsers& users, MessageSink& sink);
+// Reads one day file of a Slack channel (a JSON array of messages) as messages of that channel;
+// users (may be null) gives the handles.
+void ReadSlackDay(MappedFile& file, MessageSink& sink, std::string_view channel,
+                  const SlackUsers* users);
+// Whether a path names a day file of a Slack export, "YYYY-MM-DD.json".
+bool SlackDayName(std::string_view path);
+// The channel of a day file: the name of the folder it is in (empty for none).
+std::string_view SlackChannelOf(std::string_view path);
+// Whether the first bytes are a JSON array whose first object has a "ts" (a Slack day file).
+bool SlackHead(std::string_view head);
 // columns: the --csv-columns override ("id=COL,author=COL,..."), or empty.
 void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns);
 // Reads a text in a format other than the forum log into the sink with that format's reader.

@@ -13,6 +13,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -229,6 +230,9 @@ private:
         if (!detection.Refusal.empty()) {
             throw ImportError(detection.Refusal);
         }
+        if (SlackFile(e, detection)) {
+            return;
+        }
         if (!detection.Recognised && !e.Named) {
             summary_.AddPassedOver(e.Path);
             return;
@@ -243,6 +247,111 @@ private:
         sink_.SetProgressSpan(done_, e.Size, file.Text().size());
         file.Verified([&] { import::ReadText(detection.Format, file, sink_, options_); });
         summary_.AddRead(e.Path, detection.Format);
+    }
+
+    // Whether a Slack export can hold the file: the format is not set to another.
+    bool SlackAllowed() const { return !format_ || *format_ == InputFormat::Slack; }
+
+    // The files of a Slack export in a folder: its list of users, its day files, and its side
+    // files (its lists of channels, files in a channel's folder that are no day), passed over.
+    // True when the file was taken here.
+    bool SlackFile(const Entry& e, const InputDetection& detection) {
+        if (!SlackAllowed()) {
+            return false;
+        }
+        if (SlackUsersName(e.Path)) {
+            MappedFile file(e.Path);
+            if (JsonArray(file.Text())) {
+                sink_.SetReport(&report_, e.Path, options_.Strict);
+                file.Verified([&] { import::ReadSlackUsers(file.Text(), slackUsers_, sink_); });
+                summary_.AddRead(e.Path, InputFormat::Slack);
+                return true;
+            }
+        }
+        const bool day = detection.Format == InputFormat::Slack && detection.Recognised;
+        if (e.Named || (day && import::SlackDayName(e.Path))) {
+            if (detection.Format != InputFormat::Slack) {
+                return false;
+            }
+            EnterSpace(InputFormat::Slack);
+            sink_.SetReport(&report_, e.Path, options_.Strict);
+            MappedFile file(e.Path);
+            sink_.SetProgressSpan(done_, e.Size, file.Text().size());
+            file.Verified([&] {
+                import::ReadSlackDay(file, sink_, import::SlackChannelOf(e.Path), &slackUsers_);
+            });
+            summary_.AddRead(e.Path, InputFormat::Slack);
+            return true;
+        }
+        if (day || InSlackExport(e.Path)) {
+            summary_.AddPassedOver(e.Path);
+            return true;
+        }
+        return false;
+    }
+
+    // Whether a member of an archive is a file in a channel's folder of a Slack export met there
+    // before it: a folder holding its users.json and channels.json, or two above a day file.
+    // prefix names the archive.
+    bool SlackArchiveSide(const std::string& prefix, std::string_view inner, bool slack) {
+        if (!SlackAllowed()) {
+            return false;
+        }
+        const auto parent = [](std::string_view path) {
+            const size_t slash = path.rfind('/');
+            return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+        };
+        const std::string_view folder = parent(inner);
+        const std::string_view base = inner.substr(inner.rfind('/') + 1);
+        constexpr int kUsers = 1, kChannels = 2, kExport = 3;
+        if (base == "users.json" || base == "channels.json") {
+            slackArchiveRoots_[prefix + std::string(folder)] |=
+                base == "users.json" ? kUsers : kChannels;
+            return false;
+        }
+        if (slack) {
+            slackArchiveRoots_[prefix + std::string(parent(folder))] = kExport;
+            return false;
+        }
+        const auto root = slackArchiveRoots_.find(prefix + std::string(parent(folder)));
+        return !folder.empty() && root != slackArchiveRoots_.end() && root->second == kExport;
+    }
+
+    static bool SlackUsersName(std::string_view path) {
+        return path.substr(path.find_last_of('/') + 1) == "users.json";
+    }
+    static bool JsonArray(std::string_view text) {
+        const std::string_view body = import::SkipBom(text);
+        const size_t first = body.find_first_not_of(" \t\r\n");
+        return first != std::string_view::npos && body[first] == '[';
+    }
+
+    // Whether a file of a folder is in a Slack export: its folder, or the one above (the export
+    // of a channel's folder), holds the lists of users and of channels.
+    bool InSlackExport(const std::string& path) {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::path(path).parent_path();
+        for (const fs::path& root : {folder, folder.parent_path()}) {
+            auto [at, added] = slackRoots_.try_emplace(root.native(), false);
+            if (added) {
+                std::error_code ec;
+                at->second = fs::is_regular_file(root / "users.json", ec) &&
+                             fs::is_regular_file(root / "channels.json", ec);
+            }
+            if (at->second) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Reads a text (a member of an archive) in a format.
+    void ReadMemberText(InputFormat format, MappedFile& text, std::string_view path) {
+        if (format == InputFormat::Slack) {
+            import::ReadSlackDay(text, sink_, import::SlackChannelOf(path), &slackUsers_);
+        } else {
+            import::ReadText(format, text, sink_, options_);
+        }
     }
 
     static std::string ForumLogRefusal(bool recognised) {
@@ -345,7 +454,7 @@ private:
                 continue;
             }
             try {
-                Member(a, member, depth, source);
+                Member(a, member, pathname != nullptr ? pathname : "", depth, source);
             } catch (const ContainerDamage& damage) {
                 if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
                     throw;
@@ -370,7 +479,8 @@ private:
     // A member whose first bytes tell a container is read through; one whose content matches no
     // format is passed over. In a lenient import, a member whose data end at damage gives the
     // messages read before it, then the damage is thrown (ContainerDamage).
-    void Member(archive* a, const std::string& member, int depth, NestedSource* source) {
+    void Member(archive* a, const std::string& member, std::string_view inner, int depth,
+                NestedSource* source) {
         MemberData data(a, *this, source);
         std::string buffer;
         while (buffer.size() < kHeadBytes &&
@@ -405,6 +515,29 @@ private:
         if (!detection.Refusal.empty()) {
             throw ImportError(detection.Refusal);
         }
+        const std::string archive = member.substr(0, member.size() - inner.size());
+        if (SlackAllowed() && SlackUsersName(inner) && JsonArray(buffer)) {
+            SlackArchiveSide(archive, inner, false); // the export's folder
+            HoldWhole(data, buffer, InputFormat::Slack);
+            sink_.SetReport(&report_, member, options_.Strict);
+            import::ReadSlackUsers(buffer, slackUsers_, sink_);
+            summary_.AddRead(member, InputFormat::Slack);
+            if (data.Damaged()) {
+                data.TakeDamage(member, 0);
+            }
+            return;
+        }
+        // A side file of a Slack export, or among the days of a channel when the content or the
+        // format says Slack.
+        const bool slack = (format_ == InputFormat::Slack && detection.Recognised) ||
+                           (!format_ && detection.Format == InputFormat::Slack);
+        if ((slack && !import::SlackDayName(inner)) || SlackArchiveSide(archive, inner, slack)) {
+            if (data.Damaged()) {
+                data.TakeDamage(member, 0);
+            }
+            summary_.AddPassedOver(member);
+            return;
+        }
         // Side files of an export (a list of users, channels) are JSON objects without messages.
         if (!detection.Recognised || (detection.Format == InputFormat::Chat && !format_ &&
                                       buffer.find("\"messages\"") == std::string::npos)) {
@@ -427,13 +560,7 @@ private:
             StreamMbox(data, buffer, format, member);
         } else {
             const uint64_t start = OuterPosition();
-            while (data.ReadInto(buffer, kBlockBytes) > 0) {
-                if (buffer.size() > kMaxHeldBytes) {
-                    throw ImportError(
-                        "larger than " + Bytes(kMaxHeldBytes) + " expanded, more than a " +
-                        std::string(InputFormatName(format)) + " member of an archive may be");
-                }
-            }
+            HoldWhole(data, buffer, format);
             if (!format_) {
                 // The whole text decides, as for a plain file (a first line longer than the
                 // first bytes).
@@ -458,15 +585,26 @@ private:
                 // A text cut short may end in a way its reader cannot take (a JSON export
                 // without its end): the container's damage tells why.
                 try {
-                    import::ReadText(format, text, sink_, options_);
+                    ReadMemberText(format, text, inner);
                 } catch (const ImportError&) {
                 }
                 summary_.AddRead(member, format);
                 data.TakeDamage(member, 0);
             }
-            import::ReadText(format, text, sink_, options_);
+            ReadMemberText(format, text, inner);
         }
         summary_.AddRead(member, format);
+    }
+
+    // The rest of a member, held whole up to a bound.
+    static void HoldWhole(MemberData& data, std::string& buffer, InputFormat format) {
+        while (data.ReadInto(buffer, kBlockBytes) > 0) {
+            if (buffer.size() > kMaxHeldBytes) {
+                throw ImportError("larger than " + Bytes(kMaxHeldBytes) +
+                                  " expanded, more than a " + std::string(InputFormatName(format)) +
+                                  " member of an archive may be");
+            }
+        }
     }
 
     // A mail archive in stretches that each start with a message, so that each reads as a mail
@@ -576,6 +714,10 @@ private:
     archive* outer_ = nullptr;
     std::optional<std::string> firstSpace_;
     size_t threadFiles_ = 0;
+    import::SlackUsers slackUsers_;          // the users of the Slack exports read
+    std::map<std::string, bool> slackRoots_; // folders known to hold a Slack export or not
+    // "ARCHIVE: " and a folder, with what of a Slack export was met there.
+    std::map<std::string, int> slackArchiveRoots_;
 };
 
 // The files of a folder in the order of their names, each folder's folders in their place in
