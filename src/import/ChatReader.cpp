@@ -2,6 +2,7 @@
 // content, author {id, name, nickname} and an optional reference {messageId}. The array is cut
 // into its items by a small scanner and each item is parsed on its own, so that an export of any
 // size is read with the memory of one message.
+#include "import/Dates.h"
 #include "import/ImportSink.h"
 
 #include <array>
@@ -161,8 +162,8 @@ void TakeElement(simdjson::dom::element doc, size_t index, uint64_t offset, Out&
         NoteIssue(sink, ImportIssue::NotAnObject, where, offset, "not an object");
         return;
     }
-    static constexpr std::array<std::string_view, 4> kMessage{"id", "content", "author",
-                                                              "reference"};
+    static constexpr std::array<std::string_view, 5> kMessage{"id", "content", "author",
+                                                              "reference", "timestamp"};
     static constexpr std::array<std::string_view, 3> kAuthor{"id", "nickname", "name"};
     static constexpr std::array<std::string_view, 1> kReference{"messageId"};
     const auto fields = FirstFields(message, kMessage);
@@ -221,6 +222,17 @@ void TakeElement(simdjson::dom::element doc, size_t index, uint64_t offset, Out&
     m.Key = key;
     m.Author = author;
     m.Handle = handle.empty() ? name : handle;
+    std::string_view stamp;
+    if (fields[4]) {
+        stamp = Text(*fields[4]);
+    }
+    if (const auto time = ParseIsoDate(stamp)) {
+        m.Time = *time;
+    } else {
+        NoteIssue(sink, ImportIssue::NoDate, where, offset,
+                  stamp.empty() ? std::string("the message has no timestamp")
+                                : "an unreadable timestamp: " + std::string(stamp.substr(0, 80)));
+    }
     m.HasParent = !parent.empty();
     m.Parent = parent;
     sink.Add(m, where);

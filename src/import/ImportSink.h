@@ -241,6 +241,7 @@ public:
         return number;
     }
     size_t Size() const { return names_.size(); }
+    bool Has(std::string_view author) { return of_.Find(author) != nullptr; }
     const std::string& Name(size_t number) const { return names_[number]; }
     const std::string& Handle(size_t number) const { return handles_[number]; }
 
@@ -322,7 +323,10 @@ public:
     void Add(const Message& m, const Place& where);
     // Takes the messages of a batch, the first of which is number first of the unit.
     void Add(const MessageBatch& batch, const char* unit, size_t first);
+    // The messages taken into the statistics (within the period and channels read).
     size_t Count() const { return count_; }
+    // The messages given to the sink, whatever it did with them.
+    size_t Seen() const { return seen_; }
     // Progress of pass 1 and the abort flag; false once aborted.
     bool Continue(size_t offset);
     bool Aborted() const { return hooks_.abortFlag != nullptr && *hooks_.abortFlag; }
@@ -344,6 +348,13 @@ public:
     bool Strict() const { return strict_; }
     // Reads only the messages of these channels (ImportOptions::Channels); all when empty.
     void SetChannels(const std::vector<std::string>& channels);
+    // The channels, the period, the aliases and where to keep the records, as the options give
+    // them. With records kept, the messages go to the records, and Build builds the statistics
+    // from them.
+    void SetOptions(const ImportOptions& options);
+    // Takes the messages of the records of an earlier run (into an empty sink): the same
+    // statistics as that run's messages give under this sink's period and aliases.
+    void Replay(const ImportRecords& records);
     // A message skipped or read by a fallback: counted in the report; in a strict import an issue
     // that FailsStrict throws ImportError(where + ": " + why) instead.
     void Note(ImportIssue issue, const Place& where, uint64_t offset, std::string_view why);
@@ -371,9 +382,28 @@ private:
         int32_t index;
         uint32_t length;
     };
-    // The number of an author new to the sink: its member ID and handle are given here, in
-    // order of first appearance, so that messages added at the end change no earlier ID.
-    int32_t Author(std::string_view author, std::string_view handle);
+    // The number of a source identity, numbering a new one.
+    int32_t Author(std::string_view author, std::string_view handle) {
+        return authors_.Find(author, handle);
+    }
+    // The member a source identity's message counts for: a new member gets its member ID and
+    // handle here, in order of first appearance of a message taken, so that messages added at
+    // the end change no earlier ID. Identities an alias joins are one member.
+    int32_t MemberOf(int32_t author);
+    // A message whose parent comes later among the records replayed, or never (parent -1).
+    struct Deferred {
+        int32_t index;
+        int32_t member;
+        int32_t size;
+        int32_t parent;
+    };
+    // Takes one message of the records (into the statistics, when within the period).
+    void Replay(const ImportRecords& records, size_t i, std::vector<int32_t>& placed);
+    // Keeps a message in the records instead of the statistics.
+    void Record(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
+                uint64_t parentHash, int32_t author, uint64_t size, int64_t time);
+    // Counts a message of the period; throws when the totals would not fit 32 bits.
+    int32_t Counted(uint64_t size, const Place& where);
     // What a message tells besides its key, parent, author and size.
     struct Said {
         int64_t time = Message::kNoTime;
@@ -428,9 +458,18 @@ private:
     size_t keys_ = 0;
     uint64_t totalSize_ = 0;
     AuthorTable authors_;
-    std::vector<std::string> ids_;     // member IDs by author number
-    std::vector<std::string> handles_; // Shift-JIS handles by author number
-    std::vector<uint64_t> taken_;      // the member IDs given, as keys
+    std::vector<int32_t> memberOf_;    // by author number, -1 before its first message taken
+    TextMap<int32_t> memberNamed_;     // by canonical identity, when aliases are given
+    std::vector<std::string> ids_;     // member IDs by member number
+    std::vector<std::string> handles_; // Shift-JIS handles by member number
+    veldramor::Period period_;
+    const AliasTable* aliases_ = nullptr;
+    ImportRecords* records_ = nullptr; // where the records go when the run completes, or null
+    ImportRecords kept_;
+    std::vector<Deferred> deferred_;
+    size_t seen_ = 0;
+    uint64_t outside_ = 0;
+    std::vector<uint64_t> taken_; // the member IDs given, as keys
     std::vector<Waiting> waiting_;
     std::string waitingText_; // the parents' keys of the waiting replies
     MemberList members_;
