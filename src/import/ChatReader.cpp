@@ -228,10 +228,11 @@ void TakeElement(simdjson::dom::element doc, size_t index, uint64_t offset, Out&
     }
     if (const auto time = ParseIsoDate(stamp)) {
         m.Time = *time;
-    } else {
+    } else if (fields[4]) {
+        // An export that writes no timestamps at all has undated messages, and says so
+        // once a period leaves them out.
         NoteIssue(sink, ImportIssue::NoDate, where, offset,
-                  stamp.empty() ? std::string("the message has no timestamp")
-                                : "an unreadable timestamp: " + std::string(stamp.substr(0, 80)));
+                  "an unreadable timestamp: " + std::string(stamp.substr(0, 80)));
     }
     m.HasParent = !parent.empty();
     m.Parent = parent;

@@ -492,14 +492,17 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
             }
             continue;
         }
-        const std::string_view stamp = date ? row[*date].Value(dateText) : std::string_view();
-        if (const auto time = ParseCsvDate(stamp)) {
-            m.Time = *time;
-        } else {
-            sink.Note(ImportIssue::NoDate, where, bom + start,
-                      !date           ? std::string("no date column")
-                      : stamp.empty() ? std::string("the date is empty")
-                                      : "an unreadable date: " + std::string(stamp.substr(0, 80)));
+        // A table without a date column has undated rows, which a period leaves out.
+        if (date) {
+            const std::string_view stamp = row[*date].Value(dateText);
+            if (const auto time = ParseCsvDate(stamp)) {
+                m.Time = *time;
+            } else {
+                sink.Note(ImportIssue::NoDate, where, bom + start,
+                          stamp.empty()
+                              ? std::string("the date is empty")
+                              : "an unreadable date: " + std::string(stamp.substr(0, 80)));
+            }
         }
         sink.Add(m, where);
         file.Release(bom + pos);
@@ -589,7 +592,10 @@ std::string CsvColumnsOverride(const std::vector<std::string>& header,
         for (size_t i = 0; i < header.size() && i < roles.size(); ++i) {
             column = roles[i] == r ? header[i] : column;
         }
-        out += (out.empty() ? "" : ",") + std::string(kRoleNames[r]) + "=" + column;
+        // A mapping without a date column leaves the date to the names, as before dates.
+        if (r != import::kDate || !column.empty()) {
+            out += (out.empty() ? "" : ",") + std::string(kRoleNames[r]) + "=" + column;
+        }
     }
     return out;
 }

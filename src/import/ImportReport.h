@@ -32,7 +32,7 @@ enum class ImportIssue : uint8_t {
     Separator,      // the sender from the envelope of the "From " separator line
     RawEncodedWord, // a name with a malformed encoded word, kept as its raw text
     UnknownCharset, // a name in a charset not known, read as Latin-1
-    NoDate,         // no readable date: the message keeps none, and a period leaves it out
+    NoDate, // a date field that cannot be read (a mail: no date at all); the message keeps none
     // The end of the reading: damage after which nothing more can be read.
     Damage,
 };

@@ -1250,7 +1250,8 @@ TEST(ImportLenient, EachReasonFallbackOrderAndStrictMode) {
          "the file goes on after the end of its JSON document"},
         {"thread file: a line that is no post",
          InputFormat::Dat,
-         "a<>b<>c ID:x<>d<>\nnot a post\na<>b<>c ID:y<>&gt;&gt;1<>\n\n",
+         "a<>b<>2024/01/01 00:00:00 ID:x<>d<>\nnot a post\na<>b<>2024/01/01 00:00:01 "
+         "ID:y<>&gt;&gt;1<>\n\n",
          {{ImportIssue::NotAPost, 1}},
          2,
          "line 2: not a post line"},
