@@ -328,6 +328,10 @@ Save them?</translation>
         <source>%1 か %2 の列を選んでください。</source>
         <translation>Choose the column for %1 or %2.</translation>
     </message>
+    <message>
+        <source>日時 (date)</source>
+        <translation>Date (date)</translation>
+    </message>
 </context>
 <context>
     <name>veldramor::ui::EnergyChartWindow</name>
