@@ -384,6 +384,7 @@ LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& 
                                 sink.SetOptions(options);
                                 file.Verified([&] { Read(format, file, sink, options); });
                                 noted.Messages += sink.Count();
+                                noted.Channels = sink.ChannelsSeen();
                                 if (sink.Aborted()) {
                                     return LogRunResult::Aborted;
                                 }
@@ -757,8 +758,30 @@ void MessageSink::Note(ImportIssue issue, const Place& where, uint64_t offset,
     }
 }
 
+bool MessageSink::CountChannel(std::string_view channel) {
+    if (lastChannelCount_ == nullptr || channel != lastChannel_) {
+        uint64_t* count = channelsSeen_.Find(channel);
+        if (count == nullptr) {
+            count = &channelsSeen_.Insert(channel, 0);
+        }
+        lastChannel_.assign(channel);
+        lastChannelCount_ = count;
+        lastChannelRead_ = channels_.Size() == 0 || channels_.Find(channel) != nullptr;
+    }
+    ++*lastChannelCount_;
+    return lastChannelRead_;
+}
+
+std::vector<std::pair<std::string, uint64_t>> MessageSink::ChannelsSeen() const {
+    std::vector<std::pair<std::string, uint64_t>> seen;
+    channelsSeen_.ForEach(
+        [&](const std::string& name, uint64_t messages) { seen.emplace_back(name, messages); });
+    return seen;
+}
+
 void MessageSink::SetChannels(const std::vector<std::string>& channels) {
     channels_ = TextMap<bool>();
+    lastChannelCount_ = nullptr;
     for (const std::string& c : channels) {
         if (channels_.Find(c) == nullptr) {
             channels_.Insert(c, true);
@@ -873,7 +896,7 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
                        std::string_view parent, uint64_t parentHash, int32_t author, uint64_t size,
                        const Said& said, const Place& where) {
     ++seen_;
-    if (channels_.Size() != 0 && channels_.Find(said.channel) == nullptr) {
+    if (!said.channel.empty() && !CountChannel(said.channel)) {
         return;
     }
     if (records_ != nullptr) {

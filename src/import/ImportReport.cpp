@@ -194,6 +194,15 @@ void ImportReport::Merge(const ImportReport& other) {
         }
         Stops.push_back(c);
     }
+    for (const auto& [name, messages] : other.Channels) {
+        const auto known = std::find_if(Channels.begin(), Channels.end(),
+                                        [&](const auto& c) { return c.first == name; });
+        if (known == Channels.end()) {
+            Channels.emplace_back(name, messages);
+        } else {
+            known->second += messages;
+        }
+    }
 }
 
 std::string ImportReportSummary(const ImportReport& report) {
@@ -279,6 +288,13 @@ std::string ImportReportJson(const ImportReport& report) {
         AppendCase(out, report.Cases[i]);
     }
     out += report.Cases.empty() ? "]" : "\n  ]";
+    out += ",\n  \"channels\": [";
+    for (size_t i = 0; i < report.Channels.size(); ++i) {
+        out += i == 0 ? "\n    {\"name\": " : ",\n    {\"name\": ";
+        AppendJsonString(out, report.Channels[i].first);
+        out += ", \"messages\": " + std::to_string(report.Channels[i].second) + "}";
+    }
+    out += report.Channels.empty() ? "]" : "\n  ]";
     out += "\n}\n";
     return out;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veldramor {
@@ -73,6 +74,10 @@ struct ImportReport {
     uint64_t OutsidePeriod = 0;
     // The identities an alias table named on its left that the inputs do not hold.
     std::vector<std::string> UnknownAliases;
+    // The channels the inputs hold (ImportOptions::Channels), in order of first appearance, each
+    // with its messages, those left out by a choice of channels included; empty for inputs
+    // without channels.
+    std::vector<std::pair<std::string, uint64_t>> Channels;
 
     void Add(ImportCase c);
     void Clear() { *this = ImportReport(); }

@@ -207,6 +207,12 @@ public:
         return entries_.back().value;
     }
     size_t Size() const { return entries_.size(); }
+    // Calls f(key, value) for each entry in order of insertion.
+    template <typename F> void ForEach(F&& f) const {
+        for (const Entry& e : entries_) {
+            f(e.key, e.value);
+        }
+    }
 
 private:
     struct Entry {
@@ -355,6 +361,9 @@ public:
     // Takes the messages of the records of an earlier run (into an empty sink): the same
     // statistics as that run's messages give under this sink's period and aliases.
     void Replay(const ImportRecords& records);
+    // The channels of the messages met so far, left out ones included, in order of first
+    // appearance with their messages (ImportReport::Channels).
+    std::vector<std::pair<std::string, uint64_t>> ChannelsSeen() const;
     // A message skipped or read by a fallback: counted in the report; in a strict import an issue
     // that FailsStrict throws ImportError(where + ": " + why) instead.
     void Note(ImportIssue issue, const Place& where, uint64_t offset, std::string_view why);
@@ -428,6 +437,8 @@ private:
     void Grow();
     void Progress(int value);
 
+    // Counts a message of the channel; whether the channel is read.
+    bool CountChannel(std::string_view channel);
     // A key as stored in a space other than the first: the space's prefix, then the key.
     std::string_view Scoped(std::string_view key, std::string& buf) const;
 
@@ -440,6 +451,11 @@ private:
     size_t fileSize_;
     std::string space_;      // the prefix of the current key space, empty for the first
     TextMap<bool> channels_; // the channels read, when only some are
+    TextMap<uint64_t> channelsSeen_;
+    // The channel of the message before, which most messages share.
+    std::string lastChannel_;
+    uint64_t* lastChannelCount_ = nullptr;
+    bool lastChannelRead_ = true;
     std::string scopedKey_, scopedParent_;
     uint64_t progressBase_ = 0;
     uint64_t progressSpan_ = 0;

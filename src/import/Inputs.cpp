@@ -678,6 +678,7 @@ LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<Inp
             for (const Entry& e : files) {
                 run.File(e);
                 noted.Messages = sink.Count();
+                noted.Channels = sink.ChannelsSeen();
                 if (sink.Aborted()) {
                     return LogRunResult::Aborted;
                 }

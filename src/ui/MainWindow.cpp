@@ -351,10 +351,16 @@ bool MainWindow::loadInputs(const QStringList& paths) {
     // A mapping chosen for this file holds for this run only.
     const std::optional<InputFormat> formatBefore = session_.InputFormatSet();
     const ImportOptions optionsBefore = session_.ImportOptionsSet();
-    if (csvColumns) {
-        session_.SetInputFormat(InputFormat::Csv);
+    // The channels chosen hold for the inputs they were chosen among.
+    if (paths != lastInputs_)
+        channelChoice_.clear();
+    {
         ImportOptions options = optionsBefore;
-        options.CsvColumns = *csvColumns;
+        options.Channels = channelChoice_;
+        if (csvColumns) {
+            session_.SetInputFormat(InputFormat::Csv);
+            options.CsvColumns = *csvColumns;
+        }
         session_.SetImportOptions(options);
     }
     std::vector<std::string> localPaths;
@@ -381,6 +387,9 @@ bool MainWindow::loadInputs(const QStringList& paths) {
         return false;
     showStatistics();
     fillWarriorTable();
+    lastInputs_ = paths;
+    channelsMet_ = session_.LastReport().Channels;
+    channelAction_->setEnabled(!channelsMet_.empty());
     shownFile_ = InputsName(paths);
     updateTitle();
     // What was skipped or read another way is said once after the run, and kept for the menu.

@@ -30,6 +30,7 @@ class QPushButton;
 namespace veldramor::ui {
 
 class AboutDialog;
+class ChannelFilterDialog;
 class GroupPanel;
 class ImportReportDialog;
 class ReplyGraphWindow;
@@ -68,6 +69,12 @@ public:
     // settings file).
     void setStrictImport(bool strict);
     ImportReportDialog* importReportDialog() const { return importReportDialog_; }
+    // 分析 → チャンネルを選ぶ: the channels of the inputs last read that are read; the inputs
+    // are read again with the channels chosen.
+    void chooseChannels();
+    ChannelFilterDialog* channelFilterDialog() const { return channelFilterDialog_; }
+    // The channels read (empty: all), kept until other inputs are read.
+    const std::vector<std::string>& channelChoice() const { return channelChoice_; }
 
     // The log run; true when it completed.
     bool loadLog(const QString& path);
@@ -206,7 +213,13 @@ private:
     QAction* importReportAction_ = nullptr;
     QAction* strictImportAction_ = nullptr;
     ImportReportDialog* importReportDialog_ = nullptr;
-    QString reportInputs_; // the inputs the report of the last import is about
+    QString reportInputs_;   // the inputs the report of the last import is about
+    QStringList lastInputs_; // the inputs of the last completed run
+    // The channels those inputs hold, with their messages, and those read (empty: all).
+    std::vector<std::pair<std::string, uint64_t>> channelsMet_;
+    std::vector<std::string> channelChoice_;
+    QAction* channelAction_ = nullptr;
+    ChannelFilterDialog* channelFilterDialog_ = nullptr;
     RecentFiles recentFiles_;
     bool recentWriteFailed_ = false;
     bool loadingSettings_ = false;

@@ -90,6 +90,10 @@ void MainWindow::buildMenus() {
     importReportAction_->setObjectName(QStringLiteral("importReportAction"));
     importReportAction_->setEnabled(false);
     connect(importReportAction_, &QAction::triggered, this, &MainWindow::showImportReport);
+    channelAction_ = analysisMenu()->addAction(tr("チャンネルを選ぶ(&C)..."));
+    channelAction_->setObjectName(QStringLiteral("channelAction"));
+    channelAction_->setEnabled(false);
+    connect(channelAction_, &QAction::triggered, this, &MainWindow::chooseChannels);
     strictImportAction_ = analysisMenu()->addAction(tr("厳密に読み込む(&S)"));
     strictImportAction_->setObjectName(QStringLiteral("strictImportAction"));
     strictImportAction_->setCheckable(true);
