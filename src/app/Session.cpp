@@ -173,9 +173,9 @@ void Session::Show(MemberList& members, ArticleList& articles,
     prmUnsaved_ = true;
 }
 
-LogRunResult Session::Rebuild(const ImportOptions& options, const LogRunHooks& hooks,
-                              std::string* why) {
+LogRunResult Session::Rebuild(ImportOptions options, const LogRunHooks& hooks, std::string* why) {
     if (records_ == nullptr) {
+        importOptions_ = std::move(options);
         return LogRunResult::Completed;
     }
     MemberList members;
@@ -198,6 +198,7 @@ LogRunResult Session::Rebuild(const ImportOptions& options, const LogRunHooks& h
     lastReport_.OutsidePeriod = report.OutsidePeriod;
     lastReport_.UnknownAliases = report.UnknownAliases;
     Show(members, articles, identities);
+    importOptions_ = std::move(options);
     return result;
 }
 
@@ -212,22 +213,14 @@ std::optional<int64_t> Session::LastMessageTime() const {
 LogRunResult Session::SetPeriod(const Period& period, const LogRunHooks& hooks, std::string* why) {
     ImportOptions options = importOptions_;
     options.Period = period;
-    const LogRunResult result = Rebuild(options, hooks, why);
-    if (result == LogRunResult::Completed) {
-        importOptions_.Period = period;
-    }
-    return result;
+    return Rebuild(std::move(options), hooks, why);
 }
 
 LogRunResult Session::SetAliases(const AliasTable& aliases, const LogRunHooks& hooks,
                                  std::string* why) {
     ImportOptions options = importOptions_;
     options.Aliases = aliases;
-    const LogRunResult result = Rebuild(options, hooks, why);
-    if (result == LogRunResult::Completed) {
-        importOptions_.Aliases = aliases;
-    }
-    return result;
+    return Rebuild(std::move(options), hooks, why);
 }
 
 std::vector<AliasSuggestion> Session::AliasSuggestions() const {

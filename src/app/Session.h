@@ -156,8 +156,9 @@ private:
     void ClearGroups();
     // Puts a completed run's lists on display: groups emptied, parameters derived and unsaved.
     void Show(MemberList& members, ArticleList& articles, std::vector<ImportIdentity>& identities);
-    // Builds the import on display again from its records for these options.
-    LogRunResult Rebuild(const ImportOptions& options, const LogRunHooks& hooks, std::string* why);
+    // Builds the import on display again from its records for these options, which become the
+    // session's when it completes (or when there are no records).
+    LogRunResult Rebuild(ImportOptions options, const LogRunHooks& hooks, std::string* why);
 
     MemberList members_;
     ArticleList articles_;

@@ -880,6 +880,25 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
     }
 }
 
+size_t MessageSink::KeepKey(std::string_view key, uint64_t keyHash, int32_t index) {
+    if ((keys_ + 1) * 2 > table_.size()) {
+        Grow();
+    }
+    const size_t slot = Probe(key, keyHash);
+    if (table_[slot].ref == 0) {
+        if (arena_.size() + sizeof(KeyHead) + key.size() >= UINT32_MAX) {
+            throw ImportError("too many message IDs to keep");
+        }
+        const auto off = static_cast<uint32_t>(arena_.size());
+        const KeyHead head{index, static_cast<uint32_t>(key.size())};
+        arena_.append(reinterpret_cast<const char*>(&head), sizeof head);
+        arena_.append(key);
+        table_[slot] = Slot{off + 1, static_cast<uint32_t>(keyHash >> 32)};
+        ++keys_;
+    }
+    return slot;
+}
+
 int32_t MessageSink::Counted(uint64_t size, const Place& where) {
     if (count_ >= INT32_MAX) {
         throw ImportError(where + ": more than 2147483647 messages");
@@ -912,21 +931,8 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
     // the period; a message outside it keeps its ID known (index -1) for the readers that refuse
     // an ID used twice.
     if (!key.empty()) {
-        if ((keys_ + 1) * 2 > table_.size()) {
-            Grow();
-        }
-        const size_t slot = Probe(key, keyHash);
-        if (table_[slot].ref == 0) {
-            if (arena_.size() + sizeof(KeyHead) + key.size() >= UINT32_MAX) {
-                throw ImportError("too many message IDs to keep");
-            }
-            const auto off = static_cast<uint32_t>(arena_.size());
-            const KeyHead head{index, static_cast<uint32_t>(key.size())};
-            arena_.append(reinterpret_cast<const char*>(&head), sizeof head);
-            arena_.append(key);
-            table_[slot] = Slot{off + 1, static_cast<uint32_t>(keyHash >> 32)};
-            ++keys_;
-        } else if (within && HeadAt(table_[slot].ref - 1).index < 0) {
+        const size_t slot = KeepKey(key, keyHash, index);
+        if (within && HeadAt(table_[slot].ref - 1).index < 0) {
             std::memcpy(arena_.data() + table_[slot].ref - 1, &index, sizeof index);
         }
     }
@@ -960,22 +966,9 @@ void MessageSink::Record(std::string_view key, uint64_t keyHash, bool hasParent,
         ++count_; // for the report; Build counts them again with their sizes
     }
     if (!key.empty()) {
-        if ((keys_ + 1) * 2 > table_.size()) {
-            Grow();
-        }
-        const size_t slot = Probe(key, keyHash);
-        if (table_[slot].ref == 0) {
-            if (arena_.size() + sizeof(KeyHead) + key.size() >= UINT32_MAX) {
-                throw ImportError("too many message IDs to keep");
-            }
-            const auto off = static_cast<uint32_t>(arena_.size());
-            const KeyHead head{index, static_cast<uint32_t>(key.size())};
-            arena_.append(reinterpret_cast<const char*>(&head), sizeof head);
-            arena_.append(key);
-            table_[slot] = Slot{off + 1, static_cast<uint32_t>(keyHash >> 32)};
-            ++keys_;
-        } else {
-            kept_.Repeats[HeadAt(table_[slot].ref - 1).index].push_back(index);
+        const size_t slot = KeepKey(key, keyHash, index);
+        if (const int32_t first = HeadAt(table_[slot].ref - 1).index; first != index) {
+            kept_.Repeats[first].push_back(index);
         }
     }
     int32_t to = MessageRecord::kNoParent;

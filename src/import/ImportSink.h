@@ -411,6 +411,8 @@ private:
     // Keeps a message in the records instead of the statistics.
     void Record(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
                 uint64_t parentHash, int32_t author, uint64_t size, int64_t time);
+    // The slot of a key in the table, put there for message index when it is new.
+    size_t KeepKey(std::string_view key, uint64_t keyHash, int32_t index);
     // Counts a message of the period; throws when the totals would not fit 32 bits.
     int32_t Counted(uint64_t size, const Place& where);
     // What a message tells besides its key, parent, author and size.

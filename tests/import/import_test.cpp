@@ -1,5 +1,6 @@
 // Imports: each format read into the member statistics, the member IDs and handles they get, and
 // the readings of damaged and hostile inputs.
+#include "GeneratedImport.h"
 #include "ImportGen.h"
 #include "Sanitizers.h"
 #include "SjisText.h"
@@ -936,13 +937,7 @@ std::string Outcome(std::string_view content, InputFormat format, int threads, s
 }
 
 std::string Generated(tools::ImportGenFormat format, int64_t messages) {
-    tools::ImportGenOptions o;
-    o.seed = 7;
-    o.members = 9;
-    o.messages = messages;
-    std::ostringstream out;
-    tools::GenerateImport(format, o, out);
-    return out.str();
+    return vdtest::GeneratedImport(format, messages, 7, 9);
 }
 
 // The generated chat export with a message put in before its closing "]}".

@@ -1,6 +1,7 @@
 // Dates, periods and aliases of imports: each family's date reading, the messages a period keeps,
 // identities an alias table joins, the statistics built again from the records of a run, and the
 // activity table.
+#include "GeneratedImport.h"
 #include "ImportGen.h"
 #include "SjisText.h"
 #include "import/Activity.h"
@@ -282,13 +283,7 @@ ImportOptions WithPeriod(const Period& period) {
 }
 
 std::string Generated(tools::ImportGenFormat format, int64_t messages) {
-    tools::ImportGenOptions o;
-    o.seed = 11;
-    o.members = 14;
-    o.messages = messages;
-    std::ostringstream out;
-    tools::GenerateImport(format, o, out);
-    return out.str();
+    return vdtest::GeneratedImport(format, messages, 11, 14);
 }
 
 // The records of one run build, for any period and alias table, what a run over the inputs
