@@ -11,8 +11,12 @@
 // -xzOf` to /dev/null) plus the plain file's import; the goal is at most 1.2 x that sum, with the
 // peak memory within the plain import's allowance.
 //
-//   bench_import [MEGABYTES [telegram]]   (default 256; the files are generated once into the
-//   build folder; "telegram" measures the Telegram export alone)
+// The chat export is also kept as records and its statistics built again from them for a period
+// and for the whole, each against the import that kept them; the goal is well under a second.
+//
+//   bench_import [MEGABYTES [telegram|refilter]]   (default 256; the files are generated once
+//   into the build folder; "telegram" measures the Telegram export alone, "refilter" the
+//   rebuilds alone)
 #include "ImportGen.h"
 #include "ProcessMemory.h"
 #include "import/Import.h"
@@ -67,8 +71,8 @@ void TimeWc(const std::string& path, Time& time) {
 }
 
 std::string Generate(veldramor::tools::ImportGenFormat format, const char* name, long megabytes) {
-    const std::string path =
-        std::string(VD_BINARY_DIR) + "/bench_import_" + std::to_string(megabytes) + "." + name;
+    const std::string path = std::string(VD_BINARY_DIR) + "/bench_import_dated_" +
+                             std::to_string(megabytes) + "." + name;
     if (!std::filesystem::exists(path)) {
         std::cerr << "generating " << path << "\n";
         veldramor::tools::ImportGenOptions o;
@@ -328,13 +332,78 @@ void JsonFloor(const std::string& path) {
                 cpu, cpu / wc.cpu, cpu / wc.cpu / processors, processors);
 }
 
+// The statistics built again from the records an import keeps, for a period (the middle half
+// of the messages' times) and for the whole, against the import that kept them, in the same run.
+void MeasureRefilter(const char* label, const std::string& path, veldramor::InputFormat format) {
+    veldramor::ImportRecords records;
+    Time import, half, whole;
+    size_t messages = 0;
+    for (int round = 0; round < 3; ++round) {
+        veldramor::MemberList m;
+        veldramor::ArticleList a;
+        std::vector<veldramor::ImportIdentity> ids;
+        std::string error;
+        veldramor::ImportOptions options;
+        options.Records = &records;
+        const double c0 = CpuSeconds(RUSAGE_SELF);
+        const auto t0 = std::chrono::steady_clock::now();
+        if (veldramor::RunImport(path, format, m, a, ids, {}, &error, options) !=
+            veldramor::LogRunResult::Completed) {
+            std::cerr << label << ": " << error << "\n";
+            std::exit(1);
+        }
+        import.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
+        messages = a.size();
+    }
+    if (!records.First || !records.Last) {
+        std::cerr << label << ": the generated file has no dates\n";
+        std::exit(1);
+    }
+    const int64_t span = *records.Last - *records.First;
+    veldramor::Period middle;
+    middle.Since = *records.First + span / 4;
+    middle.Until = *records.First + span / 4 * 3;
+    size_t inMiddle = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const bool all : {false, true}) {
+            veldramor::MemberList m;
+            veldramor::ArticleList a;
+            std::vector<veldramor::ImportIdentity> ids;
+            std::string error;
+            const double c0 = CpuSeconds(RUSAGE_SELF);
+            const auto t0 = std::chrono::steady_clock::now();
+            if (veldramor::RefilterImport(records, all ? veldramor::Period{} : middle, {}, m, a,
+                                          ids, {}, &error) != veldramor::LogRunResult::Completed) {
+                std::cerr << label << ": " << error << "\n";
+                std::exit(1);
+            }
+            (all ? whole : half)
+                .Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
+            inMiddle = all ? inMiddle : a.size();
+        }
+    }
+    const double recordMB =
+        static_cast<double>(records.Messages.size() * sizeof(veldramor::MessageRecord)) / 1e6;
+    std::printf("%-5s refilter: %zu messages kept in %.1f MB of records; import keeping them "
+                "%.3f s wall\n",
+                label, messages, recordMB, import.wall);
+    std::printf("      middle half (%zu messages): %.3f s wall, %.3f s processor: %.3f x the "
+                "import (goal well under 1 s: %s)\n",
+                inMiddle, half.wall, half.cpu, half.wall / import.wall,
+                half.wall < 1.0 ? "met" : "not met");
+    std::printf("      whole: %.3f s wall, %.3f s processor: %.3f x the import (goal well under "
+                "1 s: %s)\n",
+                whole.wall, whole.cpu, whole.wall / import.wall,
+                whole.wall < 1.0 ? "met" : "not met");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 256;
     const std::string only = argc > 2 ? argv[2] : "";
-    if (megabytes <= 0 || (!only.empty() && only != "telegram")) {
-        std::cerr << "usage: bench_import [MEGABYTES [telegram]]\n";
+    if (megabytes <= 0 || (!only.empty() && only != "telegram" && only != "refilter")) {
+        std::cerr << "usage: bench_import [MEGABYTES [telegram|refilter]]\n";
         return 2;
     }
     if (only == "telegram") {
@@ -346,6 +415,12 @@ int main(int argc, char** argv) {
                 std::thread::hardware_concurrency());
     const std::string mbox = Generate(veldramor::tools::ImportGenFormat::Mbox, "mbox", megabytes);
     const std::string chat = Generate(veldramor::tools::ImportGenFormat::Chat, "json", megabytes);
+    // "refilter" after the size measures the statistics built again from kept records alone.
+    const bool refilterOnly = argc > 2 && std::strcmp(argv[2], "refilter") == 0;
+    MeasureRefilter("chat", chat, veldramor::InputFormat::Chat);
+    if (refilterOnly) {
+        return 0;
+    }
     Measure("mbox", mbox, veldramor::InputFormat::Mbox);
     MeasureCompressed(mbox);
     Measure("chat", chat, veldramor::InputFormat::Chat);

@@ -45,7 +45,7 @@ _veldramor_cli() {
     fi
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle graph ids tournament help --help' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle graph ids tournament activity help --help' -- "$cur")
         return 0
     fi
 
@@ -56,10 +56,11 @@ _veldramor_cli() {
         battle) options='--a --b --seed --randoms --max-turns --lang --sjis --format --timeline --html' ;;
         graph) options='--min-comments --top --format -o' ;;
         tournament) options='--a --b --battles --seed --threads --max-turns --lang --format --sjis' ;;
+        activity) options='--by --top --sjis --format' ;;
         *) return 0 ;;
     esac
     # The import options every command takes.
-    options+=' --input-format --csv-columns --max-expanded --strict --report --reply-rule --channel --help'
+    options+=' --input-format --csv-columns --max-expanded --strict --report --reply-rule --channel --since --until --aliases --help'
 
     # The words that are neither options nor option values: FILE, then ID (targets) or OUT (save).
     local -a positional=()
@@ -69,7 +70,7 @@ _veldramor_cli() {
         case $word in
             --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o | \
                 --input-format | --csv-columns | --max-expanded | --channel | --battles | --threads | --timeline | \
-                --html | --report | --reply-rule | --lang)
+                --html | --report | --reply-rule | --lang | --since | --until | --aliases | --by)
                 ((i++))
                 ;;
             -*) ;;
@@ -88,7 +89,12 @@ _veldramor_cli() {
             mapfile -t COMPREPLY < <(compgen -W 'links adjacent adjacent:5 none' -- "$cur")
             return 0
             ;;
-        --report)
+        --by)
+            mapfile -t COMPREPLY < <(compgen -W 'day week month' -- "$cur")
+            return 0
+            ;;
+        --since | --until) return 0 ;;
+        --report | --aliases)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return 0

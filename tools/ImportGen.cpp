@@ -176,17 +176,88 @@ std::string Csv(std::string_view cell) {
     return out + "\"";
 }
 
+// The fields of a time at an offset (seconds east of UTC).
+struct Fields {
+    int year, month, day, hour, minute, second, weekday; // weekday 0 = Monday
+};
+Fields FieldsOf(int64_t time, int64_t offset) {
+    const int64_t t = time + offset;
+    const int64_t days = t / 86400; // times of the generator are after 1970
+    const int64_t rest = t % 86400;
+    // The civil date of a day number (days from 1970-01-01).
+    const int64_t z = days + 719468;
+    const int64_t era = z / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0)),
+            static_cast<int>(m),
+            static_cast<int>(d),
+            static_cast<int>(rest / 3600),
+            static_cast<int>(rest / 60 % 60),
+            static_cast<int>(rest % 60),
+            static_cast<int>((days + 3) % 7)};
+}
+
+constexpr const char* kDayNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kJapaneseDays[7] = {"月", "火", "水", "木", "金", "土", "日"};
+
+// "Mon Jan  1 00:15:00 2024", as a separator line writes it.
+std::string Asctime(int64_t time) {
+    const Fields f = FieldsOf(time, 0);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s %s %2d %02d:%02d:%02d %04d", kDayNames[f.weekday],
+                  kMonthNames[f.month - 1], f.day, f.hour, f.minute, f.second, f.year);
+    return buf;
+}
+
+// The Date: field of message n in one of several styles; empty for a message that has none.
+std::string MailDate(int64_t n, int64_t time) {
+    char buf[96];
+    switch (n % 4) {
+    case 0: {
+        const Fields f = FieldsOf(time, 9 * 3600);
+        std::snprintf(buf, sizeof buf, "Date: %s, %02d %s %04d %02d:%02d:%02d +0900\n",
+                      kDayNames[f.weekday], f.day, kMonthNames[f.month - 1], f.year, f.hour,
+                      f.minute, f.second);
+        return buf;
+    }
+    case 1: {
+        const Fields f = FieldsOf(time, 0);
+        std::snprintf(buf, sizeof buf, "Date: %d %s %04d %02d:%02d GMT\n", f.day,
+                      kMonthNames[f.month - 1], f.year, f.hour, f.minute);
+        return buf;
+    }
+    case 2: {
+        const Fields f = FieldsOf(time, -5 * 3600);
+        std::snprintf(buf, sizeof buf, "Date: %s, %d %s %04d %02d:%02d:%02d -0500 (EST)\n",
+                      kDayNames[f.weekday], f.day, kMonthNames[f.month - 1], f.year, f.hour,
+                      f.minute, f.second);
+        return buf;
+    }
+    default:
+        return {};
+    }
+}
+
 // One message of the discussion in the chosen format.
 std::string Message(ImportGenFormat format, int64_t n, size_t who, const Person& p, int64_t parent,
                     const std::string& body, Rng& rng) {
     const std::string num = std::to_string(n);
+    const int64_t time = ImportGenTime(n);
+    char stamp[96];
     switch (format) {
     case ImportGenFormat::Mbox: {
         const std::string addr = p.login + "@example.org";
         const std::string from = Ascii(p.name) ? p.name
                                  : p.japanese  ? "=?UTF-8?B?" + Base64(p.name) + "?="
                                                : QWord(p.name);
-        std::string m = "From " + addr + " Mon Jan  1 00:00:00 2024\n";
+        std::string m = "From " + addr + " " + Asctime(time) + "\n" + MailDate(n, time);
         m += "From: " + from + " <" + addr + ">\nSubject: re: " + std::to_string(parent) +
              "\nMessage-ID: <" + num + ".list@example.org>\n";
         if (parent > 0) {
@@ -211,7 +282,10 @@ std::string Message(ImportGenFormat format, int64_t n, size_t who, const Person&
         if (parent > 0) {
             m += R"(, "reference": {"messageId": ")" + std::to_string(parent) + R"("})";
         }
-        return m + "}";
+        const Fields f = FieldsOf(time, 9 * 3600);
+        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.000+09:00", f.year,
+                      f.month, f.day, f.hour, f.minute, f.second);
+        return m + R"(, "timestamp": ")" + stamp + R"("})";
     }
     case ImportGenFormat::Dat: {
         std::string text = body;
@@ -224,12 +298,24 @@ std::string Message(ImportGenFormat format, int64_t n, size_t who, const Person&
             }
         }
         const std::string id = p.login.substr(0, 3) + std::to_string(p.login.size() * 7 % 10);
-        return Sjis(p.name + "<>sage<>2024/01/01(月) 00:00:" + std::to_string(10 + n % 50) +
-                    ".00 ID:" + id + "<> " + html + " <>" + (n == 1 ? "サンプルスレ" : "") + "\n");
+        const Fields f = FieldsOf(time, 9 * 3600);
+        std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d(%s) %02d:%02d:%02d.%02d", f.year,
+                      f.month, f.day, kJapaneseDays[f.weekday], f.hour, f.minute, f.second,
+                      static_cast<int>(n % 100));
+        return Sjis(p.name + "<>sage<>" + stamp + " ID:" + id + "<> " + html + " <>" +
+                    (n == 1 ? "サンプルスレ" : "") + "\n");
     }
-    case ImportGenFormat::Csv:
+    case ImportGenFormat::Csv: {
+        const Fields f = FieldsOf(time, 0);
+        if (n % 2 == 0) {
+            std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02dZ", f.year, f.month,
+                          f.day, f.hour, f.minute, f.second);
+        } else {
+            std::snprintf(stamp, sizeof stamp, "%lld", static_cast<long long>(time));
+        }
         return num + "," + Csv(p.login) + "," + Csv(p.name) + "," +
-               (parent > 0 ? std::to_string(parent) : "") + "," + Csv(body) + "\n";
+               (parent > 0 ? std::to_string(parent) : "") + "," + Csv(body) + "," + stamp + "\n";
+    }
     case ImportGenFormat::WhatsApp:
     case ImportGenFormat::Line:
         break; // written by GenerateChatText
@@ -547,6 +633,10 @@ GenerateSlackExport(const ImportGenOptions& o,
     return n;
 }
 
+int64_t ImportGenTime(int64_t n) {
+    return kStart + n * 1800 + (n * 7 % 11) * 60;
+}
+
 bool ParseImportGenFormat(std::string_view name, ImportGenFormat& format) {
     const std::pair<std::string_view, ImportGenFormat> names[] = {
         {"mbox", ImportGenFormat::Mbox},
@@ -591,8 +681,9 @@ int64_t GenerateImport(ImportGenFormat format, const ImportGenOptions& o, std::o
         out << head;
         written += static_cast<int64_t>(head.size());
     } else if (format == ImportGenFormat::Csv) {
-        out << "id,author,handle,parent,body\n";
-        written += 29;
+        const std::string head = "id,author,handle,parent,body,date\n";
+        out << head;
+        written += static_cast<int64_t>(head.size());
     }
     int64_t n = 0;
     while (o.targetBytes > 0 ? written < o.targetBytes : n < o.messages) {

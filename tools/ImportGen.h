@@ -42,6 +42,12 @@ bool ImportGenStyleKnown(ImportGenFormat format, std::string_view style);
 // false for anything else.
 bool ParseImportGenFormat(std::string_view name, ImportGenFormat& format);
 
+// When message n (from 1) of a generated file was written, in seconds since 1970 UTC: half an
+// hour apart and a few minutes more, from 2024-01-01 00:00 UTC on. Every format writes it (mail
+// in several Date: styles and some on the separator line only, chat as ISO 8601 with an offset,
+// thread files in Japan time, CSV in a date column as ISO 8601 or Unix seconds).
+int64_t ImportGenTime(int64_t n);
+
 // Writes the file (a Slack export as a zip archive whose members are stored); returns the number
 // of messages written (notices of the system not counted).
 int64_t GenerateImport(ImportGenFormat format, const ImportGenOptions& options, std::ostream& out);

@@ -440,6 +440,10 @@ Save them?</translation>
         <source>%1 か %2 の列を選んでください。</source>
         <translation>Choose the column for %1 or %2.</translation>
     </message>
+    <message>
+        <source>日時 (date)</source>
+        <translation>Date (date)</translation>
+    </message>
 </context>
 <context>
     <name>veldramor::ui::EnergyChartWindow</name>
@@ -656,6 +660,80 @@ Details: Analysis → Import Report</translation>
         <source>チャンネルを選ぶ(&amp;C)...</source>
         <translation>Choose &amp;channels...</translation>
     </message>
+    <message>
+        <source>発言の推移(&amp;V)...</source>
+        <translation>Acti&amp;vity over time...</translation>
+    </message>
+    <message>
+        <source>期間を選ぶ(&amp;D)...</source>
+        <translation>Choose a perio&amp;d...</translation>
+    </message>
+    <message>
+        <source>選んだメンバーを統合(&amp;M)</source>
+        <translation>&amp;Merge the selected members</translation>
+    </message>
+    <message>
+        <source>統合を解除(&amp;U)</source>
+        <translation>&amp;Undo the merge</translation>
+    </message>
+    <message>
+        <source>統合の候補(&amp;N)...</source>
+        <translation>Merge suggestio&amp;ns...</translation>
+    </message>
+    <message>
+        <source>別名を書き出す(&amp;E)...</source>
+        <translation>&amp;Export the aliases...</translation>
+    </message>
+    <message>
+        <source>表を作り直せませんでした。
+「%1」</source>
+        <translation>The tables could not be rebuilt.
+"%1"</translation>
+    </message>
+    <message>
+        <source>統合するメンバーを二人以上選んでください。</source>
+        <translation>Select two or more members to merge.</translation>
+    </message>
+    <message>
+        <source>選んだメンバーは統合されていません。</source>
+        <translation>The selected members are not merged.</translation>
+    </message>
+    <message>
+        <source>統合の候補はありません。</source>
+        <translation>There are no merge suggestions.</translation>
+    </message>
+    <message>
+        <source>統合の候補</source>
+        <translation>Merge suggestions</translation>
+    </message>
+    <message>
+        <source>%1 → %2（%3）</source>
+        <translation>%1 → %2 (%3)</translation>
+    </message>
+    <message>
+        <source>同じ表示名</source>
+        <translation>same display name</translation>
+    </message>
+    <message>
+        <source>同じアドレスの名前部分</source>
+        <translation>same address local part</translation>
+    </message>
+    <message>
+        <source>チェックしたものを統合(&amp;M)</source>
+        <translation>&amp;Merge the checked ones</translation>
+    </message>
+    <message>
+        <source>同じ人かもしれない識別子です。統合するものをチェックしてください。</source>
+        <translation>These identities may be one person. Check the ones to merge.</translation>
+    </message>
+    <message>
+        <source>別名ファイルを書き出す</source>
+        <translation>Export the aliases</translation>
+    </message>
+    <message>
+        <source>別名ファイル (*.txt)|*.txt</source>
+        <translation>Aliases file (*.txt)|*.txt</translation>
+    </message>
 </context>
 <context>
     <name>veldramor::ui::MessagePane</name>
@@ -826,7 +904,7 @@ Articles %3  Commented %4  Targets %5</translation>
     </message>
     <message>
         <source>入力の返信リンクだけ(&amp;L)</source>
-        <translation>Only the input's reply &amp;links</translation>
+        <translation>Only the input&apos;s reply &amp;links</translation>
     </message>
     <message>
         <source>リンクのない発言は直前の他の人の発言への返信(&amp;P):</source>

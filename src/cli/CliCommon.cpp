@@ -279,6 +279,10 @@ bool LoadInput(const std::vector<std::string>& files, Session& session, std::ost
             }
             err << "\n";
         }
+        for (const std::string& unknown : session.LastReport().UnknownAliases) {
+            err << "veldramor-cli: --aliases names " << unknown
+                << ", which is no identity of the input\n";
+        }
         if (!reportFile.empty()) {
             if (const int error = SaveFile(reportFile, ImportReportJson(session.LastReport()));
                 error != 0) {

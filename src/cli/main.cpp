@@ -45,6 +45,13 @@ const char* const kHelp =
     "  tournament FILE... --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
     "         [--max-turns N] [--lang ja|en] [--format tsv|csv|json] [--sjis]\n"
     "                           run N battles on worker threads and print the win rates\n"
+    "  activity FILE... [--by day|week|month] [--top N] [--sjis] [--format F]\n"
+    "                           messages and bytes of each member per day, ISO week (2024-W05)\n"
+    "                           or month (UTC): period, ID, handle, messages, bytes; periods\n"
+    "                           ascending, then ID. --top N keeps the N members with the most\n"
+    "                           messages (ties: the lower ID) and sums the others of each\n"
+    "                           period in one row with ID \"*\" and handle \"(others)\", last\n"
+    "                           in its period. Undated messages have no row\n"
     "\n"
     "  --input-format log|mbox|pipermail|chat|dat|csv|whatsapp|line|telegram|slack\n"
     "                           read FILE in that format whatever its content (once; not for\n"
@@ -69,6 +76,22 @@ const char* const kHelp =
     "  --report FILE            write the import's report as JSON to FILE: the counts by reason\n"
     "                           and the first 100 cases with file, message number and byte\n"
     "                           offset (also when the import fails)\n"
+    "  --since DATE, --until DATE\n"
+    "                           read only the messages from --since (inclusive) to --until\n"
+    "                           (exclusive), as if the inputs held no others: a reply to a\n"
+    "                           message outside is a comment with no target, undated messages\n"
+    "                           are left out. DATE: 2024-01-31 or 2024-01-31T09:00[:00], UTC\n"
+    "                           unless followed by Z or an offset (+09:00). Mail dates come from\n"
+    "                           Date: (else the separator line, as UTC), chat from timestamp,\n"
+    "                           thread files from the post's date (Japan time), CSV from a date\n"
+    "                           column (ISO 8601, UTC without an offset, or Unix seconds).\n"
+    "                           A forum log has no dates and is read whole\n"
+    "  --aliases FILE           count several identities as one member: UTF-8 lines\n"
+    "                           \"IDENTITY = CANONICAL IDENTITY\" (identities as ids prints them;\n"
+    "                           # starts a comment line; a chain a = b, b = c ends at c). Their\n"
+    "                           messages and sizes add up; a reply between them is a comment on\n"
+    "                           oneself. A malformed line or a cycle is an error naming its\n"
+    "                           lines; an identity the input lacks is named on stderr\n"
     "\n"
     "several inputs: FILE... may name several files and folders. All their messages form one\n"
     "discussion, read in the order given: a reply in one file to a message in another finds\n"
@@ -130,11 +153,12 @@ const char* const kHelp =
     "        ignored): id (message_id, post_id, 番号), author (user, user_id, OwnerUserId, "
     "投稿者),\n"
     "        handle (name, username, OwnerDisplayName, 名前), parent (reply_to, in_reply_to_id,\n"
-    "        ParentId, 返信先), body (text, content, message, 本文) or size (length). Rows\n"
+    "        ParentId, 返信先), body (text, content, message, 本文) or size (length), date\n"
+    "        (time, timestamp, CreationDate, created_at, 日時). Rows\n"
     "        without an author count as one identity, \"(no author)\".\n"
     "          id,author,handle,parent,body\n"
     "          2,u7,ケイ,1,\"yes, indeed\"\n"
-    "  --csv-columns id=COL,author=COL,handle=COL,parent=COL,body=COL\n"
+    "  --csv-columns id=COL,author=COL,handle=COL,parent=COL,body=COL,date=COL\n"
     "        gives the roles of columns whose names do not tell them (FILE is then read as CSV);\n"
     "        ROLE= with no column gives the role to no column. Given once, each role once, not\n"
     "        a column for both body and size, only with --input-format csv if any\n"
@@ -399,6 +423,9 @@ int Run(std::vector<std::string> args) {
     options.Strict = strict;
     options.ReplyRule = replyRule;
     options.Channels = channels;
+    if (const int rc = TakeSelectionOptions(args, options, std::cerr); rc != kExitOk) {
+        return rc;
+    }
     if (columns) {
         options.CsvColumns = *columns;
         // Column roles are given for a CSV file.
@@ -445,6 +472,8 @@ int Run(std::vector<std::string> args) {
         rc = CmdTournament(args, std::cout, std::cerr);
     } else if (command == "graph") {
         rc = CmdGraph(args, std::cout, std::cerr);
+    } else if (command == "activity") {
+        rc = CmdActivity(args, std::cout, std::cerr);
     } else {
         std::cerr << "veldramor-cli: unknown command " << command << "\n" << kHelp;
         return kExitUsage;

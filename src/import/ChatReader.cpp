@@ -2,6 +2,8 @@
 // content, author {id, name, nickname} and an optional reference {messageId}. The array is cut
 // into its items by a small scanner and each item is parsed on its own, so that an export of any
 // size is read with the memory of one message.
+#include "import/Dates.h"
+#include "import/ImportSink.h"
 #include "import/JsonScan.h"
 
 #include <array>
@@ -36,8 +38,8 @@ void TakeElement(simdjson::dom::element doc, size_t index, uint64_t offset, Out&
         NoteIssue(sink, ImportIssue::NotAnObject, where, offset, "not an object");
         return;
     }
-    static constexpr std::array<std::string_view, 4> kMessage{"id", "content", "author",
-                                                              "reference"};
+    static constexpr std::array<std::string_view, 5> kMessage{"id", "content", "author",
+                                                              "reference", "timestamp"};
     static constexpr std::array<std::string_view, 3> kAuthor{"id", "nickname", "name"};
     static constexpr std::array<std::string_view, 1> kReference{"messageId"};
     const auto fields = FirstFields(message, kMessage);
@@ -96,6 +98,18 @@ void TakeElement(simdjson::dom::element doc, size_t index, uint64_t offset, Out&
     m.Key = key;
     m.Author = author;
     m.Handle = handle.empty() ? name : handle;
+    std::string_view stamp;
+    if (fields[4]) {
+        stamp = Text(*fields[4]);
+    }
+    if (const auto time = ParseIsoDate(stamp)) {
+        m.Time = *time;
+    } else if (fields[4]) {
+        // An export that writes no timestamps at all has undated messages, and says so
+        // once a period leaves them out.
+        NoteIssue(sink, ImportIssue::NoDate, where, offset,
+                  "an unreadable timestamp: " + std::string(stamp.substr(0, 80)));
+    }
     m.HasParent = !parent.empty();
     m.Parent = parent;
     m.Channel = channel;

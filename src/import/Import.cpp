@@ -415,11 +415,34 @@ LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& 
                                 import::MappedFile file(path);
                                 import::MessageSink sink(hooks, file.Text().size());
                                 sink.SetReport(&noted, path, options.Strict);
-                                sink.SetChannels(options.Channels);
+                                sink.SetOptions(options);
                                 sink.SetReplyRule(ReplyRuleFor(options, format));
                                 file.Verified([&] { Read(format, file, sink, options); });
                                 noted.Messages += sink.Count();
                                 noted.Channels = sink.ChannelsSeen();
+                                if (sink.Aborted()) {
+                                    return LogRunResult::Aborted;
+                                }
+                                return sink.Build(newMembers, newArticles, newIdentities);
+                            });
+}
+
+LogRunResult RefilterImport(const ImportRecords& records, const Period& period,
+                            const AliasTable& aliases, MemberList& members, ArticleList& articles,
+                            std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
+                            std::string* error, ImportReport* report) {
+    ImportOptions options;
+    options.Period = period;
+    options.Aliases = aliases;
+    return import::RunAside(members, articles, identities, report, error, "", "the messages kept",
+                            [&](ImportReport& noted, MemberList& newMembers,
+                                ArticleList& newArticles,
+                                std::vector<ImportIdentity>& newIdentities) {
+                                import::MessageSink sink(hooks, 0);
+                                sink.SetReport(&noted, "", false);
+                                sink.SetOptions(options);
+                                sink.Replay(records);
+                                noted.Messages = sink.Count();
                                 if (sink.Aborted()) {
                                     return LogRunResult::Aborted;
                                 }
@@ -644,12 +667,27 @@ uint32_t AppendText(std::string& arena, std::string_view text) {
 MessageSink::MessageSink(const LogRunHooks& hooks, size_t fileSize)
     : hooks_(hooks), fileSize_(fileSize), stats_(members_, articles_) {}
 
-int32_t MessageSink::Author(std::string_view author, std::string_view handle) {
-    const int32_t number = authors_.Find(author, handle);
-    if (static_cast<size_t>(number) == ids_.size()) {
-        ids_.push_back(SyntheticMemberId(authors_.Name(ids_.size()), taken_));
-        handles_.push_back(HandleToSjis(authors_.Handle(handles_.size())));
+int32_t MessageSink::MemberOf(int32_t author) {
+    const auto a = static_cast<size_t>(author);
+    if (a >= memberOf_.size()) {
+        memberOf_.resize(authors_.Size(), -1);
     }
+    if (memberOf_[a] >= 0) {
+        return memberOf_[a];
+    }
+    const auto number = static_cast<int32_t>(ids_.size());
+    std::string_view identity = authors_.Name(a);
+    if (aliases_ != nullptr && !aliases_->Empty()) {
+        identity = aliases_->Canonical(identity);
+        if (const int32_t* found = memberNamed_.Find(identity)) {
+            memberOf_[a] = *found;
+            return *found;
+        }
+        memberNamed_.Insert(identity, number);
+    }
+    ids_.push_back(SyntheticMemberId(identity, taken_));
+    handles_.push_back(HandleToSjis(authors_.Handle(a)));
+    memberOf_[a] = number;
     return number;
 }
 
@@ -711,7 +749,8 @@ void MessageSink::Grow() {
 bool MessageSink::HasKey(std::string_view key) const {
     std::string buf;
     const std::string_view scoped = Scoped(key, buf);
-    return FindKey(scoped, TextHash64(scoped)) >= 0;
+    // Also the key of a message outside the period, which no reply finds.
+    return !table_.empty() && table_[Probe(scoped, TextHash64(scoped))].ref != 0;
 }
 
 void MessageSink::SetKeySpace(std::string_view space) {
@@ -740,7 +779,7 @@ void MessageSink::SetReport(ImportReport* report, std::string file, bool strict)
     report_ = report;
     file_ = std::move(file);
     strict_ = strict;
-    fileFirst_ = count_;
+    fileFirst_ = seen_;
     offsetBase_ = 0;
 }
 
@@ -793,7 +832,14 @@ bool MessageSink::Rename(std::string_view author, std::string_view handle) {
     if (number < 0) {
         return false;
     }
-    handles_[static_cast<size_t>(number)] = HandleToSjis(handle.empty() ? author : handle);
+    // The member's handle when the author counts for one already; else the author's handle
+    // that its member takes when it comes.
+    const auto a = static_cast<size_t>(number);
+    const std::string sjis = HandleToSjis(handle.empty() ? author : handle);
+    if (a < memberOf_.size() && memberOf_[a] >= 0) {
+        handles_[static_cast<size_t>(memberOf_[a])] = sjis;
+    }
+    authors_.SetHandle(a, std::string(handle.empty() ? author : handle));
     renamed_.push_back(number);
     return true;
 }
@@ -821,8 +867,15 @@ void MessageSink::WroteIn(int32_t author, std::string_view channel) {
     }
 }
 
+void MessageSink::SetOptions(const ImportOptions& options) {
+    SetChannels(options.Channels);
+    period_ = options.Period;
+    aliases_ = &options.Aliases;
+    records_ = options.Records;
+}
+
 bool MessageSink::Stop(const Place& where, uint64_t offset, std::string_view why) {
-    if (strict_ || count_ == fileFirst_) {
+    if (strict_ || seen_ == fileFirst_) {
         return false;
     }
     if (report_ != nullptr) {
@@ -916,9 +969,26 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
     }
 }
 
-void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
-                       std::string_view parent, uint64_t parentHash, int32_t author, uint64_t size,
-                       const Said& said, const Place& where) {
+size_t MessageSink::KeepKey(std::string_view key, uint64_t keyHash, int32_t index) {
+    if ((keys_ + 1) * 2 > table_.size()) {
+        Grow();
+    }
+    const size_t slot = Probe(key, keyHash);
+    if (table_[slot].ref == 0) {
+        if (arena_.size() + sizeof(KeyHead) + key.size() >= UINT32_MAX) {
+            throw ImportError("too many message IDs to keep");
+        }
+        const auto off = static_cast<uint32_t>(arena_.size());
+        const KeyHead head{index, static_cast<uint32_t>(key.size())};
+        arena_.append(reinterpret_cast<const char*>(&head), sizeof head);
+        arena_.append(key);
+        table_[slot] = Slot{off + 1, static_cast<uint32_t>(keyHash >> 32)};
+        ++keys_;
+    }
+    return slot;
+}
+
+int32_t MessageSink::Counted(uint64_t size, const Place& where) {
     if (count_ >= INT32_MAX) {
         throw ImportError(where + ": more than 2147483647 messages");
     }
@@ -927,60 +997,165 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
         throw ImportError(where + ": the messages' sizes add up to more than 2147483647 bytes, "
                                   "more than the statistics can count");
     }
-    const auto index = static_cast<int32_t>(count_++);
-    if (!said.channel.empty()) {
-        WroteIn(author, said.channel);
-    }
-    // A message whose ID was seen before stays a message, but replies go to the first one.
-    if (!key.empty()) {
-        if ((keys_ + 1) * 2 > table_.size()) {
-            Grow();
-        }
-        const size_t slot = Probe(key, keyHash);
-        if (table_[slot].ref == 0) {
-            if (arena_.size() + sizeof(KeyHead) + key.size() >= UINT32_MAX) {
-                throw ImportError("too many message IDs to keep");
-            }
-            const auto off = static_cast<uint32_t>(arena_.size());
-            const KeyHead head{index, static_cast<uint32_t>(key.size())};
-            arena_.append(reinterpret_cast<const char*>(&head), sizeof head);
-            arena_.append(key);
-            table_[slot] = Slot{off + 1, static_cast<uint32_t>(keyHash >> 32)};
-            ++keys_;
-        }
-    }
+    return static_cast<int32_t>(count_++);
+}
+
+void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
+                       std::string_view parent, uint64_t parentHash, int32_t author, uint64_t size,
+                       const Said& said, const Place& where) {
+    ++seen_;
     if (replies_.kind == ReplyRule::Kind::None) {
         hasParent = false;
     }
-    const Previous previous = std::exchange(previous_, Previous{index, author, said.time});
+    // A reply by adjacency follows the order of the file whatever the period: one to a message
+    // outside it is a comment without a target, as a linked one is.
+    const bool adjacent = !hasParent && replies_.kind == ReplyRule::Kind::Adjacent &&
+                          Adjacent(previous_, author, said.time);
+    if (records_ != nullptr) {
+        const int32_t index = Record(key, keyHash, hasParent, parent, parentHash, author, size,
+                                     said.time, adjacent, previous_.index);
+        previous_ = Previous{true, index, author, said.time};
+        return;
+    }
+    const bool within = period_.Holds(said.time);
+    if (!within) {
+        ++outside_;
+    }
+    const int32_t index = within ? Counted(size, where) : -1;
+    const Previous previous = std::exchange(previous_, Previous{true, index, author, said.time});
+    // A message whose ID was seen before stays a message, but replies go to the first one of
+    // the period; a message outside it keeps its ID known (index -1) for the readers that refuse
+    // an ID used twice.
+    if (!key.empty()) {
+        const size_t slot = KeepKey(key, keyHash, index);
+        if (within && HeadAt(table_[slot].ref - 1).index < 0) {
+            std::memcpy(arena_.data() + table_[slot].ref - 1, &index, sizeof index);
+        }
+    }
+    if (!within) {
+        return;
+    }
+    if (!said.channel.empty()) {
+        WroteIn(author, said.channel);
+    }
+    const int32_t member = MemberOf(author);
     int32_t to = -1;
-    if (!hasParent && replies_.kind == ReplyRule::Kind::Adjacent) {
-        to = Adjacent(previous, author, said.time);
-        hasParent = to >= 0;
+    if (adjacent) {
+        hasParent = true;
+        to = previous.index;
     } else if (hasParent) {
         to = FindKey(parent, parentHash);
         if (to < 0) {
             // The parent may come later in the input.
             const uint32_t off = AppendText(waitingText_, parent);
-            waiting_.push_back({index, author, static_cast<int32_t>(size), off,
+            waiting_.push_back({index, member, static_cast<int32_t>(size), off,
                                 static_cast<uint32_t>(parent.size())});
             return;
         }
     }
-    Pass1(index, author, static_cast<int32_t>(size), hasParent, to);
+    Pass1(index, member, static_cast<int32_t>(size), hasParent, to);
 }
 
-int32_t MessageSink::Adjacent(const Previous& previous, int32_t author, int64_t time) const {
-    if (previous.index < 0 || previous.author == author || time == Message::kNoTime ||
+int32_t MessageSink::Record(std::string_view key, uint64_t keyHash, bool hasParent,
+                            std::string_view parent, uint64_t parentHash, int32_t author,
+                            uint64_t size, int64_t time, bool adjacent, int32_t previous) {
+    std::vector<MessageRecord>& records = kept_.Messages;
+    if (records.size() >= INT32_MAX) {
+        throw ImportError("more than 2147483647 messages");
+    }
+    const auto index = static_cast<int32_t>(records.size());
+    if (period_.Holds(time)) {
+        ++count_; // for the report; Build counts them again with their sizes
+    }
+    if (!key.empty()) {
+        const size_t slot = KeepKey(key, keyHash, index);
+        if (const int32_t first = HeadAt(table_[slot].ref - 1).index; first != index) {
+            kept_.Repeats[first].push_back(index);
+        }
+    }
+    int32_t to = MessageRecord::kNoParent;
+    if (adjacent) {
+        to = previous;
+    } else if (hasParent) {
+        to = FindKey(parent, parentHash);
+        if (to < 0) {
+            const uint32_t off = AppendText(waitingText_, parent);
+            waiting_.push_back({index, author, 0, off, static_cast<uint32_t>(parent.size())});
+        }
+    }
+    if (time != Message::kNoTime) {
+        kept_.First = std::min(kept_.First.value_or(time), time);
+        kept_.Last = std::max(kept_.Last.value_or(time), time);
+    }
+    records.push_back(
+        {time, author, to, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)), 0});
+    return index;
+}
+
+void MessageSink::Replay(const ImportRecords& records) {
+    for (size_t a = 0; a < records.Identities.size(); ++a) {
+        Author(records.Identities[a], a < records.Names.size() ? records.Names[a] : "");
+    }
+    count_ = 0;
+    totalSize_ = 0;
+    outside_ = 0;
+    std::vector<int32_t> placed(records.Messages.size(), -1);
+    for (size_t i = 0; i < records.Messages.size(); ++i) {
+        Replay(records, i, placed);
+        if ((i & 0xFFFF) == 0xFFFF && !Continue(0)) {
+            return;
+        }
+    }
+    for (Deferred& d : deferred_) {
+        d.parent = d.parent >= 0 ? placed[static_cast<size_t>(d.parent)] : -1;
+    }
+}
+
+void MessageSink::Replay(const ImportRecords& records, size_t i, std::vector<int32_t>& placed) {
+    const MessageRecord& m = records.Messages[i];
+    if (!period_.Holds(m.Time)) {
+        ++outside_;
+        return;
+    }
+    const int32_t index = Counted(m.Size, Place{"message", i + 1});
+    placed[i] = index;
+    const int32_t member = MemberOf(m.Author);
+    const auto size = static_cast<int32_t>(m.Size);
+    if (m.Parent == MessageRecord::kNoParent) {
+        Pass1(index, member, size, false, -1);
+        return;
+    }
+    // The parent is the first message of the period with the ID the reply names.
+    int32_t parent = -1;
+    if (m.Parent >= 0) {
+        if (period_.Holds(records.Messages[static_cast<size_t>(m.Parent)].Time)) {
+            parent = m.Parent;
+        } else if (const auto repeats = records.Repeats.find(m.Parent);
+                   repeats != records.Repeats.end()) {
+            for (const int32_t r : repeats->second) {
+                if (period_.Holds(records.Messages[static_cast<size_t>(r)].Time)) {
+                    parent = r;
+                    break;
+                }
+            }
+        }
+    }
+    if (parent >= 0 && static_cast<size_t>(parent) <= i) {
+        Pass1(index, member, size, true, placed[static_cast<size_t>(parent)]);
+    } else {
+        // As a reply whose parent comes later (or never) waits for the end of the input.
+        deferred_.push_back({index, member, size, parent});
+    }
+}
+
+bool MessageSink::Adjacent(const Previous& previous, int32_t author, int64_t time) const {
+    if (!previous.any || previous.author == author || time == Message::kNoTime ||
         previous.time == Message::kNoTime) {
-        return -1;
+        return false;
     }
     int64_t gap = 0;
-    if (__builtin_sub_overflow(time, previous.time, &gap) || gap < 0 ||
-        gap > replies_.minutes * 60) {
-        return -1;
-    }
-    return previous.index;
+    return !__builtin_sub_overflow(time, previous.time, &gap) && gap >= 0 &&
+           gap <= replies_.minutes * 60;
 }
 
 void MessageSink::SetReplyRule(const ReplyRule& rule) {
@@ -1218,7 +1393,33 @@ LogRunResult MessageSink::Build(MemberList& members, ArticleList& articles,
     // The replies whose parents came after them, now that every key is known.
     for (const Waiting& w : waiting_) {
         const std::string_view parent(waitingText_.data() + w.parentOff, w.parentLen);
-        Pass1(w.index, w.author, w.size, true, FindKey(parent, TextHash64(parent)));
+        const int32_t to = FindKey(parent, TextHash64(parent));
+        if (records_ != nullptr) {
+            kept_.Messages[static_cast<size_t>(w.index)].Parent =
+                to >= 0 ? to : MessageRecord::kNoTarget;
+        } else {
+            Pass1(w.index, w.author, w.size, true, to);
+        }
+    }
+    if (records_ != nullptr) {
+        kept_.Identities.reserve(authors_.Size());
+        kept_.Names.reserve(authors_.Size());
+        for (size_t a = 0; a < authors_.Size(); ++a) {
+            kept_.Identities.push_back(authors_.Name(a));
+            kept_.Names.push_back(authors_.Handle(a));
+        }
+        Replay(kept_);
+    }
+    for (const Deferred& d : deferred_) {
+        Pass1(d.index, d.member, d.size, true, d.parent);
+    }
+    std::vector<Deferred>().swap(deferred_);
+    if (report_ != nullptr) {
+        report_->OutsidePeriod += outside_;
+        if (aliases_ != nullptr) {
+            report_->UnknownAliases = aliases_->Unknown(
+                [&](std::string_view identity) { return authors_.Has(identity); });
+        }
     }
     std::vector<Waiting>().swap(waiting_);
     std::string().swap(waitingText_);
@@ -1247,29 +1448,38 @@ LogRunResult MessageSink::Build(MemberList& members, ArticleList& articles,
     }
     stats_.Finish();
     for (const int32_t a : renamed_) {
+        const int32_t m = static_cast<size_t>(a) < memberOf_.size() ? memberOf_[a] : -1;
         int at = 0;
-        if (FindMember(members_, ids_[static_cast<size_t>(a)], at)) {
-            members_[static_cast<size_t>(at)]->Handle = handles_[static_cast<size_t>(a)];
+        if (m >= 0 && FindMember(members_, ids_[static_cast<size_t>(m)], at)) {
+            members_[static_cast<size_t>(at)]->Handle = handles_[static_cast<size_t>(m)];
         }
     }
     std::vector<std::vector<int32_t>> channelsOf(authors_.Size());
     for (const uint64_t pair : authorChannels_) {
         channelsOf[pair >> 32].push_back(static_cast<int32_t>(pair & 0xFFFFFFFFu));
     }
+    // The identities whose messages were taken, each with the member it counts for and the
+    // channels it wrote in; those of one member in their order of appearance.
     identities.clear();
     identities.reserve(authors_.Size());
-    for (size_t a = 0; a < authors_.Size(); ++a) {
-        std::vector<std::string> channels;
-        channels.reserve(channelsOf[a].size());
-        for (const int32_t c : channelsOf[a]) {
-            channels.push_back(channelNames_[static_cast<size_t>(c)]);
+    for (size_t a = 0; a < authors_.Size() && a < memberOf_.size(); ++a) {
+        if (const int32_t m = memberOf_[a]; m >= 0) {
+            std::vector<std::string> channels;
+            channels.reserve(channelsOf[a].size());
+            for (const int32_t c : channelsOf[a]) {
+                channels.push_back(channelNames_[static_cast<size_t>(c)]);
+            }
+            std::sort(channels.begin(), channels.end());
+            identities.push_back({authors_.Name(a), ids_[static_cast<size_t>(m)],
+                                  handles_[static_cast<size_t>(m)], std::move(channels)});
         }
-        std::sort(channels.begin(), channels.end());
-        identities.push_back({authors_.Name(a), ids_[a], handles_[a], std::move(channels)});
     }
-    std::sort(
+    std::stable_sort(
         identities.begin(), identities.end(),
         [](const ImportIdentity& x, const ImportIdentity& y) { return CompareId(x.ID, y.ID) < 0; });
+    if (records_ != nullptr) {
+        *records_ = std::move(kept_);
+    }
     members.swap(members_);
     articles.swap(articles_);
     return LogRunResult::Completed;

@@ -36,6 +36,7 @@ constexpr std::array<IssueText, kImportIssueCount> kTexts{{
      "names with a malformed encoded word kept as they stand"},
     {"unknown-charset", "name in an unknown charset read as Latin-1",
      "names in an unknown charset read as Latin-1"},
+    {"no-date", "message without a readable date", "messages without a readable date"},
     {"damage", "", ""},
 }};
 
@@ -136,7 +137,7 @@ std::string_view ImportIssueName(ImportIssue issue) {
 
 bool FailsStrict(ImportIssue issue) {
     return issue != ImportIssue::RawEncodedWord && issue != ImportIssue::UnknownCharset &&
-           issue != ImportIssue::SystemMessage;
+           issue != ImportIssue::SystemMessage && issue != ImportIssue::NoDate;
 }
 
 void ImportReport::AddReplyRule(const std::string& rule) {
@@ -182,11 +183,14 @@ bool ImportReport::Eventful() const {
             return true;
         }
     }
-    return false;
+    return !UnknownAliases.empty();
 }
 
 void ImportReport::Merge(const ImportReport& other) {
     Messages += other.Messages;
+    OutsidePeriod += other.OutsidePeriod;
+    UnknownAliases.insert(UnknownAliases.end(), other.UnknownAliases.begin(),
+                          other.UnknownAliases.end());
     for (size_t i = 0; i < kImportIssueCount; ++i) {
         Counts[i] += other.Counts[i];
     }
@@ -241,6 +245,15 @@ std::string ImportReportSummary(const ImportReport& report) {
         text += "; " + Grouped(report.Counts[i]) + " " +
                 std::string(report.Counts[i] == 1 ? kTexts[i].one : kTexts[i].many);
     }
+    if (report.OutsidePeriod > 0) {
+        text += "; left out " + Grouped(report.OutsidePeriod) + " outside the period";
+    }
+    if (!report.UnknownAliases.empty()) {
+        text += "; the aliases name " + Grouped(report.UnknownAliases.size()) +
+                (report.UnknownAliases.size() == 1 ? " identity" : " identities") +
+                " the input does not hold (" + report.UnknownAliases.front() +
+                (report.UnknownAliases.size() > 1 ? ", ...)" : ")");
+    }
     // A line, however many inputs were damaged: the first few, then their number.
     constexpr size_t kNamedStops = 3;
     for (size_t i = 0; i < std::min(report.Stops.size(), kNamedStops); ++i) {
@@ -266,7 +279,14 @@ std::string ImportReportJson(const ImportReport& report) {
     AppendJsonString(out, ImportReportSummary(report));
     out += ",\n  \"messages\": " + std::to_string(report.Messages) +
            ",\n  \"skipped\": " + std::to_string(report.Skipped()) +
-           ",\n  \"fallbacks\": " + std::to_string(report.FallenBack()) + ",\n  \"counts\": {";
+           ",\n  \"fallbacks\": " + std::to_string(report.FallenBack()) +
+           ",\n  \"outside_period\": " + std::to_string(report.OutsidePeriod) +
+           ",\n  \"unknown_aliases\": [";
+    for (size_t i = 0; i < report.UnknownAliases.size(); ++i) {
+        out += i == 0 ? "" : ", ";
+        AppendJsonString(out, report.UnknownAliases[i]);
+    }
+    out += "],\n  \"counts\": {";
     bool first = true;
     for (size_t i = 0; i < kImportIssueCount; ++i) {
         if (report.Counts[i] == 0) {

@@ -34,6 +34,7 @@ enum class ImportIssue : uint8_t {
     Separator,      // the sender from the envelope of the "From " separator line
     RawEncodedWord, // a name with a malformed encoded word, kept as its raw text
     UnknownCharset, // a name in a charset not known, read as Latin-1
+    NoDate, // a date field that cannot be read (a mail: no date at all); the message keeps none
     // The end of the reading: damage after which nothing more can be read.
     Damage,
 };
@@ -45,7 +46,8 @@ ImportIssueKind KindOf(ImportIssue issue);
 std::string_view ImportIssueName(ImportIssue issue);
 // Whether --strict (ImportOptions::Strict) fails the import on this issue: every skip but a
 // system message (no member's message is lost), every fallback of the sender, and damage; a
-// name's decoding (raw encoded word, Latin-1) was never a failure and is only counted.
+// name's decoding (raw encoded word, Latin-1) was never a failure and is only counted, as is a
+// message without a readable date.
 bool FailsStrict(ImportIssue issue);
 
 // One case of an issue: the file, the message (or line, for line-based formats) counted from 1
@@ -70,6 +72,10 @@ struct ImportReport {
     // The damage that ended a reading, when one did (also among the cases when it fitted): the
     // first kMaxCases of a run over many inputs, Count(ImportIssue::Damage) telling them all.
     std::vector<ImportCase> Stops;
+    // Messages left out as outside the period a run read (undated ones included).
+    uint64_t OutsidePeriod = 0;
+    // The identities an alias table named on its left that the inputs do not hold.
+    std::vector<std::string> UnknownAliases;
     // The channels the inputs hold (ImportOptions::Channels), in order of first appearance, each
     // with its messages, those left out by a choice of channels included; empty for inputs
     // without channels.
@@ -86,7 +92,8 @@ struct ImportReport {
     uint64_t Count(ImportIssue issue) const { return Counts[static_cast<size_t>(issue)]; }
     uint64_t Skipped() const;
     uint64_t FallenBack() const;
-    // Whether anything was skipped, fallen back on or stopped a reading.
+    // Whether anything was skipped, fallen back on or stopped a reading, or an alias named no
+    // identity.
     bool Eventful() const;
     // Adds another report's counts and cases (for several inputs read as one).
     void Merge(const ImportReport& other);

@@ -254,8 +254,10 @@ public:
         return found != nullptr ? *found : -1;
     }
     size_t Size() const { return names_.size(); }
+    bool Has(std::string_view author) { return of_.Find(author) != nullptr; }
     const std::string& Name(size_t number) const { return names_[number]; }
     const std::string& Handle(size_t number) const { return handles_[number]; }
+    void SetHandle(size_t number, std::string handle) { handles_[number] = std::move(handle); }
 
 private:
     TextMap<int32_t> of_;
@@ -335,7 +337,10 @@ public:
     void Add(const Message& m, const Place& where);
     // Takes the messages of a batch, the first of which is number first of the unit.
     void Add(const MessageBatch& batch, const char* unit, size_t first);
+    // The messages taken into the statistics (within the period and channels read).
     size_t Count() const { return count_; }
+    // The messages given to the sink, whatever it did with them.
+    size_t Seen() const { return seen_; }
     // Progress of pass 1 and the abort flag; false once aborted.
     bool Continue(size_t offset);
     bool Aborted() const { return hooks_.abortFlag != nullptr && *hooks_.abortFlag; }
@@ -357,6 +362,13 @@ public:
     bool Strict() const { return strict_; }
     // Reads only the messages of these channels (ImportOptions::Channels); all when empty.
     void SetChannels(const std::vector<std::string>& channels);
+    // The channels, the period, the aliases and where to keep the records, as the options give
+    // them. With records kept, the messages go to the records, and Build builds the statistics
+    // from them.
+    void SetOptions(const ImportOptions& options);
+    // Takes the messages of the records of an earlier run (into an empty sink): the same
+    // statistics as that run's messages give under this sink's period and aliases.
+    void Replay(const ImportRecords& records);
     // The channels of the messages met so far, left out ones included, in order of first
     // appearance with their messages (ImportReport::Channels).
     std::vector<std::pair<std::string, uint64_t>> ChannelsSeen() const;
@@ -395,9 +407,33 @@ private:
         int32_t index;
         uint32_t length;
     };
-    // The number of an author new to the sink: its member ID and handle are given here, in
-    // order of first appearance, so that messages added at the end change no earlier ID.
-    int32_t Author(std::string_view author, std::string_view handle);
+    // The number of a source identity, numbering a new one.
+    int32_t Author(std::string_view author, std::string_view handle) {
+        return authors_.Find(author, handle);
+    }
+    // The member a source identity's message counts for: a new member gets its member ID and
+    // handle here, in order of first appearance of a message taken, so that messages added at
+    // the end change no earlier ID. Identities an alias joins are one member.
+    int32_t MemberOf(int32_t author);
+    // A message whose parent comes later among the records replayed, or never (parent -1).
+    struct Deferred {
+        int32_t index;
+        int32_t member;
+        int32_t size;
+        int32_t parent;
+    };
+    // Takes one message of the records (into the statistics, when within the period).
+    void Replay(const ImportRecords& records, size_t i, std::vector<int32_t>& placed);
+    // Keeps a message in the records instead of the statistics.
+    // Keeps a message in the records; adjacent tells that it comments on the message before it
+    // in the file, record previous. Returns its record's index.
+    int32_t Record(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
+                   uint64_t parentHash, int32_t author, uint64_t size, int64_t time, bool adjacent,
+                   int32_t previous);
+    // The slot of a key in the table, put there for message index when it is new.
+    size_t KeepKey(std::string_view key, uint64_t keyHash, int32_t index);
+    // Counts a message of the period; throws when the totals would not fit 32 bits.
+    int32_t Counted(uint64_t size, const Place& where);
     // What a message tells besides its key, parent, author and size.
     struct Said {
         int64_t time = Message::kNoTime;
@@ -409,12 +445,13 @@ private:
               const Place& where);
     // The message taken last in the file, for the adjacent reply rule.
     struct Previous {
-        int32_t index = -1;
+        bool any = false;   // a message came before in the file
+        int32_t index = -1; // its index, -1 when it is outside the period
         int32_t author = -1;
         int64_t time = Message::kNoTime;
     };
-    // The message a message of that author and time comments on by adjacency, or -1.
-    int32_t Adjacent(const Previous& previous, int32_t author, int64_t time) const;
+    // Whether a message of that author and time comments on the previous one by adjacency.
+    bool Adjacent(const Previous& previous, int32_t author, int64_t time) const;
     // Hands one message to pass 1; parent is the index of the message it answers, or -1.
     void Pass1(int32_t index, int32_t author, int32_t size, bool hasParent, int32_t parent);
     std::string_view At(uint32_t off, uint32_t len) const { return {arena_.data() + off, len}; }
@@ -473,9 +510,18 @@ private:
     size_t keys_ = 0;
     uint64_t totalSize_ = 0;
     AuthorTable authors_;
-    std::vector<std::string> ids_;     // member IDs by author number
-    std::vector<std::string> handles_; // Shift-JIS handles by author number
-    std::vector<int32_t> renamed_;     // authors given another handle after their messages
+    std::vector<int32_t> memberOf_;    // by author number, -1 before its first message taken
+    TextMap<int32_t> memberNamed_;     // by canonical identity, when aliases are given
+    std::vector<std::string> ids_;     // member IDs by member number
+    std::vector<std::string> handles_; // Shift-JIS handles by member number
+    veldramor::Period period_;
+    const AliasTable* aliases_ = nullptr;
+    ImportRecords* records_ = nullptr; // where the records go when the run completes, or null
+    ImportRecords kept_;
+    std::vector<Deferred> deferred_;
+    size_t seen_ = 0;
+    uint64_t outside_ = 0;
+    std::vector<int32_t> renamed_; // authors given another handle after their messages
     // The channels by number, each author's last one, and the pairs of author and channel
     // number (author in the high half) seen.
     TextMap<int32_t> channelNumbers_;

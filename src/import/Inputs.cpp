@@ -650,10 +650,10 @@ private:
             sink_.SetProgressSpan(done_ + start, OuterPosition() - start, window.size());
             sink_.SetReportOffset(origin.Offset);
             // Skipped messages have their numbers too.
-            const uint64_t before = sink_.Count() + report_.Skipped();
+            const uint64_t before = sink_.Seen() + report_.Skipped();
             import::ReadText(format, text, sink_, options_);
             origin.Offset += cut;
-            origin.Messages += sink_.Count() + report_.Skipped() - before;
+            origin.Messages += sink_.Seen() + report_.Skipped() - before;
             origin.Line += static_cast<size_t>(std::count(window.begin(), window.end(), '\n'));
             buffer.erase(0, cut);
             if (end && data.Damaged()) {
@@ -820,7 +820,7 @@ LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<Inp
                 total += e.Size;
             }
             MessageSink sink(hooks, static_cast<size_t>(total));
-            sink.SetChannels(options.Channels);
+            sink.SetOptions(options);
             InputRun run(sink, format, options, found, noted);
             for (const Entry& e : files) {
                 run.File(e);

@@ -124,10 +124,10 @@ uint64_t CrLfCount(std::string_view text) {
 }
 
 // Finds the line that closes a quoted text: the first line from a position on that ends in an
-// odd number of quotes, unless a date line or a message line comes first (or is that line): then the quote opened
-// no text of several lines (a text of one line that starts with a quote is written as it is).
-// The answer is kept, so that the texts of a file are searched once however many of them start
-// with a quote.
+// odd number of quotes, unless a date line or a message line comes first (or is that line): then
+// the quote opened no text of several lines (a text of one line that starts with a quote is written
+// as it is). The answer is kept, so that the texts of a file are searched once however many of them
+// start with a quote.
 class Closings {
 public:
     explicit Closings(std::string_view text) : text_(text) {}

@@ -43,15 +43,6 @@ namespace veldramor::ui {
 
 namespace {
 
-// The busy pointer for as long as the guard lives, whatever way the work ends.
-class BusyCursorGuard {
-public:
-    BusyCursorGuard() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursorGuard() { QApplication::restoreOverrideCursor(); }
-    BusyCursorGuard(const BusyCursorGuard&) = delete;
-    BusyCursorGuard& operator=(const BusyCursorGuard&) = delete;
-};
-
 QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -111,6 +102,8 @@ MainWindow::MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* par
     setAcceptDrops(true);
     qApp->installEventFilter(this);
     setDebugMode(false);
+    // The tables are rebuilt for a period or merged identities from the messages read.
+    session_.SetKeepRecords(true);
     session_.SetRandom(std::make_unique<SeededRandom>(
         static_cast<uint64_t>(QTime::currentTime().msecsSinceStartOfDay())));
 
@@ -216,6 +209,7 @@ void MainWindow::setRunning(bool running) {
     for (const GroupPanel* panel : {groupAPanel_, groupBPanel_})
         for (QPushButton* b : panel->buttons())
             b->setEnabled(!running);
+    updateTimeActions();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -351,12 +345,17 @@ bool MainWindow::loadInputs(const QStringList& paths) {
     // A mapping chosen for this file holds for this run only.
     const std::optional<InputFormat> formatBefore = session_.InputFormatSet();
     const ImportOptions optionsBefore = session_.ImportOptionsSet();
-    // The channels chosen hold for the inputs they were chosen among.
+    // The channels and the period chosen hold for the inputs they were chosen among; the
+    // aliases are those kept for the inputs.
     if (paths != lastInputs_)
         channelChoice_.clear();
+    ImportOptions optionsAfter = optionsBefore;
+    optionsAfter.Channels = channelChoice_;
+    if (paths != lastInputs_)
+        optionsAfter.Period = {};
+    optionsAfter.Aliases = keptAliases(paths);
     {
-        ImportOptions options = optionsBefore;
-        options.Channels = channelChoice_;
+        ImportOptions options = optionsAfter;
         if (csvColumns) {
             session_.SetInputFormat(InputFormat::Csv);
             options.CsvColumns = *csvColumns;
@@ -370,7 +369,7 @@ bool MainWindow::loadInputs(const QStringList& paths) {
                                     ? session_.RunLog(localPaths.front(), hooks, &why)
                                     : session_.RunInputs(localPaths, hooks, &why);
     session_.SetInputFormat(formatBefore);
-    session_.SetImportOptions(optionsBefore);
+    session_.SetImportOptions(result == LogRunResult::Completed ? optionsAfter : optionsBefore);
     groupShow(1);
     groupShow(2);
     // A forum log run that cannot read its file ends silently; a failed import, and any input in
@@ -390,6 +389,7 @@ bool MainWindow::loadInputs(const QStringList& paths) {
     lastInputs_ = paths;
     channelsMet_ = session_.LastReport().Channels;
     channelAction_->setEnabled(!channelsMet_.empty());
+    updateTimeActions();
     shownFile_ = InputsName(paths);
     updateTitle();
     // What was skipped or read another way is said once after the run, and kept for the menu.
@@ -534,6 +534,7 @@ bool MainWindow::loadParameterFile(const QString& fileName) {
     }
     showStatistics();
     fillWarriorTable();
+    updateTimeActions();
     shownFile_ = QFileInfo(fileName).fileName();
     updateTitle();
     rememberRecentFile(fileName);
