@@ -688,7 +688,7 @@ Details: Analysis → Import Report</translation>
         <source>表を作り直せませんでした。
 「%1」</source>
         <translation>The tables could not be rebuilt.
-"%1"</translation>
+&quot;%1&quot;</translation>
     </message>
     <message>
         <source>統合するメンバーを二人以上選んでください。</source>
@@ -733,6 +733,10 @@ Details: Analysis → Import Report</translation>
     <message>
         <source>別名ファイル (*.txt)|*.txt</source>
         <translation>Aliases file (*.txt)|*.txt</translation>
+    </message>
+    <message>
+        <source>返信の見つけ方(&amp;P)...</source>
+        <translation>How re&amp;plies are found...</translation>
     </message>
 </context>
 <context>

@@ -1012,6 +1012,10 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
     const bool adjacent = !hasParent && replies_.kind == ReplyRule::Kind::Adjacent &&
                           Adjacent(previous_, author, said.time);
     if (records_ != nullptr) {
+        // The channels an identity wrote in are those of all its messages read.
+        if (!said.channel.empty()) {
+            WroteIn(author, said.channel);
+        }
         const int32_t index = Record(key, keyHash, hasParent, parent, parentHash, author, size,
                                      said.time, adjacent, previous_.index);
         previous_ = Previous{true, index, author, said.time};
@@ -1096,6 +1100,7 @@ void MessageSink::Replay(const ImportRecords& records) {
     for (size_t a = 0; a < records.Identities.size(); ++a) {
         Author(records.Identities[a], a < records.Names.size() ? records.Names[a] : "");
     }
+    replayed_ = &records;
     count_ = 0;
     totalSize_ = 0;
     outside_ = 0;
@@ -1109,6 +1114,22 @@ void MessageSink::Replay(const ImportRecords& records) {
     for (Deferred& d : deferred_) {
         d.parent = d.parent >= 0 ? placed[static_cast<size_t>(d.parent)] : -1;
     }
+}
+
+std::vector<std::string>
+MessageSink::ChannelsOf(size_t author, const std::vector<std::vector<int32_t>>& numbers) const {
+    // The records of another run (not this run's own, which it fills from its messages).
+    if (replayed_ != nullptr && replayed_ != &kept_) {
+        return author < replayed_->Channels.size() ? replayed_->Channels[author]
+                                                   : std::vector<std::string>();
+    }
+    std::vector<std::string> channels;
+    channels.reserve(numbers[author].size());
+    for (const int32_t c : numbers[author]) {
+        channels.push_back(channelNames_[static_cast<size_t>(c)]);
+    }
+    std::sort(channels.begin(), channels.end());
+    return channels;
 }
 
 void MessageSink::Replay(const ImportRecords& records, size_t i, std::vector<int32_t>& placed) {
@@ -1458,20 +1479,21 @@ LogRunResult MessageSink::Build(MemberList& members, ArticleList& articles,
     for (const uint64_t pair : authorChannels_) {
         channelsOf[pair >> 32].push_back(static_cast<int32_t>(pair & 0xFFFFFFFFu));
     }
+    if (records_ != nullptr) {
+        // Kept for the rebuilds, which see no channels of their own.
+        kept_.Channels.resize(authors_.Size());
+        for (size_t a = 0; a < authors_.Size(); ++a) {
+            kept_.Channels[a] = ChannelsOf(a, channelsOf);
+        }
+    }
     // The identities whose messages were taken, each with the member it counts for and the
     // channels it wrote in; those of one member in their order of appearance.
     identities.clear();
     identities.reserve(authors_.Size());
     for (size_t a = 0; a < authors_.Size() && a < memberOf_.size(); ++a) {
         if (const int32_t m = memberOf_[a]; m >= 0) {
-            std::vector<std::string> channels;
-            channels.reserve(channelsOf[a].size());
-            for (const int32_t c : channelsOf[a]) {
-                channels.push_back(channelNames_[static_cast<size_t>(c)]);
-            }
-            std::sort(channels.begin(), channels.end());
             identities.push_back({authors_.Name(a), ids_[static_cast<size_t>(m)],
-                                  handles_[static_cast<size_t>(m)], std::move(channels)});
+                                  handles_[static_cast<size_t>(m)], ChannelsOf(a, channelsOf)});
         }
     }
     std::stable_sort(

@@ -145,6 +145,8 @@ struct ImportRecords {
     // showed first (the identity itself when it showed none).
     std::vector<std::string> Identities;
     std::vector<std::string> Names;
+    // The channels each identity wrote in, sorted (empty for inputs without channels).
+    std::vector<std::vector<std::string>> Channels;
     // For a message whose ID later messages had again: those messages, in order (a reply goes
     // to the first of them within the period).
     std::map<int32_t, std::vector<int32_t>> Repeats;

@@ -472,6 +472,10 @@ private:
     bool Wanted(std::string_view channel);
     // Notes that an author wrote in a channel, for ImportIdentity::Channels.
     void WroteIn(int32_t author, std::string_view channel);
+    // The channels an author wrote in, sorted, from the channel numbers noted for each author
+    // (or from the records replayed).
+    std::vector<std::string> ChannelsOf(size_t author,
+                                        const std::vector<std::vector<int32_t>>& numbers) const;
 
     // A key as stored in a space other than the first: the space's prefix, then the key.
     std::string_view Scoped(std::string_view key, std::string& buf) const;
@@ -518,6 +522,7 @@ private:
     const AliasTable* aliases_ = nullptr;
     ImportRecords* records_ = nullptr; // where the records go when the run completes, or null
     ImportRecords kept_;
+    const ImportRecords* replayed_ = nullptr; // the records replayed, or null
     std::vector<Deferred> deferred_;
     size_t seen_ = 0;
     uint64_t outside_ = 0;

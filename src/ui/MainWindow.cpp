@@ -54,6 +54,7 @@ int Sign(long double v) {
 // Section "Import" of the settings file: whether imports are strict.
 constexpr const char* kImportSection = "Import";
 constexpr const char* kStrictKey = "Strict";
+constexpr const char* kReplyRuleKey = "ReplyRule";
 
 QByteArray IdTag(const std::string& id) {
     return QByteArray(id.data(), static_cast<qsizetype>(id.size()));
@@ -90,8 +91,10 @@ MainWindow::MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* par
     applyState();
     if (!options_.settingsFile.empty()) {
         loadingSettings_ = true;
-        setStrictImport(
-            ProfileFile(options_.settingsFile).ReadFlag(kImportSection, kStrictKey, false));
+        const ProfileFile profile(options_.settingsFile);
+        setStrictImport(profile.ReadFlag(kImportSection, kStrictKey, false));
+        // A rule the file does not name well leaves each format its own.
+        setReplyRule(QString::fromStdString(profile.ReadText(kImportSection, kReplyRuleKey, "")));
         loadingSettings_ = false;
     }
     // First look: the columns that the settings file does not size fit their contents.
@@ -428,6 +431,25 @@ void MainWindow::setStrictImport(bool strict) {
         if (!profile.WriteFlag(kImportSection, kStrictKey, strict))
             dialogs_.error(this, SettingsErrorText(profile.WriteErrorMessage()));
     }
+}
+
+bool MainWindow::setReplyRule(const QString& rule) {
+    std::optional<ReplyRule> parsed;
+    if (!rule.isEmpty()) {
+        parsed = ParseReplyRule(rule.toStdString());
+        if (!parsed)
+            return false;
+    }
+    ImportOptions options = session_.ImportOptionsSet();
+    options.ReplyRule = parsed;
+    session_.SetImportOptions(options);
+    if (!options_.settingsFile.empty() && !loadingSettings_) {
+        const ProfileFile profile(options_.settingsFile);
+        if (!profile.WriteText(kImportSection, kReplyRuleKey,
+                               parsed ? FormatReplyRule(*parsed) : std::string()))
+            dialogs_.error(this, SettingsErrorText(profile.WriteErrorMessage()));
+    }
+    return true;
 }
 
 void MainWindow::showStatistics() {

@@ -34,6 +34,7 @@ class AboutDialog;
 class ActivityChartWindow;
 class ChannelFilterDialog;
 class PeriodDialog;
+class ReplyRuleDialog;
 class GroupPanel;
 class ImportReportDialog;
 class ReplyGraphWindow;
@@ -76,6 +77,12 @@ public:
     // are read again with the channels chosen.
     void chooseChannels();
     ChannelFilterDialog* channelFilterDialog() const { return channelFilterDialog_; }
+    // 分析 → 返信の見つけ方: how the next imports find replies, kept in the settings file.
+    void chooseReplyRule();
+    // Sets the rule in the command line's words ("links", "adjacent:5", "none"; empty: as suits
+    // each format) and keeps it; false for a text that names no rule.
+    bool setReplyRule(const QString& rule);
+    ReplyRuleDialog* replyRuleDialog() const { return replyRuleDialog_; }
     // 分析 → 発言の推移: the activity chart of the import on display, in its period.
     void showActivity();
     ActivityChartWindow* activityWindow() const { return activityWindow_; }
@@ -248,6 +255,8 @@ private:
     std::vector<std::string> channelChoice_;
     QAction* channelAction_ = nullptr;
     ChannelFilterDialog* channelFilterDialog_ = nullptr;
+    QAction* replyRuleAction_ = nullptr;
+    ReplyRuleDialog* replyRuleDialog_ = nullptr;
     QAction* activityAction_ = nullptr;
     QAction* periodAction_ = nullptr;
     QAction* mergeAction_ = nullptr;

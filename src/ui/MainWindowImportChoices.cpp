@@ -1,6 +1,10 @@
-// The main window's choices of how inputs are read: the channels read.
+// The main window's choices of how inputs are read: the channels read and how replies are
+// found.
 #include "ChannelFilterDialog.h"
 #include "MainWindow.h"
+#include "ReplyRuleDialog.h"
+
+#include "import/ReplyRule.h"
 
 namespace veldramor::ui {
 
@@ -21,6 +25,15 @@ void MainWindow::chooseChannels() {
     const QStringList inputs = lastInputs_;
     if (!loadInputs(inputs))
         channelChoice_ = before;
+}
+
+void MainWindow::chooseReplyRule() {
+    if (replyRuleDialog_ == nullptr)
+        replyRuleDialog_ = new ReplyRuleDialog(this);
+    const std::optional<ReplyRule>& rule = session_.ImportOptionsSet().ReplyRule;
+    replyRuleDialog_->setRule(rule ? QString::fromStdString(FormatReplyRule(*rule)) : QString());
+    if (replyRuleDialog_->exec() == QDialog::Accepted)
+        setReplyRule(replyRuleDialog_->rule());
 }
 
 } // namespace veldramor::ui

@@ -113,6 +113,9 @@ void MainWindow::buildMenus() {
     channelAction_->setObjectName(QStringLiteral("channelAction"));
     channelAction_->setEnabled(false);
     connect(channelAction_, &QAction::triggered, this, &MainWindow::chooseChannels);
+    replyRuleAction_ = analysisMenu()->addAction(tr("返信の見つけ方(&P)..."));
+    replyRuleAction_->setObjectName(QStringLiteral("replyRuleAction"));
+    connect(replyRuleAction_, &QAction::triggered, this, &MainWindow::chooseReplyRule);
     strictImportAction_ = analysisMenu()->addAction(tr("厳密に読み込む(&S)"));
     strictImportAction_->setObjectName(QStringLiteral("strictImportAction"));
     strictImportAction_->setCheckable(true);

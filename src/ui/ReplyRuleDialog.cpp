@@ -1,5 +1,7 @@
 #include "ReplyRuleDialog.h"
 
+#include "import/ReplyRule.h"
+
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -12,8 +14,8 @@ namespace veldramor::ui {
 
 namespace {
 // The gap a reply by adjacency may have unless another is chosen, in minutes, and the most.
-constexpr int kDefaultMinutes = 5;
-constexpr int kMaxMinutes = 7 * 24 * 60;
+constexpr int kDefaultMinutes = static_cast<int>(ReplyRule::kDefaultMinutes);
+constexpr int kMaxMinutes = static_cast<int>(ReplyRule::kMaxMinutes);
 } // namespace
 
 ReplyRuleDialog::ReplyRuleDialog(QWidget* parent) : QDialog(parent) {

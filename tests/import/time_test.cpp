@@ -286,6 +286,41 @@ std::string Generated(tools::ImportGenFormat format, int64_t messages) {
     return vdtest::GeneratedImport(format, messages, 11, 14);
 }
 
+// The chat exports too, whose replies by adjacency the records keep in the file's order: a reply
+// by adjacency to a message outside the period is a comment without a target in both.
+TEST(ImportRecords, RefilteringChatExportsEqualsAFreshImport) {
+    const std::pair<tools::ImportGenFormat, InputFormat> formats[] = {
+        {tools::ImportGenFormat::WhatsApp, InputFormat::WhatsApp},
+        {tools::ImportGenFormat::Line, InputFormat::Line},
+        {tools::ImportGenFormat::Telegram, InputFormat::Telegram},
+    };
+    for (const auto& [gen, format] : formats) {
+        const std::string text = Generated(gen, 200);
+        ImportRecords records;
+        ImportOptions keep;
+        keep.Records = &records;
+        const Outcome first = Import(text, format, keep);
+        ASSERT_EQ(first.result, LogRunResult::Completed) << first.error;
+        ASSERT_TRUE(records.First && records.Last) << InputFormatName(format);
+        const int64_t third = (*records.Last - *records.First) / 3;
+        const Period periods[] = {
+            {},
+            {*records.First + third, *records.Last - third},
+            {*records.First + third, std::nullopt},
+        };
+        for (const Period& period : periods) {
+            SCOPED_TRACE(std::string(InputFormatName(format)) + " " +
+                         std::to_string(period.Since.value_or(0)));
+            ImportOptions options;
+            options.Period = period;
+            const Outcome fresh = Import(text, format, options);
+            const Outcome again = Refilter(records, period, {});
+            ASSERT_EQ(again.result, fresh.result) << again.error;
+            EXPECT_EQ(again.dump, fresh.dump);
+        }
+    }
+}
+
 // The records of one run build, for any period and alias table, what a run over the inputs
 // with them gives.
 TEST(ImportRecords, RefilteringEqualsAFreshImport) {

@@ -2,6 +2,7 @@
 // read, the activity chart follows it and chooses one by a drag, and merged identities are kept
 // per input beside the settings file, come back with the input and can be undone.
 #include "ActivityChartWindow.h"
+#include "ChannelFilterDialog.h"
 #include "MainWindow.h"
 #include "UiText.h"
 
@@ -9,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "UiTestSupport.h"
 
@@ -186,6 +189,51 @@ private Q_SLOTS:
         w().mergeSelectedMembers();
         QCOMPARE(w().members().size(), size_t{4});
         QVERIFY(dialogs_->shown.last().startsWith(QStringLiteral("info:")));
+    }
+
+    // The rule that finds replies is kept in the settings file and read back by the next window;
+    // a text that names no rule changes nothing.
+    void replyRuleKept() {
+        QVERIFY(w().setReplyRule(QStringLiteral("adjacent:10")));
+        QVERIFY(!w().setReplyRule(QStringLiteral("nearby")));
+        QFile file(settings_);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("ReplyRule=adjacent:10"));
+        makeWindow();
+        QCOMPARE(w().session().ImportOptionsSet().ReplyRule,
+                 std::optional<veldramor::ReplyRule>(veldramor::ReplyRule::Adjacent(10)));
+        QVERIFY(w().setReplyRule(QString()));
+        makeWindow();
+        QVERIFY(!w().session().ImportOptionsSet().ReplyRule);
+    }
+
+    // The channels of an account export are offered with their messages; reading some of them
+    // reads the inputs again with those alone, until other inputs are read.
+    void channelChoiceRereadsTheInputs() {
+        const QString sample = QStringLiteral(VD_SOURCE_DIR "/examples/sample-telegram.json");
+        QVERIFY(w().loadLog(sample));
+        QVERIFY(action("channelAction")->isEnabled());
+        const size_t all = w().members().size();
+        QTimer::singleShot(0, this, [this] {
+            auto* dialog = w().findChild<veldramor::ui::ChannelFilterDialog*>();
+            QVERIFY(dialog != nullptr);
+            QCOMPARE(dialog->list()->count(), 3);
+            dialog->list()->item(1)->setCheckState(Qt::Unchecked);
+            dialog->list()->item(2)->setCheckState(Qt::Unchecked);
+            dialog->accept();
+        });
+        w().chooseChannels();
+        QCOMPARE(w().channelChoice(), std::vector<std::string>{"general"});
+        QVERIFY(w().members().size() < all);
+        for (const veldramor::ImportIdentity& i : w().session().Identities())
+            QCOMPARE(i.Channels, std::vector<std::string>{"general"});
+        // A rebuild for a period keeps what the identities wrote in.
+        QVERIFY(w().applyPeriod(QDate(2000, 1, 1), QDate(2100, 1, 1)));
+        QVERIFY(!w().session().Identities().empty());
+        for (const veldramor::ImportIdentity& i : w().session().Identities())
+            QCOMPARE(i.Channels, std::vector<std::string>{"general"});
+        QVERIFY(w().loadLog(chat_));
+        QVERIFY(w().channelChoice().empty());
     }
 };
 
