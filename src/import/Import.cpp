@@ -26,8 +26,8 @@ namespace veldramor {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kFormatNames{"log", "mbox", "chat",
-                                                       "dat", "csv",  "pipermail"};
+constexpr std::array<std::string_view, 8> kFormatNames{
+    "log", "mbox", "chat", "dat", "csv", "pipermail", "reddit", "stackexchange"};
 constexpr size_t kHeadBytes = size_t{64} << 10;
 constexpr size_t kMaxLineBytes = size_t{32} << 20; // how far detection reads for a first line
 constexpr size_t kHandleBytes = 16;
@@ -104,6 +104,12 @@ void Read(InputFormat format, import::MappedFile& file, import::MessageSink& sin
     case InputFormat::Csv:
         import::ReadCsv(file, sink, options.CsvColumns);
         break;
+    case InputFormat::Reddit:
+        import::ReadReddit(file, sink);
+        break;
+    case InputFormat::StackExchange:
+        import::ReadSiteDump(file, sink, 0);
+        break;
     case InputFormat::Log:
         throw ImportError("a forum log is not imported");
     }
@@ -171,6 +177,10 @@ InputDetection DetectOf(std::string_view head, size_t firstLineSeparators) {
     if (text.substr(0, 5) == "From ") {
         // A Mailman 2 archive hides the '@' of its addresses: "From user at example.org  ...".
         d.Format = import::PipermailSeparator(line) ? InputFormat::Pipermail : InputFormat::Mbox;
+    } else if (import::RedditLine(line)) {
+        d.Format = InputFormat::Reddit;
+    } else if (import::SiteDumpRoot(text.substr(0, kHeadBytes))) {
+        d.Format = InputFormat::StackExchange;
     } else if (first != std::string_view::npos && text[first] == '{') {
         d.Format = InputFormat::Chat;
     } else if (std::max(Count(line, "<>"), firstLineSeparators) >= 4) {
@@ -609,6 +619,11 @@ MessageSink::MessageSink(const LogRunHooks& hooks, size_t fileSize)
     : hooks_(hooks), fileSize_(fileSize), stats_(members_, articles_) {}
 
 int32_t MessageSink::Author(std::string_view author, std::string_view handle) {
+    if (givenHandles_.Size() != 0) {
+        if (const std::string* given = givenHandles_.Find(author)) {
+            handle = *given;
+        }
+    }
     const int32_t number = authors_.Find(author, handle);
     if (static_cast<size_t>(number) == ids_.size()) {
         ids_.push_back(SyntheticMemberId(authors_.Name(ids_.size()), taken_));
@@ -811,11 +826,45 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
     }
 }
 
-void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
-                       std::string_view parent, uint64_t parentHash, int32_t author, uint64_t size,
-                       const Said& said, const Place& where) {
-    if (channels_.Size() != 0 && channels_.Find(said.channel) == nullptr) {
+void MessageSink::GiveHandle(std::string_view author, std::string_view handle) {
+    if (handle.empty()) {
         return;
+    }
+    const int32_t known = authors_.Known(author);
+    if (known >= 0) {
+        lateHandles_.emplace_back(known, std::string(handle));
+    } else if (std::string* given = givenHandles_.Find(author)) {
+        *given = handle;
+    } else {
+        givenHandles_.Insert(author, std::string(handle));
+    }
+}
+
+void MessageSink::AddNumbered(const Message& m, uint64_t key, uint64_t parent, const Place& where) {
+    const int32_t author = Author(m.Author, m.Handle);
+    const int32_t index = Count(m.Size, Said{m.Time, m.Channel}, where);
+    if (index < 0) {
+        return;
+    }
+    if (key != 0) {
+        numbered_.Insert(key, index);
+    }
+    int32_t to = -1;
+    if (parent != 0) {
+        to = numbered_.Find(parent);
+        if (to < 0) {
+            numberedWaiting_.push_back({index, author, static_cast<int32_t>(m.Size),
+                                        static_cast<uint32_t>(parent),
+                                        static_cast<uint32_t>(parent >> 32)});
+            return;
+        }
+    }
+    Pass1(index, author, static_cast<int32_t>(m.Size), parent != 0, to);
+}
+
+int32_t MessageSink::Count(uint64_t size, const Said& said, const Place& where) {
+    if (channels_.Size() != 0 && channels_.Find(said.channel) == nullptr) {
+        return -1;
     }
     if (count_ >= INT32_MAX) {
         throw ImportError(where + ": more than 2147483647 messages");
@@ -825,7 +874,16 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
         throw ImportError(where + ": the messages' sizes add up to more than 2147483647 bytes, "
                                   "more than the statistics can count");
     }
-    const auto index = static_cast<int32_t>(count_++);
+    return static_cast<int32_t>(count_++);
+}
+
+void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
+                       std::string_view parent, uint64_t parentHash, int32_t author, uint64_t size,
+                       const Said& said, const Place& where) {
+    const int32_t index = Count(size, said, where);
+    if (index < 0) {
+        return;
+    }
     // A message whose ID was seen before stays a message, but replies go to the first one.
     if (!key.empty()) {
         if ((keys_ + 1) * 2 > table_.size()) {
@@ -1087,8 +1145,14 @@ LogRunResult MessageSink::Build(MemberList& members, ArticleList& articles,
         const std::string_view parent(waitingText_.data() + w.parentOff, w.parentLen);
         Pass1(w.index, w.author, w.size, true, FindKey(parent, TextHash64(parent)));
     }
+    for (const NumberedWaiting& w : numberedWaiting_) {
+        const uint64_t parent = (uint64_t{w.parentHigh} << 32) | w.parentLow;
+        Pass1(w.index, w.author, w.size, true, numbered_.Find(parent));
+    }
     std::vector<Waiting>().swap(waiting_);
     std::string().swap(waitingText_);
+    decltype(numberedWaiting_)().swap(numberedWaiting_);
+    numbered_.Clear();
     LargeText().swap(arena_);
     decltype(table_)().swap(table_);
     if (Aborted()) {
@@ -1113,6 +1177,15 @@ LogRunResult MessageSink::Build(MemberList& members, ArticleList& articles,
         }
     }
     stats_.Finish();
+    // Handles that side files gave after their authors' first messages: the last one given.
+    for (const auto& [author, handle] : lateHandles_) {
+        const auto a = static_cast<size_t>(author);
+        handles_[a] = HandleToSjis(handle);
+        int place = 0;
+        if (FindMember(members_, ids_[a], place)) {
+            members_[static_cast<size_t>(place)]->Handle = handles_[a];
+        }
+    }
     identities.clear();
     identities.reserve(authors_.Size());
     for (size_t a = 0; a < authors_.Size(); ++a) {

@@ -15,9 +15,11 @@
 
 namespace veldramor {
 
-enum class InputFormat { Log, Mbox, Chat, Dat, Csv, Pipermail };
+enum class InputFormat { Log, Mbox, Chat, Dat, Csv, Pipermail, Reddit, StackExchange };
 
-// "log", "mbox", "chat", "dat", "csv", "pipermail" (Mailman 2 monthly text archives).
+// "log", "mbox", "chat", "dat", "csv", "pipermail" (Mailman 2 monthly text archives), "reddit"
+// (NDJSON dumps of comments and submissions), "stackexchange" (a site's Posts.xml, Comments.xml
+// and Users.xml).
 std::string_view InputFormatName(InputFormat format);
 std::optional<InputFormat> InputFormatFromName(std::string_view name);
 

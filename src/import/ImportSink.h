@@ -4,6 +4,7 @@
 
 #include "import/Import.h"
 #include "import/ImportReport.h"
+#include "import/NumberedKeys.h"
 #include "text/Utf8.h"
 
 #include <algorithm>
@@ -240,6 +241,11 @@ public:
         handles_.emplace_back(handle.empty() ? author : handle);
         return number;
     }
+    // The number of an author numbered before, or -1.
+    int32_t Known(std::string_view author) {
+        const int32_t* found = of_.Find(author);
+        return found != nullptr ? *found : -1;
+    }
     size_t Size() const { return names_.size(); }
     const std::string& Name(size_t number) const { return names_[number]; }
     const std::string& Handle(size_t number) const { return handles_[number]; }
@@ -322,6 +328,13 @@ public:
     void Add(const Message& m, const Place& where);
     // Takes the messages of a batch, the first of which is number first of the unit.
     void Add(const MessageBatch& batch, const char* unit, size_t first);
+    // Takes one message whose ID is a number, as dumps give them (m.Key and m.Parent are not
+    // read): key and parent are numbers of the reader's own making, kept in 12 bytes a message
+    // (NumberedKeys); 0 for none. They never meet the keys of Add.
+    void AddNumbered(const Message& m, uint64_t key, uint64_t parent, const Place& where);
+    // The handle of an author, which a side file of the input gives (a list of users): it is the
+    // author's handle whether the author appeared before or appears later.
+    void GiveHandle(std::string_view author, std::string_view handle);
     size_t Count() const { return count_; }
     // Progress of pass 1 and the abort flag; false once aborted.
     bool Continue(size_t offset);
@@ -379,6 +392,8 @@ private:
         int64_t time = Message::kNoTime;
         std::string_view channel;
     };
+    // Counts one message about to be taken: its index, or -1 when its channel is not read.
+    int32_t Count(uint64_t size, const Said& said, const Place& where);
     // Takes one message whose author is numbered already.
     void Take(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
               uint64_t parentHash, int32_t author, uint64_t size, const Said& said,
@@ -433,6 +448,18 @@ private:
     std::vector<uint64_t> taken_;      // the member IDs given, as keys
     std::vector<Waiting> waiting_;
     std::string waitingText_; // the parents' keys of the waiting replies
+    // Messages with numbered keys, and those of their replies whose parents had not come.
+    struct NumberedWaiting {
+        int32_t index;
+        int32_t author;
+        int32_t size;
+        uint32_t parentLow, parentHigh; // 20 bytes, no padding
+    };
+    NumberedKeys numbered_;
+    std::vector<NumberedWaiting> numberedWaiting_;
+    // Handles given by side files: for authors yet to come, and for authors numbered before.
+    TextMap<std::string> givenHandles_;
+    std::vector<std::pair<int32_t, std::string>> lateHandles_;
     MemberList members_;
     ArticleList articles_;
     StatisticsBuilder stats_;
@@ -499,6 +526,20 @@ void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
 void ReadDat(MappedFile& file, MessageSink& sink);
 // columns: the --csv-columns override ("id=COL,author=COL,..."), or empty.
 void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns);
+class ByteSource;
+// Dumps read as a stream: NDJSON of a forum's comments and submissions, and the XML tables of
+// a question-and-answer site. ahead: the first bytes, read from the source already. site tells
+// the sites of one run apart, whose post numbers are their own.
+void ReadReddit(MappedFile& file, MessageSink& sink);
+void ReadReddit(ByteSource& source, std::string_view ahead, MessageSink& sink);
+void ReadSiteDump(MappedFile& file, MessageSink& sink, uint64_t site);
+void ReadSiteDump(ByteSource& source, std::string_view ahead, MessageSink& sink, uint64_t site);
+// Whether a line is one of a forum dump: a JSON object with an author, a created_utc and a
+// subreddit.
+bool RedditLine(std::string_view line);
+// Whether the first element of an XML text is the root of a site dump's posts, comments or
+// users table.
+bool SiteDumpRoot(std::string_view head);
 // Reads a text in a format other than the forum log into the sink with that format's reader.
 void ReadText(InputFormat format, MappedFile& file, MessageSink& sink,
               const ImportOptions& options);
