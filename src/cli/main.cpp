@@ -1,6 +1,7 @@
 // veldramor-cli: the analysis and the battles without windows.
 #include "CliCommon.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -45,8 +46,11 @@ const char* const kHelp =
     "         [--max-turns N] [--lang ja|en] [--format tsv|csv|json] [--sjis]\n"
     "                           run N battles on worker threads and print the win rates\n"
     "\n"
-    "  --input-format log|mbox|pipermail|chat|dat|csv   read FILE in that format whatever its\n"
-    "                           content (once; not for a FILE ending in .wrp)\n"
+    "  --input-format log|mbox|pipermail|chat|dat|csv|reddit|stackexchange\n"
+    "                           read FILE in that format whatever its content (once; not for a\n"
+    "                           FILE ending in .wrp)\n"
+    "  --subreddit NAME[,NAME...]  read only the comments and submissions of these communities\n"
+    "                           of a reddit dump (names compared without case; once)\n"
     "  --max-expanded BYTES     the most bytes the compressed files and archives of one run\n"
     "                           may grow by when expanded, all together (default 17179869184,\n"
     "                           16 GiB); a compression bomb stops there with an error (once)\n"
@@ -194,6 +198,42 @@ int TakeMaxExpanded(std::vector<std::string>& args) {
     return kExitOk;
 }
 
+// --subreddit NAME[,NAME...]: the communities of a forum dump to read. Their names are compared
+// without case, as the forum does: the reader gives them in lower case, and so are they taken.
+int TakeSubreddits(std::vector<std::string>& args, std::optional<std::vector<std::string>>& names) {
+    using namespace veldramor::cli;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--subreddit") {
+            continue;
+        }
+        std::vector<std::string> list;
+        bool ok = !names && i + 1 < args.size();
+        for (size_t at = 0; ok && at <= args[i + 1].size();) {
+            const size_t comma = std::min(args[i + 1].find(',', at), args[i + 1].size());
+            std::string name = args[i + 1].substr(at, comma - at);
+            if (name.size() > 2 &&
+                (name.compare(0, 2, "r/") == 0 || name.compare(0, 2, "R/") == 0)) {
+                name.erase(0, 2);
+            }
+            for (char& c : name) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            ok = !name.empty();
+            list.push_back(std::move(name));
+            at = comma + 1;
+        }
+        if (!ok) {
+            std::cerr << "veldramor-cli: --subreddit takes NAME[,NAME...] (no empty name), once\n";
+            return kExitUsage;
+        }
+        names = std::move(list);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 // Runs the command with its output through a buffer that keeps the first write error, then
@@ -237,6 +277,10 @@ int Run(std::vector<std::string> args) {
     }
     std::optional<std::string> report;
     bool strict = false;
+    std::optional<std::vector<std::string>> subreddits;
+    if (const int rc = TakeSubreddits(args, subreddits); rc != kExitOk) {
+        return rc;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--strict" || args[i] == "--report") {
             const bool isStrict = args[i] == "--strict";
@@ -282,8 +326,8 @@ int Run(std::vector<std::string> args) {
             format =
                 i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
             if (!format) {
-                std::cerr << "veldramor-cli: --input-format takes log, mbox, pipermail, chat, dat "
-                             "or csv\n";
+                std::cerr << "veldramor-cli: --input-format takes log, mbox, pipermail, chat, dat, "
+                             "csv, reddit or stackexchange\n";
                 return kExitUsage;
             }
         }
@@ -298,6 +342,9 @@ int Run(std::vector<std::string> args) {
     }
     veldramor::ImportOptions options;
     options.Strict = strict;
+    if (subreddits) {
+        options.Channels = *subreddits;
+    }
     if (columns) {
         options.CsvColumns = *columns;
         // Column roles are given for a CSV file.
