@@ -1,4 +1,5 @@
 // veldramor-importgen: writes a generated discussion in one of the import formats.
+#include "DumpGen.h"
 #include "ImportGen.h"
 
 #include <cstdlib>
@@ -10,6 +11,9 @@ int main(int argc, char** argv) {
     veldramor::tools::ImportGenOptions o;
     veldramor::tools::ImportGenFormat format = veldramor::tools::ImportGenFormat::Csv;
     bool haveFormat = false;
+    veldramor::tools::DumpGenFormat dump = veldramor::tools::DumpGenFormat::RedditComments;
+    bool isDump = false;
+    int64_t posts = 100;
     std::string outPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -22,9 +26,13 @@ int main(int argc, char** argv) {
         };
         try {
             if (a == "--format") {
-                haveFormat = veldramor::tools::ParseImportGenFormat(value("--format"), format);
+                const std::string name = value("--format");
+                isDump = veldramor::tools::ParseDumpGenFormat(name, dump);
+                haveFormat = isDump || veldramor::tools::ParseImportGenFormat(name, format);
                 if (!haveFormat) {
-                    std::cerr << "veldramor-importgen: --format takes mbox, chat, dat or csv\n";
+                    std::cerr << "veldramor-importgen: --format takes mbox, chat, dat, csv, "
+                                 "reddit-comments, reddit-submissions, se-posts, se-comments or "
+                                 "se-users\n";
                     return 2;
                 }
             } else if (a == "--seed") {
@@ -33,13 +41,19 @@ int main(int argc, char** argv) {
                 o.members = std::stoi(value("--members"));
             } else if (a == "--messages") {
                 o.messages = std::stoll(value("--messages"));
+            } else if (a == "--posts") {
+                posts = std::stoll(value("--posts"));
             } else if (a == "--bytes") {
                 o.targetBytes = std::stoll(value("--bytes"));
             } else if (a == "-o") {
                 outPath = value("-o");
             } else {
-                std::cout << "usage: veldramor-importgen --format mbox|chat|dat|csv [--seed N] "
-                             "[--members N] [--messages N | --bytes N] [-o FILE]\n";
+                std::cout
+                    << "usage: veldramor-importgen --format mbox|chat|dat|csv|reddit-comments|"
+                       "reddit-submissions|se-posts|se-comments|se-users [--seed N] "
+                       "[--members N] [--posts N] [--messages N | --bytes N] [-o FILE]\n"
+                       "  --posts: the submissions or site posts that comments answer "
+                       "(give the same to the files that go together)\n";
                 return a == "--help" ? 0 : 2;
             }
         } catch (const std::exception&) {
@@ -60,7 +74,17 @@ int main(int argc, char** argv) {
         }
     }
     std::ostream& out = outPath.empty() ? std::cout : file;
-    veldramor::tools::GenerateImport(format, o, out);
+    if (isDump) {
+        veldramor::tools::DumpGenOptions d;
+        d.seed = o.seed;
+        d.members = o.members;
+        d.posts = posts;
+        d.messages = o.messages;
+        d.targetBytes = o.targetBytes;
+        veldramor::tools::GenerateDump(dump, d, out);
+    } else {
+        veldramor::tools::GenerateImport(format, o, out);
+    }
     out.flush();
     return out ? 0 : 1;
 }
