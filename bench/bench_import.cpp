@@ -9,7 +9,13 @@
 // -xzOf` to /dev/null) plus the plain file's import; the goal is at most 1.2 x that sum, with the
 // peak memory within the plain import's allowance.
 //
-//   bench_import [MEGABYTES]   (default 256; the files are generated once into the build folder)
+// The dumps (DumpBench.h) follow: a forum's comments of DUMP_MEGABYTES (default 2048) as .zst,
+// and a site's Posts.xml of half that.
+//
+//   bench_import [MEGABYTES [DUMP_MEGABYTES]]   (the files are generated once into the build
+//   folder)
+//   bench_import dumps [DUMP_MEGABYTES]         (the dumps only)
+#include "DumpBench.h"
 #include "ImportGen.h"
 #include "ProcessMemory.h"
 #include "import/Import.h"
@@ -295,10 +301,16 @@ void JsonFloor(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const long megabytes = argc > 1 ? std::atol(argv[1]) : 256;
-    if (megabytes <= 0) {
-        std::cerr << "usage: bench_import [MEGABYTES]\n";
+    const bool dumpsOnly = argc > 1 && std::strcmp(argv[1], "dumps") == 0;
+    const long megabytes = argc > 1 && !dumpsOnly ? std::atol(argv[1]) : 256;
+    const long dumpMegabytes = argc > 2 ? std::atol(argv[2]) : 2048;
+    if (megabytes <= 0 || dumpMegabytes <= 0) {
+        std::cerr << "usage: bench_import [MEGABYTES [DUMP_MEGABYTES]] | dumps [DUMP_MEGABYTES]\n";
         return 2;
+    }
+    if (dumpsOnly) {
+        dumpbench::Measure(dumpMegabytes);
+        return 0;
     }
     std::printf("%u processors; imports read on one thread per processor, wc -l on one\n",
                 std::thread::hardware_concurrency());
@@ -308,5 +320,6 @@ int main(int argc, char** argv) {
     MeasureCompressed(mbox);
     Measure("chat", chat, veldramor::InputFormat::Chat);
     JsonFloor(chat);
+    dumpbench::Measure(dumpMegabytes);
     return 0;
 }

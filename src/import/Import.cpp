@@ -283,7 +283,11 @@ std::string NothingFoundMessage(const std::string& path, InputFormat format,
     return text + ")";
 }
 
-std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& taken) {
+namespace {
+
+// The member ID of an identity, the first of its salted hashes that take(key) accepts as not
+// given before.
+template <typename Take> std::string SyntheticId(std::string_view identity, Take&& take) {
     for (uint64_t salt = 0;; ++salt) {
         uint64_t h = StableHash(identity, salt);
         std::string id(8, '0');
@@ -298,15 +302,36 @@ std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& 
         }
         uint64_t key = 0;
         std::memcpy(&key, id.data(), 8);
-        const auto at = std::lower_bound(taken.begin(), taken.end(), key);
-        if (at == taken.end() || *at != key) {
-            taken.insert(at, key);
+        if (take(key)) {
             return id;
         }
     }
 }
 
+} // namespace
+
+std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& taken) {
+    return SyntheticId(identity, [&](uint64_t key) {
+        const auto at = std::lower_bound(taken.begin(), taken.end(), key);
+        if (at == taken.end() || *at != key) {
+            taken.insert(at, key);
+            return true;
+        }
+        return false;
+    });
+}
+
 std::string HandleToSjis(std::string_view utf8) {
+    // Most handles of large imports are ASCII, which reads the same in Shift-JIS.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+        std::string out(utf8.substr(0, kHandleBytes));
+        for (char& c : out) {
+            if (c < 0x20 || c == 0x7F) {
+                c = ' ';
+            }
+        }
+        return out;
+    }
     iconv_t cd = iconv_open("CP932", "UTF-8");
     std::string out;
     size_t i = 0;
@@ -626,7 +651,9 @@ int32_t MessageSink::Author(std::string_view author, std::string_view handle) {
     }
     const int32_t number = authors_.Find(author, handle);
     if (static_cast<size_t>(number) == ids_.size()) {
-        ids_.push_back(SyntheticMemberId(authors_.Name(ids_.size()), taken_));
+        // A set, not a sorted list: a dump has millions of authors.
+        ids_.push_back(SyntheticId(authors_.Name(ids_.size()),
+                                   [&](uint64_t key) { return taken_.insert(key).second; }));
         handles_.push_back(HandleToSjis(authors_.Handle(handles_.size())));
     }
     return number;

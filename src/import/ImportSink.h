@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace veldramor::import {
@@ -443,9 +444,9 @@ private:
     size_t keys_ = 0;
     uint64_t totalSize_ = 0;
     AuthorTable authors_;
-    std::vector<std::string> ids_;     // member IDs by author number
-    std::vector<std::string> handles_; // Shift-JIS handles by author number
-    std::vector<uint64_t> taken_;      // the member IDs given, as keys
+    std::vector<std::string> ids_;       // member IDs by author number
+    std::vector<std::string> handles_;   // Shift-JIS handles by author number
+    std::unordered_set<uint64_t> taken_; // the member IDs given, as keys
     std::vector<Waiting> waiting_;
     std::string waitingText_; // the parents' keys of the waiting replies
     // Messages with numbered keys, and those of their replies whose parents had not come.

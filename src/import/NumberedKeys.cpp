@@ -15,7 +15,7 @@ uint64_t Mix(uint64_t key) {
 
 } // namespace
 
-bool NumberedKeys::Insert(uint64_t key, int32_t index) {
+bool SortedKeys::Insert(uint64_t key, int32_t index) {
     if (sorted_ == 0 || key > firsts_.back()) {
         // Past the first key of the last chunk: at the end, or inside the last chunk.
         const Entry* last = sorted_ == 0 ? nullptr : &chunks_.back()[(sorted_ - 1) % kChunk];
@@ -41,12 +41,12 @@ bool NumberedKeys::Insert(uint64_t key, int32_t index) {
     return true;
 }
 
-int32_t NumberedKeys::Find(uint64_t key) const {
+int32_t SortedKeys::Find(uint64_t key) const {
     const int32_t found = FindSorted(key);
     return found >= 0 ? found : FindLoose(key);
 }
 
-int32_t NumberedKeys::FindSorted(uint64_t key) const {
+int32_t SortedKeys::FindSorted(uint64_t key) const {
     if (sorted_ == 0 || key < firsts_.front()) {
         return -1;
     }
@@ -60,7 +60,7 @@ int32_t NumberedKeys::FindSorted(uint64_t key) const {
     return at != end && at->Key() == key ? at->index : -1;
 }
 
-int32_t NumberedKeys::FindLoose(uint64_t key) const {
+int32_t SortedKeys::FindLoose(uint64_t key) const {
     if (looseCount_ == 0) {
         return -1;
     }
@@ -75,7 +75,7 @@ int32_t NumberedKeys::FindLoose(uint64_t key) const {
     }
 }
 
-void NumberedKeys::PutLoose(uint64_t key, int32_t index) {
+void SortedKeys::PutLoose(uint64_t key, int32_t index) {
     if ((looseCount_ + 1) * 2 > loose_.size()) {
         std::vector<Loose> old(std::max<size_t>(1024, loose_.size() * 2), Loose{0, 0});
         old.swap(loose_);
@@ -99,7 +99,7 @@ void NumberedKeys::PutLoose(uint64_t key, int32_t index) {
     ++looseCount_;
 }
 
-void NumberedKeys::Append(const Entry& e) {
+void SortedKeys::Append(const Entry& e) {
     if (sorted_ % kChunk == 0) {
         chunks_.push_back(std::make_unique<Entry[]>(kChunk));
         firsts_.push_back(e.Key());
@@ -108,7 +108,7 @@ void NumberedKeys::Append(const Entry& e) {
     ++sorted_;
 }
 
-void NumberedKeys::Merge() {
+void SortedKeys::Merge() {
     std::vector<Entry> side;
     side.reserve(looseCount_);
     for (const Loose& l : loose_) {
@@ -143,13 +143,13 @@ void NumberedKeys::Merge() {
     }
 }
 
-size_t NumberedKeys::Bytes() const {
+size_t SortedKeys::Bytes() const {
     return chunks_.size() * kChunk * sizeof(Entry) + firsts_.capacity() * sizeof(uint64_t) +
            loose_.capacity() * sizeof(Loose);
 }
 
-void NumberedKeys::Clear() {
-    *this = NumberedKeys();
+void SortedKeys::Clear() {
+    *this = SortedKeys();
 }
 
 } // namespace veldramor::import

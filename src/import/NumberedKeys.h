@@ -4,6 +4,7 @@
 // merged in.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,9 @@
 
 namespace veldramor::import {
 
-class NumberedKeys {
+// The keys of one kind (the top four bits of a key), which ascend on their own: a dump's
+// comments and its submissions are numbered apart.
+class SortedKeys {
 public:
     // Takes a key (not 0) for message index; false (and nothing kept) when the key is there
     // already, whose first message keeps it.
@@ -49,6 +52,30 @@ private:
     size_t sorted_ = 0;
     std::vector<Loose> loose_;
     size_t looseCount_ = 0;
+    size_t size_ = 0;
+};
+
+class NumberedKeys {
+public:
+    bool Insert(uint64_t key, int32_t index) {
+        const bool fresh = Part(key).Insert(key, index);
+        size_ += fresh ? 1 : 0;
+        return fresh;
+    }
+    int32_t Find(uint64_t key) const { return parts_[key >> 60].Find(key); }
+    size_t Size() const { return size_; }
+    size_t Bytes() const {
+        size_t bytes = 0;
+        for (const SortedKeys& p : parts_) {
+            bytes += p.Bytes();
+        }
+        return bytes;
+    }
+    void Clear() { *this = NumberedKeys(); }
+
+private:
+    SortedKeys& Part(uint64_t key) { return parts_[key >> 60]; }
+    std::array<SortedKeys, 16> parts_;
     size_t size_ = 0;
 };
 
