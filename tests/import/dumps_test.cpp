@@ -2,6 +2,7 @@
 // window), a question-and-answer site's XML tables (a folder, a 7z archive), and the table of
 // numbered keys their replies are resolved through.
 #include "DumpGen.h"
+#include "InputFiles.h"
 #include "SjisText.h"
 #include "import/DumpFields.h"
 #include "import/Import.h"
@@ -65,27 +66,6 @@ Outcome ReadAll(const std::vector<std::string>& paths, std::optional<InputFormat
     return o;
 }
 
-// Writes an archive of the members in the order given: format "7zip", "zip" or "ustar".
-void WriteArchive(const std::string& path, const std::string& format,
-                  const std::vector<std::pair<std::string, std::string>>& files) {
-    archive* a = archive_write_new();
-    ASSERT_EQ(archive_write_set_format_by_name(a, format.c_str()), ARCHIVE_OK);
-    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-    for (const auto& [name, content] : files) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
-        archive_entry_set_size(e, static_cast<la_int64_t>(content.size()));
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
-        ASSERT_EQ(archive_write_data(a, content.data(), content.size()),
-                  static_cast<la_ssize_t>(content.size()));
-        archive_entry_free(e);
-    }
-    ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
-    archive_write_free(a);
-}
-
 // Compresses a file with the zstd command as dumps are: a 2 GiB window, written from a pipe so
 // that the frame keeps it whatever the size of the data.
 void ZstdLong(const std::string& from, const std::string& to) {
@@ -99,16 +79,7 @@ std::string Dump(tools::DumpGenFormat format, const tools::DumpGenOptions& o) {
     return out.str();
 }
 
-class Dumps : public ::testing::Test {
-protected:
-    std::string File(const std::string& name, const std::string& content) {
-        const std::string path = dir_.File(name);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        vdtest::WriteFile(path, content);
-        return path;
-    }
-    vdtest::TempDir dir_;
-};
+class Dumps : public InputFilesTest {};
 
 // Rows of several eras: what each is read as, or why it is skipped.
 const char* const kSubmissions =
@@ -336,7 +307,7 @@ TEST_F(Dumps, SiteFolderAndArchive) {
     EXPECT_EQ(folder.says, 8);
 
     const std::string site7z = dir_.File("site.7z");
-    WriteArchive(site7z, "7zip",
+    WriteArchive(site7z, "7zip", "",
                  {{"Badges.xml", kSiteBadges},
                   {"Comments.xml", kSiteComments},
                   {"Posts.xml", kSitePosts},

@@ -1,6 +1,7 @@
 // Several inputs as one discussion: files, folders, compressed files and archives (made here with
 // libarchive's writer), the key spaces of mixed formats, and the bound on expanded bytes.
 #include "ImportGen.h"
+#include "InputFiles.h"
 #include "SjisText.h"
 #include "import/Import.h"
 
@@ -16,33 +17,6 @@
 using namespace veldramor;
 
 namespace {
-
-using Members = std::vector<std::pair<std::string, std::string>>; // name, content
-
-// Writes an archive: format "zip", "ustar", "7zip" or "raw" (one member), filter "" or "gzip",
-// "bzip2", "xz", "zstd".
-void WriteArchive(const std::string& path, const std::string& format, const std::string& filter,
-                  const Members& members) {
-    archive* a = archive_write_new();
-    ASSERT_EQ(archive_write_set_format_by_name(a, format.c_str()), ARCHIVE_OK);
-    if (!filter.empty()) {
-        ASSERT_EQ(archive_write_add_filter_by_name(a, filter.c_str()), ARCHIVE_OK);
-    }
-    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-    for (const auto& [name, content] : members) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
-        archive_entry_set_size(e, static_cast<la_int64_t>(content.size()));
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
-        ASSERT_EQ(archive_write_data(a, content.data(), content.size()),
-                  static_cast<la_ssize_t>(content.size()));
-        archive_entry_free(e);
-    }
-    ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
-    archive_write_free(a);
-}
 
 std::string Compressed(const std::string& filter, const std::string& content) {
     vdtest::TempDir dir;
@@ -151,16 +125,7 @@ Outcome RunText(const std::string& content, InputFormat format) {
 
 const std::string kPng("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
 
-class Inputs : public ::testing::Test {
-protected:
-    std::string File(const std::string& name, const std::string& content) {
-        const std::string path = dir_.File(name);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        vdtest::WriteFile(path, content);
-        return path;
-    }
-    vdtest::TempDir dir_;
-};
+class Inputs : public InputFilesTest {};
 
 } // namespace
 
