@@ -868,11 +868,12 @@ void MessageSink::GiveHandle(std::string_view author, std::string_view handle) {
 }
 
 void MessageSink::AddNumbered(const Message& m, uint64_t key, uint64_t parent, const Place& where) {
-    const int32_t author = Author(m.Author, m.Handle);
+    // An author of the channels left out is not one of the import's.
     const int32_t index = Count(m.Size, Said{m.Time, m.Channel}, where);
     if (index < 0) {
         return;
     }
+    const int32_t author = Author(m.Author, m.Handle);
     if (key != 0) {
         numbered_.Insert(key, index);
     }

@@ -54,9 +54,35 @@ int32_t SortedKeys::FindSorted(uint64_t key) const {
                                          firsts_.begin()) -
                      1;
     const Entry* begin = chunks_[c].get();
-    const Entry* end = begin + std::min(kChunk, sorted_ - c * kChunk);
-    const Entry* at =
-        std::lower_bound(begin, end, key, [](const Entry& e, uint64_t k) { return e.Key() < k; });
+    const size_t n = std::min(kChunk, sorted_ - c * kChunk);
+    const uint64_t low = begin[0].Key();
+    const uint64_t high = begin[n - 1].Key();
+    if (key > high) {
+        return -1;
+    }
+    // A dump numbers its messages one after another, so the keys of a chunk lie about evenly:
+    // the place their spread gives the key is close, and the search widens from there.
+    size_t guess = high == low ? 0
+                               : static_cast<size_t>(static_cast<long double>(key - low) *
+                                                     static_cast<long double>(n - 1) /
+                                                     static_cast<long double>(high - low));
+    guess = std::min(guess, n - 1);
+    size_t from = guess;
+    size_t to = guess + 1;
+    if (begin[guess].Key() < key) {
+        for (size_t step = 1; to < n && begin[to - 1].Key() < key; step *= 2) {
+            from = to - 1;
+            to = std::min(n, to + step);
+        }
+    } else {
+        for (size_t step = 1; from > 0 && begin[from].Key() > key; step *= 2) {
+            to = from + 1;
+            from = from > step ? from - step : 0;
+        }
+    }
+    const Entry* end = begin + to;
+    const Entry* at = std::lower_bound(begin + from, end, key,
+                                       [](const Entry& e, uint64_t k) { return e.Key() < k; });
     return at != end && at->Key() == key ? at->index : -1;
 }
 
