@@ -1,8 +1,8 @@
 // The dumps' part of bench_import: a generated forum comments dump compressed with a 2 GiB zstd
 // window (as the real ones are) and a generated site Posts.xml, each imported as the session
 // reads inputs. The forum dump's processor time is set against its yardstick of the same run,
-// `zstd -dc` of the file plus `wc -l` of the decompressed data (goal: at most 1.5 x); the peak
-// memory against 64 MB + 40 bytes a message, for the plain dump (the import's own) and for the
+// `zstd -dc --long=31` of the file plus `wc -l` of the decompressed data (goal: at most 1.5 x); the
+// peak memory against 64 MB + 40 bytes a message, for the plain dump (the import's own) and for the
 // .zst, whose decoder must hold the window the file was made with (as `zstd -dc` does: its own
 // peak is shown).
 #pragma once
@@ -138,7 +138,7 @@ inline void Measure(long megabytes) {
     Run reddit;
     long zstdPeak = 0;
     for (int round = 0; round < 2; ++round) {
-        unzstd = std::min(unzstd, Command("zstd -q -dc '" + zst + "' > /dev/null"));
+        unzstd = std::min(unzstd, Command("zstd -q -dc --long=31 '" + zst + "' > /dev/null"));
         zstdPeak = ChildrenPeakKiB();
         wc = std::min(wc, Command("wc -l '" + plain + "' > /dev/null"));
         Import({subs, zst}, reddit);

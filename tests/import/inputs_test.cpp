@@ -104,13 +104,7 @@ Outcome ReadAll(const std::vector<std::string>& paths, std::optional<InputFormat
         o.ids.push_back(i.Source + " " + i.ID);
     }
     for (const auto& m : members) {
-        std::ostringstream s;
-        s << m->SayCount << "/" << m->SayVolume << " root " << m->RootSayCount << "/"
-          << m->RootSayVolume << " commented " << m->CommentedCount << "/" << m->CommentedVolume;
-        for (const auto& t : m->SayList) {
-            s << " " << source[t.ID] << ":" << t.SayCount << "/" << t.SayVolume;
-        }
-        o.stats[source[m->ID]] = s.str();
+        o.stats[source[m->ID]] = MemberLine(*m, source);
     }
     return o;
 }

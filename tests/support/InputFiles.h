@@ -3,6 +3,8 @@
 #pragma once
 
 #include "SjisText.h"
+#include "import/Import.h"
+#include "log/Member.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include <archive_entry.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +45,19 @@ inline void WriteArchive(const std::string& path, const std::string& format,
     }
     ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
     archive_write_free(a);
+}
+
+// A member's statistics in one line, its comment targets by their source identities (source:
+// member ID to identity): "says/volume root n/v commented n/v target:n/v ...".
+inline std::string MemberLine(const veldramor::Member& m,
+                              std::map<std::string, std::string>& source) {
+    std::ostringstream s;
+    s << m.SayCount << "/" << m.SayVolume << " root " << m.RootSayCount << "/" << m.RootSayVolume
+      << " commented " << m.CommentedCount << "/" << m.CommentedVolume;
+    for (const auto& t : m.SayList) {
+        s << " " << source[t.ID] << ":" << t.SayCount << "/" << t.SayVolume;
+    }
+    return s.str();
 }
 
 // A test with a folder of its own, removed after it.
