@@ -17,6 +17,12 @@
 //   bench_import [MEGABYTES [telegram|refilter]]   (default 256; the files are generated once
 //   into the build folder; "telegram" measures the Telegram export alone, "refilter" the
 //   rebuilds alone)
+//
+// The dumps (DumpBench.h) follow: a forum's comments of DUMP_MEGABYTES (default 2048) as .zst,
+// and a site's Posts.xml of half that.
+//
+//   bench_import dumps [DUMP_MEGABYTES]         (the dumps only)
+#include "DumpBench.h"
 #include "ImportGen.h"
 #include "ProcessMemory.h"
 #include "import/Import.h"
@@ -400,6 +406,11 @@ void MeasureRefilter(const char* label, const std::string& path, veldramor::Inpu
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool dumpsOnly = argc > 1 && std::strcmp(argv[1], "dumps") == 0;
+    if (dumpsOnly) {
+        dumpbench::Measure(argc > 2 ? std::atol(argv[2]) : 2048);
+        return 0;
+    }
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 256;
     const std::string only = argc > 2 ? argv[2] : "";
     if (megabytes <= 0 || (!only.empty() && only != "telegram" && only != "refilter")) {
@@ -431,5 +442,6 @@ int main(int argc, char** argv) {
     Measure("whatsapp", whatsapp, veldramor::InputFormat::WhatsApp, 0.0, 8.0);
     MeasureTelegram(
         Generate(veldramor::tools::ImportGenFormat::TelegramAccount, "telegram.json", megabytes));
+    dumpbench::Measure(2048);
     return 0;
 }

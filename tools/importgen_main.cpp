@@ -1,4 +1,5 @@
 // veldramor-importgen: writes a generated discussion in one of the import formats.
+#include "DumpGen.h"
 #include "ImportGen.h"
 
 #include <cstdlib>
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
     veldramor::tools::ImportGenOptions o;
     veldramor::tools::ImportGenFormat format = veldramor::tools::ImportGenFormat::Csv;
     bool haveFormat = false;
+    veldramor::tools::DumpGenFormat dump = veldramor::tools::DumpGenFormat::RedditComments;
+    bool isDump = false;
+    int64_t posts = 100;
     std::string outPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -23,10 +27,14 @@ int main(int argc, char** argv) {
         };
         try {
             if (a == "--format") {
-                haveFormat = veldramor::tools::ParseImportGenFormat(value("--format"), format);
+                const std::string name = value("--format");
+                isDump = veldramor::tools::ParseDumpGenFormat(name, dump);
+                haveFormat = isDump || veldramor::tools::ParseImportGenFormat(name, format);
                 if (!haveFormat) {
                     std::cerr << "veldramor-importgen: --format takes mbox, chat, dat, csv, "
-                                 "whatsapp, line, telegram, telegram-account or slack\n";
+                                 "whatsapp, line, telegram, telegram-account, slack, "
+                                 "reddit-comments, reddit-submissions, se-posts, se-comments or "
+                                 "se-users\n";
                     return 2;
                 }
             } else if (a == "--style") {
@@ -37,17 +45,22 @@ int main(int argc, char** argv) {
                 o.members = std::stoi(value("--members"));
             } else if (a == "--messages") {
                 o.messages = std::stoll(value("--messages"));
+            } else if (a == "--posts") {
+                posts = std::stoll(value("--posts"));
             } else if (a == "--bytes") {
                 o.targetBytes = std::stoll(value("--bytes"));
             } else if (a == "-o") {
                 outPath = value("-o");
             } else {
                 std::cout << "usage: veldramor-importgen --format "
-                             "mbox|chat|dat|csv|whatsapp|line|telegram|telegram-account|slack "
-                             "[--style S] [--seed N] [--members N] [--messages N | --bytes N] "
-                             "[-o FILE]\n"
+                             "mbox|chat|dat|csv|whatsapp|line|telegram|telegram-account|slack|"
+                             "reddit-comments|reddit-submissions|se-posts|se-comments|se-users "
+                             "[--style S] [--seed N] [--members N] [--posts N] "
+                             "[--messages N | --bytes N] [-o FILE]\n"
                              "  --style: whatsapp android (default), android-12h, android-dots, "
                              "ios, ios-12h; line ja (default), en\n"
+                             "  --posts: the submissions or site posts that comments answer "
+                             "(give the same to the files that go together)\n"
                              "A Slack export is written as a zip, or into the folder -o names "
                              "when it ends in '/' or is one.\n";
                 return a == "--help" ? 0 : 2;
@@ -92,7 +105,17 @@ int main(int argc, char** argv) {
         }
     }
     std::ostream& out = outPath.empty() ? std::cout : file;
-    veldramor::tools::GenerateImport(format, o, out);
+    if (isDump) {
+        veldramor::tools::DumpGenOptions d;
+        d.seed = o.seed;
+        d.members = o.members;
+        d.posts = posts;
+        d.messages = o.messages;
+        d.targetBytes = o.targetBytes;
+        veldramor::tools::GenerateDump(dump, d, out);
+    } else {
+        veldramor::tools::GenerateImport(format, o, out);
+    }
     out.flush();
     return out ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // veldramor-cli: the analysis and the battles without windows.
 #include "CliCommon.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -53,7 +54,8 @@ const char* const kHelp =
     "                           period in one row with ID \"*\" and handle \"(others)\", last\n"
     "                           in its period. Undated messages have no row\n"
     "\n"
-    "  --input-format log|mbox|pipermail|chat|dat|csv|whatsapp|line|telegram|slack\n"
+    "  --input-format log|mbox|pipermail|chat|dat|csv|whatsapp|line|telegram|slack|reddit|\n"
+    "                 stackexchange\n"
     "                           read FILE in that format whatever its content (once; not for\n"
     "                           a FILE ending in .wrp)\n"
     "  --reply-rule links|adjacent[:MINUTES]|none\n"
@@ -67,6 +69,8 @@ const char* const kHelp =
     "  --channel NAME[,NAME...] read only the messages of these channels (chats of a Telegram\n"
     "                           export, channels of a Slack export or a chat export), by the\n"
     "                           names the input gives them; may be given again to add more\n"
+    "  --subreddit NAME[,NAME...]  read only the comments and submissions of these communities\n"
+    "                           of a reddit dump (names compared without case; once)\n"
     "  --max-expanded BYTES     the most bytes the compressed files and archives of one run\n"
     "                           may grow by when expanded, all together (default 17179869184,\n"
     "                           16 GiB); a compression bomb stops there with an error (once)\n"
@@ -158,6 +162,17 @@ const char* const kHelp =
     "        without an author count as one identity, \"(no author)\".\n"
     "          id,author,handle,parent,body\n"
     "          2,u7,ケイ,1,\"yes, indeed\"\n"
+    "  reddit  NDJSON dump (plain or .zst, also with a 2 GiB window), one object a line.\n"
+    "        Submissions (id, author, title, selftext, created_utc, subreddit) are roots of\n"
+    "        the size of their selftext (the title is not counted); comments (id, author,\n"
+    "        body, parent_id t1_/t3_, created_utc, subreddit) answer their parent. [deleted]\n"
+    "        and [removed] are one author, \"(deleted)\". Give comments and submissions\n"
+    "        together; --subreddit keeps some communities.\n"
+    "  stackexchange  a site's folder or .7z (or its XML files): Posts.xml questions\n"
+    "        (PostTypeId 1) are roots, answers (2) answer ParentId, other post types are\n"
+    "        passed over; Comments.xml rows answer their PostId. Author: users/OwnerUserId\n"
+    "        (UserId), else the display name of the row, else \"(no author)\"; handle: the\n"
+    "        DisplayName of Users.xml; size: Body or Text as HTML, unescaped.\n"
     "  --csv-columns id=COL,author=COL,handle=COL,parent=COL,body=COL,date=COL\n"
     "        gives the roles of columns whose names do not tell them (FILE is then read as CSV);\n"
     "        ROLE= with no column gives the role to no column. Given once, each role once, not\n"
@@ -309,6 +324,42 @@ int TakeReplyRule(std::vector<std::string>& args, std::optional<veldramor::Reply
     return kExitOk;
 }
 
+// --subreddit NAME[,NAME...]: the communities of a forum dump to read. Their names are compared
+// without case, as the forum does: the reader gives them in lower case, and so are they taken.
+int TakeSubreddits(std::vector<std::string>& args, std::optional<std::vector<std::string>>& names) {
+    using namespace veldramor::cli;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--subreddit") {
+            continue;
+        }
+        std::vector<std::string> list;
+        bool ok = !names && i + 1 < args.size();
+        for (size_t at = 0; ok && at <= args[i + 1].size();) {
+            const size_t comma = std::min(args[i + 1].find(',', at), args[i + 1].size());
+            std::string name = args[i + 1].substr(at, comma - at);
+            if (name.size() > 2 &&
+                (name.compare(0, 2, "r/") == 0 || name.compare(0, 2, "R/") == 0)) {
+                name.erase(0, 2);
+            }
+            for (char& c : name) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            ok = !name.empty();
+            list.push_back(std::move(name));
+            at = comma + 1;
+        }
+        if (!ok) {
+            std::cerr << "veldramor-cli: --subreddit takes NAME[,NAME...] (no empty name), once\n";
+            return kExitUsage;
+        }
+        names = std::move(list);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 // Runs the command with its output through a buffer that keeps the first write error, then
@@ -360,6 +411,10 @@ int Run(std::vector<std::string> args) {
     if (const int rc = TakeReplyRule(args, replyRule); rc != kExitOk) {
         return rc;
     }
+    std::optional<std::vector<std::string>> subreddits;
+    if (const int rc = TakeSubreddits(args, subreddits); rc != kExitOk) {
+        return rc;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--strict" || args[i] == "--report") {
             const bool isStrict = args[i] == "--strict";
@@ -406,7 +461,7 @@ int Run(std::vector<std::string> args) {
                 i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
             if (!format) {
                 std::cerr << "veldramor-cli: --input-format takes log, mbox, pipermail, chat, dat, "
-                             "csv, whatsapp, line, telegram or slack\n";
+                             "csv, whatsapp, line, telegram, slack, reddit or stackexchange\n";
                 return kExitUsage;
             }
         }
@@ -425,6 +480,9 @@ int Run(std::vector<std::string> args) {
     options.Channels = channels;
     if (const int rc = TakeSelectionOptions(args, options, std::cerr); rc != kExitOk) {
         return rc;
+    }
+    if (subreddits) {
+        options.Channels.insert(options.Channels.end(), subreddits->begin(), subreddits->end());
     }
     if (columns) {
         options.CsvColumns = *columns;

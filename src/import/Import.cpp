@@ -27,8 +27,9 @@ namespace veldramor {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kFormatNames{
-    "log", "mbox", "chat", "dat", "csv", "pipermail", "whatsapp", "line", "telegram", "slack"};
+constexpr std::array<std::string_view, 12> kFormatNames{
+    "log",      "mbox", "chat",     "dat",   "csv",    "pipermail",
+    "whatsapp", "line", "telegram", "slack", "reddit", "stackexchange"};
 constexpr size_t kHeadBytes = size_t{64} << 10;
 constexpr size_t kMaxLineBytes = size_t{32} << 20; // how far detection reads for a first line
 constexpr size_t kHandleBytes = 16;
@@ -118,6 +119,12 @@ void Read(InputFormat format, import::MappedFile& file, import::MessageSink& sin
         // A day file without its export: no channel folder, no list of users.
         import::ReadSlackDay(file, sink, {}, nullptr);
         break;
+    case InputFormat::Reddit:
+        import::ReadReddit(file, sink);
+        break;
+    case InputFormat::StackExchange:
+        import::ReadSiteDump(file, sink, 0);
+        break;
     case InputFormat::Log:
         throw ImportError("a forum log is not imported");
     }
@@ -194,6 +201,10 @@ InputDetection DetectOf(std::string_view head, size_t firstLineSeparators) {
     if (text.substr(0, 5) == "From ") {
         // A Mailman 2 archive hides the '@' of its addresses: "From user at example.org  ...".
         d.Format = import::PipermailSeparator(line) ? InputFormat::Pipermail : InputFormat::Mbox;
+    } else if (import::RedditLine(line)) {
+        d.Format = InputFormat::Reddit;
+    } else if (import::SiteDumpRoot(text.substr(0, kHeadBytes))) {
+        d.Format = InputFormat::StackExchange;
     } else if (first != std::string_view::npos && text[first] == '{') {
         d.Format = import::TelegramHead(text) ? InputFormat::Telegram : InputFormat::Chat;
     } else if (first != std::string_view::npos && text[first] == '[' && import::SlackHead(text)) {
@@ -302,7 +313,11 @@ std::string NothingFoundMessage(const std::string& path, InputFormat format,
     return text + ")";
 }
 
-std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& taken) {
+namespace {
+
+// The member ID of an identity, the first of its salted hashes that take(key) accepts as not
+// given before.
+template <typename Take> std::string SyntheticId(std::string_view identity, Take&& take) {
     for (uint64_t salt = 0;; ++salt) {
         uint64_t h = StableHash(identity, salt);
         std::string id(8, '0');
@@ -317,15 +332,36 @@ std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& 
         }
         uint64_t key = 0;
         std::memcpy(&key, id.data(), 8);
-        const auto at = std::lower_bound(taken.begin(), taken.end(), key);
-        if (at == taken.end() || *at != key) {
-            taken.insert(at, key);
+        if (take(key)) {
             return id;
         }
     }
 }
 
+} // namespace
+
+std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& taken) {
+    return SyntheticId(identity, [&](uint64_t key) {
+        const auto at = std::lower_bound(taken.begin(), taken.end(), key);
+        if (at == taken.end() || *at != key) {
+            taken.insert(at, key);
+            return true;
+        }
+        return false;
+    });
+}
+
 std::string HandleToSjis(std::string_view utf8) {
+    // Most handles of large imports are ASCII, which reads the same in Shift-JIS.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+        std::string out(utf8.substr(0, kHandleBytes));
+        for (char& c : out) {
+            if (c < 0x20 || c == 0x7F) {
+                c = ' ';
+            }
+        }
+        return out;
+    }
     iconv_t cd = iconv_open("CP932", "UTF-8");
     std::string out;
     size_t i = 0;
@@ -667,6 +703,15 @@ uint32_t AppendText(std::string& arena, std::string_view text) {
 MessageSink::MessageSink(const LogRunHooks& hooks, size_t fileSize)
     : hooks_(hooks), fileSize_(fileSize), stats_(members_, articles_) {}
 
+int32_t MessageSink::Author(std::string_view author, std::string_view handle) {
+    if (givenHandles_.Size() != 0) {
+        if (const std::string* given = givenHandles_.Find(author)) {
+            handle = *given;
+        }
+    }
+    return authors_.Find(author, handle);
+}
+
 int32_t MessageSink::MemberOf(int32_t author) {
     const auto a = static_cast<size_t>(author);
     if (a >= memberOf_.size()) {
@@ -685,7 +730,8 @@ int32_t MessageSink::MemberOf(int32_t author) {
         }
         memberNamed_.Insert(identity, number);
     }
-    ids_.push_back(SyntheticMemberId(identity, taken_));
+    // A set, not a sorted list: a dump has millions of authors.
+    ids_.push_back(SyntheticId(identity, [&](uint64_t key) { return taken_.insert(key).second; }));
     handles_.push_back(HandleToSjis(authors_.Handle(a)));
     memberOf_[a] = number;
     return number;
@@ -986,6 +1032,67 @@ size_t MessageSink::KeepKey(std::string_view key, uint64_t keyHash, int32_t inde
         ++keys_;
     }
     return slot;
+}
+
+void MessageSink::GiveHandle(std::string_view author, std::string_view handle) {
+    if (handle.empty()) {
+        return;
+    }
+    if (authors_.Number(author) >= 0) {
+        Rename(author, handle);
+    } else if (std::string* given = givenHandles_.Find(author)) {
+        *given = handle;
+    } else {
+        givenHandles_.Insert(author, std::string(handle));
+    }
+}
+
+void MessageSink::AddNumbered(const Message& m, uint64_t key, uint64_t parent, const Place& where) {
+    // An author of the channels left out is not one of the import's.
+    if (!Wanted(m.Channel)) {
+        return;
+    }
+    const int32_t author = Author(m.Author, m.Handle);
+    if (records_ != nullptr) {
+        // The records of the window keep text keys: a number is written as its eight bytes
+        // after a byte no text key starts with.
+        const auto text = [](uint64_t n) {
+            std::string t(9, '\x01');
+            std::memcpy(t.data() + 1, &n, sizeof n);
+            return t;
+        };
+        const std::string k = key != 0 ? text(key) : std::string();
+        const std::string p = text(parent);
+        Take(k, k.empty() ? 0 : TextHash64(k), parent != 0, p, parent != 0 ? TextHash64(p) : 0,
+             author, m.Size, Said{m.Time, m.Channel}, where);
+        return;
+    }
+    ++seen_;
+    if (!period_.Holds(m.Time)) {
+        // Replies to it find no parent: comments without a target.
+        ++outside_;
+        return;
+    }
+    const int32_t index = Counted(m.Size, where);
+    if (!m.Channel.empty()) {
+        WroteIn(author, m.Channel);
+    }
+    const int32_t member = MemberOf(author);
+    if (key != 0) {
+        numbered_.Insert(key, index);
+    }
+    const bool hasParent = parent != 0 && replies_.kind != ReplyRule::Kind::None;
+    int32_t to = -1;
+    if (hasParent) {
+        to = numbered_.Find(parent);
+        if (to < 0) {
+            numberedWaiting_.push_back({index, member, static_cast<int32_t>(m.Size),
+                                        static_cast<uint32_t>(parent),
+                                        static_cast<uint32_t>(parent >> 32)});
+            return;
+        }
+    }
+    Pass1(index, member, static_cast<int32_t>(m.Size), hasParent, to);
 }
 
 int32_t MessageSink::Counted(uint64_t size, const Place& where) {
@@ -1442,8 +1549,14 @@ LogRunResult MessageSink::Build(MemberList& members, ArticleList& articles,
                 [&](std::string_view identity) { return authors_.Has(identity); });
         }
     }
+    for (const NumberedWaiting& w : numberedWaiting_) {
+        const uint64_t parent = (uint64_t{w.parentHigh} << 32) | w.parentLow;
+        Pass1(w.index, w.author, w.size, true, numbered_.Find(parent));
+    }
     std::vector<Waiting>().swap(waiting_);
     std::string().swap(waitingText_);
+    decltype(numberedWaiting_)().swap(numberedWaiting_);
+    numbered_.Clear();
     LargeText().swap(arena_);
     decltype(table_)().swap(table_);
     if (Aborted()) {

@@ -18,11 +18,25 @@
 
 namespace veldramor {
 
-enum class InputFormat { Log, Mbox, Chat, Dat, Csv, Pipermail, WhatsApp, Line, Telegram, Slack };
+enum class InputFormat {
+    Log,
+    Mbox,
+    Chat,
+    Dat,
+    Csv,
+    Pipermail,
+    WhatsApp,
+    Line,
+    Telegram,
+    Slack,
+    Reddit,
+    StackExchange
+};
 
 // "log", "mbox", "chat", "dat", "csv", "pipermail" (Mailman 2 monthly text archives),
 // "whatsapp" and "line" (the text files of chat apps' exports), "telegram" (Telegram Desktop's
-// result.json), "slack" (a workspace export's folder or zip).
+// result.json), "slack" (a workspace export's folder or zip), "reddit" (NDJSON dumps of comments
+// and submissions), "stackexchange" (a site's Posts.xml, Comments.xml and Users.xml).
 std::string_view InputFormatName(InputFormat format);
 std::optional<InputFormat> InputFormatFromName(std::string_view name);
 

@@ -4,6 +4,7 @@
 
 #include "import/Import.h"
 #include "import/ImportReport.h"
+#include "import/NumberedKeys.h"
 #include "text/Utf8.h"
 
 #include <algorithm>
@@ -338,6 +339,13 @@ public:
     // Takes the messages of a batch, the first of which is number first of the unit.
     void Add(const MessageBatch& batch, const char* unit, size_t first);
     // The messages taken into the statistics (within the period and channels read).
+    // Takes one message whose ID is a number, as dumps give them (m.Key and m.Parent are not
+    // read): key and parent are numbers of the reader's own making, kept in 12 bytes a message
+    // (NumberedKeys); 0 for none. They never meet the keys of Add.
+    void AddNumbered(const Message& m, uint64_t key, uint64_t parent, const Place& where);
+    // The handle of an author, which a side file of the input gives (a list of users): it is the
+    // author's handle whether the author appeared before or appears later.
+    void GiveHandle(std::string_view author, std::string_view handle);
     size_t Count() const { return count_; }
     // The messages given to the sink, whatever it did with them.
     size_t Seen() const { return seen_; }
@@ -408,9 +416,7 @@ private:
         uint32_t length;
     };
     // The number of a source identity, numbering a new one.
-    int32_t Author(std::string_view author, std::string_view handle) {
-        return authors_.Find(author, handle);
-    }
+    int32_t Author(std::string_view author, std::string_view handle);
     // The member a source identity's message counts for: a new member gets its member ID and
     // handle here, in order of first appearance of a message taken, so that messages added at
     // the end change no earlier ID. Identities an alias joins are one member.
@@ -439,6 +445,8 @@ private:
         int64_t time = Message::kNoTime;
         std::string_view channel;
     };
+    // Counts one message about to be taken: its index, or -1 when its channel is not read.
+    int32_t Count(uint64_t size, const Said& said, const Place& where);
     // Takes one message whose author is numbered already.
     void Take(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
               uint64_t parentHash, int32_t author, uint64_t size, const Said& said,
@@ -535,9 +543,20 @@ private:
     int32_t lastChannelNumber_ = -1;
     std::vector<int32_t> authorLastChannel_;
     std::unordered_set<uint64_t> authorChannels_;
-    std::vector<uint64_t> taken_; // the member IDs given, as keys
+    std::unordered_set<uint64_t> taken_; // the member IDs given, as keys
     std::vector<Waiting> waiting_;
     std::string waitingText_; // the parents' keys of the waiting replies
+    // Messages with numbered keys, and those of their replies whose parents had not come.
+    struct NumberedWaiting {
+        int32_t index;
+        int32_t author;
+        int32_t size;
+        uint32_t parentLow, parentHigh; // 20 bytes, no padding
+    };
+    NumberedKeys numbered_;
+    std::vector<NumberedWaiting> numberedWaiting_;
+    // Handles given by side files: for authors yet to come, and for authors numbered before.
+    TextMap<std::string> givenHandles_;
     MemberList members_;
     ArticleList articles_;
     StatisticsBuilder stats_;
@@ -638,6 +657,20 @@ std::string_view SlackChannelOf(std::string_view path);
 bool SlackHead(std::string_view head);
 // columns: the --csv-columns override ("id=COL,author=COL,..."), or empty.
 void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns);
+class ByteSource;
+// Dumps read as a stream: NDJSON of a forum's comments and submissions, and the XML tables of
+// a question-and-answer site. ahead: the first bytes, read from the source already. site tells
+// the sites of one run apart, whose post numbers are their own.
+void ReadReddit(MappedFile& file, MessageSink& sink);
+void ReadReddit(ByteSource& source, std::string_view ahead, MessageSink& sink);
+void ReadSiteDump(MappedFile& file, MessageSink& sink, uint64_t site);
+void ReadSiteDump(ByteSource& source, std::string_view ahead, MessageSink& sink, uint64_t site);
+// Whether a line is one of a forum dump: a JSON object with an author, a created_utc and a
+// subreddit.
+bool RedditLine(std::string_view line);
+// Whether the first element of an XML text is the root of a site dump's posts, comments or
+// users table.
+bool SiteDumpRoot(std::string_view head);
 // Reads a text in a format other than the forum log into the sink with that format's reader.
 void ReadText(InputFormat format, MappedFile& file, MessageSink& sink,
               const ImportOptions& options);

@@ -2,6 +2,7 @@
 // through libarchive as a stream, never unpacked to disk.
 #include "import/Import.h"
 
+#include "import/ByteSource.h"
 #include "import/ImportSink.h"
 
 #include <archive.h>
@@ -127,10 +128,13 @@ public:
     // In a lenient import, data that cannot be read end the member there, the damage kept for
     // TakeDamage; in a strict one they throw. source: what a nested archive reads from, whose
     // errors (the bound, the damage of a strict import) are thrown again as they were.
-    class MemberData {
+    class MemberData : public import::ByteSource {
     public:
         MemberData(archive* a, InputRun& run, NestedSource* source)
             : a_(a), run_(run), source_(source) {}
+        // The data of a stream decoded outside libarchive (a zstd file).
+        MemberData(import::ByteSource& stream, InputRun& run)
+            : a_(nullptr), run_(run), source_(nullptr), stream_(&stream) {}
         // Appends up to n bytes to out; 0 at the end of the member.
         size_t ReadInto(std::string& out, size_t n) {
             const size_t at = out.size();
@@ -145,9 +149,12 @@ public:
             out.resize(at + got);
             return got;
         }
-        size_t Read(char* to, size_t n) {
+        size_t Read(char* to, size_t n) override {
             if (damage_) {
                 return 0;
+            }
+            if (stream_ != nullptr) {
+                return ReadStream(to, n);
             }
             const la_ssize_t got = archive_read_data(a_, to, n);
             if (got < 0) {
@@ -167,6 +174,8 @@ public:
         }
         // Whether the member's data ended at damage (in a lenient import).
         bool Damaged() const { return damage_ != nullptr; }
+        bool Cut() const override { return Damaged(); }
+        uint64_t Position() const override { return run_.OuterPosition(); }
         // Throws the damage, naming the member and the message it hit (0: none in particular).
         // offset: where in the member the text it hit starts (else where the data ended).
         [[noreturn]] void TakeDamage(const std::string& member, uint64_t message,
@@ -178,9 +187,29 @@ public:
         }
 
     private:
+        size_t ReadStream(char* to, size_t n) {
+            size_t got = 0;
+            try {
+                got = stream_->Read(to, n);
+            } catch (const ContainerDamage&) {
+                throw;
+            } catch (const ImportError& error) {
+                if (run_.options_.Strict) {
+                    throw;
+                }
+                damage_ = std::make_unique<ContainerDamage>(error.what());
+                damage_->Why = error.what();
+                damage_->Offset = read_;
+                return 0;
+            }
+            run_.Expanded(got);
+            read_ += got;
+            return got;
+        }
         archive* a_;
         InputRun& run_;
         NestedSource* source_;
+        import::ByteSource* stream_ = nullptr;
         uint64_t read_ = 0;
         std::unique_ptr<ContainerDamage> damage_;
     };
@@ -211,6 +240,10 @@ private:
         if (e.Named && e.Path.size() >= 4 && e.Path.substr(e.Path.size() - 4) == ".wrp") {
             throw ImportError("a battle parameter file is loaded on its own, not with other "
                               "inputs");
+        }
+        if (IsZstdFile(e.Path)) {
+            ZstdFile(e.Path);
+            return;
         }
         if (IsContainer(e.Path)) {
             Container(e.Path);
@@ -245,7 +278,14 @@ private:
         sink_.SetReplyRule(ReplyRuleFor(options_, detection.Format));
         MappedFile file(e.Path);
         sink_.SetProgressSpan(done_, e.Size, file.Text().size());
-        file.Verified([&] { import::ReadText(detection.Format, file, sink_, options_); });
+        file.Verified([&] {
+            if (detection.Format == InputFormat::StackExchange) {
+                import::ReadSiteDump(file, sink_,
+                                     Site(std::filesystem::path(e.Path).parent_path()));
+            } else {
+                import::ReadText(detection.Format, file, sink_, options_);
+            }
+        });
         summary_.AddRead(e.Path, detection.Format);
     }
 
@@ -383,30 +423,75 @@ private:
             throw ImportError(ArchiveError(a.get(), "cannot read the archive"));
         }
         outer_ = a.get();
+        Outermost(path, [&] { Members(a.get(), path, 1, nullptr); });
+    }
+
+    static bool IsZstdFile(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        char head[4];
+        ssize_t n = -1;
+        if (fd >= 0) {
+            n = ::pread(fd, head, sizeof head, 0);
+            ::close(fd);
+        }
+        return n == 4 && import::IsZstd(std::string_view(head, 4));
+    }
+
+    // A zstd file is decoded here rather than by libarchive, whose decoder refuses the long
+    // windows of dumps; what it holds (one text, or an archive) is read as an archive's member.
+    void ZstdFile(const std::string& path) {
+        import::FileSource file(path);
+        import::ZstdSource zstd(file);
+        zstdOuter_ = &file;
+        Outermost(path, [&] {
+            MemberData data(zstd, *this);
+            ReadMember(data, path, path, 1);
+        });
+    }
+
+    // Reads the outermost container of a file: damage after it gave a message is reported and
+    // ends it, keeping what it gave.
+    template <typename Read> void Outermost(const std::string& path, Read&& read) {
         const size_t first = sink_.Count();
         try {
-            Members(a.get(), path, 1, nullptr);
+            read();
         } catch (const ContainerDamage& damage) {
             // Damage before the container gave a message is no archive worth keeping a part of.
             if (sink_.Count() == first) {
                 outer_ = nullptr;
+                zstdOuter_ = nullptr;
                 throw ImportError(damage.what());
             }
             report_.Add({ImportIssue::Damage, damage.Member, damage.Message, damage.Offset,
                          damage.Why + "; the rest of " + path + " is not read"});
         } catch (...) {
             outer_ = nullptr;
+            zstdOuter_ = nullptr;
             throw;
         }
         containersRead_ += OuterPosition();
         outer_ = nullptr;
+        zstdOuter_ = nullptr;
     }
 
     // Where the outermost container is, in bytes of its file, for the progress.
     uint64_t OuterPosition() const {
+        if (zstdOuter_ != nullptr) {
+            return zstdOuter_->Position();
+        }
         return outer_ != nullptr ? static_cast<uint64_t>(
                                        std::max<la_int64_t>(0, archive_filter_bytes(outer_, -1)))
                                  : 0;
+    }
+
+    // The number of the site a dump's table belongs to: its folder, or its archive.
+    uint64_t Site(const std::string& root) {
+        const auto at = std::find(sites_.begin(), sites_.end(), root);
+        if (at != sites_.end()) {
+            return static_cast<uint64_t>(at - sites_.begin());
+        }
+        sites_.push_back(root);
+        return sites_.size() - 1;
     }
 
     void Members(archive* a, const std::string& name, int depth, NestedSource* source) {
@@ -482,6 +567,11 @@ private:
     void Member(archive* a, const std::string& member, std::string_view inner, int depth,
                 NestedSource* source) {
         MemberData data(a, *this, source);
+        ReadMember(data, member, inner, depth);
+    }
+
+    void ReadMember(MemberData& data, const std::string& member, std::string_view inner,
+                    int depth) {
         std::string buffer;
         while (buffer.size() < kHeadBytes &&
                data.ReadInto(buffer, kHeadBytes - buffer.size()) > 0) {
@@ -558,6 +648,20 @@ private:
             EnterSpace(format);
             sink_.SetReplyRule(ReplyRuleFor(options_, format));
             StreamMbox(data, buffer, format, member);
+        } else if (format == InputFormat::Reddit || format == InputFormat::StackExchange) {
+            // Dumps are read as a stream whatever their size; the progress follows the file.
+            EnterSpace(format);
+            sink_.SetProgressSpan(done_, uint64_t{1} << 62, uint64_t{1} << 62);
+            if (format == InputFormat::Reddit) {
+                import::ReadReddit(data, buffer, sink_);
+            } else {
+                import::ReadSiteDump(data, buffer, sink_,
+                                     Site(member.substr(0, member.find(": "))));
+            }
+            if (data.Damaged()) {
+                summary_.AddRead(member, format);
+                data.TakeDamage(member, 0);
+            }
         } else {
             const uint64_t start = OuterPosition();
             HoldWhole(data, buffer, format);
@@ -712,6 +816,8 @@ private:
     uint64_t expanded_ = 0;       // bytes read out of containers so far
     uint64_t containersRead_ = 0; // bytes of the container files read before the current one
     archive* outer_ = nullptr;
+    import::ByteSource* zstdOuter_ = nullptr;
+    std::vector<std::string> sites_;
     std::optional<std::string> firstSpace_;
     size_t threadFiles_ = 0;
     import::SlackUsers slackUsers_;          // the users of the Slack exports read

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -394,4 +397,45 @@ TEST_F(ImportCli, IdsNameTheChannelsAndTheProgramChoosesThem) {
               std::string::npos);
     EXPECT_EQ(ids("--channel , " + account), "failed");
     EXPECT_EQ(ids("--channel nowhere " + account), "failed"); // no message left
+}
+
+// --subreddit keeps the communities named, whatever the case of their names, and only their
+// authors; it is given once, with no empty name.
+TEST_F(ImportCli, TheSubredditOptionKeepsCommunities) {
+    const std::string dump = dir_.File("RC.ndjson");
+    vdtest::WriteFile(
+        dump,
+        R"({"id":"a1","author":"ann","body":"hi","parent_id":"t3_x","created_utc":1,"subreddit":"Japan"})"
+        "\n"
+        R"({"id":"a2","author":"bob","body":"yo","parent_id":"t1_a1","created_utc":2,"subreddit":"cpp"})"
+        "\n"
+        R"({"id":"a3","author":"cid","body":"ok","parent_id":"t1_a1","created_utc":3,"subreddit":"japan"})"
+        "\n");
+    const auto ids = [&](const std::string& args, int& rc) {
+        FILE* const pipe = ::popen(
+            (std::string(VD_CLI_EXE) + " ids " + dump + " " + args + " 2>/dev/null").c_str(), "r");
+        std::string out;
+        char buf[256];
+        while (pipe != nullptr && std::fgets(buf, sizeof buf, pipe) != nullptr) {
+            out += buf;
+        }
+        const int status = pipe != nullptr ? ::pclose(pipe) : -1;
+        rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<std::string> sources;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            sources.push_back(line.substr(0, line.find('\t')));
+        }
+        std::sort(sources.begin(), sources.end());
+        return sources;
+    };
+    int rc = -1;
+    EXPECT_EQ(ids("--subreddit JAPAN", rc), (std::vector<std::string>{"ann", "cid"}));
+    EXPECT_EQ(rc, kExitOk);
+    EXPECT_EQ(ids("--subreddit r/CPP,japan", rc), (std::vector<std::string>{"ann", "bob", "cid"}));
+    for (const char* bad :
+         {"--subreddit", "--subreddit ''", "--subreddit a,,b", "--subreddit a --subreddit b"}) {
+        ids(bad, rc);
+        EXPECT_EQ(rc, kExitUsage) << bad;
+    }
 }

@@ -3,6 +3,7 @@
 #include "ArchiveFiles.h"
 #include "ImportGen.h"
 #include "ImportedLists.h"
+#include "InputFiles.h"
 #include "SjisText.h"
 #include "import/Import.h"
 
@@ -126,16 +127,7 @@ Outcome RunText(const std::string& content, InputFormat format) {
 
 const std::string kPng("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
 
-class Inputs : public ::testing::Test {
-protected:
-    std::string File(const std::string& name, const std::string& content) {
-        const std::string path = dir_.File(name);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        vdtest::WriteFile(path, content);
-        return path;
-    }
-    vdtest::TempDir dir_;
-};
+class Inputs : public InputFilesTest {};
 
 } // namespace
 
