@@ -206,13 +206,13 @@ void ImportReport::Merge(const ImportReport& other) {
         }
         Stops.push_back(c);
     }
-    for (const auto& [name, messages] : other.Channels) {
+    for (const auto& channel : other.Channels) {
         const auto known = std::find_if(Channels.begin(), Channels.end(),
-                                        [&](const auto& c) { return c.first == name; });
+                                        [&](const auto& c) { return c.first == channel.first; });
         if (known == Channels.end()) {
-            Channels.emplace_back(name, messages);
+            Channels.push_back(channel);
         } else {
-            known->second += messages;
+            known->second += channel.second;
         }
     }
     for (const std::string& rule : other.ReplyRules) {
