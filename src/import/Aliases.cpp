@@ -151,6 +151,11 @@ AliasTable::Unknown(const std::function<bool(std::string_view)>& occurs) const {
 
 std::string AliasTable::Text() const {
     std::string out;
+    // A byte order mark that starts the first identity would be read as the file's: one more
+    // goes before it.
+    if (!entries_.empty() && entries_.front().Identity.rfind("\xEF\xBB\xBF", 0) == 0) {
+        out = "\xEF\xBB\xBF";
+    }
     for (const Entry& e : entries_) {
         out += e.Identity + " = " + e.Canonical + "\n";
     }

@@ -232,8 +232,11 @@ void ActivityChartWindow::refresh() {
 
 void ActivityChartWindow::rebuild() {
     chart_->removeAllSeries();
-    for (QAbstractAxis* axis : chart_->axes())
+    // Removing an axis hands it back to the caller.
+    for (QAbstractAxis* axis : chart_->axes()) {
         chart_->removeAxis(axis);
+        delete axis;
+    }
     lines_.clear();
     lineNames_.clear();
     periods_.clear();
