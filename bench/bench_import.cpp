@@ -1,15 +1,28 @@
-// Imports of a generated mail archive and chat export of about 256 MB each, through the same code
-// as the application's import run, timed against `wc -l` on the same file in the same run; and
-// the peak memory of each run against its allowance of 64 MB plus 100 bytes per message. Both
-// the wall clock (which the goal of at most 4 x wc -l is on) and the processor time are shown,
-// and for the chat export the least time its JSON parser alone takes.
+// Imports of a generated mail archive, chat export and WhatsApp text of about 256 MB each, through
+// the same code as the application's import run, timed against `wc -l` on the same file in the
+// same run, and a Telegram account's export of the same size against the same yardstick; and the
+// peak memory of each run against its allowance of 64 MB plus 100 bytes per message. Both the
+// wall clock (which the goal of at most 4 x wc -l is on; for the WhatsApp text and the Telegram
+// export, read on one thread, the goal is at most 8 x in processor time) and the processor time
+// are shown, and for the chat export the least time its JSON parser alone takes.
 //
 // The mail archive is also read compressed: as one .zst file and as a .tar.gz of twelve monthly
 // files, each against its yardstick of the same run, the decompression alone (`zstd -dc`, `tar
 // -xzOf` to /dev/null) plus the plain file's import; the goal is at most 1.2 x that sum, with the
 // peak memory within the plain import's allowance.
 //
-//   bench_import [MEGABYTES]   (default 256; the files are generated once into the build folder)
+// The chat export is also kept as records and its statistics built again from them for a period
+// and for the whole, each against the import that kept them; the goal is well under a second.
+//
+//   bench_import [MEGABYTES [telegram|refilter]]   (default 256; the files are generated once
+//   into the build folder; "telegram" measures the Telegram export alone, "refilter" the
+//   rebuilds alone)
+//
+// The dumps (DumpBench.h) follow: a forum's comments of DUMP_MEGABYTES (default 2048) as .zst,
+// and a site's Posts.xml of half that.
+//
+//   bench_import dumps [DUMP_MEGABYTES]         (the dumps only)
+#include "DumpBench.h"
 #include "ImportGen.h"
 #include "ProcessMemory.h"
 #include "import/Import.h"
@@ -23,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -63,8 +77,8 @@ void TimeWc(const std::string& path, Time& time) {
 }
 
 std::string Generate(veldramor::tools::ImportGenFormat format, const char* name, long megabytes) {
-    const std::string path =
-        std::string(VD_BINARY_DIR) + "/bench_import_" + std::to_string(megabytes) + "." + name;
+    const std::string path = std::string(VD_BINARY_DIR) + "/bench_import_dated_" +
+                             std::to_string(megabytes) + "." + name;
     if (!std::filesystem::exists(path)) {
         std::cerr << "generating " << path << "\n";
         veldramor::tools::ImportGenOptions o;
@@ -131,8 +145,10 @@ struct ImportFigures {
     size_t messages = 0;
 };
 
-// One import of the files as the session reads several inputs, or of one plain file.
-void ImportOnce(const std::string& path, bool plain, ImportFigures& f) {
+// One import of the files as the session reads several inputs, or of one plain file in the
+// format given.
+void ImportOnce(const std::string& path, std::optional<veldramor::InputFormat> plain,
+                ImportFigures& f) {
     veldramor::MemberList m;
     veldramor::ArticleList a;
     std::vector<veldramor::ImportIdentity> ids;
@@ -141,9 +157,8 @@ void ImportOnce(const std::string& path, bool plain, ImportFigures& f) {
     const long before = PeakKiB();
     const double c0 = CpuSeconds(RUSAGE_SELF);
     const auto t0 = std::chrono::steady_clock::now();
-    const auto result =
-        plain ? veldramor::RunImport(path, veldramor::InputFormat::Mbox, m, a, ids, {}, &error)
-              : veldramor::RunImports({path}, std::nullopt, m, a, ids, {}, &error);
+    const auto result = plain ? veldramor::RunImport(path, *plain, m, a, ids, {}, &error)
+                              : veldramor::RunImports({path}, std::nullopt, m, a, ids, {}, &error);
     f.time.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
     f.peakKiB = std::max(f.peakKiB, PeakKiB() - before);
     if (result != veldramor::LogRunResult::Completed) {
@@ -161,9 +176,9 @@ void MeasureCompressed(const std::string& mbox) {
     for (int round = 0; round < 3; ++round) {
         TimeCommand("zstd -q -dc '" + zst + "' > /dev/null", unzstd);
         TimeCommand("tar -xzOf '" + tgz + "' > /dev/null", untar);
-        ImportOnce(mbox, true, plain);
-        ImportOnce(zst, false, fromZst);
-        ImportOnce(tgz, false, fromTgz);
+        ImportOnce(mbox, veldramor::InputFormat::Mbox, plain);
+        ImportOnce(zst, std::nullopt, fromZst);
+        ImportOnce(tgz, std::nullopt, fromTgz);
     }
     if (fromZst.messages != plain.messages || fromTgz.messages != plain.messages) {
         std::cerr << "the compressed forms gave other messages than the plain file\n";
@@ -196,7 +211,9 @@ void MeasureCompressed(const std::string& mbox) {
     line(".tar.gz", untar, fromTgz);
 }
 
-void Measure(const char* label, const std::string& path, veldramor::InputFormat format) {
+// wallGoal and processorGoal: the most times wc -l each may take, 0 for none.
+void Measure(const char* label, const std::string& path, veldramor::InputFormat format,
+             double wallGoal = 4.0, double processorGoal = 0.0) {
     Time wc, run;
     size_t messages = 0, members = 0;
     long peakKiB = 0;
@@ -232,19 +249,48 @@ void Measure(const char* label, const std::string& path, veldramor::InputFormat 
     }
     const double allowanceMB = 64.0 + 100.0 * static_cast<double>(messages) / 1e6;
     const double mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-    std::printf("%-5s %.0f MB, %zu messages, %zu members\n", label, mb, messages, members);
-    // The goal is on the wall clock, the time a user waits; the processor time tells what the
+    std::printf("%-8s %.0f MB, %zu messages, %zu members\n", label, mb, messages, members);
+    // A goal on the wall clock is on the time a user waits; the processor time tells what the
     // work costs when the machine is shared.
+    const auto goal = [](double ratio, double most) {
+        char text[64] = "";
+        if (most > 0) {
+            std::snprintf(text, sizeof text, " (goal at most %g: %s)", most,
+                          ratio <= most ? "met" : "not met");
+        }
+        return std::string(text);
+    };
     const double ratio = run.wall / wc.wall;
-    std::printf("      wall: wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 4: %s)\n",
-                wc.wall, run.wall, ratio, ratio <= 4.0 ? "met" : "not met");
-    std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l\n", wc.cpu, run.cpu,
-                run.cpu / wc.cpu);
+    std::printf("      wall: wc -l %.3f s, import %.3f s: %.2f x wc -l%s\n", wc.wall, run.wall,
+                ratio, goal(ratio, wallGoal).c_str());
+    std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l%s\n", wc.cpu, run.cpu,
+                run.cpu / wc.cpu, goal(run.cpu / wc.cpu, processorGoal).c_str());
     std::printf("      one thread: import %.3f s wall, %.3f s processor: %.2f x wc -l wall\n",
                 serial.wall, serial.cpu, serial.wall / wc.wall);
     std::printf("      peak memory %.1f MB of an allowance of %.1f MB (%.2f of it)\n",
                 static_cast<double>(peakKiB) / 1024.0 * 1.048576, allowanceMB,
                 static_cast<double>(peakKiB) * 1.024 / 1000.0 / allowanceMB);
+}
+
+// A Telegram account's export (three chats), read on one thread: the goal is on the processor
+// time, at most 8 x wc -l, and on the peak memory, within 64 MB plus 100 bytes per message.
+void MeasureTelegram(const std::string& path) {
+    Time wc;
+    ImportFigures f;
+    for (int round = 0; round < 3; ++round) {
+        TimeWc(path, wc);
+        ImportOnce(path, veldramor::InputFormat::Telegram, f);
+    }
+    const double allowanceMB = 64.0 + 100.0 * static_cast<double>(f.messages) / 1e6;
+    const double peakMB = static_cast<double>(f.peakKiB) * 1.024 / 1000.0;
+    const double ratio = f.time.cpu / wc.cpu;
+    std::printf("telegram %.0f MB, %zu messages\n",
+                static_cast<double>(std::filesystem::file_size(path)) / 1e6, f.messages);
+    std::printf("      processor: wc -l %.3f s, import %.3f s: %.2f x wc -l (goal at most 8: %s); "
+                "wall %.3f s\n",
+                wc.cpu, f.time.cpu, ratio, ratio <= 8.0 ? "met" : "not met", f.time.wall);
+    std::printf("      peak memory %.1f MB of an allowance of %.1f MB (%.2f of it: %s)\n", peakMB,
+                allowanceMB, peakMB / allowanceMB, peakMB <= allowanceMB ? "within" : "over");
 }
 
 // The least processor time a reading of the chat export through its JSON parser can take: its
@@ -292,21 +338,110 @@ void JsonFloor(const std::string& path) {
                 cpu, cpu / wc.cpu, cpu / wc.cpu / processors, processors);
 }
 
+// The statistics built again from the records an import keeps, for a period (the middle half
+// of the messages' times) and for the whole, against the import that kept them, in the same run.
+void MeasureRefilter(const char* label, const std::string& path, veldramor::InputFormat format) {
+    veldramor::ImportRecords records;
+    Time import, half, whole;
+    size_t messages = 0;
+    for (int round = 0; round < 3; ++round) {
+        veldramor::MemberList m;
+        veldramor::ArticleList a;
+        std::vector<veldramor::ImportIdentity> ids;
+        std::string error;
+        veldramor::ImportOptions options;
+        options.Records = &records;
+        const double c0 = CpuSeconds(RUSAGE_SELF);
+        const auto t0 = std::chrono::steady_clock::now();
+        if (veldramor::RunImport(path, format, m, a, ids, {}, &error, options) !=
+            veldramor::LogRunResult::Completed) {
+            std::cerr << label << ": " << error << "\n";
+            std::exit(1);
+        }
+        import.Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
+        messages = a.size();
+    }
+    if (!records.First || !records.Last) {
+        std::cerr << label << ": the generated file has no dates\n";
+        std::exit(1);
+    }
+    const int64_t span = *records.Last - *records.First;
+    veldramor::Period middle;
+    middle.Since = *records.First + span / 4;
+    middle.Until = *records.First + span / 4 * 3;
+    size_t inMiddle = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const bool all : {false, true}) {
+            veldramor::MemberList m;
+            veldramor::ArticleList a;
+            std::vector<veldramor::ImportIdentity> ids;
+            std::string error;
+            const double c0 = CpuSeconds(RUSAGE_SELF);
+            const auto t0 = std::chrono::steady_clock::now();
+            if (veldramor::RefilterImport(records, all ? veldramor::Period{} : middle, {}, m, a,
+                                          ids, {}, &error) != veldramor::LogRunResult::Completed) {
+                std::cerr << label << ": " << error << "\n";
+                std::exit(1);
+            }
+            (all ? whole : half)
+                .Keep(Seconds(std::chrono::steady_clock::now() - t0), CpuSeconds(RUSAGE_SELF) - c0);
+            inMiddle = all ? inMiddle : a.size();
+        }
+    }
+    const double recordMB =
+        static_cast<double>(records.Messages.size() * sizeof(veldramor::MessageRecord)) / 1e6;
+    std::printf("%-5s refilter: %zu messages kept in %.1f MB of records; import keeping them "
+                "%.3f s wall\n",
+                label, messages, recordMB, import.wall);
+    std::printf("      middle half (%zu messages): %.3f s wall, %.3f s processor: %.3f x the "
+                "import (goal well under 1 s: %s)\n",
+                inMiddle, half.wall, half.cpu, half.wall / import.wall,
+                half.wall < 1.0 ? "met" : "not met");
+    std::printf("      whole: %.3f s wall, %.3f s processor: %.3f x the import (goal well under "
+                "1 s: %s)\n",
+                whole.wall, whole.cpu, whole.wall / import.wall,
+                whole.wall < 1.0 ? "met" : "not met");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool dumpsOnly = argc > 1 && std::strcmp(argv[1], "dumps") == 0;
+    if (dumpsOnly) {
+        dumpbench::Measure(argc > 2 ? std::atol(argv[2]) : 2048);
+        return 0;
+    }
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 256;
-    if (megabytes <= 0) {
-        std::cerr << "usage: bench_import [MEGABYTES]\n";
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (megabytes <= 0 || (!only.empty() && only != "telegram" && only != "refilter")) {
+        std::cerr << "usage: bench_import [MEGABYTES [telegram|refilter]]\n";
         return 2;
+    }
+    if (only == "telegram") {
+        MeasureTelegram(Generate(veldramor::tools::ImportGenFormat::TelegramAccount,
+                                 "telegram.json", megabytes));
+        return 0;
     }
     std::printf("%u processors; imports read on one thread per processor, wc -l on one\n",
                 std::thread::hardware_concurrency());
     const std::string mbox = Generate(veldramor::tools::ImportGenFormat::Mbox, "mbox", megabytes);
     const std::string chat = Generate(veldramor::tools::ImportGenFormat::Chat, "json", megabytes);
+    // "refilter" after the size measures the statistics built again from kept records alone.
+    const bool refilterOnly = argc > 2 && std::strcmp(argv[2], "refilter") == 0;
+    MeasureRefilter("chat", chat, veldramor::InputFormat::Chat);
+    if (refilterOnly) {
+        return 0;
+    }
     Measure("mbox", mbox, veldramor::InputFormat::Mbox);
     MeasureCompressed(mbox);
     Measure("chat", chat, veldramor::InputFormat::Chat);
     JsonFloor(chat);
+    // A WhatsApp export is read on one thread: its goal is on the processor time.
+    const std::string whatsapp =
+        Generate(veldramor::tools::ImportGenFormat::WhatsApp, "whatsapp.txt", megabytes);
+    Measure("whatsapp", whatsapp, veldramor::InputFormat::WhatsApp, 0.0, 8.0);
+    MeasureTelegram(
+        Generate(veldramor::tools::ImportGenFormat::TelegramAccount, "telegram.json", megabytes));
+    dumpbench::Measure(2048);
     return 0;
 }

@@ -45,7 +45,7 @@ _veldramor_cli() {
     fi
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle graph ids tournament help --help' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'stats warriors targets save battle graph ids tournament activity help --help' -- "$cur")
         return 0
     fi
 
@@ -56,10 +56,11 @@ _veldramor_cli() {
         battle) options='--a --b --seed --randoms --max-turns --lang --sjis --format --timeline --html' ;;
         graph) options='--min-comments --top --format -o' ;;
         tournament) options='--a --b --battles --seed --threads --max-turns --lang --format --sjis' ;;
+        activity) options='--by --top --sjis --format' ;;
         *) return 0 ;;
     esac
     # The import options every command takes.
-    options+=' --input-format --csv-columns --max-expanded --strict --report --help'
+    options+=' --input-format --csv-columns --max-expanded --strict --report --reply-rule --channel --since --until --aliases --help'
 
     # The words that are neither options nor option values: FILE, then ID (targets) or OUT (save).
     local -a positional=()
@@ -68,8 +69,8 @@ _veldramor_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --a | --b | --seed | --randoms | --max-turns | --min-comments | --top | --format | -o | \
-                --input-format | --csv-columns | --max-expanded | --battles | --threads | --timeline | \
-                --html | --report | --lang)
+                --input-format | --csv-columns | --max-expanded | --channel | --battles | --threads | --timeline | \
+                --html | --report | --reply-rule | --lang | --since | --until | --aliases | --by)
                 ((i++))
                 ;;
             -*) ;;
@@ -81,10 +82,19 @@ _veldramor_cli() {
 
     case $prev in
         --input-format)
-            mapfile -t COMPREPLY < <(compgen -W 'log mbox pipermail chat dat csv' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'log mbox pipermail chat dat csv whatsapp line telegram slack' -- "$cur")
             return 0
             ;;
-        --report)
+        --reply-rule)
+            mapfile -t COMPREPLY < <(compgen -W 'links adjacent adjacent:5 none' -- "$cur")
+            return 0
+            ;;
+        --by)
+            mapfile -t COMPREPLY < <(compgen -W 'day week month' -- "$cur")
+            return 0
+            ;;
+        --since | --until) return 0 ;;
+        --report | --aliases)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return 0

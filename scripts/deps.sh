@@ -8,7 +8,7 @@ packages=(
     libgtest-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-tools-dev qt6-l10n-tools
     libgraphviz-dev
-    libgmime-3.0-dev libsimdjson-dev libarchive-dev zstd
+    libgmime-3.0-dev libsimdjson-dev libarchive-dev zstd libzstd-dev libexpat1-dev
     libopenmpi-dev openmpi-bin
     qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
     fonts-ipafont-gothic fonts-ipafont-mincho

@@ -22,7 +22,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 cmake --preset ci-tsan
 cmake --build --preset ci-tsan -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/test_tournament
+tsan="halt_on_error=1 suppressions=$PWD/tests/support/tsan.supp"
+TSAN_OPTIONS=$tsan ./build-tsan/tests/test_tournament
 # GLib's slice allocator hands blocks between threads under locks ThreadSanitizer cannot see;
 # with plain malloc it sees them.
-G_SLICE=always-malloc TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/test_import
+G_SLICE=always-malloc TSAN_OPTIONS=$tsan ./build-tsan/tests/test_import

@@ -205,6 +205,91 @@ Save them?</translation>
     </message>
 </context>
 <context>
+    <name>veldramor::ui::ActivityChartWindow</name>
+    <message>
+        <source>発言の推移</source>
+        <translation>Activity over time</translation>
+    </message>
+    <message>
+        <source>単位(&amp;U):</source>
+        <translation>&amp;Unit:</translation>
+    </message>
+    <message>
+        <source>日</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>週</source>
+        <translation>Week</translation>
+    </message>
+    <message>
+        <source>月</source>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>上位(&amp;T):</source>
+        <translation>&amp;Top:</translation>
+    </message>
+    <message>
+        <source>全期間(&amp;W)</source>
+        <translation>&amp;Whole discussion</translation>
+    </message>
+    <message>
+        <source>画像を保存(&amp;I)...</source>
+        <translation>Save &amp;image...</translation>
+    </message>
+    <message>
+        <source>CSV形式で保存(&amp;S)...</source>
+        <translation>&amp;Save as CSV...</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>ドラッグして期間を選べます。</source>
+        <translation>Drag across the chart to choose a period.</translation>
+    </message>
+    <message>
+        <source>期間</source>
+        <translation>Period</translation>
+    </message>
+    <message>
+        <source>発言数</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <source>その他</source>
+        <translation>Others</translation>
+    </message>
+    <message>
+        <source>%1
+%2: %3 件</source>
+        <translation>%1
+%2: %3 messages</translation>
+    </message>
+    <message>
+        <source>期間: 全期間</source>
+        <translation>Period: whole discussion</translation>
+    </message>
+    <message>
+        <source>期間: %1 ～ %2</source>
+        <translation>Period: %1 to %2</translation>
+    </message>
+    <message>
+        <source>ハンドル</source>
+        <translation>Handle</translation>
+    </message>
+    <message>
+        <source>バイト数</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>画像を保存</source>
+        <translation>Save image</translation>
+    </message>
+</context>
+<context>
     <name>veldramor::ui::BattleWindow</name>
     <message>
         <source>Battle Field</source>
@@ -257,6 +342,33 @@ Save them?</translation>
     <message>
         <source>HTML ファイル (*.html)|*.html|テキスト ファイル (*.txt)|*.txt</source>
         <translation>HTML files (*.html)|*.html|Text files (*.txt)|*.txt</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::ChannelFilterDialog</name>
+    <message>
+        <source>チャンネルを選ぶ</source>
+        <translation>Choose channels</translation>
+    </message>
+    <message>
+        <source>読み込むチャンネル(&amp;C):</source>
+        <translation>&amp;Channels to read:</translation>
+    </message>
+    <message>
+        <source>すべて選択(&amp;A)</source>
+        <translation>Check &amp;all</translation>
+    </message>
+    <message>
+        <source>すべて解除(&amp;N)</source>
+        <translation>Check &amp;none</translation>
+    </message>
+    <message>
+        <source>%1 (%2 件)</source>
+        <translation>%1 (%2 messages)</translation>
+    </message>
+    <message>
+        <source>(名前なし)</source>
+        <translation>(no name)</translation>
     </message>
 </context>
 <context>
@@ -327,6 +439,10 @@ Save them?</translation>
     <message>
         <source>%1 か %2 の列を選んでください。</source>
         <translation>Choose the column for %1 or %2.</translation>
+    </message>
+    <message>
+        <source>日時 (date)</source>
+        <translation>Date (date)</translation>
     </message>
 </context>
 <context>
@@ -540,6 +656,88 @@ Details: Analysis → Import Report</translation>
         <source>厳密に読み込む(&amp;S)</source>
         <translation>&amp;Strict Import</translation>
     </message>
+    <message>
+        <source>チャンネルを選ぶ(&amp;C)...</source>
+        <translation>Choose &amp;channels...</translation>
+    </message>
+    <message>
+        <source>発言の推移(&amp;V)...</source>
+        <translation>Acti&amp;vity over time...</translation>
+    </message>
+    <message>
+        <source>期間を選ぶ(&amp;D)...</source>
+        <translation>Choose a perio&amp;d...</translation>
+    </message>
+    <message>
+        <source>選んだメンバーを統合(&amp;M)</source>
+        <translation>&amp;Merge the selected members</translation>
+    </message>
+    <message>
+        <source>統合を解除(&amp;U)</source>
+        <translation>&amp;Undo the merge</translation>
+    </message>
+    <message>
+        <source>統合の候補(&amp;N)...</source>
+        <translation>Merge suggestio&amp;ns...</translation>
+    </message>
+    <message>
+        <source>別名を書き出す(&amp;E)...</source>
+        <translation>&amp;Export the aliases...</translation>
+    </message>
+    <message>
+        <source>表を作り直せませんでした。
+「%1」</source>
+        <translation>The tables could not be rebuilt.
+&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>統合するメンバーを二人以上選んでください。</source>
+        <translation>Select two or more members to merge.</translation>
+    </message>
+    <message>
+        <source>選んだメンバーは統合されていません。</source>
+        <translation>The selected members are not merged.</translation>
+    </message>
+    <message>
+        <source>統合の候補はありません。</source>
+        <translation>There are no merge suggestions.</translation>
+    </message>
+    <message>
+        <source>統合の候補</source>
+        <translation>Merge suggestions</translation>
+    </message>
+    <message>
+        <source>%1 → %2（%3）</source>
+        <translation>%1 → %2 (%3)</translation>
+    </message>
+    <message>
+        <source>同じ表示名</source>
+        <translation>same display name</translation>
+    </message>
+    <message>
+        <source>同じアドレスの名前部分</source>
+        <translation>same address local part</translation>
+    </message>
+    <message>
+        <source>チェックしたものを統合(&amp;M)</source>
+        <translation>&amp;Merge the checked ones</translation>
+    </message>
+    <message>
+        <source>同じ人かもしれない識別子です。統合するものをチェックしてください。</source>
+        <translation>These identities may be one person. Check the ones to merge.</translation>
+    </message>
+    <message>
+        <source>別名ファイルを書き出す</source>
+        <translation>Export the aliases</translation>
+    </message>
+    <message>
+        <source>別名ファイル (*.txt)|*.txt</source>
+        <translation>Aliases file (*.txt)|*.txt</translation>
+    </message>
+    <message>
+        <source>返信の見つけ方(&amp;P)...</source>
+        <translation>How re&amp;plies are found...</translation>
+    </message>
 </context>
 <context>
     <name>veldramor::ui::MessagePane</name>
@@ -554,6 +752,35 @@ Details: Analysis → Import Report</translation>
     <message>
         <source>グラフ(&amp;G)...</source>
         <translation>Energy &amp;Chart...</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::PeriodDialog</name>
+    <message>
+        <source>期間を選ぶ</source>
+        <translation>Choose a period</translation>
+    </message>
+    <message>
+        <source>開始日(&amp;F):</source>
+        <translation>&amp;From:</translation>
+    </message>
+    <message>
+        <source>終了日(&amp;T):</source>
+        <translation>&amp;To:</translation>
+    </message>
+    <message>
+        <source>日付は UTC です。終了日の発言も含みます。</source>
+        <translation>Dates are in UTC. Messages of the last day are included.</translation>
+    </message>
+    <message>
+        <source>全期間(&amp;W)</source>
+        <translation>&amp;Whole discussion</translation>
+    </message>
+    <message>
+        <source>最初の発言: %1
+最後の発言: %2</source>
+        <translation>First message: %1
+Last message: %2</translation>
     </message>
 </context>
 <context>
@@ -667,6 +894,37 @@ Articles %3  Commented %4  Targets %5</translation>
     <message>
         <source>中止した処理の終了を待っています</source>
         <translation>Waiting for the work given up to end</translation>
+    </message>
+</context>
+<context>
+    <name>veldramor::ui::ReplyRuleDialog</name>
+    <message>
+        <source>返信の見つけ方</source>
+        <translation>How replies are found</translation>
+    </message>
+    <message>
+        <source>形式に合わせる(&amp;F)（返信リンクのない形式は直前の発言から 5 分以内）</source>
+        <translation>As suits the &amp;format (formats without reply links: the previous message within 5 minutes)</translation>
+    </message>
+    <message>
+        <source>入力の返信リンクだけ(&amp;L)</source>
+        <translation>Only the input&apos;s reply &amp;links</translation>
+    </message>
+    <message>
+        <source>リンクのない発言は直前の他の人の発言への返信(&amp;P):</source>
+        <translation>A message without a link answers the &amp;previous message of another member:</translation>
+    </message>
+    <message>
+        <source>返信として数えない(&amp;N)</source>
+        <translation>&amp;No replies</translation>
+    </message>
+    <message>
+        <source> 分以内</source>
+        <translation> minutes or less</translation>
+    </message>
+    <message>
+        <source>次に読み込むときから使われます。</source>
+        <translation>Used from the next reading on.</translation>
     </message>
 </context>
 <context>

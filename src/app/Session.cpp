@@ -100,6 +100,7 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
     MemberList members;
     ArticleList articles;
     std::vector<ImportIdentity> identities;
+    auto records = std::make_unique<ImportRecords>();
     try {
         InputFormat format = InputFormat::Log;
         std::optional<InputDetection> detected;
@@ -127,8 +128,10 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
                 lastReport_.Messages = articles.size();
             }
         } else {
-            result = RunImport(path, format, members, articles, identities, hooks, why,
-                               importOptions_, &lastReport_);
+            ImportOptions options = importOptions_;
+            options.Records = keepRecords_ ? records.get() : nullptr;
+            result = RunImport(path, format, members, articles, identities, hooks, why, options,
+                               &lastReport_);
         }
         if (result == LogRunResult::Completed && articles.empty()) {
             if (why) {
@@ -151,17 +154,87 @@ LogRunResult Session::RunLog(const std::string& path, const LogRunHooks& hooks, 
     if (result != LogRunResult::Completed) {
         return result;
     }
+    Show(members, articles, identities);
+    summary_ = {};
+    records_ = keepRecords_ && lastFormat_ != InputFormat::Log ? std::move(records) : nullptr;
+    return result;
+}
+
+void Session::Show(MemberList& members, ArticleList& articles,
+                   std::vector<ImportIdentity>& identities) {
     // Warriors refer to members: the groups go with the members they were made of, and only
     // then.
     ClearGroups();
     members_.swap(members);
     articles_.swap(articles);
     identities_.swap(identities);
-    summary_ = {};
     // Statistics counted from a log always allow the derivation.
     WarriorPrmCalc(members_);
     prmUnsaved_ = true;
+}
+
+LogRunResult Session::Rebuild(ImportOptions options, const LogRunHooks& hooks, std::string* why) {
+    if (records_ == nullptr) {
+        importOptions_ = std::move(options);
+        return LogRunResult::Completed;
+    }
+    MemberList members;
+    ArticleList articles;
+    std::vector<ImportIdentity> identities;
+    ImportReport report;
+    const LogRunResult result = RefilterImport(*records_, options.Period, options.Aliases, members,
+                                               articles, identities, hooks, why, &report);
+    if (result != LogRunResult::Completed) {
+        return result;
+    }
+    if (articles.empty()) {
+        if (why) {
+            *why = "no messages in the period";
+        }
+        return LogRunResult::Failed;
+    }
+    // The counts of the reading stay; those of the period and the aliases are the rebuild's.
+    lastReport_.Messages = report.Messages;
+    lastReport_.OutsidePeriod = report.OutsidePeriod;
+    lastReport_.UnknownAliases = report.UnknownAliases;
+    Show(members, articles, identities);
+    importOptions_ = std::move(options);
     return result;
+}
+
+std::optional<int64_t> Session::FirstMessageTime() const {
+    return records_ ? records_->First : std::nullopt;
+}
+
+std::optional<int64_t> Session::LastMessageTime() const {
+    return records_ ? records_->Last : std::nullopt;
+}
+
+LogRunResult Session::SetPeriod(const Period& period, const LogRunHooks& hooks, std::string* why) {
+    ImportOptions options = importOptions_;
+    options.Period = period;
+    return Rebuild(std::move(options), hooks, why);
+}
+
+LogRunResult Session::SetAliases(const AliasTable& aliases, const LogRunHooks& hooks,
+                                 std::string* why) {
+    ImportOptions options = importOptions_;
+    options.Aliases = aliases;
+    return Rebuild(std::move(options), hooks, why);
+}
+
+std::vector<AliasSuggestion> Session::AliasSuggestions() const {
+    if (records_ == nullptr) {
+        return {};
+    }
+    return SuggestAliases(records_->Identities, records_->Names, importOptions_.Aliases);
+}
+
+std::vector<ActivityRow> Session::Activity(ActivityBy by, size_t top) const {
+    if (records_ == nullptr) {
+        return {};
+    }
+    return ActivityTable(*records_, importOptions_.Period, identities_, by, top);
 }
 
 LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const LogRunHooks& hooks,
@@ -181,11 +254,15 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
     ArticleList articles;
     std::vector<ImportIdentity> identities;
     ImportSummary summary;
+    auto records = std::make_unique<ImportRecords>();
     LogRunResult result = LogRunResult::Failed;
     try {
-        result = (importRunner_ ? importRunner_
-                                : RunImports)(paths, inputFormat_, members, articles, identities,
-                                              hooks, why, importOptions_, &summary, &lastReport_);
+        ImportOptions options = importOptions_;
+        options.Records = keepRecords_ ? records.get() : nullptr;
+        // The records of every message are kept by RunImports alone.
+        result = (importRunner_ && options.Records == nullptr ? importRunner_ : RunImports)(
+            paths, inputFormat_, members, articles, identities, hooks, why, options, &summary,
+            &lastReport_);
     } catch (const std::exception& e) {
         if (why) {
             *why = e.what();
@@ -220,13 +297,9 @@ LogRunResult Session::RunInputs(const std::vector<std::string>& paths, const Log
         return result;
     }
     logFileName_ = paths.front();
-    ClearGroups();
-    members_.swap(members);
-    articles_.swap(articles);
-    identities_.swap(identities);
+    Show(members, articles, identities);
     summary_ = std::move(summary);
-    WarriorPrmCalc(members_);
-    prmUnsaved_ = true;
+    records_ = keepRecords_ ? std::move(records) : nullptr;
     return result;
 }
 
@@ -241,6 +314,7 @@ bool Session::LoadParams(const std::string& path, std::string* why) {
         ClearGroups();
         members_.swap(loaded);
         identities_.clear();
+        records_.reset();
         summary_ = {};
         lastReport_.Clear();
         return true;

@@ -5,6 +5,7 @@
 
 #include "battle/BattleRandom.h"
 #include "battle/Roster.h"
+#include "import/Activity.h"
 #include "import/Import.h"
 #include "log/LogRun.h"
 #include "log/Member.h"
@@ -111,6 +112,41 @@ public:
     // The source identities of the last completed import and their members, in member ID
     // order; empty after a forum log run or a loaded parameter file.
     const std::vector<ImportIdentity>& Identities() const { return identities_; }
+
+    // The period and the aliases: both apply to every later run (as ImportOptions::Period and
+    // ImportOptions::Aliases) and, when set, to the import on display, which is built again
+    // for them from its records (SetKeepRecords) without reading its inputs again: the same
+    // members, articles and identities as a run over the inputs with them. A rebuild follows
+    // the rules of a run: it fails with NothingFoundMessage's kind of reason ("no messages in
+    // the period") when not one message is left, and a failed one leaves the session, the
+    // period and the aliases as they were; a completed one empties both groups, derives the
+    // parameters and marks them unsaved. Without records (a forum log, a parameter file,
+    // records not kept, nothing loaded) only later runs see the change, and the result is
+    // Completed.
+    //
+    // Whether imports keep a record of each message (24 bytes a message) for the rebuilds and
+    // the activity table; off unless set (the command line builds once and keeps none).
+    void SetKeepRecords(bool on) { keepRecords_ = on; }
+    // Whether the import on display has its records.
+    bool HasRecords() const { return records_ != nullptr; }
+    // The first and last time of a dated message of the import on display, whatever the period
+    // (seconds since 1970 UTC); nullopt for a forum log, a parameter file, an import without
+    // dates or without records.
+    std::optional<int64_t> FirstMessageTime() const;
+    std::optional<int64_t> LastMessageTime() const;
+    const Period& CurrentPeriod() const { return importOptions_.Period; }
+    LogRunResult SetPeriod(const Period& period, const LogRunHooks& hooks = {},
+                           std::string* why = nullptr);
+    const AliasTable& CurrentAliases() const { return importOptions_.Aliases; }
+    LogRunResult SetAliases(const AliasTable& aliases, const LogRunHooks& hooks = {},
+                            std::string* why = nullptr);
+    // Aliases worth asking about for the import on display (SuggestAliases over its
+    // identities, leaving out those the current table maps); empty without records.
+    std::vector<AliasSuggestion> AliasSuggestions() const;
+    // The activity table of the import on display under the current period and aliases
+    // (ActivityTable); empty without records.
+    std::vector<ActivityRow> Activity(ActivityBy by, size_t top = 0) const;
+
     // Loads a battle parameter file. On success both groups are emptied; on failure the members
     // and the groups stay as they were. Loading does not change whether the parameters are
     // unsaved.
@@ -130,6 +166,11 @@ public:
 
 private:
     void ClearGroups();
+    // Puts a completed run's lists on display: groups emptied, parameters derived and unsaved.
+    void Show(MemberList& members, ArticleList& articles, std::vector<ImportIdentity>& identities);
+    // Builds the import on display again from its records for these options, which become the
+    // session's when it completes (or when there are no records).
+    LogRunResult Rebuild(ImportOptions options, const LogRunHooks& hooks, std::string* why);
 
     MemberList members_;
     ArticleList articles_;
@@ -140,6 +181,8 @@ private:
     std::optional<InputFormat> inputFormat_;
     ImportOptions importOptions_;
     ImportRunner importRunner_;
+    bool keepRecords_ = false;
+    std::unique_ptr<ImportRecords> records_; // of the import on display
     InputFormat lastFormat_ = InputFormat::Log;
     ImportReport lastReport_;
     bool lastRefused_ = false;

@@ -283,7 +283,8 @@ bool LoadInput(const std::vector<std::string>& files, Session& session, std::ost
         // the whole report on request, however the run ended.
         const ImportSummary& summary = session.LastImportSummary();
         const bool passedOver = summary.PassedOverCount > 0;
-        if (result.Ok && (session.LastReport().Eventful() || passedOver)) {
+        if (result.Ok && (session.LastReport().Eventful() || passedOver ||
+                          session.LastReport().NamesReplyRules())) {
             err << "veldramor-cli: "
                 << (files.size() == 1 ? file : std::to_string(files.size()) + " inputs") << ": "
                 << session.LastReportSummary();
@@ -299,6 +300,10 @@ bool LoadInput(const std::vector<std::string>& files, Session& session, std::ost
                 err << (summary.PassedOverCount > kNamed ? ", ..." : "");
             }
             err << "\n";
+        }
+        for (const std::string& unknown : session.LastReport().UnknownAliases) {
+            err << "veldramor-cli: --aliases names " << unknown
+                << ", which is no identity of the input\n";
         }
         if (!reportFile.empty()) {
             if (const int error = SaveFile(reportFile, ImportReportJson(session.LastReport()));

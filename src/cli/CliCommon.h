@@ -194,6 +194,14 @@ std::string RosterRefusal(const std::string& idsA, const std::optional<std::stri
 bool SetUpGroups(Session& session, const std::string& idsA, const std::optional<std::string>& idsB,
                  std::string_view command, std::ostream& err);
 
+// Takes --since DATE, --until DATE and --aliases FILE (options of every command that reads
+// inputs) out of args into the options: the period and the alias table of the import. Writes
+// why to err and returns kExitUsage for a wrong or repeated option or an empty period,
+// kExitError for an alias file that cannot be read or is malformed; else kExitOk.
+int TakeSelectionOptions(std::vector<std::string>& args, ImportOptions& options, std::ostream& err);
+// The time of a --since or --until value (ISO 8601, UTC unless an offset is given), or why not.
+std::string ParsePeriodEnd(const std::string& option, const std::string& text, int64_t& time);
+
 // Each subcommand takes its arguments after the subcommand's name.
 int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -203,6 +211,7 @@ int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream
 int CmdBattle(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdGraph(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdTournament(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int CmdActivity(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Usage text of one subcommand, for --help and usage errors.
 std::string BattleUsage();

@@ -2,6 +2,7 @@
 // veldramor-mpi runs as well.
 #include "CliCommon.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -19,9 +20,9 @@ const char* const kHelp =
     "\n"
     "Analyses a forum log (Shift-JIS text) or reads a battle parameter file and prints what the\n"
     "application shows. FILE is a battle parameter file when its name ends in exactly \".wrp\";\n"
-    "otherwise its content decides: a mail archive, a chat export, a thread file, a CSV file, or\n"
-    "else a forum log (see \"inputs\" below). Every command takes several FILEs (FILE...):\n"
-    "see \"several inputs\" below.\n"
+    "otherwise its content decides: a mail archive, a chat export, a thread file, a CSV file, a\n"
+    "WhatsApp or LINE chat text, or else a forum log (see \"inputs\" below). Every command\n"
+    "takes several FILEs (FILE...): see \"several inputs\" below.\n"
     "\n"
     "commands:\n"
     "  stats FILE... [--sjis] [--format F]\n"
@@ -40,14 +41,37 @@ const char* const kHelp =
     "  graph FILE... [--min-comments N] [--top N] [--format dot|svg|png] [-o OUT]\n"
     "                           the reply graph of the members as DOT, SVG or PNG\n"
     "  ids FILE... [--sjis] [--format tsv|csv|json]\n"
-    "                           for an imported FILE: source identity, member ID and handle of\n"
+    "                           for an imported FILE: source identity, member ID, handle and\n"
+    "                           the channels written in (comma-separated, in byte order) of\n"
     "                           every member, in member ID order\n"
     "  tournament FILE... --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
     "         [--max-turns N] [--lang ja|en] [--format tsv|csv|json] [--sjis]\n"
     "                           run N battles on worker threads and print the win rates\n"
+    "  activity FILE... [--by day|week|month] [--top N] [--sjis] [--format F]\n"
+    "                           messages and bytes of each member per day, ISO week (2024-W05)\n"
+    "                           or month (UTC): period, ID, handle, messages, bytes; periods\n"
+    "                           ascending, then ID. --top N keeps the N members with the most\n"
+    "                           messages (ties: the lower ID) and sums the others of each\n"
+    "                           period in one row with ID \"*\" and handle \"(others)\", last\n"
+    "                           in its period. Undated messages have no row\n"
     "\n"
-    "  --input-format log|mbox|pipermail|chat|dat|csv   read FILE in that format whatever its\n"
-    "                           content (once; not for a FILE ending in .wrp)\n"
+    "  --input-format log|mbox|pipermail|chat|dat|csv|whatsapp|line|telegram|slack|reddit|\n"
+    "                 stackexchange\n"
+    "                           read FILE in that format whatever its content (once; not for\n"
+    "                           a FILE ending in .wrp)\n"
+    "  --reply-rule links|adjacent[:MINUTES]|none\n"
+    "                           how messages become comments (once): links, the replies the\n"
+    "                           input names; adjacent:M, also a message that answers none\n"
+    "                           comments on the message before it in its file when that one\n"
+    "                           is another author's and at most M minutes older (0 to 525600;\n"
+    "                           adjacent alone is adjacent:5); none, every message a root.\n"
+    "                           Default per file: adjacent:5 for whatsapp and line, which name\n"
+    "                           no replies, links for the others\n"
+    "  --channel NAME[,NAME...] read only the messages of these channels (chats of a Telegram\n"
+    "                           export, channels of a Slack export or a chat export), by the\n"
+    "                           names the input gives them; may be given again to add more\n"
+    "  --subreddit NAME[,NAME...]  read only the comments and submissions of these communities\n"
+    "                           of a reddit dump (names compared without case; once)\n"
     "  --max-expanded BYTES     the most bytes the compressed files and archives of one run\n"
     "                           may grow by when expanded, all together (default 17179869184,\n"
     "                           16 GiB); a compression bomb stops there with an error (once)\n"
@@ -57,6 +81,22 @@ const char* const kHelp =
     "  --report FILE            write the import's report as JSON to FILE: the counts by reason\n"
     "                           and the first 100 cases with file, message number and byte\n"
     "                           offset (also when the import fails)\n"
+    "  --since DATE, --until DATE\n"
+    "                           read only the messages from --since (inclusive) to --until\n"
+    "                           (exclusive), as if the inputs held no others: a reply to a\n"
+    "                           message outside is a comment with no target, undated messages\n"
+    "                           are left out. DATE: 2024-01-31 or 2024-01-31T09:00[:00], UTC\n"
+    "                           unless followed by Z or an offset (+09:00). Mail dates come from\n"
+    "                           Date: (else the separator line, as UTC), chat from timestamp,\n"
+    "                           thread files from the post's date (Japan time), CSV from a date\n"
+    "                           column (ISO 8601, UTC without an offset, or Unix seconds).\n"
+    "                           A forum log has no dates and is read whole\n"
+    "  --aliases FILE           count several identities as one member: UTF-8 lines\n"
+    "                           \"IDENTITY = CANONICAL IDENTITY\" (identities as ids prints them;\n"
+    "                           # starts a comment line; a chain a = b, b = c ends at c). Their\n"
+    "                           messages and sizes add up; a reply between them is a comment on\n"
+    "                           oneself. A malformed line or a cycle is an error naming its\n"
+    "                           lines; an identity the input lacks is named on stderr\n"
     "\n"
     "several inputs: FILE... may name several files and folders. All their messages form one\n"
     "discussion, read in the order given: a reply in one file to a message in another finds\n"
@@ -68,7 +108,7 @@ const char* const kHelp =
     "each other, are read as a stream, never unpacked to disk; their members count as inputs\n"
     "in the archive's order, named ARCHIVE: MEMBER in the report. The content decides, never\n"
     "the name. Files in folders and members of archives whose content is no discussion\n"
-    "(pictures, attachments, side files such as users.json) are passed over; the summary line\n"
+    "(pictures, attachments, side files such as channels.json) are passed over; the summary line\n"
     "on stderr names them. A forum log is read on its own (its article numbers are its own):\n"
     "with other inputs, in a folder or in an archive it is refused, as is a battle parameter\n"
     "file among other inputs. Mail archives in compressed files are read in stretches of about\n"
@@ -97,6 +137,17 @@ const char* const kHelp =
     "        \"nickname\"}, \"reference\": {\"messageId\"}}, ...]}; handle: nickname, else name.\n"
     "          {\"messages\":[{\"id\":\"2\",\"content\":\"hi\",\"author\":{\"id\":\"7\",\n"
     "           \"name\":\"kei\"},\"reference\":{\"messageId\":\"1\"}}]}\n"
+    "  telegram  Telegram Desktop's result.json, of one chat or of a whole account (its\n"
+    "        chats.list); each chat is a channel named by its name. Only messages of type\n"
+    "        \"message\" count (service messages are reported as system messages). Author:\n"
+    "        from_id (123 and \"user123\" alike); handle: from; parent: reply_to_message_id\n"
+    "        in the same chat; size: the text, or the texts of its parts. A date without\n"
+    "        date_unixtime is read as UTC.\n"
+    "  slack  a workspace export, its folder or .zip: users.json, channels.json and a folder\n"
+    "        per channel of YYYY-MM-DD.json days. Author: user (a bot: bot_id, else \"(bot)\");\n"
+    "        handle: display_name, else real_name, else name from users.json; parent: the\n"
+    "        message whose ts is the thread_ts; join, topic, pin and similar notices are\n"
+    "        reported as system messages. Other files in the channels' folders are passed over.\n"
     "  dat   thread file, one post per line: name<>mail<>date ID:xxxx<>body<>title (Shift-JIS\n"
     "        or UTF-8). Author: the ID: token, else the trip (◆...), else the name; parent: the\n"
     "        first >>N of the body; posts are numbered from 1.\n"
@@ -107,14 +158,42 @@ const char* const kHelp =
     "        ignored): id (message_id, post_id, 番号), author (user, user_id, OwnerUserId, "
     "投稿者),\n"
     "        handle (name, username, OwnerDisplayName, 名前), parent (reply_to, in_reply_to_id,\n"
-    "        ParentId, 返信先), body (text, content, message, 本文) or size (length). Rows\n"
+    "        ParentId, 返信先), body (text, content, message, 本文) or size (length), date\n"
+    "        (time, timestamp, CreationDate, created_at, 日時). Rows\n"
     "        without an author count as one identity, \"(no author)\".\n"
     "          id,author,handle,parent,body\n"
     "          2,u7,ケイ,1,\"yes, indeed\"\n"
-    "  --csv-columns id=COL,author=COL,handle=COL,parent=COL,body=COL\n"
+    "  reddit  NDJSON dump (plain or .zst, also with a 2 GiB window), one object a line.\n"
+    "        Submissions (id, author, title, selftext, created_utc, subreddit) are roots of\n"
+    "        the size of their selftext (the title is not counted); comments (id, author,\n"
+    "        body, parent_id t1_/t3_, created_utc, subreddit) answer their parent. [deleted]\n"
+    "        and [removed] are one author, \"(deleted)\". Give comments and submissions\n"
+    "        together; --subreddit keeps some communities.\n"
+    "  stackexchange  a site's folder or .7z (or its XML files): Posts.xml questions\n"
+    "        (PostTypeId 1) are roots, answers (2) answer ParentId, other post types are\n"
+    "        passed over; Comments.xml rows answer their PostId. Author: users/OwnerUserId\n"
+    "        (UserId), else the display name of the row, else \"(no author)\"; handle: the\n"
+    "        DisplayName of Users.xml; size: Body or Text as HTML, unescaped.\n"
+    "  --csv-columns id=COL,author=COL,handle=COL,parent=COL,body=COL,date=COL\n"
     "        gives the roles of columns whose names do not tell them (FILE is then read as CSV);\n"
     "        ROLE= with no column gives the role to no column. Given once, each role once, not\n"
     "        a column for both body and size, only with --input-format csv if any\n"
+    "  whatsapp  the .txt of WhatsApp's \"Export chat\" (or the .zip it makes, media passed\n"
+    "        over), Android or iOS: a message starts a line with \"DATE, TIME - NAME: \" or\n"
+    "        \"[DATE, TIME] NAME: \"; a line that starts none continues the message before it.\n"
+    "        Author and handle: the name (or phone number) as written; size: the text after\n"
+    "        \"NAME: \" and its further lines, each line break one byte. A line without a name\n"
+    "        (encryption notice, joins, leaves) is a system message, counted in the report.\n"
+    "        Day and month: the first date with a field over 12 tells their order, else times\n"
+    "        with AM/PM mean month first. Times are read as UTC. No message ids.\n"
+    "          31/01/2024, 10:00 - Kei: hello\n"
+    "          [1/31/24, 10:01:00 AM] Ann: <Media omitted>\n"
+    "  line  LINE's talk history (.txt, Japanese or English interface): a header, date lines,\n"
+    "        and HH:MM<TAB>NAME<TAB>TEXT, a text of several lines in double quotes (\"\" for a\n"
+    "        quote inside); HH:MM<TAB>TEXT is a system message, counted in the report. Author\n"
+    "        and handle: the name; size: the text as it reads. Times are read as UTC.\n"
+    "          2024/01/31(水)\n"
+    "          10:00<TAB>ケイ<TAB>[スタンプ]\n"
     "A message naming itself as its parent is a comment with no target; a message ID used twice\n"
     "keeps its first message as the one replies go to (in CSV files the later row is skipped).\n"
     "\n"
@@ -127,6 +206,7 @@ const char* const kHelp =
     "anything was skipped, fallen back on or passed over, one line on stderr says so, e.g.\n"
     "  veldramor-cli: list.mbox: read 12,345 messages; skipped 3 (2 without a sender, 1 too\n"
     "  large); 5 senders taken from the separator line\n"
+    "It also names the reply rule when one other than links was used: \"; replies: adjacent:5\".\n"
     "--strict instead fails at the first such message, as earlier versions did. A run that\n"
     "finds no message at all is refused: \"no messages found in FILE (read as FORMAT)\", exit 1.\n"
     "\n"
@@ -145,7 +225,7 @@ const char* const kHelp =
     "  warriors    warriors: id handle vitality armament destructive_power retaliation defence\n"
     "  targets     member: id handle; targets: id handle (null for an ID that is not a member)\n"
     "              coefficient_1 coefficient_2\n"
-    "  ids         identities: identity id handle\n"
+    "  ids         identities: identity id handle channels\n"
     "  battle      group_battle seed (null with --randoms) messages stopped_by (null, or\n"
     "              turn_limit, quiet_turns, randoms_exhausted) group_a group_b (null in a\n"
     "              free-for-all); each warrior: id handle energy won placing active_ms vitality\n"
@@ -171,6 +251,31 @@ const char* const kHelp =
     "\n";
 
 int Run(std::vector<std::string> args);
+int TakeReplyRule(std::vector<std::string>& args, std::optional<veldramor::ReplyRule>& rule);
+
+// Takes every --channel NAME[,NAME...] out of the arguments (for every command).
+int TakeChannels(std::vector<std::string>& args, std::vector<std::string>& channels) {
+    using namespace veldramor::cli;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--channel") {
+            continue;
+        }
+        const std::string list = i + 1 < args.size() ? args[i + 1] : std::string();
+        for (size_t at = 0; at <= list.size();) {
+            const size_t comma = std::min(list.find(',', at), list.size());
+            if (comma == at) {
+                std::cerr << "veldramor-cli: --channel takes NAME[,NAME...], no empty name\n";
+                return kExitUsage;
+            }
+            channels.push_back(list.substr(at, comma - at));
+            at = comma + 1;
+        }
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return kExitOk;
+}
 
 // Takes --max-expanded BYTES out of the arguments (once, for every command).
 int TakeMaxExpanded(std::vector<std::string>& args) {
@@ -188,6 +293,67 @@ int TakeMaxExpanded(std::vector<std::string>& args) {
         }
         given = true;
         SetMaxExpanded(bytes);
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return kExitOk;
+}
+
+// Takes --reply-rule RULE out of the arguments (once, for every command).
+int TakeReplyRule(std::vector<std::string>& args, std::optional<veldramor::ReplyRule>& rule) {
+    using namespace veldramor::cli;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--reply-rule") {
+            continue;
+        }
+        if (rule) {
+            std::cerr << "veldramor-cli: --reply-rule given twice\n";
+            return kExitUsage;
+        }
+        rule = i + 1 < args.size() ? veldramor::ParseReplyRule(args[i + 1]) : std::nullopt;
+        if (!rule) {
+            std::cerr << "veldramor-cli: --reply-rule takes " << veldramor::ReplyRuleChoices()
+                      << (i + 1 < args.size() ? ", not \"" + args[i + 1] + "\"" : std::string())
+                      << "\n";
+            return kExitUsage;
+        }
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        --i;
+    }
+    return kExitOk;
+}
+
+// --subreddit NAME[,NAME...]: the communities of a forum dump to read. Their names are compared
+// without case, as the forum does: the reader gives them in lower case, and so are they taken.
+int TakeSubreddits(std::vector<std::string>& args, std::optional<std::vector<std::string>>& names) {
+    using namespace veldramor::cli;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--subreddit") {
+            continue;
+        }
+        std::vector<std::string> list;
+        bool ok = !names && i + 1 < args.size();
+        for (size_t at = 0; ok && at <= args[i + 1].size();) {
+            const size_t comma = std::min(args[i + 1].find(',', at), args[i + 1].size());
+            std::string name = args[i + 1].substr(at, comma - at);
+            if (name.size() > 2 &&
+                (name.compare(0, 2, "r/") == 0 || name.compare(0, 2, "R/") == 0)) {
+                name.erase(0, 2);
+            }
+            for (char& c : name) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            ok = !name.empty();
+            list.push_back(std::move(name));
+            at = comma + 1;
+        }
+        if (!ok) {
+            std::cerr << "veldramor-cli: --subreddit takes NAME[,NAME...] (no empty name), once\n";
+            return kExitUsage;
+        }
+        names = std::move(list);
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                    args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         --i;
@@ -246,8 +412,20 @@ int Run(std::vector<std::string> args) {
     if (const int rc = TakeMaxExpanded(args); rc != kExitOk) {
         return rc;
     }
+    std::vector<std::string> channels;
+    if (const int rc = TakeChannels(args, channels); rc != kExitOk) {
+        return rc;
+    }
     std::optional<std::string> report;
     bool strict = false;
+    std::optional<veldramor::ReplyRule> replyRule;
+    if (const int rc = TakeReplyRule(args, replyRule); rc != kExitOk) {
+        return rc;
+    }
+    std::optional<std::vector<std::string>> subreddits;
+    if (const int rc = TakeSubreddits(args, subreddits); rc != kExitOk) {
+        return rc;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--strict" || args[i] == "--report") {
             const bool isStrict = args[i] == "--strict";
@@ -293,8 +471,8 @@ int Run(std::vector<std::string> args) {
             format =
                 i + 1 < args.size() ? veldramor::InputFormatFromName(args[i + 1]) : std::nullopt;
             if (!format) {
-                std::cerr << "veldramor-cli: --input-format takes log, mbox, pipermail, chat, dat "
-                             "or csv\n";
+                std::cerr << "veldramor-cli: --input-format takes log, mbox, pipermail, chat, dat, "
+                             "csv, whatsapp, line, telegram, slack, reddit or stackexchange\n";
                 return kExitUsage;
             }
         }
@@ -309,6 +487,14 @@ int Run(std::vector<std::string> args) {
     }
     veldramor::ImportOptions options;
     options.Strict = strict;
+    options.ReplyRule = replyRule;
+    options.Channels = channels;
+    if (const int rc = TakeSelectionOptions(args, options, std::cerr); rc != kExitOk) {
+        return rc;
+    }
+    if (subreddits) {
+        options.Channels.insert(options.Channels.end(), subreddits->begin(), subreddits->end());
+    }
     if (columns) {
         options.CsvColumns = *columns;
         // Column roles are given for a CSV file.
@@ -321,9 +507,12 @@ int Run(std::vector<std::string> args) {
     if (format) {
         SetInputFormatOverride(format);
         SetInputOptionsGiven(columns ? "--csv-columns" : "--input-format");
-    } else if (strict || report) {
-        // Neither applies to a battle parameter file, which is not imported.
-        SetInputOptionsGiven(strict ? "--strict" : "--report");
+    } else if (strict || report || replyRule || !channels.empty()) {
+        // None applies to a battle parameter file, which is not imported.
+        SetInputOptionsGiven(strict      ? "--strict"
+                             : report    ? "--report"
+                             : replyRule ? "--reply-rule"
+                                         : "--channel");
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
@@ -352,6 +541,8 @@ int Run(std::vector<std::string> args) {
         rc = CmdTournament(args, std::cout, std::cerr);
     } else if (command == "graph") {
         rc = CmdGraph(args, std::cout, std::cerr);
+    } else if (command == "activity") {
+        rc = CmdActivity(args, std::cout, std::cerr);
     } else {
         std::cerr << "veldramor-cli: unknown command " << command << "\n" << kHelp;
         return kExitUsage;

@@ -52,10 +52,15 @@ int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream
         JsonDocument doc(out, "ids");
         doc.BeginArray("identities");
         for (const ImportIdentity& i : session.Identities()) {
+            std::string channels = "[";
+            for (const std::string& c : i.Channels) {
+                channels += (channels.size() > 1 ? ", " : "") + JsonString(c);
+            }
             doc.Item(JsonObject()
                          .Text("identity", i.Source)
                          .Text("id", t.Log(i.ID))
                          .Text("handle", t.Log(i.Handle))
+                         .Json("channels", channels + "]")
                          .Str());
         }
         doc.Finish();
@@ -64,10 +69,15 @@ int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream
     TableWriter table(t, format);
     if (format != TableFormat::Tsv) {
         // Plain TSV is the mapping alone, one line per member.
-        table.Header({t.Sys("identity"), t.Sys("ID"), t.Sys("handle")});
+        table.Header({t.Sys("identity"), t.Sys("ID"), t.Sys("handle"), t.Sys("channels")});
     }
     for (const ImportIdentity& i : session.Identities()) {
-        table.Row({sjis ? Utf8ToSjis(i.Source) : i.Source, i.ID, t.Log(i.Handle)});
+        std::string channels;
+        for (const std::string& c : i.Channels) {
+            channels += (channels.empty() ? "" : ",") + c;
+        }
+        table.Row({sjis ? Utf8ToSjis(i.Source) : i.Source, i.ID, t.Log(i.Handle),
+                   sjis ? Utf8ToSjis(channels) : channels});
     }
     return out ? kExitOk : kExitError;
 }

@@ -1,5 +1,6 @@
 // CSV with a header row (RFC 4180 quoting, UTF-8 with or without a byte order mark): columns id,
 // author, optional handle and parent, and body or size; other columns are ignored.
+#include "import/Dates.h"
 #include "import/ImportSink.h"
 
 #include <algorithm>
@@ -133,9 +134,9 @@ bool NextRecord(std::string_view text, char separator, size_t& pos, size_t& line
     return read;
 }
 
-enum Role { kId, kAuthor, kHandle, kParent, kBody, kSize, kRoles };
-constexpr std::string_view kRoleNames[kRoles] = {"id",     "author", "handle",
-                                                 "parent", "body",   "size"};
+enum Role { kId, kAuthor, kHandle, kParent, kBody, kSize, kDate, kRoles };
+constexpr std::string_view kRoleNames[kRoles] = {"id",   "author", "handle", "parent",
+                                                 "body", "size",   "date"};
 
 // The column names each role goes by, as Normalize gives them.
 const std::vector<std::string_view> kSynonyms[kRoles] = {
@@ -146,6 +147,8 @@ const std::vector<std::string_view> kSynonyms[kRoles] = {
     {"parent", "parentid", "replyto", "replytoid", "inreplyto", "inreplytoid", "返信先"},
     {"body", "text", "content", "message", "本文"},
     {"size", "length", "bytes"},
+    {"date", "time", "timestamp", "datetime", "creationdate", "createdat", "created", "createdutc",
+     "posted", "postedat", "sentat", "日時", "日付", "投稿日時", "時刻"},
 };
 
 // A column name without case, spaces and punctuation: "In-Reply-To ID" and "in_reply_to_id" are
@@ -410,8 +413,9 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
     const auto& parent = c.of[kParent];
     const auto& body = c.of[kBody];
     const auto& size = c.of[kSize];
+    const auto& date = c.of[kDate];
     std::vector<Cell> row;
-    std::string idText, authorText, handleText, parentText, sizeText;
+    std::string idText, authorText, handleText, parentText, sizeText, dateText;
     // After a row passed over: the progress and the abort flag as after a row taken.
     const auto passed = [&] {
         file.Release(bom + pos);
@@ -487,6 +491,18 @@ void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns) {
                 return;
             }
             continue;
+        }
+        // A table without a date column has undated rows, which a period leaves out.
+        if (date) {
+            const std::string_view stamp = row[*date].Value(dateText);
+            if (const auto time = ParseCsvDate(stamp)) {
+                m.Time = *time;
+            } else {
+                sink.Note(ImportIssue::NoDate, where, bom + start,
+                          stamp.empty()
+                              ? std::string("the date is empty")
+                              : "an unreadable date: " + std::string(stamp.substr(0, 80)));
+            }
         }
         sink.Add(m, where);
         file.Release(bom + pos);
@@ -576,7 +592,10 @@ std::string CsvColumnsOverride(const std::vector<std::string>& header,
         for (size_t i = 0; i < header.size() && i < roles.size(); ++i) {
             column = roles[i] == r ? header[i] : column;
         }
-        out += (out.empty() ? "" : ",") + std::string(kRoleNames[r]) + "=" + column;
+        // A mapping without a date column leaves the date to the names, as before dates.
+        if (r != import::kDate || !column.empty()) {
+            out += (out.empty() ? "" : ",") + std::string(kRoleNames[r]) + "=" + column;
+        }
     }
     return out;
 }

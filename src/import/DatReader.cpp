@@ -1,5 +1,6 @@
 // Thread files of anonymous boards: one post per line, "name<>mail<>date and ID<>body<>title",
 // in Shift-JIS or UTF-8. Posts are numbered from 1 in line order.
+#include "import/Dates.h"
 #include "import/ImportSink.h"
 
 #include <algorithm>
@@ -280,6 +281,12 @@ void ReadDat(MappedFile& file, MessageSink& sink) {
             m.Parent = *anchor;
         }
         m.Size = body.size();
+        if (const auto time = ParseDatDate(date)) {
+            m.Time = *time;
+        } else {
+            sink.Note(ImportIssue::NoDate, where, all.size() - text.size() + pos,
+                      "an unreadable date: " + date.substr(0, 80));
+        }
         sink.Add(m, where);
         pos = end + 1;
         file.Release(all.size() - text.size() + pos);

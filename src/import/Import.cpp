@@ -21,13 +21,15 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace veldramor {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kFormatNames{"log", "mbox", "chat",
-                                                       "dat", "csv",  "pipermail"};
+constexpr std::array<std::string_view, 12> kFormatNames{
+    "log",      "mbox", "chat",     "dat",   "csv",    "pipermail",
+    "whatsapp", "line", "telegram", "slack", "reddit", "stackexchange"};
 constexpr size_t kHeadBytes = size_t{64} << 10;
 constexpr size_t kMaxLineBytes = size_t{32} << 20; // how far detection reads for a first line
 constexpr size_t kHandleBytes = 16;
@@ -104,12 +106,40 @@ void Read(InputFormat format, import::MappedFile& file, import::MessageSink& sin
     case InputFormat::Csv:
         import::ReadCsv(file, sink, options.CsvColumns);
         break;
+    case InputFormat::WhatsApp:
+        import::ReadWhatsApp(file, sink);
+        break;
+    case InputFormat::Line:
+        import::ReadLine(file, sink);
+        break;
+    case InputFormat::Telegram:
+        import::ReadTelegram(file, sink);
+        break;
+    case InputFormat::Slack:
+        // A day file without its export: no channel folder, no list of users.
+        import::ReadSlackDay(file, sink, {}, nullptr);
+        break;
+    case InputFormat::Reddit:
+        import::ReadReddit(file, sink);
+        break;
+    case InputFormat::StackExchange:
+        import::ReadSiteDump(file, sink, 0);
+        break;
     case InputFormat::Log:
         throw ImportError("a forum log is not imported");
     }
 }
 
 } // namespace
+
+ReplyRule DefaultReplyRule(InputFormat format) {
+    return format == InputFormat::WhatsApp || format == InputFormat::Line ? ReplyRule::Adjacent()
+                                                                          : ReplyRule::Links();
+}
+
+ReplyRule ReplyRuleFor(const ImportOptions& options, InputFormat format) {
+    return options.ReplyRule.value_or(DefaultReplyRule(format));
+}
 
 std::string_view InputFormatName(InputFormat format) {
     return kFormatNames[static_cast<size_t>(format)];
@@ -171,8 +201,18 @@ InputDetection DetectOf(std::string_view head, size_t firstLineSeparators) {
     if (text.substr(0, 5) == "From ") {
         // A Mailman 2 archive hides the '@' of its addresses: "From user at example.org  ...".
         d.Format = import::PipermailSeparator(line) ? InputFormat::Pipermail : InputFormat::Mbox;
+    } else if (import::RedditLine(line)) {
+        d.Format = InputFormat::Reddit;
+    } else if (import::SiteDumpRoot(text.substr(0, kHeadBytes))) {
+        d.Format = InputFormat::StackExchange;
     } else if (first != std::string_view::npos && text[first] == '{') {
-        d.Format = InputFormat::Chat;
+        d.Format = import::TelegramHead(text) ? InputFormat::Telegram : InputFormat::Chat;
+    } else if (first != std::string_view::npos && text[first] == '[' && import::SlackHead(text)) {
+        d.Format = InputFormat::Slack;
+    } else if (import::LineTalkHeader(line)) {
+        d.Format = InputFormat::Line;
+    } else if (import::WhatsAppLine(line)) {
+        d.Format = InputFormat::WhatsApp;
     } else if (std::max(Count(line, "<>"), firstLineSeparators) >= 4) {
         d.Format = InputFormat::Dat;
     } else if (import::CsvHeaderHasRoles(line) ||
@@ -273,7 +313,11 @@ std::string NothingFoundMessage(const std::string& path, InputFormat format,
     return text + ")";
 }
 
-std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& taken) {
+namespace {
+
+// The member ID of an identity, the first of its salted hashes that take(key) accepts as not
+// given before.
+template <typename Take> std::string SyntheticId(std::string_view identity, Take&& take) {
     for (uint64_t salt = 0;; ++salt) {
         uint64_t h = StableHash(identity, salt);
         std::string id(8, '0');
@@ -288,15 +332,36 @@ std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& 
         }
         uint64_t key = 0;
         std::memcpy(&key, id.data(), 8);
-        const auto at = std::lower_bound(taken.begin(), taken.end(), key);
-        if (at == taken.end() || *at != key) {
-            taken.insert(at, key);
+        if (take(key)) {
             return id;
         }
     }
 }
 
+} // namespace
+
+std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& taken) {
+    return SyntheticId(identity, [&](uint64_t key) {
+        const auto at = std::lower_bound(taken.begin(), taken.end(), key);
+        if (at == taken.end() || *at != key) {
+            taken.insert(at, key);
+            return true;
+        }
+        return false;
+    });
+}
+
 std::string HandleToSjis(std::string_view utf8) {
+    // Most handles of large imports are ASCII, which reads the same in Shift-JIS.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+        std::string out(utf8.substr(0, kHandleBytes));
+        for (char& c : out) {
+            if (c < 0x20 || c == 0x7F) {
+                c = ' ';
+            }
+        }
+        return out;
+    }
     iconv_t cd = iconv_open("CP932", "UTF-8");
     std::string out;
     size_t i = 0;
@@ -374,6 +439,11 @@ LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& 
                        ArticleList& articles, std::vector<ImportIdentity>& identities,
                        const LogRunHooks& hooks, std::string* error, const ImportOptions& options,
                        ImportReport* report) {
+    if (format == InputFormat::Slack) {
+        // A day file's channel is the folder it is in: the run over inputs knows paths.
+        return RunImports({path}, format, members, articles, identities, hooks, error, options,
+                          nullptr, report);
+    }
     return import::RunAside(members, articles, identities, report, error, path + ": ", path,
                             [&](ImportReport& noted, MemberList& newMembers,
                                 ArticleList& newArticles,
@@ -381,9 +451,34 @@ LogRunResult RunImport(const std::string& path, InputFormat format, MemberList& 
                                 import::MappedFile file(path);
                                 import::MessageSink sink(hooks, file.Text().size());
                                 sink.SetReport(&noted, path, options.Strict);
-                                sink.SetChannels(options.Channels);
+                                sink.SetOptions(options);
+                                sink.SetReplyRule(ReplyRuleFor(options, format));
                                 file.Verified([&] { Read(format, file, sink, options); });
                                 noted.Messages += sink.Count();
+                                noted.Channels = sink.ChannelsSeen();
+                                if (sink.Aborted()) {
+                                    return LogRunResult::Aborted;
+                                }
+                                return sink.Build(newMembers, newArticles, newIdentities);
+                            });
+}
+
+LogRunResult RefilterImport(const ImportRecords& records, const Period& period,
+                            const AliasTable& aliases, MemberList& members, ArticleList& articles,
+                            std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
+                            std::string* error, ImportReport* report) {
+    ImportOptions options;
+    options.Period = period;
+    options.Aliases = aliases;
+    return import::RunAside(members, articles, identities, report, error, "", "the messages kept",
+                            [&](ImportReport& noted, MemberList& newMembers,
+                                ArticleList& newArticles,
+                                std::vector<ImportIdentity>& newIdentities) {
+                                import::MessageSink sink(hooks, 0);
+                                sink.SetReport(&noted, "", false);
+                                sink.SetOptions(options);
+                                sink.Replay(records);
+                                noted.Messages = sink.Count();
                                 if (sink.Aborted()) {
                                     return LogRunResult::Aborted;
                                 }
@@ -609,11 +704,47 @@ MessageSink::MessageSink(const LogRunHooks& hooks, size_t fileSize)
     : hooks_(hooks), fileSize_(fileSize), stats_(members_, articles_) {}
 
 int32_t MessageSink::Author(std::string_view author, std::string_view handle) {
-    const int32_t number = authors_.Find(author, handle);
-    if (taker_ == nullptr && static_cast<size_t>(number) == ids_.size()) {
-        ids_.push_back(SyntheticMemberId(authors_.Name(ids_.size()), taken_));
-        handles_.push_back(HandleToSjis(authors_.Handle(handles_.size())));
+    if (givenHandles_.Size() != 0) {
+        if (const std::string* given = givenHandles_.Find(author)) {
+            handle = *given;
+        }
     }
+    const size_t before = authors_.Size();
+    const int32_t number = authors_.Find(author, handle);
+    if (taker_ != nullptr && authors_.Size() != before) {
+        taker_->Met(author, handle);
+    }
+    return number;
+}
+
+int32_t MessageSink::MemberOf(int32_t author) {
+    const auto a = static_cast<size_t>(author);
+    if (a >= memberOf_.size()) {
+        memberOf_.resize(authors_.Size(), -1);
+    }
+    if (memberOf_[a] >= 0) {
+        return memberOf_[a];
+    }
+    if (taker_ != nullptr) {
+        // The sink the taker's events go to gives the members.
+        memberOf_[a] = author;
+        taker_->Counted(author);
+        return author;
+    }
+    const auto number = static_cast<int32_t>(ids_.size());
+    std::string_view identity = authors_.Name(a);
+    if (aliases_ != nullptr && !aliases_->Empty()) {
+        identity = aliases_->Canonical(identity);
+        if (const int32_t* found = memberNamed_.Find(identity)) {
+            memberOf_[a] = *found;
+            return *found;
+        }
+        memberNamed_.Insert(identity, number);
+    }
+    // A set, not a sorted list: a dump has millions of authors.
+    ids_.push_back(SyntheticId(identity, [&](uint64_t key) { return taken_.insert(key).second; }));
+    handles_.push_back(HandleToSjis(authors_.Handle(a)));
+    memberOf_[a] = number;
     return number;
 }
 
@@ -675,7 +806,8 @@ void MessageSink::Grow() {
 bool MessageSink::HasKey(std::string_view key) const {
     std::string buf;
     const std::string_view scoped = Scoped(key, buf);
-    return FindKey(scoped, TextHash64(scoped)) >= 0 ||
+    // Also the key of a message outside the period, which no reply finds.
+    return (!table_.empty() && table_[Probe(scoped, TextHash64(scoped))].ref != 0) ||
            (taker_ != nullptr && taker_->KnownBefore(scoped));
 }
 
@@ -705,7 +837,7 @@ void MessageSink::SetReport(ImportReport* report, std::string file, bool strict)
     report_ = report;
     file_ = std::move(file);
     strict_ = strict;
-    fileFirst_ = count_;
+    fileFirst_ = seen_;
     offsetBase_ = 0;
 }
 
@@ -719,8 +851,33 @@ void MessageSink::Note(ImportIssue issue, const Place& where, uint64_t offset,
     }
 }
 
+bool MessageSink::Wanted(std::string_view channel) {
+    if (channel.empty()) {
+        return channels_.Size() == 0;
+    }
+    if (seenChannelCount_ == nullptr || channel != seenChannel_) {
+        uint64_t* count = channelsSeen_.Find(channel);
+        if (count == nullptr) {
+            count = &channelsSeen_.Insert(channel, 0);
+        }
+        seenChannel_.assign(channel);
+        seenChannelCount_ = count;
+        seenChannelRead_ = channels_.Size() == 0 || channels_.Find(channel) != nullptr;
+    }
+    ++*seenChannelCount_;
+    return seenChannelRead_;
+}
+
+std::vector<std::pair<std::string, uint64_t>> MessageSink::ChannelsSeen() const {
+    std::vector<std::pair<std::string, uint64_t>> seen;
+    channelsSeen_.ForEach(
+        [&](const std::string& name, uint64_t messages) { seen.emplace_back(name, messages); });
+    return seen;
+}
+
 void MessageSink::SetChannels(const std::vector<std::string>& channels) {
     channels_ = TextMap<bool>();
+    seenChannelCount_ = nullptr;
     for (const std::string& c : channels) {
         if (channels_.Find(c) == nullptr) {
             channels_.Insert(c, true);
@@ -728,8 +885,59 @@ void MessageSink::SetChannels(const std::vector<std::string>& channels) {
     }
 }
 
+bool MessageSink::Rename(std::string_view author, std::string_view handle) {
+    const int32_t number = authors_.Number(author);
+    if (taker_ != nullptr) {
+        taker_->Renamed(author, handle);
+        return number >= 0;
+    }
+    if (number < 0) {
+        return false;
+    }
+    // The member's handle when the author counts for one already; else the author's handle
+    // that its member takes when it comes.
+    const auto a = static_cast<size_t>(number);
+    const std::string sjis = HandleToSjis(handle.empty() ? author : handle);
+    if (a < memberOf_.size() && memberOf_[a] >= 0) {
+        handles_[static_cast<size_t>(memberOf_[a])] = sjis;
+    }
+    authors_.SetHandle(a, std::string(handle.empty() ? author : handle));
+    renamed_.push_back(number);
+    return true;
+}
+
+void MessageSink::WroteIn(int32_t author, std::string_view channel) {
+    // Messages come in runs of one channel: the last one's number is kept at hand.
+    if (lastChannelNumber_ < 0 || channel != lastChannel_) {
+        if (const int32_t* found = channelNumbers_.Find(channel)) {
+            lastChannelNumber_ = *found;
+        } else {
+            lastChannelNumber_ = static_cast<int32_t>(channelNames_.size());
+            channelNumbers_.Insert(channel, lastChannelNumber_);
+            channelNames_.emplace_back(channel);
+        }
+        lastChannel_.assign(channel);
+    }
+    if (authorLastChannel_.size() <= static_cast<size_t>(author)) {
+        authorLastChannel_.resize(static_cast<size_t>(author) + 1, -1);
+    }
+    int32_t& last = authorLastChannel_[static_cast<size_t>(author)];
+    if (last != lastChannelNumber_) {
+        last = lastChannelNumber_;
+        authorChannels_.insert(uint64_t{static_cast<uint32_t>(author)} << 32 |
+                               static_cast<uint32_t>(lastChannelNumber_));
+    }
+}
+
+void MessageSink::SetOptions(const ImportOptions& options) {
+    SetChannels(options.Channels);
+    period_ = options.Period;
+    aliases_ = &options.Aliases;
+    records_ = options.Records;
+}
+
 bool MessageSink::Stop(const Place& where, uint64_t offset, std::string_view why) {
-    if (strict_ || count_ == fileFirst_) {
+    if (strict_ || seen_ == fileFirst_) {
         return false;
     }
     if (report_ != nullptr) {
@@ -740,6 +948,10 @@ bool MessageSink::Stop(const Place& where, uint64_t offset, std::string_view why
 }
 
 void MessageSink::Add(const Message& m, const Place& where) {
+    // A message of a channel left out gives not even its author: the input holds it not.
+    if (!Wanted(m.Channel)) {
+        return;
+    }
     const std::string_view key = Scoped(m.Key, scopedKey_);
     const std::string_view parent = m.HasParent ? Scoped(m.Parent, scopedParent_) : m.Parent;
     Take(key, key.empty() ? 0 : TextHash64(key), m.HasParent, parent,
@@ -764,10 +976,8 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
     }
     // The batch's authors in their order of appearance there, which keeps the order of first
     // appearance of the whole file.
-    std::vector<int32_t> author(batch.authors_.Size());
-    for (size_t a = 0; a < author.size(); ++a) {
-        author[a] = Author(batch.authors_.Name(a), batch.authors_.Handle(a));
-    }
+    // The authors of messages left out by their channel are none.
+    std::vector<int32_t> author(batch.authors_.Size(), -1);
     const std::string_view text = batch.text_;
     // Random reads of a large table and of the keys behind it: the slots of a message a few
     // ahead are asked for early, and the key its parent's slot points to a little later, so
@@ -793,6 +1003,15 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
             }
         }
         const MessageBatch::Entry& e = batch.entries_[i];
+        const std::string_view channel = text.substr(e.channelOff, e.channelLen);
+        if (!Wanted(channel)) {
+            continue;
+        }
+        int32_t& number = author[static_cast<size_t>(e.author)];
+        if (number < 0) {
+            number = Author(batch.authors_.Name(static_cast<size_t>(e.author)),
+                            batch.authors_.Handle(static_cast<size_t>(e.author)));
+        }
         const bool hasParent = e.parentLen != MessageBatch::kNoParent;
         std::string_view key = text.substr(e.keyOff, e.keyLen);
         std::string_view parent =
@@ -807,17 +1026,96 @@ void MessageSink::Add(const MessageBatch& batch, const char* unit, size_t first)
                 parentHash = TextHash64(parent);
             }
         }
-        Take(key, keyHash, hasParent, parent, parentHash, author[static_cast<size_t>(e.author)],
-             e.size, Said{e.time, text.substr(e.channelOff, e.channelLen)}, Place{unit, first + i});
+        Take(key, keyHash, hasParent, parent, parentHash, number, e.size, Said{e.time, channel},
+             Place{unit, first + i});
     }
 }
 
-void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
-                       std::string_view parent, uint64_t parentHash, int32_t author, uint64_t size,
-                       const Said& said, const Place& where) {
-    if (channels_.Size() != 0 && channels_.Find(said.channel) == nullptr) {
+size_t MessageSink::KeepKey(std::string_view key, uint64_t keyHash, int32_t index) {
+    if ((keys_ + 1) * 2 > table_.size()) {
+        Grow();
+    }
+    const size_t slot = Probe(key, keyHash);
+    if (table_[slot].ref == 0) {
+        if (arena_.size() + sizeof(KeyHead) + key.size() >= UINT32_MAX) {
+            throw ImportError("too many message IDs to keep");
+        }
+        const auto off = static_cast<uint32_t>(arena_.size());
+        const KeyHead head{index, static_cast<uint32_t>(key.size())};
+        arena_.append(reinterpret_cast<const char*>(&head), sizeof head);
+        arena_.append(key);
+        table_[slot] = Slot{off + 1, static_cast<uint32_t>(keyHash >> 32)};
+        ++keys_;
+    }
+    return slot;
+}
+
+void MessageSink::GiveHandle(std::string_view author, std::string_view handle) {
+    if (handle.empty()) {
         return;
     }
+    if (taker_ != nullptr) {
+        taker_->GaveHandle(author, handle);
+        return;
+    }
+    if (authors_.Number(author) >= 0) {
+        Rename(author, handle);
+    } else if (std::string* given = givenHandles_.Find(author)) {
+        *given = handle;
+    } else {
+        givenHandles_.Insert(author, std::string(handle));
+    }
+}
+
+void MessageSink::AddNumbered(const Message& m, uint64_t key, uint64_t parent, const Place& where) {
+    // An author of the channels left out is not one of the import's.
+    if (!Wanted(m.Channel)) {
+        return;
+    }
+    const int32_t author = Author(m.Author, m.Handle);
+    if (records_ != nullptr || taker_ != nullptr) {
+        // The records of the window keep text keys: a number is written as its eight bytes
+        // after a byte no text key starts with.
+        const auto text = [](uint64_t n) {
+            std::string t(9, '\x01');
+            std::memcpy(t.data() + 1, &n, sizeof n);
+            return t;
+        };
+        const std::string k = key != 0 ? text(key) : std::string();
+        const std::string p = text(parent);
+        Take(k, k.empty() ? 0 : TextHash64(k), parent != 0, p, parent != 0 ? TextHash64(p) : 0,
+             author, m.Size, Said{m.Time, m.Channel, taker_ != nullptr}, where);
+        return;
+    }
+    ++seen_;
+    if (!period_.Holds(m.Time)) {
+        // Replies to it find no parent: comments without a target.
+        ++outside_;
+        return;
+    }
+    const int32_t index = Counted(m.Size, where);
+    if (!m.Channel.empty()) {
+        WroteIn(author, m.Channel);
+    }
+    const int32_t member = MemberOf(author);
+    if (key != 0) {
+        numbered_.Insert(key, index);
+    }
+    const bool hasParent = parent != 0 && replies_.kind != ReplyRule::Kind::None;
+    int32_t to = -1;
+    if (hasParent) {
+        to = numbered_.Find(parent);
+        if (to < 0) {
+            numberedWaiting_.push_back({index, member, static_cast<int32_t>(m.Size),
+                                        static_cast<uint32_t>(parent),
+                                        static_cast<uint32_t>(parent >> 32)});
+            return;
+        }
+    }
+    Pass1(index, member, static_cast<int32_t>(m.Size), hasParent, to);
+}
+
+int32_t MessageSink::Counted(uint64_t size, const Place& where) {
     if (count_ >= INT32_MAX) {
         throw ImportError(where + ": more than 2147483647 messages");
     }
@@ -826,43 +1124,226 @@ void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
         throw ImportError(where + ": the messages' sizes add up to more than 2147483647 bytes, "
                                   "more than the statistics can count");
     }
-    const auto index = static_cast<int32_t>(count_++);
-    // A message whose ID was seen before stays a message, but replies go to the first one.
+    return static_cast<int32_t>(count_++);
+}
+
+void MessageSink::Take(std::string_view key, uint64_t keyHash, bool hasParent,
+                       std::string_view parent, uint64_t parentHash, int32_t author, uint64_t size,
+                       const Said& said, const Place& where) {
+    ++seen_;
+    if (replies_.kind == ReplyRule::Kind::None) {
+        hasParent = false;
+    }
+    // A reply by adjacency follows the order of the file whatever the period: one to a message
+    // outside it is a comment without a target, as a linked one is.
+    const bool adjacent = !hasParent && !said.numbered &&
+                          replies_.kind == ReplyRule::Kind::Adjacent &&
+                          Adjacent(previous_, author, said.time);
+    if (records_ != nullptr) {
+        // The channels an identity wrote in are those of all its messages read.
+        if (!said.channel.empty()) {
+            WroteIn(author, said.channel);
+        }
+        const int32_t index = Record(key, keyHash, hasParent, parent, parentHash, author, size,
+                                     said.time, adjacent, previous_.index);
+        previous_ = Previous{true, index, author, said.time};
+        return;
+    }
+    const bool within = period_.Holds(said.time);
+    if (!within) {
+        ++outside_;
+    }
+    const int32_t index = within ? Counted(size, where) : -1;
+    const Previous previous =
+        said.numbered ? previous_
+                      : std::exchange(previous_, Previous{true, index, author, said.time});
+    // A message whose ID was seen before stays a message, but replies go to the first one of
+    // the period; a message outside it keeps its ID known (index -1) for the readers that refuse
+    // an ID used twice.
     bool firstOfKey = false;
     if (!key.empty()) {
-        if ((keys_ + 1) * 2 > table_.size()) {
-            Grow();
-        }
-        const size_t slot = Probe(key, keyHash);
-        if (table_[slot].ref == 0) {
-            if (arena_.size() + sizeof(KeyHead) + key.size() >= UINT32_MAX) {
-                throw ImportError("too many message IDs to keep");
-            }
-            const auto off = static_cast<uint32_t>(arena_.size());
-            const KeyHead head{index, static_cast<uint32_t>(key.size())};
-            arena_.append(reinterpret_cast<const char*>(&head), sizeof head);
-            arena_.append(key);
-            table_[slot] = Slot{off + 1, static_cast<uint32_t>(keyHash >> 32)};
-            ++keys_;
+        const size_t keysBefore = keys_;
+        const size_t slot = KeepKey(key, keyHash, index);
+        if (within && HeadAt(table_[slot].ref - 1).index < 0) {
+            std::memcpy(arena_.data() + table_[slot].ref - 1, &index, sizeof index);
             firstOfKey = true;
+        } else if (!within && keys_ != keysBefore && taker_ != nullptr) {
+            taker_->KeyOutside(key);
         }
+        firstOfKey = firstOfKey || (within && keys_ != keysBefore);
     }
+    if (!within) {
+        return;
+    }
+    if (!said.channel.empty()) {
+        WroteIn(author, said.channel);
+    }
+    const int32_t member = MemberOf(author);
     if (taker_ != nullptr) {
-        taker_->Take(index, author, static_cast<int32_t>(size), key, firstOfKey, hasParent, parent);
+        // The parents are looked up in the keys of every share once all are read.
+        using Reply = MessageTaker::Reply;
+        Reply reply = hasParent ? Reply::Key : Reply::None;
+        if (adjacent) {
+            reply = Reply::Previous;
+        }
+        taker_->Take(index, author, static_cast<int32_t>(size),
+                     firstOfKey ? key : std::string_view(), reply, parent, previous.index);
         return;
     }
     int32_t to = -1;
-    if (hasParent) {
+    if (adjacent) {
+        hasParent = true;
+        to = previous.index;
+    } else if (hasParent) {
         to = FindKey(parent, parentHash);
         if (to < 0) {
             // The parent may come later in the input.
             const uint32_t off = AppendText(waitingText_, parent);
-            waiting_.push_back({index, author, static_cast<int32_t>(size), off,
+            waiting_.push_back({index, member, static_cast<int32_t>(size), off,
                                 static_cast<uint32_t>(parent.size())});
             return;
         }
     }
-    Pass1(index, author, static_cast<int32_t>(size), hasParent, to);
+    Pass1(index, member, static_cast<int32_t>(size), hasParent, to);
+}
+
+int32_t MessageSink::Record(std::string_view key, uint64_t keyHash, bool hasParent,
+                            std::string_view parent, uint64_t parentHash, int32_t author,
+                            uint64_t size, int64_t time, bool adjacent, int32_t previous) {
+    std::vector<MessageRecord>& records = kept_.Messages;
+    if (records.size() >= INT32_MAX) {
+        throw ImportError("more than 2147483647 messages");
+    }
+    const auto index = static_cast<int32_t>(records.size());
+    if (period_.Holds(time)) {
+        ++count_; // for the report; Build counts them again with their sizes
+    }
+    if (!key.empty()) {
+        const size_t slot = KeepKey(key, keyHash, index);
+        if (const int32_t first = HeadAt(table_[slot].ref - 1).index; first != index) {
+            kept_.Repeats[first].push_back(index);
+        }
+    }
+    int32_t to = MessageRecord::kNoParent;
+    if (adjacent) {
+        to = previous;
+    } else if (hasParent) {
+        to = FindKey(parent, parentHash);
+        if (to < 0) {
+            const uint32_t off = AppendText(waitingText_, parent);
+            waiting_.push_back({index, author, 0, off, static_cast<uint32_t>(parent.size())});
+        }
+    }
+    if (time != Message::kNoTime) {
+        kept_.First = std::min(kept_.First.value_or(time), time);
+        kept_.Last = std::max(kept_.Last.value_or(time), time);
+    }
+    records.push_back(
+        {time, author, to, static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)), 0});
+    return index;
+}
+
+void MessageSink::Replay(const ImportRecords& records) {
+    for (size_t a = 0; a < records.Identities.size(); ++a) {
+        Author(records.Identities[a], a < records.Names.size() ? records.Names[a] : "");
+    }
+    replayed_ = &records;
+    count_ = 0;
+    totalSize_ = 0;
+    outside_ = 0;
+    std::vector<int32_t> placed(records.Messages.size(), -1);
+    for (size_t i = 0; i < records.Messages.size(); ++i) {
+        Replay(records, i, placed);
+        if ((i & 0xFFFF) == 0xFFFF && !Continue(0)) {
+            return;
+        }
+    }
+    for (Deferred& d : deferred_) {
+        d.parent = d.parent >= 0 ? placed[static_cast<size_t>(d.parent)] : -1;
+    }
+}
+
+std::vector<std::vector<std::string>> MessageSink::AuthorChannels() const {
+    std::vector<std::vector<int32_t>> numbers(authors_.Size());
+    for (const uint64_t pair : authorChannels_) {
+        numbers[pair >> 32].push_back(static_cast<int32_t>(pair & 0xFFFFFFFFu));
+    }
+    std::vector<std::vector<std::string>> channels(authors_.Size());
+    for (size_t a = 0; a < channels.size(); ++a) {
+        channels[a] = ChannelsOf(a, numbers);
+    }
+    return channels;
+}
+
+std::vector<std::string>
+MessageSink::ChannelsOf(size_t author, const std::vector<std::vector<int32_t>>& numbers) const {
+    // The records of another run (not this run's own, which it fills from its messages).
+    if (replayed_ != nullptr && replayed_ != &kept_) {
+        return author < replayed_->Channels.size() ? replayed_->Channels[author]
+                                                   : std::vector<std::string>();
+    }
+    std::vector<std::string> channels;
+    channels.reserve(numbers[author].size());
+    for (const int32_t c : numbers[author]) {
+        channels.push_back(channelNames_[static_cast<size_t>(c)]);
+    }
+    std::sort(channels.begin(), channels.end());
+    return channels;
+}
+
+void MessageSink::Replay(const ImportRecords& records, size_t i, std::vector<int32_t>& placed) {
+    const MessageRecord& m = records.Messages[i];
+    if (!period_.Holds(m.Time)) {
+        ++outside_;
+        return;
+    }
+    const int32_t index = Counted(m.Size, Place{"message", i + 1});
+    placed[i] = index;
+    const int32_t member = MemberOf(m.Author);
+    const auto size = static_cast<int32_t>(m.Size);
+    if (m.Parent == MessageRecord::kNoParent) {
+        Pass1(index, member, size, false, -1);
+        return;
+    }
+    // The parent is the first message of the period with the ID the reply names.
+    int32_t parent = -1;
+    if (m.Parent >= 0) {
+        if (period_.Holds(records.Messages[static_cast<size_t>(m.Parent)].Time)) {
+            parent = m.Parent;
+        } else if (const auto repeats = records.Repeats.find(m.Parent);
+                   repeats != records.Repeats.end()) {
+            for (const int32_t r : repeats->second) {
+                if (period_.Holds(records.Messages[static_cast<size_t>(r)].Time)) {
+                    parent = r;
+                    break;
+                }
+            }
+        }
+    }
+    if (parent >= 0 && static_cast<size_t>(parent) <= i) {
+        Pass1(index, member, size, true, placed[static_cast<size_t>(parent)]);
+    } else {
+        // As a reply whose parent comes later (or never) waits for the end of the input.
+        deferred_.push_back({index, member, size, parent});
+    }
+}
+
+bool MessageSink::Adjacent(const Previous& previous, int32_t author, int64_t time) const {
+    if (!previous.any || previous.author == author || time == Message::kNoTime ||
+        previous.time == Message::kNoTime) {
+        return false;
+    }
+    int64_t gap = 0;
+    return !__builtin_sub_overflow(time, previous.time, &gap) && gap >= 0 &&
+           gap <= replies_.minutes * 60;
+}
+
+void MessageSink::SetReplyRule(const ReplyRule& rule) {
+    replies_ = rule;
+    previous_ = Previous{};
+    if (report_ != nullptr) {
+        report_->AddReplyRule(FormatReplyRule(rule));
+    }
 }
 
 void MessageSink::Pass1(int32_t index, int32_t author, int32_t size, bool hasParent,
@@ -1092,10 +1573,42 @@ LogRunResult MessageSink::Build(MemberList& members, ArticleList& articles,
     // The replies whose parents came after them, now that every key is known.
     for (const Waiting& w : waiting_) {
         const std::string_view parent(waitingText_.data() + w.parentOff, w.parentLen);
-        Pass1(w.index, w.author, w.size, true, FindKey(parent, TextHash64(parent)));
+        const int32_t to = FindKey(parent, TextHash64(parent));
+        if (records_ != nullptr) {
+            kept_.Messages[static_cast<size_t>(w.index)].Parent =
+                to >= 0 ? to : MessageRecord::kNoTarget;
+        } else {
+            Pass1(w.index, w.author, w.size, true, to);
+        }
+    }
+    if (records_ != nullptr) {
+        kept_.Identities.reserve(authors_.Size());
+        kept_.Names.reserve(authors_.Size());
+        for (size_t a = 0; a < authors_.Size(); ++a) {
+            kept_.Identities.push_back(authors_.Name(a));
+            kept_.Names.push_back(authors_.Handle(a));
+        }
+        Replay(kept_);
+    }
+    for (const Deferred& d : deferred_) {
+        Pass1(d.index, d.member, d.size, true, d.parent);
+    }
+    std::vector<Deferred>().swap(deferred_);
+    if (report_ != nullptr) {
+        report_->OutsidePeriod += outside_;
+        if (aliases_ != nullptr) {
+            report_->UnknownAliases = aliases_->Unknown(
+                [&](std::string_view identity) { return authors_.Has(identity); });
+        }
+    }
+    for (const NumberedWaiting& w : numberedWaiting_) {
+        const uint64_t parent = (uint64_t{w.parentHigh} << 32) | w.parentLow;
+        Pass1(w.index, w.author, w.size, true, numbered_.Find(parent));
     }
     std::vector<Waiting>().swap(waiting_);
     std::string().swap(waitingText_);
+    decltype(numberedWaiting_)().swap(numberedWaiting_);
+    numbered_.Clear();
     LargeText().swap(arena_);
     decltype(table_)().swap(table_);
     if (Aborted()) {
@@ -1120,14 +1633,40 @@ LogRunResult MessageSink::Build(MemberList& members, ArticleList& articles,
         }
     }
     stats_.Finish();
+    for (const int32_t a : renamed_) {
+        const int32_t m = static_cast<size_t>(a) < memberOf_.size() ? memberOf_[a] : -1;
+        int at = 0;
+        if (m >= 0 && FindMember(members_, ids_[static_cast<size_t>(m)], at)) {
+            members_[static_cast<size_t>(at)]->Handle = handles_[static_cast<size_t>(m)];
+        }
+    }
+    std::vector<std::vector<int32_t>> channelsOf(authors_.Size());
+    for (const uint64_t pair : authorChannels_) {
+        channelsOf[pair >> 32].push_back(static_cast<int32_t>(pair & 0xFFFFFFFFu));
+    }
+    if (records_ != nullptr) {
+        // Kept for the rebuilds, which see no channels of their own.
+        kept_.Channels.resize(authors_.Size());
+        for (size_t a = 0; a < authors_.Size(); ++a) {
+            kept_.Channels[a] = ChannelsOf(a, channelsOf);
+        }
+    }
+    // The identities whose messages were taken, each with the member it counts for and the
+    // channels it wrote in; those of one member in their order of appearance.
     identities.clear();
     identities.reserve(authors_.Size());
-    for (size_t a = 0; a < authors_.Size(); ++a) {
-        identities.push_back({authors_.Name(a), ids_[a], handles_[a]});
+    for (size_t a = 0; a < authors_.Size() && a < memberOf_.size(); ++a) {
+        if (const int32_t m = memberOf_[a]; m >= 0) {
+            identities.push_back({authors_.Name(a), ids_[static_cast<size_t>(m)],
+                                  handles_[static_cast<size_t>(m)], ChannelsOf(a, channelsOf)});
+        }
     }
-    std::sort(
+    std::stable_sort(
         identities.begin(), identities.end(),
         [](const ImportIdentity& x, const ImportIdentity& y) { return CompareId(x.ID, y.ID) < 0; });
+    if (records_ != nullptr) {
+        *records_ = std::move(kept_);
+    }
     members.swap(members_);
     articles.swap(articles_);
     return LogRunResult::Completed;

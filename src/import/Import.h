@@ -2,11 +2,14 @@
 // each is read into the same member statistics a forum log run produces.
 #pragma once
 
+#include "import/Aliases.h"
 #include "import/ImportReport.h"
+#include "import/ReplyRule.h"
 #include "log/LogRun.h"
 #include "log/Member.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,9 +18,25 @@
 
 namespace veldramor {
 
-enum class InputFormat { Log, Mbox, Chat, Dat, Csv, Pipermail };
+enum class InputFormat {
+    Log,
+    Mbox,
+    Chat,
+    Dat,
+    Csv,
+    Pipermail,
+    WhatsApp,
+    Line,
+    Telegram,
+    Slack,
+    Reddit,
+    StackExchange
+};
 
-// "log", "mbox", "chat", "dat", "csv", "pipermail" (Mailman 2 monthly text archives).
+// "log", "mbox", "chat", "dat", "csv", "pipermail" (Mailman 2 monthly text archives),
+// "whatsapp" and "line" (the text files of chat apps' exports), "telegram" (Telegram Desktop's
+// result.json), "slack" (a workspace export's folder or zip), "reddit" (NDJSON dumps of comments
+// and submissions), "stackexchange" (a site's Posts.xml, Comments.xml and Users.xml).
 std::string_view InputFormatName(InputFormat format);
 std::optional<InputFormat> InputFormatFromName(std::string_view name);
 
@@ -60,6 +79,9 @@ struct ImportIdentity {
     std::string Source; // the identity as the input names it (UTF-8)
     std::string ID;     // the synthetic member ID
     std::string Handle; // Shift-JIS (CP932), at most 16 bytes
+    // The channels (chats, channels of a workspace) the identity wrote in, by the names the
+    // input gives them, in byte order of the names; empty for inputs without channels.
+    std::vector<std::string> Channels{};
 };
 
 // The member ID of the n-th identity (from 0) of an import: three capitals and five digits from
@@ -78,8 +100,8 @@ std::string ConvertCharset(std::string_view in, const char* to, const char* from
                            std::string_view replacement);
 
 // The CSV column roles, in the order the --csv-columns names use: "id", "author", "handle",
-// "parent", "body", "size".
-constexpr int kCsvRoleCount = 6;
+// "parent", "body", "size", "date".
+constexpr int kCsvRoleCount = 7;
 std::string_view CsvRoleName(int role);
 
 // The columns of a CSV file as the importer reads them by their names, with its first rows.
@@ -99,6 +121,53 @@ CsvColumnGuess GuessCsvColumns(const std::string& path, size_t previewRows);
 // The column override of a mapping (roles as in CsvColumnGuess::Roles), "id=COL,author=COL,...".
 std::string CsvColumnsOverride(const std::vector<std::string>& header,
                                const std::vector<int>& roles);
+
+// A stretch of time, in seconds since 1970-01-01 00:00 UTC: from Since (inclusive) to Until
+// (exclusive), either end open when not given.
+struct Period {
+    std::optional<int64_t> Since;
+    std::optional<int64_t> Until;
+    bool Bounded() const { return Since.has_value() || Until.has_value(); }
+    // Whether a message's time (Message::kNoTime, INT64_MIN, when it has none) lies within: an
+    // undated message lies within the unbounded period only.
+    bool Holds(int64_t time) const {
+        if (!Bounded()) {
+            return true;
+        }
+        return time != INT64_MIN && (!Since || time >= *Since) && (!Until || time < *Until);
+    }
+    friend bool operator==(const Period&, const Period&) = default;
+};
+
+// What an import keeps of each message to build the statistics again for another period or
+// alias table without reading its inputs again (ImportOptions::Records).
+struct MessageRecord {
+    static constexpr int32_t kNoParent = -1; // answers no message
+    static constexpr int32_t kNoTarget = -2; // answers a message the inputs do not hold
+    int64_t Time;    // Message::kNoTime (INT64_MIN) when the message has none
+    int32_t Author;  // the identity's number in ImportRecords::Identities
+    int32_t Parent;  // the first message that has the ID it answers, or kNoParent, kNoTarget
+    uint32_t Size;   // bytes, UINT32_MAX for anything larger
+    uint32_t Unused; // zero
+};
+static_assert(sizeof(MessageRecord) == 24);
+
+struct ImportRecords {
+    // Every message the import read (of the channels it read, whatever the period), in order.
+    std::vector<MessageRecord> Messages;
+    // The source identities in order of first appearance, and the display name (UTF-8) each
+    // showed first (the identity itself when it showed none).
+    std::vector<std::string> Identities;
+    std::vector<std::string> Names;
+    // The channels each identity wrote in, sorted (empty for inputs without channels).
+    std::vector<std::vector<std::string>> Channels;
+    // For a message whose ID later messages had again: those messages, in order (a reply goes
+    // to the first of them within the period).
+    std::map<int32_t, std::vector<int32_t>> Repeats;
+    // The first and last time of a dated message, or nullopt when none had one.
+    std::optional<int64_t> First, Last;
+    void Clear() { *this = ImportRecords(); }
+};
 
 // The bound on the expanded size of compressed inputs of one run unless one is set: 16 GiB.
 constexpr uint64_t kDefaultMaxExpanded = uint64_t{16} << 30;
@@ -125,7 +194,34 @@ struct ImportOptions {
     // them; empty to read all. Messages of other channels are left out as if the input did not
     // hold them: a reply to one of them is a comment without a target.
     std::vector<std::string> Channels{};
+    // How messages become comments; without one, each file's format decides (DefaultReplyRule).
+    std::optional<veldramor::ReplyRule> ReplyRule{};
+    // The messages read: those of this period only, as if the inputs held no others (a reply to
+    // a message outside is a comment without a target; an undated message is outside any
+    // bounded period).
+    veldramor::Period Period{};
+    // Identities counted as others (one member with their messages and sizes).
+    AliasTable Aliases{};
+    // Where the run keeps a record of every message for RefilterImport, or null (the default):
+    // 24 bytes a message, filled when the run completes.
+    ImportRecords* Records = nullptr;
 };
+
+// The reply rule of a format when none is given: adjacent:5 for the chat texts, which name no
+// message a message answers (WhatsApp, LINE), links for the others.
+ReplyRule DefaultReplyRule(InputFormat format);
+// The rule a file in that format is read with.
+ReplyRule ReplyRuleFor(const ImportOptions& options, InputFormat format);
+
+// Builds members, articles and identities again from the records of an import for a period and
+// an alias table: the same as a run over the same inputs with them in ImportOptions. Only a
+// completed run replaces members, articles and identities; error receives a reason on failure
+// (sizes or counts that overflow the statistics); report receives the counts of the run (the
+// messages within the period, the alias entries that name no identity).
+LogRunResult RefilterImport(const ImportRecords& records, const Period& period,
+                            const AliasTable& aliases, MemberList& members, ArticleList& articles,
+                            std::vector<ImportIdentity>& identities, const LogRunHooks& hooks,
+                            std::string* error = nullptr, ImportReport* report = nullptr);
 
 // Runs an import of one file in a format other than the forum log into lists built aside, with
 // the hooks of the log run: pass 1 reads the file, pass 2 counts. Only a completed run replaces

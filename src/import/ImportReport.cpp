@@ -27,6 +27,7 @@ constexpr std::array<IssueText, kImportIssueCount> kTexts{{
     {"not-an-object", "not a readable JSON object", ""},
     {"not-a-message", "not a readable mail message", ""},
     {"too-large", "too large", ""},
+    {"system-message", "system messages", ""},
     {"sender-from-sender", "sender taken from Sender:", "senders taken from Sender:"},
     {"sender-from-reply-to", "sender taken from Reply-To:", "senders taken from Reply-To:"},
     {"sender-from-separator", "sender taken from the separator line",
@@ -35,6 +36,7 @@ constexpr std::array<IssueText, kImportIssueCount> kTexts{{
      "names with a malformed encoded word kept as they stand"},
     {"unknown-charset", "name in an unknown charset read as Latin-1",
      "names in an unknown charset read as Latin-1"},
+    {"no-date", "message without a readable date", "messages without a readable date"},
     {"damage", "", ""},
 }};
 
@@ -134,7 +136,19 @@ std::string_view ImportIssueName(ImportIssue issue) {
 }
 
 bool FailsStrict(ImportIssue issue) {
-    return issue != ImportIssue::RawEncodedWord && issue != ImportIssue::UnknownCharset;
+    return issue != ImportIssue::RawEncodedWord && issue != ImportIssue::UnknownCharset &&
+           issue != ImportIssue::SystemMessage && issue != ImportIssue::NoDate;
+}
+
+void ImportReport::AddReplyRule(const std::string& rule) {
+    if (std::find(ReplyRules.begin(), ReplyRules.end(), rule) == ReplyRules.end()) {
+        ReplyRules.push_back(rule);
+    }
+}
+
+bool ImportReport::NamesReplyRules() const {
+    return std::any_of(ReplyRules.begin(), ReplyRules.end(),
+                       [](const std::string& r) { return r != "links"; });
 }
 
 void ImportReport::Add(ImportCase c) {
@@ -169,11 +183,14 @@ bool ImportReport::Eventful() const {
             return true;
         }
     }
-    return false;
+    return !UnknownAliases.empty();
 }
 
 void ImportReport::Merge(const ImportReport& other) {
     Messages += other.Messages;
+    OutsidePeriod += other.OutsidePeriod;
+    UnknownAliases.insert(UnknownAliases.end(), other.UnknownAliases.begin(),
+                          other.UnknownAliases.end());
     for (size_t i = 0; i < kImportIssueCount; ++i) {
         Counts[i] += other.Counts[i];
     }
@@ -188,6 +205,18 @@ void ImportReport::Merge(const ImportReport& other) {
             break;
         }
         Stops.push_back(c);
+    }
+    for (const auto& channel : other.Channels) {
+        const auto known = std::find_if(Channels.begin(), Channels.end(),
+                                        [&](const auto& c) { return c.first == channel.first; });
+        if (known == Channels.end()) {
+            Channels.push_back(channel);
+        } else {
+            known->second += channel.second;
+        }
+    }
+    for (const std::string& rule : other.ReplyRules) {
+        AddReplyRule(rule);
     }
 }
 
@@ -216,6 +245,15 @@ std::string ImportReportSummary(const ImportReport& report) {
         text += "; " + Grouped(report.Counts[i]) + " " +
                 std::string(report.Counts[i] == 1 ? kTexts[i].one : kTexts[i].many);
     }
+    if (report.OutsidePeriod > 0) {
+        text += "; left out " + Grouped(report.OutsidePeriod) + " outside the period";
+    }
+    if (!report.UnknownAliases.empty()) {
+        text += "; the aliases name " + Grouped(report.UnknownAliases.size()) +
+                (report.UnknownAliases.size() == 1 ? " identity" : " identities") +
+                " the input does not hold (" + report.UnknownAliases.front() +
+                (report.UnknownAliases.size() > 1 ? ", ...)" : ")");
+    }
     // A line, however many inputs were damaged: the first few, then their number.
     constexpr size_t kNamedStops = 3;
     for (size_t i = 0; i < std::min(report.Stops.size(), kNamedStops); ++i) {
@@ -227,6 +265,12 @@ std::string ImportReportSummary(const ImportReport& report) {
         text += "; " + Grouped(more) + (more == 1 ? " more reading" : " more readings") +
                 " stopped at damage";
     }
+    if (report.NamesReplyRules()) {
+        text += "; replies: ";
+        for (size_t i = 0; i < report.ReplyRules.size(); ++i) {
+            text += (i > 0 ? ", " : "") + report.ReplyRules[i];
+        }
+    }
     return text;
 }
 
@@ -235,7 +279,14 @@ std::string ImportReportJson(const ImportReport& report) {
     AppendJsonString(out, ImportReportSummary(report));
     out += ",\n  \"messages\": " + std::to_string(report.Messages) +
            ",\n  \"skipped\": " + std::to_string(report.Skipped()) +
-           ",\n  \"fallbacks\": " + std::to_string(report.FallenBack()) + ",\n  \"counts\": {";
+           ",\n  \"fallbacks\": " + std::to_string(report.FallenBack()) +
+           ",\n  \"outside_period\": " + std::to_string(report.OutsidePeriod) +
+           ",\n  \"unknown_aliases\": [";
+    for (size_t i = 0; i < report.UnknownAliases.size(); ++i) {
+        out += i == 0 ? "" : ", ";
+        AppendJsonString(out, report.UnknownAliases[i]);
+    }
+    out += "],\n  \"counts\": {";
     bool first = true;
     for (size_t i = 0; i < kImportIssueCount; ++i) {
         if (report.Counts[i] == 0) {
@@ -252,12 +303,25 @@ std::string ImportReportJson(const ImportReport& report) {
         AppendCase(out, report.Stops[i]);
     }
     out += report.Stops.empty() ? "]" : "\n  ]";
+    out += ",\n  \"replies\": [";
+    for (size_t i = 0; i < report.ReplyRules.size(); ++i) {
+        out += i == 0 ? "" : ", ";
+        AppendJsonString(out, report.ReplyRules[i]);
+    }
+    out += "]";
     out += ",\n  \"cases\": [";
     for (size_t i = 0; i < report.Cases.size(); ++i) {
         out += i == 0 ? "\n    " : ",\n    ";
         AppendCase(out, report.Cases[i]);
     }
     out += report.Cases.empty() ? "]" : "\n  ]";
+    out += ",\n  \"channels\": [";
+    for (size_t i = 0; i < report.Channels.size(); ++i) {
+        out += i == 0 ? "\n    {\"name\": " : ",\n    {\"name\": ";
+        AppendJsonString(out, report.Channels[i].first);
+        out += ", \"messages\": " + std::to_string(report.Channels[i].second) + "}";
+    }
+    out += report.Channels.empty() ? "]" : "\n  ]";
     out += "\n}\n";
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include "import/Import.h"
 #include "import/ImportReport.h"
+#include "import/NumberedKeys.h"
 #include "text/Utf8.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace veldramor::import {
@@ -192,6 +194,7 @@ public:
             }
         }
     }
+    const V* Find(std::string_view key) const { return const_cast<TextMap*>(this)->Find(key); }
     // Inserts a key that is not in the map yet.
     V& Insert(std::string_view key, V value) {
         if ((entries_.size() + 1) * 2 > slots_.size()) {
@@ -207,6 +210,12 @@ public:
         return entries_.back().value;
     }
     size_t Size() const { return entries_.size(); }
+    // Calls f(key, value) for each entry in order of insertion.
+    template <typename F> void ForEach(F&& f) const {
+        for (const Entry& e : entries_) {
+            f(e.key, e.value);
+        }
+    }
 
 private:
     struct Entry {
@@ -240,9 +249,16 @@ public:
         handles_.emplace_back(handle.empty() ? author : handle);
         return number;
     }
+    // The number of an author numbered before, or -1.
+    int32_t Number(std::string_view author) {
+        const int32_t* found = of_.Find(author);
+        return found != nullptr ? *found : -1;
+    }
     size_t Size() const { return names_.size(); }
+    bool Has(std::string_view author) const { return of_.Find(author) != nullptr; }
     const std::string& Name(size_t number) const { return names_[number]; }
     const std::string& Handle(size_t number) const { return handles_[number]; }
+    void SetHandle(size_t number, std::string handle) { handles_[number] = std::move(handle); }
 
 private:
     TextMap<int32_t> of_;
@@ -312,17 +328,36 @@ private:
 };
 
 // Takes the messages of a sink in place of its statistics builder: the reader of one share of a
-// run's inputs, on one of several processes, keeps them for an exchange with the others.
+// run's inputs, on one of several processes, keeps them for an exchange with the others. What
+// decides the members (the authors met, their first messages counted, the handles given) comes
+// as events in the order of the reading, so that one sink given the events of every share in
+// input order numbers the members as one sink reading every input does.
 class MessageTaker {
 public:
     virtual ~MessageTaker() = default;
-    // Message number index of the sink (from 0): its author's number in the sink, its size, its
-    // key as the sink stores it (empty for none) and whether no earlier message of the sink had
-    // it, and whether it answers a message and that message's key.
-    virtual void Take(int32_t index, int32_t author, int32_t size, std::string_view key,
-                      bool firstOfKey, bool hasParent, std::string_view parent) = 0;
+    // How a message counted answers another.
+    enum class Reply : uint8_t {
+        None,     // it answers none: a message of its own
+        Key,      // the first message of the period with the key parent
+        Previous, // the message before it in the file (adjacency): previous, or none for -1
+    };
+    // Message number index of the sink (from 0; the messages counted, within the period and
+    // the channels read): its author's number in the sink, its size, its key as the sink stores
+    // it when no message counted before had it (else empty), and what it answers.
+    virtual void Take(int32_t index, int32_t author, int32_t size, std::string_view firstKey,
+                      Reply reply, std::string_view parent, int32_t previous) = 0;
+    // A key met first with a message outside the period, which no reply finds; known for the
+    // readers that refuse an ID used twice.
+    virtual void KeyOutside(std::string_view /*key*/) {}
     // Whether a key (as the sink stores it) was taken before the share began.
     virtual bool KnownBefore(std::string_view /*key*/) const { return false; }
+    // An author met for the first time (numbered next), with the handle its reader gave.
+    virtual void Met(std::string_view author, std::string_view handle) = 0;
+    // The first message of author (by number) counted.
+    virtual void Counted(int32_t author) = 0;
+    // MessageSink::GiveHandle and MessageSink::Rename, as called.
+    virtual void GaveHandle(std::string_view author, std::string_view handle) = 0;
+    virtual void Renamed(std::string_view author, std::string_view handle) = 0;
 };
 
 // Collects the messages of one import and hands each to the statistics builder as it comes: the
@@ -336,7 +371,17 @@ public:
     void Add(const Message& m, const Place& where);
     // Takes the messages of a batch, the first of which is number first of the unit.
     void Add(const MessageBatch& batch, const char* unit, size_t first);
+    // The messages taken into the statistics (within the period and channels read).
+    // Takes one message whose ID is a number, as dumps give them (m.Key and m.Parent are not
+    // read): key and parent are numbers of the reader's own making, kept in 12 bytes a message
+    // (NumberedKeys); 0 for none. They never meet the keys of Add.
+    void AddNumbered(const Message& m, uint64_t key, uint64_t parent, const Place& where);
+    // The handle of an author, which a side file of the input gives (a list of users): it is the
+    // author's handle whether the author appeared before or appears later.
+    void GiveHandle(std::string_view author, std::string_view handle);
     size_t Count() const { return count_; }
+    // The messages given to the sink, whatever it did with them.
+    size_t Seen() const { return seen_; }
     // Progress of pass 1 and the abort flag; false once aborted.
     bool Continue(size_t offset);
     bool Aborted() const { return hooks_.abortFlag != nullptr && *hooks_.abortFlag; }
@@ -358,6 +403,24 @@ public:
     bool Strict() const { return strict_; }
     // Reads only the messages of these channels (ImportOptions::Channels); all when empty.
     void SetChannels(const std::vector<std::string>& channels);
+    // The channels, the period, the aliases and where to keep the records, as the options give
+    // them. With records kept, the messages go to the records, and Build builds the statistics
+    // from them.
+    void SetOptions(const ImportOptions& options);
+    // Takes the messages of the records of an earlier run (into an empty sink): the same
+    // statistics as that run's messages give under this sink's period and aliases.
+    void Replay(const ImportRecords& records);
+    // The channels of the messages met so far, left out ones included, in order of first
+    // appearance with their messages (ImportReport::Channels).
+    std::vector<std::pair<std::string, uint64_t>> ChannelsSeen() const;
+    // How the messages of the file read next become comments (ImportOptions::ReplyRule); called
+    // after SetReport for each file, it forgets the file before, so that adjacency never joins
+    // two files. The report lists the rule.
+    void SetReplyRule(const ReplyRule& rule);
+    // Gives an author whose messages were taken another handle (UTF-8): where an input names its
+    // identities only after their messages (a workspace's list of users read after the days of
+    // its channels). False when no message of the author has been taken.
+    bool Rename(std::string_view author, std::string_view handle);
     // A message skipped or read by a fallback: counted in the report; in a strict import an issue
     // that FailsStrict throws ImportError(where + ": " + why) instead.
     void Note(ImportIssue issue, const Place& where, uint64_t offset, std::string_view why);
@@ -369,10 +432,30 @@ public:
     // Hands every later message to taker instead of the statistics (Build is then not called),
     // and numbers authors without giving them member IDs.
     void SetTaker(MessageTaker* taker) { taker_ = taker; }
-    // The authors in order of first appearance, with their first handles.
-    const AuthorTable& Authors() const { return authors_; }
-    // The number of the first message taken with that key (as the sink stores it), or -1.
+    // The number of the first message counted with that key (as the sink stores it), or -1.
     int32_t FirstWithKey(std::string_view key) const { return FindKey(key, TextHash64(key)); }
+    // The messages left out as outside the period so far.
+    uint64_t OutsidePeriod() const { return outside_; }
+    // The channels each author (by number) wrote in, sorted, as ImportIdentity::Channels.
+    std::vector<std::vector<std::string>> AuthorChannels() const;
+
+    // The events of a MessageTaker played into a sink of their own (with the options of the
+    // run), which then numbers the members as one sink reading every input: Meet numbers an
+    // author (returning its number), Count gives its member (returning the member's number).
+    int32_t Meet(std::string_view author, std::string_view handle) {
+        return Author(author, handle);
+    }
+    int32_t Count(int32_t author) { return MemberOf(author); }
+    // The authors in order of first appearance, with their handles.
+    const AuthorTable& Authors() const { return authors_; }
+    // The member an author counts for, or -1 when none of its messages was counted.
+    int32_t MemberOfAuthor(size_t author) const {
+        return author < memberOf_.size() ? memberOf_[author] : -1;
+    }
+    size_t Members() const { return ids_.size(); }
+    const std::string& MemberId(size_t member) const { return ids_[member]; }
+    // The member's handle (Shift-JIS) as the statistics end with it.
+    const std::string& MemberHandle(size_t member) const { return handles_[member]; }
 
     // Finishes the statistics: the replies that waited, then the remaining passes of the log run.
     LogRunResult Build(MemberList& members, ArticleList& articles,
@@ -393,18 +476,54 @@ private:
         int32_t index;
         uint32_t length;
     };
-    // The number of an author new to the sink: its member ID and handle are given here, in
-    // order of first appearance, so that messages added at the end change no earlier ID.
+    // The number of a source identity, numbering a new one.
     int32_t Author(std::string_view author, std::string_view handle);
+    // The member a source identity's message counts for: a new member gets its member ID and
+    // handle here, in order of first appearance of a message taken, so that messages added at
+    // the end change no earlier ID. Identities an alias joins are one member.
+    int32_t MemberOf(int32_t author);
+    // A message whose parent comes later among the records replayed, or never (parent -1).
+    struct Deferred {
+        int32_t index;
+        int32_t member;
+        int32_t size;
+        int32_t parent;
+    };
+    // Takes one message of the records (into the statistics, when within the period).
+    void Replay(const ImportRecords& records, size_t i, std::vector<int32_t>& placed);
+    // Keeps a message in the records instead of the statistics.
+    // Keeps a message in the records; adjacent tells that it comments on the message before it
+    // in the file, record previous. Returns its record's index.
+    int32_t Record(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
+                   uint64_t parentHash, int32_t author, uint64_t size, int64_t time, bool adjacent,
+                   int32_t previous);
+    // The slot of a key in the table, put there for message index when it is new.
+    size_t KeepKey(std::string_view key, uint64_t keyHash, int32_t index);
+    // Counts a message of the period; throws when the totals would not fit 32 bits.
+    int32_t Counted(uint64_t size, const Place& where);
     // What a message tells besides its key, parent, author and size.
     struct Said {
         int64_t time = Message::kNoTime;
         std::string_view channel;
+        // A message of a dump given to a taker with its numbered key written as a text key:
+        // never a reply by adjacency, and no message before it for one.
+        bool numbered = false;
     };
+    // Counts one message about to be taken: its index, or -1 when its channel is not read.
+    int32_t Count(uint64_t size, const Said& said, const Place& where);
     // Takes one message whose author is numbered already.
     void Take(std::string_view key, uint64_t keyHash, bool hasParent, std::string_view parent,
               uint64_t parentHash, int32_t author, uint64_t size, const Said& said,
               const Place& where);
+    // The message taken last in the file, for the adjacent reply rule.
+    struct Previous {
+        bool any = false;   // a message came before in the file
+        int32_t index = -1; // its index, -1 when it is outside the period
+        int32_t author = -1;
+        int64_t time = Message::kNoTime;
+    };
+    // Whether a message of that author and time comments on the previous one by adjacency.
+    bool Adjacent(const Previous& previous, int32_t author, int64_t time) const;
     // Hands one message to pass 1; parent is the index of the message it answers, or -1.
     void Pass1(int32_t index, int32_t author, int32_t size, bool hasParent, int32_t parent);
     std::string_view At(uint32_t off, uint32_t len) const { return {arena_.data() + off, len}; }
@@ -420,6 +539,16 @@ private:
     void Grow();
     void Progress(int value);
 
+    // Whether a message of that channel is read (ImportOptions::Channels), counting it among
+    // the channels seen.
+    bool Wanted(std::string_view channel);
+    // Notes that an author wrote in a channel, for ImportIdentity::Channels.
+    void WroteIn(int32_t author, std::string_view channel);
+    // The channels an author wrote in, sorted, from the channel numbers noted for each author
+    // (or from the records replayed).
+    std::vector<std::string> ChannelsOf(size_t author,
+                                        const std::vector<std::vector<int32_t>>& numbers) const;
+
     // A key as stored in a space other than the first: the space's prefix, then the key.
     std::string_view Scoped(std::string_view key, std::string& buf) const;
 
@@ -433,6 +562,13 @@ private:
     size_t fileSize_;
     std::string space_;      // the prefix of the current key space, empty for the first
     TextMap<bool> channels_; // the channels read, when only some are
+    TextMap<uint64_t> channelsSeen_;
+    // The channel of the message before, which most messages share.
+    std::string seenChannel_;
+    uint64_t* seenChannelCount_ = nullptr;
+    bool seenChannelRead_ = true;
+    ReplyRule replies_;
+    Previous previous_;
     std::string scopedKey_, scopedParent_;
     uint64_t progressBase_ = 0;
     uint64_t progressSpan_ = 0;
@@ -451,11 +587,41 @@ private:
     size_t keys_ = 0;
     uint64_t totalSize_ = 0;
     AuthorTable authors_;
-    std::vector<std::string> ids_;     // member IDs by author number
-    std::vector<std::string> handles_; // Shift-JIS handles by author number
-    std::vector<uint64_t> taken_;      // the member IDs given, as keys
+    std::vector<int32_t> memberOf_;    // by author number, -1 before its first message taken
+    TextMap<int32_t> memberNamed_;     // by canonical identity, when aliases are given
+    std::vector<std::string> ids_;     // member IDs by member number
+    std::vector<std::string> handles_; // Shift-JIS handles by member number
+    veldramor::Period period_;
+    const AliasTable* aliases_ = nullptr;
+    ImportRecords* records_ = nullptr; // where the records go when the run completes, or null
+    ImportRecords kept_;
+    const ImportRecords* replayed_ = nullptr; // the records replayed, or null
+    std::vector<Deferred> deferred_;
+    size_t seen_ = 0;
+    uint64_t outside_ = 0;
+    std::vector<int32_t> renamed_; // authors given another handle after their messages
+    // The channels by number, each author's last one, and the pairs of author and channel
+    // number (author in the high half) seen.
+    TextMap<int32_t> channelNumbers_;
+    std::vector<std::string> channelNames_;
+    std::string lastChannel_;
+    int32_t lastChannelNumber_ = -1;
+    std::vector<int32_t> authorLastChannel_;
+    std::unordered_set<uint64_t> authorChannels_;
+    std::unordered_set<uint64_t> taken_; // the member IDs given, as keys
     std::vector<Waiting> waiting_;
     std::string waitingText_; // the parents' keys of the waiting replies
+    // Messages with numbered keys, and those of their replies whose parents had not come.
+    struct NumberedWaiting {
+        int32_t index;
+        int32_t author;
+        int32_t size;
+        uint32_t parentLow, parentHigh; // 20 bytes, no padding
+    };
+    NumberedKeys numbered_;
+    std::vector<NumberedWaiting> numberedWaiting_;
+    // Handles given by side files: for authors yet to come, and for authors numbered before.
+    TextMap<std::string> givenHandles_;
     MemberList members_;
     ArticleList articles_;
     StatisticsBuilder stats_;
@@ -520,8 +686,56 @@ void ReadMbox(MappedFile& file, MessageSink& sink, int threads, size_t pieceByte
 bool PipermailSeparator(std::string_view text);
 void ReadChat(MappedFile& file, MessageSink& sink, int threads, size_t pieceBytes);
 void ReadDat(MappedFile& file, MessageSink& sink);
+// The text of WhatsApp's "Export chat" (either platform's styles) and LINE's talk history.
+void ReadWhatsApp(MappedFile& file, MessageSink& sink);
+void ReadLine(MappedFile& file, MessageSink& sink);
+// Whether a line starts a message or system line of a WhatsApp export ("31/01/2024, 10:00 - ",
+// "[1/31/24, 10:00:00 AM] ", with the marks of real exports).
+bool WhatsAppLine(std::string_view line);
+// Whether a line is the first line of a LINE talk history ("[LINE] ...").
+bool LineTalkHeader(std::string_view line);
+// A Telegram Desktop export (result.json) of one chat or of a whole account.
+void ReadTelegram(MappedFile& file, MessageSink& sink);
+// Whether the first bytes of a JSON export are a Telegram export's: an account's sections, or a
+// chat's type with its name or id before its messages.
+bool TelegramHead(std::string_view head);
+// Seconds since 1970 of a Telegram export's "date", "2024-01-31T09:15:02", taken as UTC (the
+// export does not name the zone of the machine that wrote it); false for any other text.
+bool TelegramLocalDate(std::string_view text, int64_t& time);
+// The whole seconds since 1970 of a Slack "ts", "1706692502.000200"; false for another text.
+bool SlackTsSeconds(std::string_view ts, int64_t& time);
+// The handles of a Slack workspace's users (UTF-8) by user id, from its users.json.
+using SlackUsers = TextMap<std::string>;
+// Reads the users of a users.json into users; the authors the sink has taken already are given
+// their handles there. A list that is not JSON is damage: noted (strict: ImportError), and the
+// users keep their ids for handles.
+void ReadSlackUsers(std::string_view text, SlackUsers& users, MessageSink& sink);
+// Reads one day file of a Slack channel (a JSON array of messages) as messages of that channel;
+// users (may be null) gives the handles.
+void ReadSlackDay(MappedFile& file, MessageSink& sink, std::string_view channel,
+                  const SlackUsers* users);
+// Whether a path names a day file of a Slack export, "YYYY-MM-DD.json".
+bool SlackDayName(std::string_view path);
+// The channel of a day file: the name of the folder it is in (empty for none).
+std::string_view SlackChannelOf(std::string_view path);
+// Whether the first bytes are a JSON array whose first object has a "ts" (a Slack day file).
+bool SlackHead(std::string_view head);
 // columns: the --csv-columns override ("id=COL,author=COL,..."), or empty.
 void ReadCsv(MappedFile& file, MessageSink& sink, std::string_view columns);
+class ByteSource;
+// Dumps read as a stream: NDJSON of a forum's comments and submissions, and the XML tables of
+// a question-and-answer site. ahead: the first bytes, read from the source already. site tells
+// the sites of one run apart, whose post numbers are their own.
+void ReadReddit(MappedFile& file, MessageSink& sink);
+void ReadReddit(ByteSource& source, std::string_view ahead, MessageSink& sink);
+void ReadSiteDump(MappedFile& file, MessageSink& sink, uint64_t site);
+void ReadSiteDump(ByteSource& source, std::string_view ahead, MessageSink& sink, uint64_t site);
+// Whether a line is one of a forum dump: a JSON object with an author, a created_utc and a
+// subreddit.
+bool RedditLine(std::string_view line);
+// Whether the first element of an XML text is the root of a site dump's posts, comments or
+// users table.
+bool SiteDumpRoot(std::string_view head);
 // Reads a text in a format other than the forum log into the sink with that format's reader.
 void ReadText(InputFormat format, MappedFile& file, MessageSink& sink,
               const ImportOptions& options);

@@ -2,6 +2,7 @@
 // through libarchive as a stream, never unpacked to disk.
 #include "import/Import.h"
 
+#include "import/ByteSource.h"
 #include "import/ImportSink.h"
 #include "import/InputShare.h"
 
@@ -14,9 +15,11 @@
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -88,6 +91,8 @@ struct ContainerDamage : ImportError {
 };
 
 using Entry = import::InputEntry;
+using import::ShareCarry;
+using import::SlackUsers;
 
 // Reads one run's inputs into one sink.
 class InputRun {
@@ -96,6 +101,25 @@ public:
              ImportSummary& summary, ImportReport& report, std::string_view tag)
         : sink_(sink), format_(format), options_(options), summary_(summary), report_(report),
           tag_(tag) {}
+
+    // Starts where the files before left (ReadInputs).
+    void Carry(const ShareCarry& carry) {
+        sites_ = carry.Sites;
+        for (const auto& [id, handle] : carry.SlackUsers) {
+            if (slackUsers_.Find(id) == nullptr) {
+                slackUsers_.Insert(id, handle);
+            }
+        }
+    }
+    ShareCarry Carried() const {
+        ShareCarry carry;
+        carry.Sites = sites_;
+        carry.ReadSlack = slackRead_;
+        slackUsers_.ForEach([&](const std::string& id, const std::string& handle) {
+            carry.SlackUsers.emplace_back(id, handle);
+        });
+        return carry;
+    }
 
     void File(const Entry& e) {
         try {
@@ -124,10 +148,13 @@ public:
     // In a lenient import, data that cannot be read end the member there, the damage kept for
     // TakeDamage; in a strict one they throw. source: what a nested archive reads from, whose
     // errors (the bound, the damage of a strict import) are thrown again as they were.
-    class MemberData {
+    class MemberData : public import::ByteSource {
     public:
         MemberData(archive* a, InputRun& run, NestedSource* source)
             : a_(a), run_(run), source_(source) {}
+        // The data of a stream decoded outside libarchive (a zstd file).
+        MemberData(import::ByteSource& stream, InputRun& run)
+            : a_(nullptr), run_(run), source_(nullptr), stream_(&stream) {}
         // Appends up to n bytes to out; 0 at the end of the member.
         size_t ReadInto(std::string& out, size_t n) {
             const size_t at = out.size();
@@ -142,9 +169,12 @@ public:
             out.resize(at + got);
             return got;
         }
-        size_t Read(char* to, size_t n) {
+        size_t Read(char* to, size_t n) override {
             if (damage_) {
                 return 0;
+            }
+            if (stream_ != nullptr) {
+                return ReadStream(to, n);
             }
             const la_ssize_t got = archive_read_data(a_, to, n);
             if (got < 0) {
@@ -164,6 +194,8 @@ public:
         }
         // Whether the member's data ended at damage (in a lenient import).
         bool Damaged() const { return damage_ != nullptr; }
+        bool Cut() const override { return Damaged(); }
+        uint64_t Position() const override { return run_.OuterPosition(); }
         // Throws the damage, naming the member and the message it hit (0: none in particular).
         // offset: where in the member the text it hit starts (else where the data ended).
         [[noreturn]] void TakeDamage(const std::string& member, uint64_t message,
@@ -175,9 +207,29 @@ public:
         }
 
     private:
+        size_t ReadStream(char* to, size_t n) {
+            size_t got = 0;
+            try {
+                got = stream_->Read(to, n);
+            } catch (const ContainerDamage&) {
+                throw;
+            } catch (const ImportError& error) {
+                if (run_.options_.Strict) {
+                    throw;
+                }
+                damage_ = std::make_unique<ContainerDamage>(error.what());
+                damage_->Why = error.what();
+                damage_->Offset = read_;
+                return 0;
+            }
+            run_.Expanded(got);
+            read_ += got;
+            return got;
+        }
         archive* a_;
         InputRun& run_;
         NestedSource* source_;
+        import::ByteSource* stream_ = nullptr;
         uint64_t read_ = 0;
         std::unique_ptr<ContainerDamage> damage_;
     };
@@ -209,6 +261,10 @@ private:
             throw ImportError("a battle parameter file is loaded on its own, not with other "
                               "inputs");
         }
+        if (IsZstdFile(e.Path)) {
+            ZstdFile(e.Path);
+            return;
+        }
         if (IsContainer(e.Path)) {
             Container(e.Path);
             return;
@@ -227,6 +283,9 @@ private:
         if (!detection.Refusal.empty()) {
             throw ImportError(detection.Refusal);
         }
+        if (SlackFile(e, detection)) {
+            return;
+        }
         if (!detection.Recognised && !e.Named) {
             summary_.AddPassedOver(e.Path);
             return;
@@ -236,10 +295,131 @@ private:
         }
         EnterSpace(detection.Format);
         sink_.SetReport(&report_, e.Path, options_.Strict);
+        sink_.SetReplyRule(ReplyRuleFor(options_, detection.Format));
         MappedFile file(e.Path);
         sink_.SetProgressSpan(done_, e.Size, file.Text().size());
-        file.Verified([&] { import::ReadText(detection.Format, file, sink_, options_); });
+        file.Verified([&] {
+            if (detection.Format == InputFormat::StackExchange) {
+                import::ReadSiteDump(file, sink_,
+                                     Site(std::filesystem::path(e.Path).parent_path()));
+            } else {
+                import::ReadText(detection.Format, file, sink_, options_);
+            }
+        });
         summary_.AddRead(e.Path, detection.Format);
+    }
+
+    // The users of the Slack exports, for a file of one about to be read.
+    SlackUsers& SlackUsersRead() {
+        slackRead_ = true;
+        return slackUsers_;
+    }
+
+    // Whether a Slack export can hold the file: the format is not set to another.
+    bool SlackAllowed() const { return !format_ || *format_ == InputFormat::Slack; }
+
+    // The files of a Slack export in a folder: its list of users, its day files, and its side
+    // files (its lists of channels, files in a channel's folder that are no day), passed over.
+    // True when the file was taken here.
+    bool SlackFile(const Entry& e, const InputDetection& detection) {
+        if (!SlackAllowed()) {
+            return false;
+        }
+        if (SlackUsersName(e.Path)) {
+            MappedFile file(e.Path);
+            if (JsonArray(file.Text())) {
+                sink_.SetReport(&report_, e.Path, options_.Strict);
+                file.Verified(
+                    [&] { import::ReadSlackUsers(file.Text(), SlackUsersRead(), sink_); });
+                summary_.AddRead(e.Path, InputFormat::Slack);
+                return true;
+            }
+        }
+        const bool day = detection.Format == InputFormat::Slack && detection.Recognised;
+        if (e.Named || (day && import::SlackDayName(e.Path))) {
+            if (detection.Format != InputFormat::Slack) {
+                return false;
+            }
+            EnterSpace(InputFormat::Slack);
+            sink_.SetReport(&report_, e.Path, options_.Strict);
+            MappedFile file(e.Path);
+            sink_.SetProgressSpan(done_, e.Size, file.Text().size());
+            file.Verified([&] {
+                import::ReadSlackDay(file, sink_, import::SlackChannelOf(e.Path),
+                                     &SlackUsersRead());
+            });
+            summary_.AddRead(e.Path, InputFormat::Slack);
+            return true;
+        }
+        if (day || InSlackExport(e.Path)) {
+            summary_.AddPassedOver(e.Path);
+            return true;
+        }
+        return false;
+    }
+
+    // Whether a member of an archive is a file in a channel's folder of a Slack export met there
+    // before it: a folder holding its users.json and channels.json, or two above a day file.
+    // prefix names the archive.
+    bool SlackArchiveSide(const std::string& prefix, std::string_view inner, bool slack) {
+        if (!SlackAllowed()) {
+            return false;
+        }
+        const auto parent = [](std::string_view path) {
+            const size_t slash = path.rfind('/');
+            return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+        };
+        const std::string_view folder = parent(inner);
+        const std::string_view base = inner.substr(inner.rfind('/') + 1);
+        constexpr int kUsers = 1, kChannels = 2, kExport = 3;
+        if (base == "users.json" || base == "channels.json") {
+            slackArchiveRoots_[prefix + std::string(folder)] |=
+                base == "users.json" ? kUsers : kChannels;
+            return false;
+        }
+        if (slack) {
+            slackArchiveRoots_[prefix + std::string(parent(folder))] = kExport;
+            return false;
+        }
+        const auto root = slackArchiveRoots_.find(prefix + std::string(parent(folder)));
+        return !folder.empty() && root != slackArchiveRoots_.end() && root->second == kExport;
+    }
+
+    static bool SlackUsersName(std::string_view path) {
+        return path.substr(path.find_last_of('/') + 1) == "users.json";
+    }
+    static bool JsonArray(std::string_view text) {
+        const std::string_view body = import::SkipBom(text);
+        const size_t first = body.find_first_not_of(" \t\r\n");
+        return first != std::string_view::npos && body[first] == '[';
+    }
+
+    // Whether a file of a folder is in a Slack export: its folder, or the one above (the export
+    // of a channel's folder), holds the lists of users and of channels.
+    bool InSlackExport(const std::string& path) {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::path(path).parent_path();
+        for (const fs::path& root : {folder, folder.parent_path()}) {
+            auto [at, added] = slackRoots_.try_emplace(root.native(), false);
+            if (added) {
+                std::error_code ec;
+                at->second = fs::is_regular_file(root / "users.json", ec) &&
+                             fs::is_regular_file(root / "channels.json", ec);
+            }
+            if (at->second) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Reads a text (a member of an archive) in a format.
+    void ReadMemberText(InputFormat format, MappedFile& text, std::string_view path) {
+        if (format == InputFormat::Slack) {
+            import::ReadSlackDay(text, sink_, import::SlackChannelOf(path), &SlackUsersRead());
+        } else {
+            import::ReadText(format, text, sink_, options_);
+        }
     }
 
     static std::string ForumLogRefusal(bool recognised) {
@@ -272,30 +452,75 @@ private:
             throw ImportError(ArchiveError(a.get(), "cannot read the archive"));
         }
         outer_ = a.get();
+        Outermost(path, [&] { Members(a.get(), path, 1, nullptr); });
+    }
+
+    static bool IsZstdFile(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        char head[4];
+        ssize_t n = -1;
+        if (fd >= 0) {
+            n = ::pread(fd, head, sizeof head, 0);
+            ::close(fd);
+        }
+        return n == 4 && import::IsZstd(std::string_view(head, 4));
+    }
+
+    // A zstd file is decoded here rather than by libarchive, whose decoder refuses the long
+    // windows of dumps; what it holds (one text, or an archive) is read as an archive's member.
+    void ZstdFile(const std::string& path) {
+        import::FileSource file(path);
+        import::ZstdSource zstd(file);
+        zstdOuter_ = &file;
+        Outermost(path, [&] {
+            MemberData data(zstd, *this);
+            ReadMember(data, path, path, 1);
+        });
+    }
+
+    // Reads the outermost container of a file: damage after it gave a message is reported and
+    // ends it, keeping what it gave.
+    template <typename Read> void Outermost(const std::string& path, Read&& read) {
         const size_t first = sink_.Count();
         try {
-            Members(a.get(), path, 1, nullptr);
+            read();
         } catch (const ContainerDamage& damage) {
             // Damage before the container gave a message is no archive worth keeping a part of.
             if (sink_.Count() == first) {
                 outer_ = nullptr;
+                zstdOuter_ = nullptr;
                 throw ImportError(damage.what());
             }
             report_.Add({ImportIssue::Damage, damage.Member, damage.Message, damage.Offset,
                          damage.Why + "; the rest of " + path + " is not read"});
         } catch (...) {
             outer_ = nullptr;
+            zstdOuter_ = nullptr;
             throw;
         }
         containersRead_ += OuterPosition();
         outer_ = nullptr;
+        zstdOuter_ = nullptr;
     }
 
     // Where the outermost container is, in bytes of its file, for the progress.
     uint64_t OuterPosition() const {
+        if (zstdOuter_ != nullptr) {
+            return zstdOuter_->Position();
+        }
         return outer_ != nullptr ? static_cast<uint64_t>(
                                        std::max<la_int64_t>(0, archive_filter_bytes(outer_, -1)))
                                  : 0;
+    }
+
+    // The number of the site a dump's table belongs to: its folder, or its archive.
+    uint64_t Site(const std::string& root) {
+        const auto at = std::find(sites_.begin(), sites_.end(), root);
+        if (at != sites_.end()) {
+            return static_cast<uint64_t>(at - sites_.begin());
+        }
+        sites_.push_back(root);
+        return sites_.size() - 1;
     }
 
     void Members(archive* a, const std::string& name, int depth, NestedSource* source) {
@@ -343,7 +568,7 @@ private:
                 continue;
             }
             try {
-                Member(a, member, depth, source);
+                Member(a, member, pathname != nullptr ? pathname : "", depth, source);
             } catch (const ContainerDamage& damage) {
                 if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
                     throw;
@@ -368,8 +593,14 @@ private:
     // A member whose first bytes tell a container is read through; one whose content matches no
     // format is passed over. In a lenient import, a member whose data end at damage gives the
     // messages read before it, then the damage is thrown (ContainerDamage).
-    void Member(archive* a, const std::string& member, int depth, NestedSource* source) {
+    void Member(archive* a, const std::string& member, std::string_view inner, int depth,
+                NestedSource* source) {
         MemberData data(a, *this, source);
+        ReadMember(data, member, inner, depth);
+    }
+
+    void ReadMember(MemberData& data, const std::string& member, std::string_view inner,
+                    int depth) {
         std::string buffer;
         while (buffer.size() < kHeadBytes &&
                data.ReadInto(buffer, kHeadBytes - buffer.size()) > 0) {
@@ -403,6 +634,29 @@ private:
         if (!detection.Refusal.empty()) {
             throw ImportError(detection.Refusal);
         }
+        const std::string archive = member.substr(0, member.size() - inner.size());
+        if (SlackAllowed() && SlackUsersName(inner) && JsonArray(buffer)) {
+            SlackArchiveSide(archive, inner, false); // the export's folder
+            HoldWhole(data, buffer, InputFormat::Slack);
+            sink_.SetReport(&report_, member, options_.Strict);
+            import::ReadSlackUsers(buffer, SlackUsersRead(), sink_);
+            summary_.AddRead(member, InputFormat::Slack);
+            if (data.Damaged()) {
+                data.TakeDamage(member, 0);
+            }
+            return;
+        }
+        // A side file of a Slack export, or among the days of a channel when the content or the
+        // format says Slack.
+        const bool slack = (format_ == InputFormat::Slack && detection.Recognised) ||
+                           (!format_ && detection.Format == InputFormat::Slack);
+        if ((slack && !import::SlackDayName(inner)) || SlackArchiveSide(archive, inner, slack)) {
+            if (data.Damaged()) {
+                data.TakeDamage(member, 0);
+            }
+            summary_.AddPassedOver(member);
+            return;
+        }
         // Side files of an export (a list of users, channels) are JSON objects without messages.
         if (!detection.Recognised || (detection.Format == InputFormat::Chat && !format_ &&
                                       buffer.find("\"messages\"") == std::string::npos)) {
@@ -421,16 +675,25 @@ private:
         sink_.SetReport(&report_, member, options_.Strict);
         if (format == InputFormat::Mbox || format == InputFormat::Pipermail) {
             EnterSpace(format);
+            sink_.SetReplyRule(ReplyRuleFor(options_, format));
             StreamMbox(data, buffer, format, member);
+        } else if (format == InputFormat::Reddit || format == InputFormat::StackExchange) {
+            // Dumps are read as a stream whatever their size; the progress follows the file.
+            EnterSpace(format);
+            sink_.SetProgressSpan(done_, uint64_t{1} << 62, uint64_t{1} << 62);
+            if (format == InputFormat::Reddit) {
+                import::ReadReddit(data, buffer, sink_);
+            } else {
+                import::ReadSiteDump(data, buffer, sink_,
+                                     Site(member.substr(0, member.find(": "))));
+            }
+            if (data.Damaged()) {
+                summary_.AddRead(member, format);
+                data.TakeDamage(member, 0);
+            }
         } else {
             const uint64_t start = OuterPosition();
-            while (data.ReadInto(buffer, kBlockBytes) > 0) {
-                if (buffer.size() > kMaxHeldBytes) {
-                    throw ImportError(
-                        "larger than " + Bytes(kMaxHeldBytes) + " expanded, more than a " +
-                        std::string(InputFormatName(format)) + " member of an archive may be");
-                }
-            }
+            HoldWhole(data, buffer, format);
             if (!format_) {
                 // The whole text decides, as for a plain file (a first line longer than the
                 // first bytes).
@@ -441,7 +704,10 @@ private:
                 throw ImportError(ForumLogRefusal(true));
             }
             EnterSpace(format);
-            if (data.Damaged() && (format == InputFormat::Csv || format == InputFormat::Dat)) {
+            sink_.SetReplyRule(ReplyRuleFor(options_, format));
+            if (data.Damaged() &&
+                (format == InputFormat::Csv || format == InputFormat::Dat ||
+                 format == InputFormat::WhatsApp || format == InputFormat::Line)) {
                 // The line the damage cut is not read.
                 const size_t feed = buffer.rfind('\n');
                 buffer.resize(feed == std::string::npos ? 0 : feed + 1);
@@ -452,15 +718,26 @@ private:
                 // A text cut short may end in a way its reader cannot take (a JSON export
                 // without its end): the container's damage tells why.
                 try {
-                    import::ReadText(format, text, sink_, options_);
+                    ReadMemberText(format, text, inner);
                 } catch (const ImportError&) {
                 }
                 summary_.AddRead(member, format);
                 data.TakeDamage(member, 0);
             }
-            import::ReadText(format, text, sink_, options_);
+            ReadMemberText(format, text, inner);
         }
         summary_.AddRead(member, format);
+    }
+
+    // The rest of a member, held whole up to a bound.
+    static void HoldWhole(MemberData& data, std::string& buffer, InputFormat format) {
+        while (data.ReadInto(buffer, kBlockBytes) > 0) {
+            if (buffer.size() > kMaxHeldBytes) {
+                throw ImportError("larger than " + Bytes(kMaxHeldBytes) +
+                                  " expanded, more than a " + std::string(InputFormatName(format)) +
+                                  " member of an archive may be");
+            }
+        }
     }
 
     // A mail archive in stretches that each start with a message, so that each reads as a mail
@@ -506,10 +783,10 @@ private:
             sink_.SetProgressSpan(done_ + start, OuterPosition() - start, window.size());
             sink_.SetReportOffset(origin.Offset);
             // Skipped messages have their numbers too.
-            const uint64_t before = sink_.Count() + report_.Skipped();
+            const uint64_t before = sink_.Seen() + report_.Skipped();
             import::ReadText(format, text, sink_, options_);
             origin.Offset += cut;
-            origin.Messages += sink_.Count() + report_.Skipped() - before;
+            origin.Messages += sink_.Seen() + report_.Skipped() - before;
             origin.Line += static_cast<size_t>(std::count(window.begin(), window.end(), '\n'));
             buffer.erase(0, cut);
             if (end && data.Damaged()) {
@@ -568,9 +845,16 @@ private:
     uint64_t expanded_ = 0;       // bytes read out of containers so far
     uint64_t containersRead_ = 0; // bytes of the container files read before the current one
     archive* outer_ = nullptr;
+    import::ByteSource* zstdOuter_ = nullptr;
+    std::vector<std::string> sites_;
     std::optional<std::string> firstSpace_;
     size_t threadFiles_ = 0;
     std::string tag_;
+    import::SlackUsers slackUsers_;          // the users of the Slack exports read
+    bool slackRead_ = false;                 // whether a Slack export's file was read
+    std::map<std::string, bool> slackRoots_; // folders known to hold a Slack export or not
+    // "ARCHIVE: " and a folder, with what of a Slack export was met there.
+    std::map<std::string, int> slackArchiveRoots_;
 };
 
 // The files of a folder in the order of their names, each folder's folders in their place in
@@ -664,16 +948,40 @@ std::vector<InputEntry> ListInputs(const std::vector<std::string>& paths, Import
     return files;
 }
 
+void ShareCarry::Add(const ShareCarry& later) {
+    for (const std::string& site : later.Sites) {
+        if (std::find(Sites.begin(), Sites.end(), site) == Sites.end()) {
+            Sites.push_back(site);
+        }
+    }
+    // The first list that names a user gives its handle.
+    std::set<std::string> known;
+    for (const auto& user : SlackUsers) {
+        known.insert(user.first);
+    }
+    for (const auto& user : later.SlackUsers) {
+        if (known.insert(user.first).second) {
+            SlackUsers.push_back(user);
+        }
+    }
+}
+
 void ReadInputs(const std::vector<InputEntry>& files, std::optional<InputFormat> format,
                 const ImportOptions& options, MessageSink& sink, std::string_view tag,
-                ImportSummary& summary, ImportReport& report) {
+                ImportSummary& summary, ImportReport& report, const ShareCarry& carry,
+                ShareCarry* after) {
     InputRun run(sink, format, options, summary, report, tag);
+    run.Carry(carry);
     for (const Entry& e : files) {
         run.File(e);
         report.Messages = sink.Count();
+        report.Channels = sink.ChannelsSeen();
         if (sink.Aborted()) {
-            return;
+            break;
         }
+    }
+    if (after != nullptr) {
+        *after = run.Carried();
     }
 }
 
@@ -695,7 +1003,7 @@ LogRunResult RunImports(const std::vector<std::string>& paths, std::optional<Inp
                 total += e.Size;
             }
             MessageSink sink(hooks, static_cast<size_t>(total));
-            sink.SetChannels(options.Channels);
+            sink.SetOptions(options);
             import::ReadInputs(files, format, options, sink, {}, found, noted);
             if (sink.Aborted()) {
                 return LogRunResult::Aborted;

@@ -5,6 +5,7 @@
 // Sender:, Reply-To: or the envelope of the "From " line, each noted; a message with none is
 // skipped. Mailman 2 ("pipermail") text archives are read the same way, their addresses written
 // "user at example.org" read as "user@example.org".
+#include "import/Dates.h"
 #include "import/ImportSink.h"
 
 #include <gmime/gmime.h>
@@ -301,11 +302,11 @@ private:
 
 // The header fields a message needs, unfolded. The views last while the message is read.
 struct Fields {
-    FieldValue from, messageId, inReplyTo, references, contentType, encoding;
+    FieldValue from, messageId, inReplyTo, references, contentType, encoding, date;
 
     void Clear() {
         for (FieldValue* f :
-             {&from, &messageId, &inReplyTo, &references, &contentType, &encoding}) {
+             {&from, &messageId, &inReplyTo, &references, &contentType, &encoding, &date}) {
             f->Clear();
         }
     }
@@ -325,7 +326,7 @@ struct Fields {
         current = nullptr;
         static constexpr HeaderName kFrom("From"), kMessageId("Message-ID"),
             kInReplyTo("In-Reply-To"), kReferences("References"), kContentType("Content-Type"),
-            kEncoding("Content-Transfer-Encoding");
+            kEncoding("Content-Transfer-Encoding"), kDate("Date");
         FieldValue* field = nullptr;
         size_t value = 0;
         auto match = [&](const HeaderName& name, FieldValue& f) {
@@ -351,6 +352,9 @@ struct Fields {
             if (!match(kContentType, contentType)) {
                 match(kEncoding, encoding);
             }
+            break;
+        case 'd':
+            match(kDate, date);
             break;
         default:
             return;
@@ -874,6 +878,30 @@ std::string EnvelopeSender(std::string_view text, size_t pos, bool hidden) {
     return std::string(words[0]);
 }
 
+// The date of the "From " line at text[pos] (asctime style, taken as UTC), after its sender.
+std::optional<int64_t> EnvelopeDate(std::string_view text, size_t pos, bool hidden) {
+    std::string_view line = text.substr(pos + 5, 400);
+    line = line.substr(0, line.find('\n'));
+    if (EnvelopeSender(text, pos, hidden).empty()) {
+        return ParseMailDate(line);
+    }
+    // Past the sender's words: one, or "user at example.org" in a pipermail archive.
+    std::vector<std::string_view> words;
+    size_t end = 0;
+    std::array<size_t, 3> ends{};
+    while (end < line.size() && words.size() < 3) {
+        const size_t begin = line.find_first_not_of(" \t\r", end);
+        if (begin == std::string_view::npos) {
+            break;
+        }
+        end = std::min(line.find_first_of(" \t\r", begin), line.size());
+        ends[words.size()] = end;
+        words.push_back(line.substr(begin, end - begin));
+    }
+    const bool threeWords = hidden && words.size() == 3 && words[1] == "at";
+    return ParseMailDate(line.substr(ends[threeWords ? 2 : 0]));
+}
+
 struct Reader {
     explicit Reader(bool hiddenAddresses) : senders(hiddenAddresses), hidden(hiddenAddresses) {}
     BodyKinds bodies;
@@ -951,6 +979,18 @@ struct Reader {
         m.Key = key;
         m.Author = sender.author;
         m.Handle = sender.handle;
+        std::optional<int64_t> time = ParseMailDate(fields.date.Text());
+        if (!time) {
+            time = EnvelopeDate(text, pos, hidden);
+        }
+        if (time) {
+            m.Time = *time;
+        } else {
+            NoteIssue(sink, ImportIssue::NoDate, where, pos,
+                      fields.date.Text().empty()
+                          ? "no Date: field, and no date on the separator line"
+                          : "an unreadable date: " + std::string(fields.date.Text().substr(0, 80)));
+        }
         m.HasParent = !parent.empty();
         m.Parent = parent;
         switch (bodies.Of(fields)) {

@@ -19,12 +19,15 @@ namespace veldramor::mpi {
 namespace {
 
 using import::InputEntry;
+using import::ShareCarry;
 
-// The messages of this rank's share as its sink took them.
+// The messages of this rank's share as its sink took them, and the events that decide the
+// members, in the order of the reading.
 class ShareMessages final : public import::MessageTaker {
 public:
     static constexpr uint8_t kReply = 1;
     static constexpr uint8_t kFirstOfKey = 2;
+    static constexpr uint8_t kAdjacent = 4; // a reply to the message before it in the file
     struct Item {
         uint64_t keyOff = 0;
         uint64_t parentOff = 0;
@@ -32,28 +35,57 @@ public:
         uint32_t parentLen = 0;
         int32_t author = 0;
         int32_t size = 0;
+        int32_t previous = -1; // kAdjacent: the message before, -1 for one outside the period
         uint8_t flags = 0;
     };
-    void Take(int32_t /*index*/, int32_t author, int32_t size, std::string_view key,
-              bool firstOfKey, bool hasParent, std::string_view parent) override {
+    // The events, as NumberMembers plays them.
+    enum Event : uint8_t { kMet = 1, kCounted = 2, kGaveHandle = 3, kRenamed = 4 };
+
+    void Take(int32_t /*index*/, int32_t author, int32_t size, std::string_view firstKey,
+              Reply reply, std::string_view parent, int32_t previous) override {
         Item item;
         item.author = author;
         item.size = size;
-        if (firstOfKey) {
+        if (!firstKey.empty()) {
             item.flags |= kFirstOfKey;
-            item.keyOff = Store(key);
-            item.keyLen = static_cast<uint32_t>(key.size());
+            item.keyOff = Store(firstKey);
+            item.keyLen = static_cast<uint32_t>(firstKey.size());
         }
-        if (hasParent) {
+        if (reply == Reply::Key) {
             item.flags |= kReply;
             item.parentOff = Store(parent);
             item.parentLen = static_cast<uint32_t>(parent.size());
+        } else if (reply == Reply::Previous) {
+            item.flags |= kReply | kAdjacent;
+            item.previous = previous;
         }
         Size += static_cast<uint64_t>(size);
         Items.push_back(item);
     }
+    void KeyOutside(std::string_view key) override {
+        Outside.emplace_back(Store(key), static_cast<uint32_t>(key.size()));
+    }
     bool KnownBefore(std::string_view key) const override {
         return Before.find(key) != Before.end();
+    }
+    void Met(std::string_view author, std::string_view handle) override {
+        Events.Put(kMet);
+        Events.Text(author);
+        Events.Text(handle);
+    }
+    void Counted(int32_t author) override {
+        Events.Put(kCounted);
+        Events.Put(author);
+    }
+    void GaveHandle(std::string_view author, std::string_view handle) override {
+        Events.Put(kGaveHandle);
+        Events.Text(author);
+        Events.Text(handle);
+    }
+    void Renamed(std::string_view author, std::string_view handle) override {
+        Events.Put(kRenamed);
+        Events.Text(author);
+        Events.Text(handle);
     }
     std::string_view Key(const Item& item) const {
         return {Text.data() + item.keyOff, item.keyLen};
@@ -61,9 +93,22 @@ public:
     std::string_view Parent(const Item& item) const {
         return {Text.data() + item.parentOff, item.parentLen};
     }
+    std::string_view At(const std::pair<uint64_t, uint32_t>& text) const {
+        return {Text.data() + text.first, text.second};
+    }
+    void Clear() {
+        Items.clear();
+        Outside.clear();
+        Text.clear();
+        Events.Bytes().clear();
+        Size = 0;
+    }
 
     std::vector<Item> Items;
+    // The keys met first outside the period (offset and length in Text).
+    std::vector<std::pair<uint64_t, uint32_t>> Outside;
     std::string Text;
+    WireOut Events;
     uint64_t Size = 0;
     // Keys of rows a CSV file of this share repeats from an earlier rank's share: skipped, as
     // one process skips a row whose id was used before.
@@ -164,6 +209,20 @@ void PutReport(WireOut& out, const ImportReport& r) {
     }
     PutCases(out, r.Cases);
     PutCases(out, r.Stops);
+    out.Put(r.OutsidePeriod);
+    out.Put(static_cast<uint64_t>(r.UnknownAliases.size()));
+    for (const std::string& a : r.UnknownAliases) {
+        out.Text(a);
+    }
+    out.Put(static_cast<uint64_t>(r.Channels.size()));
+    for (const auto& [name, messages] : r.Channels) {
+        out.Text(name);
+        out.Put(messages);
+    }
+    out.Put(static_cast<uint64_t>(r.ReplyRules.size()));
+    for (const std::string& rule : r.ReplyRules) {
+        out.Text(rule);
+    }
 }
 
 ImportReport TakeReport(WireIn& in) {
@@ -174,56 +233,141 @@ ImportReport TakeReport(WireIn& in) {
     }
     r.Cases = TakeCases(in);
     r.Stops = TakeCases(in);
+    r.OutsidePeriod = in.Get<uint64_t>();
+    r.UnknownAliases.resize(in.Get<uint64_t>());
+    for (std::string& a : r.UnknownAliases) {
+        a = in.Text();
+    }
+    for (auto n = in.Get<uint64_t>(); n > 0; --n) {
+        std::string name(in.Text());
+        r.Channels.emplace_back(std::move(name), in.Get<uint64_t>());
+    }
+    for (auto n = in.Get<uint64_t>(); n > 0; --n) {
+        r.ReplyRules.emplace_back(in.Text());
+    }
     return r;
 }
 
-// The identities of the whole run, on rank 0, numbered in order of first appearance.
+void PutCarry(WireOut& out, const ShareCarry& c) {
+    out.Put(static_cast<uint64_t>(c.Sites.size()));
+    for (const std::string& site : c.Sites) {
+        out.Text(site);
+    }
+    out.Put(static_cast<uint64_t>(c.SlackUsers.size()));
+    for (const auto& [id, handle] : c.SlackUsers) {
+        out.Text(id);
+        out.Text(handle);
+    }
+    out.Put(static_cast<uint8_t>(c.ReadSlack ? 1 : 0));
+}
+
+ShareCarry TakeCarry(WireIn& in) {
+    ShareCarry c;
+    c.Sites.resize(in.Get<uint64_t>());
+    for (std::string& site : c.Sites) {
+        site = in.Text();
+    }
+    c.SlackUsers.resize(in.Get<uint64_t>());
+    for (auto& [id, handle] : c.SlackUsers) {
+        id = in.Text();
+        handle = in.Text();
+    }
+    c.ReadSlack = in.Get<uint8_t>() != 0;
+    return c;
+}
+
+// Whether a share read with carry in hand, which left after, read as it would have after the
+// shares before it, which left before: its sites have the numbers the whole run gives them,
+// and any file of a Slack export it read knew the users read before.
+bool CarriedAlike(const ShareCarry& before, const ShareCarry& carry, const ShareCarry& after) {
+    ShareCarry whole = before;
+    whole.Add(after);
+    if (whole.Sites.size() < after.Sites.size() ||
+        !std::equal(after.Sites.begin(), after.Sites.end(), whole.Sites.begin())) {
+        return false;
+    }
+    return !after.ReadSlack || carry.SlackUsers == before.SlackUsers;
+}
+
+// The members of the whole run, on rank 0: a sink given the events of every share in input
+// order numbers them as one sink reading every input does; each identity's channels are those
+// of all shares.
 struct Identities {
-    std::unordered_map<std::string, int32_t> Number;
-    std::vector<std::string> Names, IDs, Handles;
-    std::vector<uint64_t> Taken;
+    std::unique_ptr<import::MessageSink> Book;
+    std::vector<std::vector<std::string>> Channels; // by author of the book
 };
 
-// Numbers every rank's authors (in their order of first appearance in its share) over the whole
-// input order on rank 0, which gives the member IDs as one process does; each rank gets the
-// global number of each of its authors.
-std::vector<int32_t> NumberAuthors(const import::AuthorTable& authors, Identities& all,
-                                   uint64_t& sent) {
+// Plays every rank's events into the book on rank 0, which numbers the members over the whole
+// input order; each rank gets the member of each of its authors (-1 for one without a message
+// counted).
+std::vector<int32_t> NumberMembers(ShareMessages& messages, import::MessageSink& sink,
+                                   const ImportOptions& options, Identities& all, uint64_t& sent) {
     WireOut out;
-    out.Put(static_cast<uint64_t>(authors.Size()));
-    for (size_t a = 0; a < authors.Size(); ++a) {
-        out.Text(authors.Name(a));
-        out.Text(authors.Handle(a));
+    out.Text(messages.Events.Bytes());
+    const std::vector<std::vector<std::string>> channels = sink.AuthorChannels();
+    out.Put(static_cast<uint64_t>(channels.size()));
+    for (const std::vector<std::string>& list : channels) {
+        out.Put(static_cast<uint64_t>(list.size()));
+        for (const std::string& c : list) {
+            out.Text(c);
+        }
     }
     sent += Rank() == 0 ? 0 : out.Bytes().size();
     const std::vector<std::string> lists = GatherToRoot(out.Bytes());
     std::vector<std::string> maps;
     if (Rank() == 0) {
-        all = Identities();
-        for (const std::string& list : lists) {
-            WireIn in(list);
-            WireOut map;
-            for (auto n = in.Get<uint64_t>(); n > 0; --n) {
-                const std::string name(in.Text());
-                const std::string_view handle = in.Text();
-                const auto [at, added] =
-                    all.Number.try_emplace(name, static_cast<int32_t>(all.Names.size()));
-                if (added) {
-                    all.IDs.push_back(SyntheticMemberId(name, all.Taken));
-                    all.Handles.push_back(HandleToSjis(handle));
-                    all.Names.push_back(name);
+        static const LogRunHooks none;
+        all.Book = std::make_unique<import::MessageSink>(none, 0);
+        all.Book->SetOptions(options);
+        all.Channels.clear();
+        import::MessageSink& book = *all.Book;
+        std::vector<std::vector<int32_t>> authorsOf(lists.size());
+        for (size_t r = 0; r < lists.size(); ++r) {
+            WireIn in(lists[r]);
+            WireIn events(in.Text());
+            std::vector<int32_t>& author = authorsOf[r];
+            while (!events.AtEnd()) {
+                const auto kind = events.Get<uint8_t>();
+                if (kind == ShareMessages::kCounted) {
+                    book.Count(author.at(static_cast<size_t>(events.Get<int32_t>())));
+                    continue;
                 }
-                map.Put(at->second);
+                const std::string_view name = events.Text();
+                const std::string_view handle = events.Text();
+                if (kind == ShareMessages::kMet) {
+                    author.push_back(book.Meet(name, handle));
+                } else if (kind == ShareMessages::kGaveHandle) {
+                    book.GiveHandle(name, handle);
+                } else {
+                    book.Rename(name, handle);
+                }
+            }
+            all.Channels.resize(book.Authors().Size());
+            for (auto a = in.Get<uint64_t>(), i = uint64_t{0}; i < a; ++i) {
+                std::vector<std::string>& mine = all.Channels[static_cast<size_t>(author.at(i))];
+                for (auto n = in.Get<uint64_t>(); n > 0; --n) {
+                    mine.emplace_back(in.Text());
+                }
+            }
+        }
+        for (std::vector<std::string>& list : all.Channels) {
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
+        for (const std::vector<int32_t>& author : authorsOf) {
+            WireOut map;
+            for (const int32_t a : author) {
+                map.Put(book.MemberOfAuthor(static_cast<size_t>(a)));
             }
             maps.push_back(std::move(map.Bytes()));
         }
     }
     const std::string mine = Scatter(maps);
-    std::vector<int32_t> global(authors.Size());
-    if (!global.empty()) {
-        std::memcpy(global.data(), mine.data(), global.size() * sizeof(int32_t));
+    std::vector<int32_t> member(mine.size() / sizeof(int32_t));
+    if (!member.empty()) {
+        std::memcpy(member.data(), mine.data(), member.size() * sizeof(int32_t));
     }
-    return global;
+    return member;
 }
 
 // The first message of each key an owner holds: open addressing over the keys' hashes, the keys
@@ -231,9 +375,9 @@ std::vector<int32_t> NumberAuthors(const import::AuthorTable& authors, Identitie
 class FirstOfKeys {
 public:
     struct First {
-        int32_t Index;
-        int32_t Author;
-        size_t Rank;
+        int32_t Index;  // the first message of the period with the key, or -1
+        int32_t Member; // its member
+        size_t Rank;    // the first rank that met the key, in the period or not
     };
     explicit FirstOfKeys(size_t most) {
         size_t size = 16;
@@ -277,14 +421,14 @@ constexpr int64_t kNoLookup = INT64_MIN;
 
 struct Answer {
     int32_t Index = -1;  // the global index of the first message with the key, or -1
-    int32_t Author = -1; // its author's global number
+    int32_t Member = -1; // its member
 };
 
 // The lookups of the parents, through the ranks that own the keys by their hash: every rank
-// sends each owner its keys first had in its share (with global index and author) and the keys
-// its replies ask for; the owner keeps the first message of each key in input order and
-// answers. Returns the answer for each item's lookup; notes in messages.Before the CSV keys
-// whose rows an earlier rank had first.
+// sends each owner the keys first counted in its share (with global index and member), the keys
+// it met only outside the period, and the keys its replies ask for; the owner keeps the first
+// message of the period of each key in input order and answers. Returns the answer for each
+// item's lookup; notes in messages.Before the CSV keys whose rows an earlier rank had first.
 struct Lookups {
     std::vector<int64_t> Ref;         // per item: a definition's item, -(slot + 1), kNoLookup
     std::vector<Answer> ByDefinition; // per item that defines a key and was asked
@@ -293,7 +437,7 @@ struct Lookups {
 };
 
 Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
-                      const std::vector<int32_t>& global, uint64_t offset, uint64_t& sent) {
+                      const std::vector<int32_t>& member, uint64_t offset, uint64_t& sent) {
     const auto ranks = static_cast<size_t>(Ranks());
     const auto owner = [&](std::string_view key) { return import::TextHash64(key) % ranks; };
     const std::vector<ShareMessages::Item>& items = messages.Items;
@@ -304,7 +448,8 @@ Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
     std::vector<std::string_view> slotKeys;
     for (size_t i = 0; i < items.size(); ++i) {
         const ShareMessages::Item& item = items[i];
-        if ((item.flags & ShareMessages::kReply) == 0 || item.parentLen == 0) {
+        if ((item.flags & ShareMessages::kReply) == 0 ||
+            (item.flags & ShareMessages::kAdjacent) != 0 || item.parentLen == 0) {
             continue;
         }
         const std::string_view parent = messages.Parent(item);
@@ -320,11 +465,12 @@ Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
         }
         l.Ref[i] = -(at->second + 1);
     }
-    // To each owner: its definitions, then its keys asked alone; the answers come back in the
-    // order of the definitions asked and the keys asked.
+    // To each owner: its definitions (the keys met outside the period among them, with index
+    // -1), then its keys asked alone; the answers come back in the order of the definitions
+    // asked and the keys asked.
     enum : uint8_t { kDefinition = 1, kAskedDefinition = 2, kAsk = 3 };
     std::vector<WireOut> out(ranks);
-    std::vector<std::vector<size_t>> definitionsTo(ranks);
+    std::vector<std::vector<std::string_view>> definitionsTo(ranks);
     std::vector<std::vector<int64_t>> askedOf(ranks);
     for (size_t i = 0; i < items.size(); ++i) {
         const ShareMessages::Item& item = items[i];
@@ -336,11 +482,20 @@ Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
         out[o].Put(asked[i] != 0 ? kAskedDefinition : kDefinition);
         out[o].Text(key);
         out[o].Put(static_cast<int32_t>(offset + i));
-        out[o].Put(global[static_cast<size_t>(item.author)]);
-        definitionsTo[o].push_back(i);
+        out[o].Put(member[static_cast<size_t>(item.author)]);
+        definitionsTo[o].push_back(key);
         if (asked[i] != 0) {
             askedOf[o].push_back(static_cast<int64_t>(i));
         }
+    }
+    for (const auto& text : messages.Outside) {
+        const std::string_view key = messages.At(text);
+        const size_t o = owner(key);
+        out[o].Put(kDefinition);
+        out[o].Text(key);
+        out[o].Put(int32_t{-1});
+        out[o].Put(int32_t{-1});
+        definitionsTo[o].push_back(key);
     }
     for (size_t s = 0; s < slotKeys.size(); ++s) {
         const size_t o = owner(slotKeys[s]);
@@ -357,8 +512,8 @@ Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
     sent += bytes;
     send.assign(ranks, {});
 
-    // As the owner: the first message of each key, the ranks' buffers taken in rank order. A
-    // definition takes at least 14 bytes.
+    // As the owner: the first message of the period of each key, the ranks' buffers taken in
+    // rank order. A definition takes at least 14 bytes.
     size_t received = 0;
     for (const std::string& part : in) {
         received += part.size();
@@ -375,10 +530,16 @@ Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
                 continue;
             }
             const auto index = read.Get<int32_t>();
-            const auto author = read.Get<int32_t>();
-            const auto [at, added] = firsts.Insert(key, {index, author, r});
-            if (!added && at->Rank < r && CsvKey(key)) {
-                repeated[r].push_back(ordinal);
+            const auto of = read.Get<int32_t>();
+            const auto [at, added] = firsts.Insert(key, {index, of, r});
+            if (!added) {
+                if (at->Rank < r && CsvKey(key)) {
+                    repeated[r].push_back(ordinal);
+                }
+                if (at->Index < 0 && index >= 0) {
+                    at->Index = index;
+                    at->Member = of;
+                }
             }
             ++ordinal;
         }
@@ -402,7 +563,7 @@ Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
             }
             const FirstOfKeys::First* found = firsts.Find(key);
             answers[r].Put(found == nullptr ? -1 : found->Index);
-            answers[r].Put(found == nullptr ? -1 : found->Author);
+            answers[r].Put(found == nullptr ? -1 : found->Member);
         }
         send[r] = std::move(answers[r].Bytes());
     }
@@ -414,14 +575,13 @@ Lookups LookUpParents(import::MessageSink& sink, ShareMessages& messages,
     for (size_t o = 0; o < ranks; ++o) {
         WireIn read(back[o]);
         for (auto n = read.Get<uint64_t>(); n > 0; --n) {
-            const size_t i = definitionsTo[o].at(read.Get<uint32_t>());
-            messages.Before.emplace(messages.Key(items[i]));
+            messages.Before.emplace(definitionsTo[o].at(read.Get<uint32_t>()));
             ++l.Repeated;
         }
         for (const int64_t ref : askedOf[o]) {
             Answer a;
             a.Index = read.Get<int32_t>();
-            a.Author = read.Get<int32_t>();
+            a.Member = read.Get<int32_t>();
             (ref >= 0 ? l.ByDefinition[static_cast<size_t>(ref)]
                       : l.BySlot[static_cast<size_t>(-ref - 1)]) = a;
         }
@@ -555,6 +715,7 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
     // The ranks of one machine share its cores among their readers (any number of readers
     // gives the same messages).
     ImportOptions readOptions = options;
+    readOptions.Records = nullptr;
     if (readOptions.Threads == 0) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         readOptions.Threads =
@@ -567,25 +728,27 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
     ImportReport noted;
     std::unique_ptr<import::MessageSink> sink;
     Identities all;
-    std::vector<int32_t> global;
+    std::vector<int32_t> member;
     Lookups lookups;
+    ShareCarry carry;
     uint64_t offset = 0;
     uint64_t totalMessages = 0;
     for (bool read = true; read;) {
-        // This rank's share; again, skipping the rows a CSV file repeats from an earlier share.
+        // This rank's share; again, skipping the rows a CSV file repeats from an earlier share,
+        // or starting where the shares before left (the sites and the users they read).
         found = rank == 0 ? listed : ImportSummary();
         noted = ImportReport();
-        messages.Items.clear();
-        messages.Text.clear();
-        messages.Size = 0;
+        messages.Clear();
         sink = std::make_unique<import::MessageSink>(rank == 0 ? hooks : none,
                                                      static_cast<size_t>(shareBytes));
-        sink->SetChannels(options.Channels);
+        sink->SetOptions(readOptions);
         sink->SetTaker(&messages);
+        ShareCarry after;
         LogRunResult result = LogRunResult::Completed;
         why.clear();
         try {
-            import::ReadInputs(share, format, readOptions, *sink, tag, found, noted);
+            import::ReadInputs(share, format, readOptions, *sink, tag, found, noted, carry, &after);
+            noted.OutsidePeriod += sink->OutsidePeriod();
             result = sink->Aborted() ? LogRunResult::Aborted : LogRunResult::Completed;
         } catch (const ImportError& e) {
             why = e.what();
@@ -614,6 +777,37 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
         if (f.Rank < ranks) {
             return fail(f);
         }
+        // Whether every share read as it would after the shares before it; else those that did
+        // not read again with what those before left.
+        {
+            WireOut carried;
+            PutCarry(carried, carry);
+            PutCarry(carried, after);
+            sent += rank == 0 ? 0 : carried.Bytes().size();
+            const std::vector<std::string> carries = GatherToRoot(carried.Bytes());
+            std::vector<std::string> next;
+            uint64_t again = 0;
+            if (rank == 0) {
+                ShareCarry earlier;
+                for (const std::string& bytes : carries) {
+                    WireIn in(bytes);
+                    const ShareCarry used = TakeCarry(in);
+                    const ShareCarry left = TakeCarry(in);
+                    again += CarriedAlike(earlier, used, left) ? 0 : 1;
+                    WireOut o;
+                    PutCarry(o, earlier);
+                    next.push_back(std::move(o.Bytes()));
+                    earlier.Add(left);
+                }
+            }
+            MPI_Bcast(&again, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+            if (again > 0) {
+                const std::string bytes = Scatter(next);
+                WireIn in(bytes);
+                carry = TakeCarry(in);
+                continue;
+            }
+        }
         // The totals of the whole run, which must fit the statistics' 32 bits as in one process.
         std::vector<uint64_t> counts(2 * static_cast<size_t>(ranks), 0);
         counts[2 * static_cast<size_t>(rank)] = messages.Items.size();
@@ -641,9 +835,9 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
             return LogRunResult::Failed;
         }
         clock.End("read");
-        global = NumberAuthors(sink->Authors(), all, sent);
+        member = NumberMembers(messages, *sink, readOptions, all, sent);
         clock.End("identities");
-        lookups = LookUpParents(*sink, messages, global, offset, sent);
+        lookups = LookUpParents(*sink, messages, member, offset, sent);
         std::vector<uint64_t> repeated{lookups.Repeated};
         SumEverywhere(repeated);
         read = repeated[0] > 0;
@@ -652,7 +846,7 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
 
     // The sums of this share: per member (by global number) and per pair of members.
     const size_t authors = static_cast<size_t>([&] {
-        uint64_t n = rank == 0 ? all.Names.size() : 0;
+        uint64_t n = rank == 0 ? all.Book->Members() : 0;
         MPI_Bcast(&n, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
         return n;
     }());
@@ -661,7 +855,7 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
     std::vector<std::pair<uint64_t, int64_t>> comments;
     for (size_t i = 0; i < messages.Items.size(); ++i) {
         const ShareMessages::Item& item = messages.Items[i];
-        const auto author = static_cast<size_t>(global[static_cast<size_t>(item.author)]);
+        const auto author = static_cast<size_t>(member[static_cast<size_t>(item.author)]);
         int64_t* s = &sums[author * kSums];
         s[0] += 1;
         s[1] += item.size;
@@ -670,24 +864,31 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
             s[3] += item.size;
             continue;
         }
-        const int64_t ref = lookups.Ref[i];
-        if (ref == kNoLookup) {
-            continue;
+        Answer a;
+        if ((item.flags & ShareMessages::kAdjacent) != 0) {
+            // The message before it in the file, of this share.
+            if (item.previous >= 0) {
+                a.Index = static_cast<int32_t>(offset) + item.previous;
+                a.Member = member[static_cast<size_t>(
+                    messages.Items[static_cast<size_t>(item.previous)].author)];
+            }
+        } else if (const int64_t ref = lookups.Ref[i]; ref != kNoLookup) {
+            a = ref >= 0 ? lookups.ByDefinition[static_cast<size_t>(ref)]
+                         : lookups.BySlot[static_cast<size_t>(-ref - 1)];
         }
-        const Answer& a = ref >= 0 ? lookups.ByDefinition[static_cast<size_t>(ref)]
-                                   : lookups.BySlot[static_cast<size_t>(-ref - 1)];
         // A reply names a target when its parent is another message of the input.
         if (a.Index < 0 || static_cast<uint64_t>(a.Index) == offset + i) {
             continue;
         }
-        int64_t* t = &sums[static_cast<size_t>(a.Author) * kSums];
+        int64_t* t = &sums[static_cast<size_t>(a.Member) * kSums];
         t[4] += 1;
         t[5] += item.size;
         comments.emplace_back(
-            (static_cast<uint64_t>(author) << 32) | static_cast<uint32_t>(a.Author), item.size);
+            (static_cast<uint64_t>(author) << 32) | static_cast<uint32_t>(a.Member), item.size);
     }
     sink.reset();
     lookups = Lookups();
+    messages = ShareMessages();
     SumToRoot(sums);
     std::sort(comments.begin(), comments.end());
     WireOut pairBytes;
@@ -725,8 +926,9 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
         for (uint32_t g = 0; g < authors; ++g) {
             order[g] = g;
         }
+        const import::MessageSink& book = *all.Book;
         std::sort(order.begin(), order.end(),
-                  [&](uint32_t x, uint32_t y) { return byId(all.IDs[x], all.IDs[y]); });
+                  [&](uint32_t x, uint32_t y) { return byId(book.MemberId(x), book.MemberId(y)); });
         std::vector<uint32_t> place(authors);
         for (uint32_t p = 0; p < authors; ++p) {
             place[order[p]] = p;
@@ -738,8 +940,8 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
                 continue;
             }
             auto m = std::make_unique<Member>();
-            m->ID = all.IDs[g];
-            m->Handle = all.Handles[g];
+            m->ID = book.MemberId(g);
+            m->Handle = book.MemberHandle(g);
             m->SayCount = static_cast<int32_t>(s[0]);
             m->SayVolume = static_cast<int32_t>(s[1]);
             m->RootSayCount = static_cast<int32_t>(s[2]);
@@ -776,16 +978,25 @@ LogRunResult ImportOnRanks(const std::vector<std::string>& paths, std::optional<
                 volume += pairSums[i].Volume;
             }
             memberOf[order[key >> 32]]->SayList.push_back(
-                {all.IDs[order[key & 0xFFFFFFFFu]], static_cast<int32_t>(count),
+                {book.MemberId(order[key & 0xFFFFFFFFu]), static_cast<int32_t>(count),
                  static_cast<int32_t>(volume), 0.0f, 0.0f});
         }
+        // The identities whose messages were counted, each with its member and the channels it
+        // wrote in; those of one member in their order of appearance.
         identities.clear();
-        for (size_t g = 0; g < authors; ++g) {
-            identities.push_back({all.Names[g], all.IDs[g], all.Handles[g]});
+        for (size_t a = 0; a < book.Authors().Size(); ++a) {
+            if (const int32_t m = book.MemberOfAuthor(a); m >= 0) {
+                identities.push_back({book.Authors().Name(a), book.MemberId(m),
+                                      book.MemberHandle(m), all.Channels[a]});
+            }
         }
-        std::sort(
+        std::stable_sort(
             identities.begin(), identities.end(),
             [&](const ImportIdentity& x, const ImportIdentity& y) { return byId(x.ID, y.ID); });
+        if (report != nullptr) {
+            report->UnknownAliases = options.Aliases.Unknown(
+                [&](std::string_view identity) { return book.Authors().Has(identity); });
+        }
         if (summary != nullptr) {
             *summary = std::move(found);
         }

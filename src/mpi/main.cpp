@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
     // The tournament needs the members on every rank; every other command runs on rank 0 once
     // its input is read.
     const bool everywhere = command == "tournament";
+    // The activity keeps a record of every message, which one process reading every input
+    // keeps: rank 0 reads them alone.
+    const bool alone = command == "activity";
     mpi::RankImportFigures figures;
     cli::SetTournamentRunner(mpi::RunTournamentOnRanks);
     cli::SetImportRunner(
@@ -104,7 +107,7 @@ int main(int argc, char** argv) {
             return result;
         });
     cli::SetLoadStart([&](const std::vector<std::string>& files) {
-        if (rank != 0 && !everywhere && !Spread(files)) {
+        if (rank != 0 && !everywhere && (alone || !Spread(files))) {
             throw cli::QuietEnd{cli::kExitOk};
         }
     });

@@ -14,7 +14,7 @@ namespace veldramor::ui {
 
 namespace {
 
-constexpr int kRoles = 6;
+constexpr int kRoles = 7;
 constexpr int kId = 0, kAuthor = 1, kBody = 4, kSize = 5;
 
 QString RoleLabel(int role) {
@@ -31,6 +31,8 @@ QString RoleLabel(int role) {
         return CsvColumnsDialog::tr("本文 (body)");
     case 5:
         return CsvColumnsDialog::tr("サイズ (size)");
+    case 6:
+        return CsvColumnsDialog::tr("日時 (date)");
     default:
         return CsvColumnsDialog::tr("無視");
     }

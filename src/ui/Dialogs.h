@@ -2,6 +2,8 @@
 // through this interface. QtDialogs runs the real dialogs; tests give the windows a scripted one.
 #pragma once
 
+#include <QApplication>
+
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -107,5 +109,14 @@ QString SuffixOfFilter(const QString& nameFilter);
 // "description|pattern|description|pattern" as a Qt name filter list ("description (pattern)"
 // when the description does not already show the pattern).
 QString QtNameFilter(const QString& storedFilter);
+
+// The busy pointer for as long as the guard lives, whatever way the work ends.
+class BusyCursorGuard {
+public:
+    BusyCursorGuard() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursorGuard() { QApplication::restoreOverrideCursor(); }
+    BusyCursorGuard(const BusyCursorGuard&) = delete;
+    BusyCursorGuard& operator=(const BusyCursorGuard&) = delete;
+};
 
 } // namespace veldramor::ui

@@ -50,7 +50,8 @@ ImportReportDialog::ImportReportDialog(QWidget* parent) : QDialog(parent) {
 
 void ImportReportDialog::showReport(const QString& inputs, const ImportReport& report) {
     // The summary comes from the reader in English; it is quoted inside this window's language.
-    summary_->setText(tr("%1:\n「%2」").arg(inputs, QString::fromStdString(ImportReportSummary(report))));
+    summary_->setText(
+        tr("%1:\n「%2」").arg(inputs, QString::fromStdString(ImportReportSummary(report))));
     cases_->clear();
     for (const ImportCase& c : report.Cases) {
         auto* item = new QTreeWidgetItem(cases_);

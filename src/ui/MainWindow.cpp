@@ -43,15 +43,6 @@ namespace veldramor::ui {
 
 namespace {
 
-// The busy pointer for as long as the guard lives, whatever way the work ends.
-class BusyCursorGuard {
-public:
-    BusyCursorGuard() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursorGuard() { QApplication::restoreOverrideCursor(); }
-    BusyCursorGuard(const BusyCursorGuard&) = delete;
-    BusyCursorGuard& operator=(const BusyCursorGuard&) = delete;
-};
-
 QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -63,6 +54,7 @@ int Sign(long double v) {
 // Section "Import" of the settings file: whether imports are strict.
 constexpr const char* kImportSection = "Import";
 constexpr const char* kStrictKey = "Strict";
+constexpr const char* kReplyRuleKey = "ReplyRule";
 
 QByteArray IdTag(const std::string& id) {
     return QByteArray(id.data(), static_cast<qsizetype>(id.size()));
@@ -99,8 +91,10 @@ MainWindow::MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* par
     applyState();
     if (!options_.settingsFile.empty()) {
         loadingSettings_ = true;
-        setStrictImport(
-            ProfileFile(options_.settingsFile).ReadFlag(kImportSection, kStrictKey, false));
+        const ProfileFile profile(options_.settingsFile);
+        setStrictImport(profile.ReadFlag(kImportSection, kStrictKey, false));
+        // A rule the file does not name well leaves each format its own.
+        setReplyRule(QString::fromStdString(profile.ReadText(kImportSection, kReplyRuleKey, "")));
         loadingSettings_ = false;
     }
     // First look: the columns that the settings file does not size fit their contents.
@@ -111,6 +105,8 @@ MainWindow::MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* par
     setAcceptDrops(true);
     qApp->installEventFilter(this);
     setDebugMode(false);
+    // The tables are rebuilt for a period or merged identities from the messages read.
+    session_.SetKeepRecords(true);
     session_.SetRandom(std::make_unique<SeededRandom>(
         static_cast<uint64_t>(QTime::currentTime().msecsSinceStartOfDay())));
 
@@ -216,6 +212,7 @@ void MainWindow::setRunning(bool running) {
     for (const GroupPanel* panel : {groupAPanel_, groupBPanel_})
         for (QPushButton* b : panel->buttons())
             b->setEnabled(!running);
+    updateTimeActions();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -351,10 +348,21 @@ bool MainWindow::loadInputs(const QStringList& paths) {
     // A mapping chosen for this file holds for this run only.
     const std::optional<InputFormat> formatBefore = session_.InputFormatSet();
     const ImportOptions optionsBefore = session_.ImportOptionsSet();
-    if (csvColumns) {
-        session_.SetInputFormat(InputFormat::Csv);
-        ImportOptions options = optionsBefore;
-        options.CsvColumns = *csvColumns;
+    // The channels and the period chosen hold for the inputs they were chosen among; the
+    // aliases are those kept for the inputs.
+    if (paths != lastInputs_)
+        channelChoice_.clear();
+    ImportOptions optionsAfter = optionsBefore;
+    optionsAfter.Channels = channelChoice_;
+    if (paths != lastInputs_)
+        optionsAfter.Period = {};
+    optionsAfter.Aliases = keptAliases(paths);
+    {
+        ImportOptions options = optionsAfter;
+        if (csvColumns) {
+            session_.SetInputFormat(InputFormat::Csv);
+            options.CsvColumns = *csvColumns;
+        }
         session_.SetImportOptions(options);
     }
     std::vector<std::string> localPaths;
@@ -364,7 +372,7 @@ bool MainWindow::loadInputs(const QStringList& paths) {
                                     ? session_.RunLog(localPaths.front(), hooks, &why)
                                     : session_.RunInputs(localPaths, hooks, &why);
     session_.SetInputFormat(formatBefore);
-    session_.SetImportOptions(optionsBefore);
+    session_.SetImportOptions(result == LogRunResult::Completed ? optionsAfter : optionsBefore);
     groupShow(1);
     groupShow(2);
     // A forum log run that cannot read its file ends silently; a failed import, and any input in
@@ -381,6 +389,10 @@ bool MainWindow::loadInputs(const QStringList& paths) {
         return false;
     showStatistics();
     fillWarriorTable();
+    lastInputs_ = paths;
+    channelsMet_ = session_.LastReport().Channels;
+    channelAction_->setEnabled(!channelsMet_.empty());
+    updateTimeActions();
     shownFile_ = InputsName(paths);
     updateTitle();
     // What was skipped or read another way is said once after the run, and kept for the menu.
@@ -419,6 +431,25 @@ void MainWindow::setStrictImport(bool strict) {
         if (!profile.WriteFlag(kImportSection, kStrictKey, strict))
             dialogs_.error(this, SettingsErrorText(profile.WriteErrorMessage()));
     }
+}
+
+bool MainWindow::setReplyRule(const QString& rule) {
+    std::optional<ReplyRule> parsed;
+    if (!rule.isEmpty()) {
+        parsed = ParseReplyRule(rule.toStdString());
+        if (!parsed)
+            return false;
+    }
+    ImportOptions options = session_.ImportOptionsSet();
+    options.ReplyRule = parsed;
+    session_.SetImportOptions(options);
+    if (!options_.settingsFile.empty() && !loadingSettings_) {
+        const ProfileFile profile(options_.settingsFile);
+        if (!profile.WriteText(kImportSection, kReplyRuleKey,
+                               parsed ? FormatReplyRule(*parsed) : std::string()))
+            dialogs_.error(this, SettingsErrorText(profile.WriteErrorMessage()));
+    }
+    return true;
 }
 
 void MainWindow::showStatistics() {
@@ -525,6 +556,7 @@ bool MainWindow::loadParameterFile(const QString& fileName) {
     }
     showStatistics();
     fillWarriorTable();
+    updateTimeActions();
     shownFile_ = QFileInfo(fileName).fileName();
     updateTitle();
     rememberRecentFile(fileName);

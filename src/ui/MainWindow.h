@@ -12,6 +12,7 @@
 #include "settings/WindowSettings.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QMainWindow>
 
 #include <filesystem>
@@ -30,6 +31,10 @@ class QPushButton;
 namespace veldramor::ui {
 
 class AboutDialog;
+class ActivityChartWindow;
+class ChannelFilterDialog;
+class PeriodDialog;
+class ReplyRuleDialog;
 class GroupPanel;
 class ImportReportDialog;
 class ReplyGraphWindow;
@@ -68,6 +73,33 @@ public:
     // settings file).
     void setStrictImport(bool strict);
     ImportReportDialog* importReportDialog() const { return importReportDialog_; }
+    // 分析 → チャンネルを選ぶ: the channels of the inputs last read that are read; the inputs
+    // are read again with the channels chosen.
+    void chooseChannels();
+    ChannelFilterDialog* channelFilterDialog() const { return channelFilterDialog_; }
+    // 分析 → 返信の見つけ方: how the next imports find replies, kept in the settings file.
+    void chooseReplyRule();
+    // Sets the rule in the command line's words ("links", "adjacent:5", "none"; empty: as suits
+    // each format) and keeps it; false for a text that names no rule.
+    bool setReplyRule(const QString& rule);
+    ReplyRuleDialog* replyRuleDialog() const { return replyRuleDialog_; }
+    // 分析 → 発言の推移: the activity chart of the import on display, in its period.
+    void showActivity();
+    ActivityChartWindow* activityWindow() const { return activityWindow_; }
+    // 分析 → 期間を選ぶ: the period of the discussion the tables show.
+    void choosePeriod();
+    PeriodDialog* periodDialog() const { return periodDialog_; }
+    // Rebuilds the tables for a period (days of UTC; either end open) from the messages read,
+    // without reading the inputs again; false when it failed (after an error box).
+    bool applyPeriod(std::optional<QDate> from, std::optional<QDate> until);
+    // 分析 → 選んだメンバーを統合 / 統合を解除 / 統合の候補 / 別名を書き出す: one person's
+    // identities counted as one member, kept per input beside the settings file.
+    void mergeSelectedMembers();
+    void unmergeSelectedMembers();
+    void suggestMerges();
+    bool exportAliases();
+    // The channels read (empty: all), kept until other inputs are read.
+    const std::vector<std::string>& channelChoice() const { return channelChoice_; }
 
     // The log run; true when it completed.
     bool loadLog(const QString& path);
@@ -135,6 +167,16 @@ private:
     // (preset with the one last chosen for that header) and sets columns to its override;
     // false when the user cancels. Other files pass through.
     bool askCsvColumns(const QString& path, std::optional<std::string>& columns);
+    // Whether the import on display has dated messages to look at over time.
+    bool datedImport() const;
+    void updateTimeActions();
+    void showPeriodInViews();
+    // Runs a rebuild of the import on display and shows its tables; an error box on failure.
+    bool rebuildView(const std::function<LogRunResult(std::string*)>& rebuild);
+    // The identities of the members selected in the warrior table, as the aliases name them.
+    std::vector<std::string> selectedIdentities() const;
+    bool setAliases(const AliasTable& aliases);
+    AliasTable keptAliases(const QStringList& paths) const;
     void buildMenus();
     void buildToolBar();
     void buildCentral();
@@ -206,7 +248,23 @@ private:
     QAction* importReportAction_ = nullptr;
     QAction* strictImportAction_ = nullptr;
     ImportReportDialog* importReportDialog_ = nullptr;
-    QString reportInputs_; // the inputs the report of the last import is about
+    QString reportInputs_;   // the inputs the report of the last import is about
+    QStringList lastInputs_; // the inputs of the last completed run
+    // The channels those inputs hold, with their messages, and those read (empty: all).
+    std::vector<std::pair<std::string, uint64_t>> channelsMet_;
+    std::vector<std::string> channelChoice_;
+    QAction* channelAction_ = nullptr;
+    ChannelFilterDialog* channelFilterDialog_ = nullptr;
+    QAction* replyRuleAction_ = nullptr;
+    ReplyRuleDialog* replyRuleDialog_ = nullptr;
+    QAction* activityAction_ = nullptr;
+    QAction* periodAction_ = nullptr;
+    QAction* mergeAction_ = nullptr;
+    QAction* unmergeAction_ = nullptr;
+    QAction* suggestAction_ = nullptr;
+    QAction* exportAliasesAction_ = nullptr;
+    ActivityChartWindow* activityWindow_ = nullptr;
+    PeriodDialog* periodDialog_ = nullptr;
     RecentFiles recentFiles_;
     bool recentWriteFailed_ = false;
     bool loadingSettings_ = false;

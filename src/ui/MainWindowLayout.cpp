@@ -85,11 +85,37 @@ void MainWindow::buildMenus() {
     tournamentAction_ = analysisMenu()->addAction(tr("トーナメント(&T)..."));
     tournamentAction_->setObjectName(QStringLiteral("tournamentAction"));
     connect(tournamentAction_, &QAction::triggered, this, &MainWindow::showTournament);
+    analysisMenu()->addSeparator()->setObjectName(QStringLiteral("timeSeparator"));
+    const auto addAnalysis = [this](const QString& text, const char* name, auto slot) {
+        QAction* action = analysisMenu()->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    activityAction_ =
+        addAnalysis(tr("発言の推移(&V)..."), "activityAction", &MainWindow::showActivity);
+    periodAction_ = addAnalysis(tr("期間を選ぶ(&D)..."), "periodAction", &MainWindow::choosePeriod);
+    mergeAction_ = addAnalysis(tr("選んだメンバーを統合(&M)"), "mergeAction",
+                               &MainWindow::mergeSelectedMembers);
+    unmergeAction_ =
+        addAnalysis(tr("統合を解除(&U)"), "unmergeAction", &MainWindow::unmergeSelectedMembers);
+    suggestAction_ =
+        addAnalysis(tr("統合の候補(&N)..."), "suggestMergesAction", &MainWindow::suggestMerges);
+    exportAliasesAction_ =
+        addAnalysis(tr("別名を書き出す(&E)..."), "exportAliasesAction", &MainWindow::exportAliases);
     analysisMenu()->addSeparator()->setObjectName(QStringLiteral("importSeparator"));
     importReportAction_ = analysisMenu()->addAction(tr("読み込みの報告(&R)..."));
     importReportAction_->setObjectName(QStringLiteral("importReportAction"));
     importReportAction_->setEnabled(false);
     connect(importReportAction_, &QAction::triggered, this, &MainWindow::showImportReport);
+    channelAction_ = analysisMenu()->addAction(tr("チャンネルを選ぶ(&C)..."));
+    channelAction_->setObjectName(QStringLiteral("channelAction"));
+    channelAction_->setEnabled(false);
+    connect(channelAction_, &QAction::triggered, this, &MainWindow::chooseChannels);
+    replyRuleAction_ = analysisMenu()->addAction(tr("返信の見つけ方(&P)..."));
+    replyRuleAction_->setObjectName(QStringLiteral("replyRuleAction"));
+    connect(replyRuleAction_, &QAction::triggered, this, &MainWindow::chooseReplyRule);
     strictImportAction_ = analysisMenu()->addAction(tr("厳密に読み込む(&S)"));
     strictImportAction_->setObjectName(QStringLiteral("strictImportAction"));
     strictImportAction_->setCheckable(true);

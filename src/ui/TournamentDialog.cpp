@@ -190,8 +190,8 @@ TournamentDialog::TournamentDialog(Dialogs& dialogs, const BattleGroups& groups,
     splitter_->addWidget(chartScroll_);
     layout->addWidget(splitter_, 1);
 
-    PlaceAtStoredBounds(this, {state_.Bounds.Left, state_.Bounds.Top, state_.Bounds.Width,
-                               state_.Bounds.Height});
+    PlaceAtStoredBounds(
+        this, {state_.Bounds.Left, state_.Bounds.Top, state_.Bounds.Width, state_.Bounds.Height});
     const QSize size = this->size();
     const int chart = std::clamp(state_.ChartHeight, 0, size.height());
     splitter_->setSizes({std::max(1, size.height() - chart), chart});

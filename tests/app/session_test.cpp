@@ -518,3 +518,88 @@ TEST(Session, FifosAndDevicesAreRefusedClearly) {
         EXPECT_NE(why.find(path), std::string::npos) << why;
     }
 }
+
+namespace {
+
+// A CSV talk over three days: a and b write, c answers across the days.
+constexpr const char* kDatedCsv = "id,author,handle,parent,body,date\n"
+                                  "1,a@x.org,Ann,,hello,2024-01-01T10:00:00Z\n"
+                                  "2,b@y.org,Ann,1,hi there,2024-01-01T11:00:00Z\n"
+                                  "3,c@z.org,Cy,2,again,2024-01-02T09:00:00+09:00\n"
+                                  "4,a@w.org,Ann W,3,later,1704186000\n"
+                                  "5,c@z.org,Cy,1,last,2024-01-03T08:00:00Z\n";
+
+// The members as text, for comparisons.
+std::string Text(const Session& s) {
+    std::string out;
+    for (const auto& m : s.Members()) {
+        out += m->ID + " " + std::to_string(m->SayCount) + "/" + std::to_string(m->SayVolume) +
+               " " + std::to_string(m->CommentedCount) + " " + std::to_string(m->SayList.size()) +
+               "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// The period and the aliases of the import on display are applied from its records: the same
+// members as a run with them, the groups emptied and the parameters unsaved as after a run; a
+// period without messages fails and changes nothing.
+TEST(SessionPeriod, RebuildsTheImportOnDisplayAsARunWould) {
+    vdtest::TempDir dir;
+    const std::string csv = dir.File("talk.csv");
+    vdtest::WriteFile(csv, kDatedCsv);
+    Session session;
+    session.SetKeepRecords(true);
+    ASSERT_EQ(session.RunLog(csv), LogRunResult::Completed);
+    EXPECT_EQ(session.FirstMessageTime(), 1704103200);
+    EXPECT_EQ(session.LastMessageTime(), 1704268800);
+    const std::string whole = Text(session);
+
+    Period period;
+    period.Since = 1704153600; // 2024-01-02 00:00 UTC
+    const std::vector<WarriorRow> rows = RowsOf(session.Members());
+    session.GroupAdd(1, {rows[0]});
+    ASSERT_TRUE(session.SaveParams(dir.File("x.wrp")));
+    ASSERT_FALSE(session.PrmUnsaved());
+    ASSERT_EQ(session.SetPeriod(period), LogRunResult::Completed);
+    EXPECT_EQ(session.CurrentPeriod(), period);
+    EXPECT_TRUE(session.Groups().A().empty());
+    EXPECT_TRUE(session.PrmUnsaved());
+    Session fresh;
+    ImportOptions options;
+    options.Period = period;
+    fresh.SetImportOptions(options);
+    ASSERT_EQ(fresh.RunLog(csv), LogRunResult::Completed);
+    EXPECT_EQ(Text(session), Text(fresh));
+    EXPECT_EQ(session.Members().size(), 2u);
+    EXPECT_EQ(session.LastMessageTime(), 1704268800); // the whole import's, whatever the period
+
+    Period empty;
+    empty.Since = 1804153600;
+    std::string why;
+    EXPECT_EQ(session.SetPeriod(empty, {}, &why), LogRunResult::Failed);
+    EXPECT_EQ(why, "no messages in the period");
+    EXPECT_EQ(session.CurrentPeriod(), period);
+    EXPECT_EQ(Text(session), Text(fresh));
+
+    ASSERT_EQ(session.SetPeriod({}), LogRunResult::Completed);
+    EXPECT_EQ(Text(session), whole);
+    // Ann under two addresses, and the same local part at two domains.
+    const std::vector<AliasSuggestion> suggested = session.AliasSuggestions();
+    ASSERT_EQ(suggested.size(), 2u);
+    EXPECT_EQ(suggested[0].Identity, "b@y.org");
+    EXPECT_EQ(suggested[0].Canonical, "a@x.org");
+    EXPECT_EQ(suggested[0].Reason, AliasSuggestion::Why::SameName);
+    EXPECT_EQ(suggested[1].Identity, "a@w.org");
+    EXPECT_EQ(suggested[1].Reason, AliasSuggestion::Why::SameLocalPart);
+    const AliasTable aliases = AliasTable::Of({{"b@y.org", "a@x.org", 0}});
+    ASSERT_EQ(session.SetAliases(aliases), LogRunResult::Completed);
+    EXPECT_EQ(session.CurrentAliases(), aliases);
+    EXPECT_EQ(session.Members().size(), 3u);
+    EXPECT_EQ(session.AliasSuggestions().size(), 1u);
+    const std::vector<ActivityRow> activity = session.Activity(ActivityBy::Day);
+    ASSERT_EQ(activity.size(), 4u);
+    EXPECT_EQ(activity[0].Period, "2024-01-01");
+    EXPECT_EQ(activity[0].Messages, 2u); // a and b as one member
+}

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -58,14 +62,17 @@ TEST_F(ImportCli, IdsListTheMappingInMemberIdOrder) {
         ASSERT_TRUE(std::getline(table, row));
         const size_t tab = line.find('\t');
         sources.push_back(line.substr(0, tab));
-        EXPECT_EQ(line.substr(tab + 1), row.substr(0, row.find('\t', row.find('\t') + 1)));
+        // A CSV file has no channels: the last column is empty.
+        ASSERT_EQ(line.back(), '\t');
+        EXPECT_EQ(line.substr(tab + 1, line.size() - tab - 2),
+                  row.substr(0, row.find('\t', row.find('\t') + 1)));
     }
     EXPECT_FALSE(std::getline(table, row));
     ASSERT_EQ(sources.size(), 2u);
-    EXPECT_NE(r.out.find("\t佐藤\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\t佐藤\t\n"), std::string::npos);
 
     const Result csv = Call(CmdIds, {csv_, "--format", "csv"});
-    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "identity,ID,handle\r");
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "identity,ID,handle,channels\r");
 }
 
 TEST_F(ImportCli, EveryCommandTakesAnImportAndItsSaveReadsBack) {
@@ -144,7 +151,7 @@ TEST_F(ImportCli, TheReportFile) {
     ASSERT_EQ(r.rc, kExitOk) << r.err;
     // The envelope's sender case-folded, the handle its local part as written.
     EXPECT_NE(r.out.find("\nbob@x.org\t"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\tBOB\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tBOB\t\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("cy@x.org\t"), 0u) << r.out;
     EXPECT_EQ(r.err, "veldramor-cli: " + mbox +
                          ": read 4 messages; 1 sender taken from Reply-To:; 2 senders taken from "
@@ -354,4 +361,81 @@ TEST_F(ImportCli, SeveralInputsMakeOneReport) {
               kExitError);
     EXPECT_EQ(run("stats " + tgz + " --strict --max-expanded 100000"), kExitError);
     EXPECT_EQ(run("stats " + both + " --report " + tgz), kExitUsage);
+}
+
+// The channels each identity wrote in, as the last column of ids (comma-separated, in byte order)
+// and as an array in JSON; --channel on the program reads only the channels it names.
+TEST_F(ImportCli, IdsNameTheChannelsAndTheProgramChoosesThem) {
+    const std::string account = dir_.File("result.json");
+    const auto message = [](int id, const char* from) {
+        return R"({"id": )" + std::to_string(id) + R"(, "type": "message", "from": "N",
+                   "from_id": ")" +
+               from + R"(", "text": "hi"})";
+    };
+    vdtest::WriteFile(account, R"({"personal_information": {}, "chats": {"list": [
+        {"name": "work", "type": "private_group", "id": 1, "messages": [)" +
+                                   message(1, "user1") + "," + message(2, "user2") + R"(]},
+        {"name": "家族", "type": "private_group", "id": 2, "messages": [)" +
+                                   message(1, "user2") + R"(]}]}})");
+    const Result tsv = Call(CmdIds, {account});
+    ASSERT_EQ(tsv.rc, kExitOk) << tsv.err;
+    EXPECT_NE(tsv.out.find("\tN\twork\n"), std::string::npos) << tsv.out;
+    EXPECT_NE(tsv.out.find("\tN\twork,家族\n"), std::string::npos) << tsv.out;
+    const Result json = Call(CmdIds, {account, "--format", "json"});
+    EXPECT_NE(json.out.find(R"("channels": ["work", "家族"]})"), std::string::npos) << json.out;
+
+    const std::string out = dir_.File("out.tsv");
+    const auto ids = [&](const std::string& args) {
+        const int status = std::system(
+            (std::string(VD_CLI_EXE) + " ids " + args + " > " + out + " 2>/dev/null").c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? vdtest::ReadFile(out) : "failed";
+    };
+    EXPECT_EQ(ids(account + " --channel work").find("\twork,"), std::string::npos);
+    const std::string home = ids("--channel 家族 " + account);
+    EXPECT_EQ(std::count(home.begin(), home.end(), '\n'), 1) << home;
+    EXPECT_NE(ids("--channel work,nowhere --channel x " + account).find("user1\t"),
+              std::string::npos);
+    EXPECT_EQ(ids("--channel , " + account), "failed");
+    EXPECT_EQ(ids("--channel nowhere " + account), "failed"); // no message left
+}
+
+// --subreddit keeps the communities named, whatever the case of their names, and only their
+// authors; it is given once, with no empty name.
+TEST_F(ImportCli, TheSubredditOptionKeepsCommunities) {
+    const std::string dump = dir_.File("RC.ndjson");
+    vdtest::WriteFile(
+        dump,
+        R"({"id":"a1","author":"ann","body":"hi","parent_id":"t3_x","created_utc":1,"subreddit":"Japan"})"
+        "\n"
+        R"({"id":"a2","author":"bob","body":"yo","parent_id":"t1_a1","created_utc":2,"subreddit":"cpp"})"
+        "\n"
+        R"({"id":"a3","author":"cid","body":"ok","parent_id":"t1_a1","created_utc":3,"subreddit":"japan"})"
+        "\n");
+    const auto ids = [&](const std::string& args, int& rc) {
+        FILE* const pipe = ::popen(
+            (std::string(VD_CLI_EXE) + " ids " + dump + " " + args + " 2>/dev/null").c_str(), "r");
+        std::string out;
+        char buf[256];
+        while (pipe != nullptr && std::fgets(buf, sizeof buf, pipe) != nullptr) {
+            out += buf;
+        }
+        const int status = pipe != nullptr ? ::pclose(pipe) : -1;
+        rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<std::string> sources;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            sources.push_back(line.substr(0, line.find('\t')));
+        }
+        std::sort(sources.begin(), sources.end());
+        return sources;
+    };
+    int rc = -1;
+    EXPECT_EQ(ids("--subreddit JAPAN", rc), (std::vector<std::string>{"ann", "cid"}));
+    EXPECT_EQ(rc, kExitOk);
+    EXPECT_EQ(ids("--subreddit r/CPP,japan", rc), (std::vector<std::string>{"ann", "bob", "cid"}));
+    for (const char* bad :
+         {"--subreddit", "--subreddit ''", "--subreddit a,,b", "--subreddit a --subreddit b"}) {
+        ids(bad, rc);
+        EXPECT_EQ(rc, kExitUsage) << bad;
+    }
 }

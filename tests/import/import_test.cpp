@@ -1,5 +1,6 @@
 // Imports: each format read into the member statistics, the member IDs and handles they get, and
 // the readings of damaged and hostile inputs.
+#include "GeneratedImport.h"
 #include "ImportGen.h"
 #include "Sanitizers.h"
 #include "SjisText.h"
@@ -936,13 +937,7 @@ std::string Outcome(std::string_view content, InputFormat format, int threads, s
 }
 
 std::string Generated(tools::ImportGenFormat format, int64_t messages) {
-    tools::ImportGenOptions o;
-    o.seed = 7;
-    o.members = 9;
-    o.messages = messages;
-    std::ostringstream out;
-    tools::GenerateImport(format, o, out);
-    return out.str();
+    return vdtest::GeneratedImport(format, messages, 7, 9);
 }
 
 // The generated chat export with a message put in before its closing "]}".
@@ -1250,7 +1245,8 @@ TEST(ImportLenient, EachReasonFallbackOrderAndStrictMode) {
          "the file goes on after the end of its JSON document"},
         {"thread file: a line that is no post",
          InputFormat::Dat,
-         "a<>b<>c ID:x<>d<>\nnot a post\na<>b<>c ID:y<>&gt;&gt;1<>\n\n",
+         "a<>b<>2024/01/01 00:00:00 ID:x<>d<>\nnot a post\na<>b<>2024/01/01 00:00:01 "
+         "ID:y<>&gt;&gt;1<>\n\n",
          {{ImportIssue::NotAPost, 1}},
          2,
          "line 2: not a post line"},

@@ -1,13 +1,13 @@
 // Several inputs as one discussion: files, folders, compressed files and archives (made here with
 // libarchive's writer), the key spaces of mixed formats, and the bound on expanded bytes.
+#include "ArchiveFiles.h"
 #include "ImportGen.h"
+#include "ImportedLists.h"
+#include "InputFiles.h"
 #include "SjisText.h"
 #include "import/Import.h"
 
 #include <gtest/gtest.h>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <filesystem>
 #include <map>
@@ -19,30 +19,7 @@ namespace {
 
 using Members = std::vector<std::pair<std::string, std::string>>; // name, content
 
-// Writes an archive: format "zip", "ustar", "7zip" or "raw" (one member), filter "" or "gzip",
-// "bzip2", "xz", "zstd".
-void WriteArchive(const std::string& path, const std::string& format, const std::string& filter,
-                  const Members& members) {
-    archive* a = archive_write_new();
-    ASSERT_EQ(archive_write_set_format_by_name(a, format.c_str()), ARCHIVE_OK);
-    if (!filter.empty()) {
-        ASSERT_EQ(archive_write_add_filter_by_name(a, filter.c_str()), ARCHIVE_OK);
-    }
-    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-    for (const auto& [name, content] : members) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
-        archive_entry_set_size(e, static_cast<la_int64_t>(content.size()));
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
-        ASSERT_EQ(archive_write_data(a, content.data(), content.size()),
-                  static_cast<la_ssize_t>(content.size()));
-        archive_entry_free(e);
-    }
-    ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
-    archive_write_free(a);
-}
+using vdtest::WriteArchive;
 
 std::string Compressed(const std::string& filter, const std::string& content) {
     vdtest::TempDir dir;
@@ -118,18 +95,17 @@ void PrintTo(const Outcome& o, std::ostream* os) {
 Outcome ReadAll(const std::vector<std::string>& paths, std::optional<InputFormat> format = {},
                 const ImportOptions& options = {}) {
     Outcome o;
-    MemberList members;
-    ArticleList articles;
-    std::vector<ImportIdentity> identities;
-    o.result = RunImports(paths, format, members, articles, identities, {}, &o.error, options,
-                          &o.summary, &o.report);
-    o.articles = articles.size();
-    std::map<std::string, std::string> source;
-    for (const auto& i : identities) {
-        source[i.ID] = i.Source;
+    vdtest::ImportedLists run = vdtest::ImportAside(paths, format, options);
+    o.result = run.result;
+    o.error = run.error;
+    o.summary = std::move(run.summary);
+    o.report = std::move(run.report);
+    o.articles = run.articles.size();
+    std::map<std::string, std::string>& source = run.sources;
+    for (const auto& i : run.identities) {
         o.ids.push_back(i.Source + " " + i.ID);
     }
-    for (const auto& m : members) {
+    for (const auto& m : run.members) {
         std::ostringstream s;
         s << m->SayCount << "/" << m->SayVolume << " root " << m->RootSayCount << "/"
           << m->RootSayVolume << " commented " << m->CommentedCount << "/" << m->CommentedVolume;
@@ -151,16 +127,7 @@ Outcome RunText(const std::string& content, InputFormat format) {
 
 const std::string kPng("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
 
-class Inputs : public ::testing::Test {
-protected:
-    std::string File(const std::string& name, const std::string& content) {
-        const std::string path = dir_.File(name);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        vdtest::WriteFile(path, content);
-        return path;
-    }
-    vdtest::TempDir dir_;
-};
+class Inputs : public InputFilesTest {};
 
 } // namespace
 
@@ -403,6 +370,28 @@ TEST_F(Inputs, GzippedPipermailMonthsReadAsOneArchive) {
         {File("jan.txt", january), File("feb.mbox", Mail(3, "cid@x", 2) + Mail(4, "ann@x", 3))});
     ASSERT_EQ(mixed.result, LogRunResult::Completed) << mixed.error;
     EXPECT_EQ(mixed, mbox);
+}
+
+// WhatsApp's export .zip imports in one step: the chat's text is read, the media beside it
+// passed over.
+TEST_F(Inputs, WhatsAppExportZipReadsItsTextAndPassesOverMedia) {
+    const std::string text = "31/01/2024, 10:00 - Messages and calls are end-to-end encrypted.\n"
+                             "31/01/2024, 10:00 - Ann: hello\n"
+                             "31/01/2024, 10:01 - Bob: <Media omitted>\n";
+    const std::string zip = dir_.File("WhatsApp Chat with Ann.zip");
+    WriteArchive(zip, "zip", "",
+                 {{"WhatsApp Chat with Ann.txt", text},
+                  {"IMG-20240131-WA0001.png", kPng},
+                  {"PTT-20240131-WA0002.opus", std::string("OggS\0\x02\0\0\0\0\0\0\0\0", 14)}});
+    const Outcome plain = RunText(text, InputFormat::WhatsApp);
+    const Outcome o = ReadAll({zip});
+    ASSERT_EQ(o.result, LogRunResult::Completed) << o.error;
+    EXPECT_EQ(o, plain);
+    ASSERT_EQ(o.summary.Read.size(), 1u);
+    EXPECT_EQ(o.summary.Read[0].second, InputFormat::WhatsApp);
+    EXPECT_EQ(o.summary.PassedOverCount, 2u);
+    EXPECT_EQ(o.report.Count(ImportIssue::SystemMessage), 1u);
+    EXPECT_NE(o.stats.at("Bob").find(" Ann:1/15"), std::string::npos) << o.stats.at("Bob");
 }
 
 // The report of a run covers every input: a case names its file, or its archive and member, with

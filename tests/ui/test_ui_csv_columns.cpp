@@ -103,6 +103,9 @@ private Q_SLOTS:
         const QString file = write("two-ids.csv", kTwoIds);
         dialogs_->csvDriver = [](CsvColumnsDialog& dialog) {
             auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("columns"));
+            // Every role is offered, the date among them.
+            if (RoleBox(dialog, 0)->findData(6) < 0)
+                return false;
             if (dialog.roles() != kTwoIdsGuess || table->rowCount() != 4 ||
                 table->item(2, 1)->text() != QStringLiteral("m2") || !OkEnabled(dialog))
                 return false;
