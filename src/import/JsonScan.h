@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <simdjson.h>
@@ -14,6 +15,9 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace veldramor::import::json {
 
@@ -61,57 +65,26 @@ public:
 
     // Past the value that starts at pos, whatever its kind; depth counts the levels around it.
     void SkipValue(int depth, const Place& where) {
-        // Inside a container only strings and brackets matter: the rest (spaces, numbers,
-        // literals, commas, colons) is passed over a byte at a time without a look at each.
-        static constexpr std::array<bool, 256> kMarks = [] {
-            std::array<bool, 256> marks{};
-            for (const unsigned char c : {'"', '{', '}', '[', ']'}) {
-                marks[c] = true;
-            }
-            return marks;
-        }();
-        int level = 0;
-        do {
-            if (level > 0) {
-                while (pos < text_.size() && !kMarks[static_cast<unsigned char>(text_[pos])]) {
-                    ++pos;
-                }
-            }
-            SkipSpace();
-            if (AtEnd()) {
-                throw ImportError(where + ": the file ends inside a value");
-            }
-            const char c = Peek();
-            if (c == '"') {
-                String(where);
-            } else if (c == '{' || c == '[') {
-                if (depth + ++level > kMaxDepth) {
-                    throw ImportError(where + ": values nested more than " +
-                                      std::to_string(kMaxDepth) + " levels deep");
-                }
+        SkipSpace();
+        if (AtEnd()) {
+            throw ImportError(where + ": the file ends inside a value");
+        }
+        const char c = Peek();
+        if (c == '"') {
+            String(where);
+        } else if (c == '{' || c == '[') {
+            SkipContainer(depth, where);
+        } else if (c == '}' || c == ']' || c == ',' || c == ':') {
+            throw ImportError(where + ": unexpected '" + std::string(1, c) + "'");
+        } else {
+            const size_t start = pos;
+            while (pos < text_.size() && std::strchr(",:{}[]\" \t\r\n", text_[pos]) == nullptr) {
                 ++pos;
-            } else if (c == '}' || c == ']') {
-                if (level == 0) {
-                    throw ImportError(where + ": unexpected '" + std::string(1, c) + "'");
-                }
-                --level;
-                ++pos;
-            } else if (c == ',' || c == ':') {
-                if (level == 0) {
-                    throw ImportError(where + ": unexpected '" + std::string(1, c) + "'");
-                }
-                ++pos;
-            } else {
-                const size_t start = pos;
-                while (pos < text_.size() &&
-                       std::strchr(",:{}[]\" \t\r\n", text_[pos]) == nullptr) {
-                    ++pos;
-                }
-                if (pos == start) {
-                    ++pos;
-                }
             }
-        } while (level > 0);
+            if (pos == start) {
+                ++pos;
+            }
+        }
     }
 
     void Expect(char c, const Place& where) {
@@ -124,6 +97,112 @@ public:
     }
 
 private:
+    // The bytes of a block of 64 that are quotes, backslashes, opening and closing brackets, one
+    // bit each.
+    struct BlockMarks {
+        uint64_t quote = 0, backslash = 0, open = 0, close = 0;
+    };
+
+    static BlockMarks Mark(const char* block) {
+        BlockMarks m;
+#if defined(__SSE2__)
+        // '{' and '[' differ only in the bit 0x20, as do '}' and ']'.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i open = _mm_set1_epi8('{');
+        const __m128i close = _mm_set1_epi8('}');
+        const __m128i lower = _mm_set1_epi8(0x20);
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+            const __m128i folded = _mm_or_si128(v, lower);
+            const auto bits = [&](__m128i eq) {
+                return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(eq))} << (16 * i);
+            };
+            m.quote |= bits(_mm_cmpeq_epi8(v, quote));
+            m.backslash |= bits(_mm_cmpeq_epi8(v, backslash));
+            m.open |= bits(_mm_cmpeq_epi8(folded, open));
+            m.close |= bits(_mm_cmpeq_epi8(folded, close));
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            const uint64_t bit = uint64_t{1} << i;
+            const char c = block[i];
+            m.quote |= c == '"' ? bit : 0;
+            m.backslash |= c == '\\' ? bit : 0;
+            m.open |= (c == '{' || c == '[') ? bit : 0;
+            m.close |= (c == '}' || c == ']') ? bit : 0;
+        }
+#endif
+        return m;
+    }
+
+    // The bytes a backslash escapes: in a run of backslashes every second one escapes the byte
+    // after it. carry is 1 when the last byte of the block before was an escaping backslash.
+    static uint64_t Escaped(uint64_t backslash, uint64_t& carry) {
+        constexpr uint64_t kEven = 0x5555555555555555ULL;
+        backslash &= ~carry;
+        const uint64_t follows = backslash << 1 | carry;
+        const uint64_t oddStarts = backslash & ~kEven & ~follows;
+        uint64_t evenStarts = 0;
+        carry = __builtin_add_overflow(oddStarts, backslash, &evenStarts) ? 1 : 0;
+        return (kEven ^ (evenStarts << 1)) & follows;
+    }
+
+    // Bit i set when an odd number of the bits up to i are: the bytes from an opening quote up to
+    // (not including) its closing one.
+    static uint64_t PrefixXor(uint64_t x) {
+        for (int shift = 1; shift < 64; shift *= 2) {
+            x ^= x << shift;
+        }
+        return x;
+    }
+
+    // Past the object or array that starts at pos, 64 bytes at a time: the bytes inside strings
+    // are told apart by their unescaped quotes, and only the brackets outside them are counted.
+    // Most of a message is the text of its strings, which is passed over without a look at each
+    // byte.
+    void SkipContainer(int depth, const Place& where) {
+        constexpr size_t kPrefetch = 2048;
+        uint64_t escapeCarry = 0;
+        uint64_t inStringCarry = 0;
+        int level = 0;
+        std::array<char, 64> tail{};
+        for (size_t at = pos; at < text_.size(); at += 64) {
+            const char* block = text_.data() + at;
+            const size_t length = std::min<size_t>(64, text_.size() - at);
+            if (length < 64) {
+                tail.fill(' ');
+                std::memcpy(tail.data(), block, length);
+                block = tail.data();
+            }
+            // The file's pages are touched here first: asking for the bytes a little ahead
+            // hides most of the wait for memory.
+            __builtin_prefetch(block + kPrefetch);
+            const BlockMarks m = Mark(block);
+            const uint64_t quote = m.quote & ~Escaped(m.backslash, escapeCarry);
+            const uint64_t inString = PrefixXor(quote) ^ inStringCarry;
+            inStringCarry = static_cast<uint64_t>(static_cast<int64_t>(inString) >> 63);
+            uint64_t brackets = (m.open | m.close) & ~inString;
+            while (brackets != 0) {
+                const int bit = std::countr_zero(brackets);
+                brackets &= brackets - 1;
+                if ((m.open >> bit & 1) != 0) {
+                    if (depth + ++level > kMaxDepth) {
+                        pos = at + static_cast<size_t>(bit);
+                        throw ImportError(where + ": values nested more than " +
+                                          std::to_string(kMaxDepth) + " levels deep");
+                    }
+                } else if (--level == 0) {
+                    pos = at + static_cast<size_t>(bit) + 1;
+                    return;
+                }
+            }
+        }
+        pos = text_.size();
+        throw ImportError(where + (inStringCarry != 0 ? ": the file ends inside a string"
+                                                      : ": the file ends inside a value"));
+    }
+
     std::string_view text_;
 };
 

@@ -6,6 +6,7 @@
 #include "SjisText.h"
 #include "import/Import.h"
 #include "import/ImportSink.h"
+#include "import/JsonScan.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,40 @@ TEST(Telegram, DamagedExports) {
             << o.error;
         EXPECT_EQ(o.members.size(), c.members);
         EXPECT_EQ(o.error.empty(), c.completes) << o.error;
+    }
+}
+
+// The scanner passes over containers a block of bytes at a time: every awkward byte (an escaped
+// quote, a run of backslashes, a bracket inside a string) is tried at each place around a block's
+// edge, and the value must end exactly where it does.
+TEST(JsonScanner, ContainersEndWhereTheyDo) {
+    using veldramor::import::json::Scanner;
+    const std::string awkward[] = {
+        R"("a \" ] } quote")",  R"("\\")",       R"("\\\"]")", R"("\\\\")", R"("[{" )",
+        R"([ "]" , {"}":1} ])", R"("\u005d\"")",
+    };
+    for (const std::string& part : awkward) {
+        for (size_t lead = 0; lead < 70; ++lead) {
+            SCOPED_TRACE(part + " after " + std::to_string(lead) + " bytes");
+            const std::string value =
+                "{\"p\": \"" + std::string(lead, 'x') + "\", \"q\": [" + part + "], \"r\": 1}";
+            const std::string text = value + " ,{\"next\": \"]\"}";
+            Scanner s(text);
+            s.SkipValue(1, veldramor::import::Place{"test"});
+            EXPECT_EQ(s.pos, value.size());
+            // Cut anywhere inside, the value is not taken for whole.
+            const std::string cut = value.substr(0, value.size() - 1 - lead % 9);
+            Scanner t(cut);
+            EXPECT_THROW(t.SkipValue(1, veldramor::import::Place{"test"}), veldramor::ImportError);
+        }
+    }
+    const std::string open = "{\"a\": \"no end";
+    Scanner s(open);
+    try {
+        s.SkipValue(1, veldramor::import::Place{"test"});
+        ADD_FAILURE() << "a string without its end was taken";
+    } catch (const veldramor::ImportError& e) {
+        EXPECT_NE(std::string(e.what()).find("ends inside a string"), std::string::npos);
     }
 }
 
