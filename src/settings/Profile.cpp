@@ -176,6 +176,15 @@ KeyPlace Locate(std::string_view data, std::string_view section, std::string_vie
     return place;
 }
 
+// Whether text, which ends with a line end, ends with an empty line.
+bool EndsWithBlankLine(std::string_view text) {
+    text.remove_suffix(1);
+    if (text.ends_with('\r')) {
+        text.remove_suffix(1);
+    }
+    return text.empty() || text.ends_with('\n');
+}
+
 std::string_view LineEndOf(std::string_view data) {
     const std::size_t nl = data.find('\n');
     return (nl != std::string_view::npos && nl > 0 && data[nl - 1] == '\r') ? "\r\n" : "\n";
@@ -342,7 +351,11 @@ bool ProfileDocument::WriteText(std::string_view section, std::string_view key,
             if (out.back() != '\n') {
                 out.append(eol);
             }
-            out.append(eol);
+            // One blank line before the new section, however often a section is dropped and
+            // added again at the end.
+            if (!EndsWithBlankLine(out)) {
+                out.append(eol);
+            }
         }
         out.append("[").append(section).append("]").append(eol);
         out.append(key).append("=");

@@ -224,6 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "[S]\na=1\nk=3\n"},
         EditCase{"AppendsSection", "[T]\nb=2", [](auto& p) { return SetKey(p, "3"); },
                  "[T]\nb=2\n\n[S]\nk=3\n"},
+        EditCase{"AppendsSectionAfterBlankLineOnce", "[T]\nb=2\n\n",
+                 [](auto& p) { return SetKey(p, "3"); }, "[T]\nb=2\n\n[S]\nk=3\n"},
+        // A section rewritten whole (dropped, then added at the end) leaves the file as it was.
+        EditCase{"SectionRewrittenAtEndKeepsItsPlace", "[T]\r\nb=2\r\n\r\n[S]\r\nk=3\r\n",
+                 [](auto& p) { return p.DropSection("S") && SetKey(p, "3"); },
+                 "[T]\r\nb=2\r\n\r\n[S]\r\nk=3\r\n"},
         EditCase{"NewLinesTakeTheFilesLineEnd", "[T]\r\nb=2\r\n",
                  [](auto& p) { return SetKey(p, "3"); }, "[T]\r\nb=2\r\n\r\n[S]\r\nk=3\r\n"},
         EditCase{"ValueCannotAddLines", "[S]\nk=1\n",
