@@ -4,6 +4,7 @@
 #pragma once
 
 #include "settings/Profile.h"
+#include "settings/SectionNames.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@
 namespace veldramor {
 
 struct CsvColumnMemory {
-    static constexpr const char* kSection = "CsvColumns";
+    static constexpr const char* kSection = kCsvColumnsSection;
 
     // The names of the roles a value may hold, in the order the mapping's role numbers use.
     explicit CsvColumnMemory(std::vector<std::string_view> roleNames)

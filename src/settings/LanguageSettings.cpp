@@ -1,5 +1,7 @@
 #include "settings/LanguageSettings.h"
 
+#include "settings/SectionKeys.h"
+
 #include <string>
 
 namespace veldramor {
@@ -14,16 +16,27 @@ UiLanguage UiLanguageFromCode(std::string_view code) {
     return UiLanguage::Japanese;
 }
 
+namespace {
+
+// The one key, its value the code of the language (any other bytes read as Japanese).
+template <class Keys> void LanguageKeys(Keys& k, std::string& code) {
+    k.Bytes(LanguageSettings::kKey, code);
+}
+
+} // namespace
+
 void LanguageSettings::Read(const ProfileFile& profile) {
-    Language = UiLanguageFromCode(profile.ReadText(kSection, kKey, UiLanguageCode(Language)));
+    const ProfileDocument document = ProfileDocument::Load(profile.Path());
+    SectionReader reader(document, kSection);
+    std::string code(UiLanguageCode(Language));
+    LanguageKeys(reader, code);
+    Language = UiLanguageFromCode(code);
 }
 
 bool LanguageSettings::Write(const ProfileFile& profile, const SettingsErrorSink& onError) const {
-    if (profile.WriteText(kSection, kKey, UiLanguageCode(Language)))
-        return true;
-    if (onError)
-        onError(profile.WriteErrorMessage());
-    return false;
+    std::string code(UiLanguageCode(Language));
+    return WriteSection(
+        profile, kSection, [&code](SectionWriter& w) { LanguageKeys(w, code); }, onError);
 }
 
 } // namespace veldramor

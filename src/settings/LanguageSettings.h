@@ -3,6 +3,7 @@
 #pragma once
 
 #include "settings/Profile.h"
+#include "settings/SectionNames.h"
 
 #include <string_view>
 
@@ -16,7 +17,7 @@ std::string_view UiLanguageCode(UiLanguage language);
 UiLanguage UiLanguageFromCode(std::string_view code);
 
 struct LanguageSettings {
-    static constexpr const char* kSection = "Language";
+    static constexpr const char* kSection = kLanguageSection;
     static constexpr const char* kKey = "Interface";
 
     UiLanguage Language = UiLanguage::Japanese;

@@ -1,5 +1,7 @@
 #include "settings/RecentFiles.h"
 
+#include "settings/SectionKeys.h"
+
 #include <algorithm>
 
 namespace veldramor {
@@ -7,7 +9,7 @@ namespace veldramor {
 namespace {
 
 std::string KeyOf(int index) {
-    return "File" + std::to_string(index + 1);
+    return NumberedKey(RecentFiles::kKeyWord, static_cast<std::size_t>(index) + 1);
 }
 
 bool Storable(const std::string& path) {

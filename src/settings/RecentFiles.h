@@ -2,6 +2,7 @@
 #pragma once
 
 #include "settings/Profile.h"
+#include "settings/SectionNames.h"
 
 #include <string>
 #include <vector>
@@ -9,8 +10,9 @@
 namespace veldramor {
 
 struct RecentFiles {
-    static constexpr const char* kSection = "RecentFiles";
+    static constexpr const char* kSection = kRecentFilesSection;
     // Keys "File1" (the newest) to "File8".
+    static constexpr const char* kKeyWord = "File";
     static constexpr int kMaxFiles = 8;
 
     std::vector<std::string> Paths;

@@ -1,6 +1,7 @@
 #include "settings/WindowSettings.h"
 
-#include <algorithm>
+#include "settings/SectionKeys.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -8,152 +9,84 @@ namespace veldramor {
 
 namespace {
 
-std::string Numbered(std::string_view word, std::size_t n) {
-    return std::string(word) + std::to_string(n);
+// The sections' keys in writing order ("Top", "Left", "Width", "Height", then the others), with
+// their defaults and bounds; Keys is a SectionReader or a SectionWriter, S the struct or a const
+// one.
+
+template <class Keys, class S> void MainKeys(Keys& k, S& s, std::string_view executableFolder) {
+    k.Bounds(s.Bounds);
+    k.Text("LvFontName", s.LvFontName);
+    k.Int("LvFontSize", s.LvFontSize);
+    k.Int("LvFontColor", s.LvFontColor);
+    k.Style("LvFontStyle", s.LvFontStyle);
+    k.Flag("GroupMode", s.GroupMode, Default{0});
+    k.Ints("Lv1ColWidth", s.Lv1ColWidth);
+    k.Int("SortColumn1", s.SortColumn1, Default{0});
+    k.Int("SortDir1", s.SortDir1, Default{1});
+    k.Ints("Lv2ColWidth", s.Lv2ColWidth);
+    k.Int("SortColumn2", s.SortColumn2, Default{0});
+    k.Int("SortDir2", s.SortDir2, Default{1});
+    k.Text("FileName", s.FileName, DefaultText{""});
+    k.Text("WarriorPrmFolder", s.WarriorPrmFolder, DefaultText{executableFolder});
+    k.Text("WarriorPrmFileName", s.WarriorPrmFileName, DefaultText{""});
 }
 
-// Text that has to be UTF-8: anything else counts as missing.
-std::string ReadUtf8(const ProfileDocument& profile, std::string_view section, std::string_view key,
-                     const std::string& def) {
-    std::string value = profile.ReadText(section, key, def);
-    return IsValidUtf8(value) ? value : def;
-}
-
-std::int32_t ReadStyle(const ProfileDocument& profile, std::string_view section,
-                       std::string_view key, std::int32_t def) {
-    return profile.ReadInt(section, key, def) & 0xFF;
-}
-
-// Left, top, width and height, each defaulting to its current value.
-WindowBounds ReadBounds(const ProfileDocument& profile, std::string_view section,
-                        const WindowBounds& current) {
-    WindowBounds bounds;
-    bounds.Left = profile.ReadInt(section, "Left", current.Left);
-    bounds.Top = profile.ReadInt(section, "Top", current.Top);
-    bounds.Width = profile.ReadInt(section, "Width", current.Width);
-    bounds.Height = profile.ReadInt(section, "Height", current.Height);
-    return bounds;
-}
-
-template <std::size_t N>
-void ReadWidths(const ProfileDocument& profile, std::string_view section, std::string_view word,
-                std::array<std::int32_t, N>& widths) {
-    for (std::size_t i = 0; i < N; ++i) {
-        widths[i] = profile.ReadInt(section, Numbered(word, i), widths[i]);
-    }
-}
-
-// Writes one section key by key into the loaded file, then replaces the file once; after the
-// first failure it writes nothing more, and a failure is reported once.
-class SectionWriter {
-public:
-    SectionWriter(const ProfileFile& profile, std::string_view section)
-        : profile_(profile), doc_(ProfileDocument::Load(profile.Path())), section_(section) {}
-
-    void Int(std::string_view key, std::int32_t value) {
-        ok_ = ok_ && doc_.WriteInt(section_, key, value);
-    }
-    void Flag(std::string_view key, bool value) {
-        ok_ = ok_ && doc_.WriteFlag(section_, key, value);
-    }
-    void Text(std::string_view key, std::string_view value) {
-        ok_ = ok_ && doc_.WriteText(section_, key, value);
-    }
-    void Bounds(const WindowBounds& bounds) {
-        Int("Top", bounds.Top);
-        Int("Left", bounds.Left);
-        Int("Width", bounds.Width);
-        Int("Height", bounds.Height);
-    }
-    template <std::size_t N>
-    void Widths(std::string_view word, const std::array<std::int32_t, N>& widths) {
-        for (std::size_t i = 0; i < N; ++i) {
-            Int(Numbered(word, i), widths[i]);
-        }
-    }
-
-    bool Finish(const SettingsErrorSink& onError) {
-        ok_ = ok_ && doc_.Save();
-        if (!ok_ && onError) {
-            onError(profile_.WriteErrorMessage());
-        }
-        return ok_;
-    }
-
-private:
-    const ProfileFile& profile_;
-    ProfileDocument doc_;
-    std::string_view section_;
-    bool ok_ = true;
-};
-
-void ReadBattleSection(const ProfileDocument& profile, std::string_view section,
-                       BattleWindowSettings& s) {
-    s.Bounds = ReadBounds(profile, section, s.Bounds);
-    s.Lv1Height = profile.ReadInt(section, "Lv1Height", s.Lv1Height);
-    ReadWidths(profile, section, "Lv1ColWidth", s.Lv1ColWidth);
-    s.SortColumn1 = profile.ReadInt(section, "SortColumn1", 0);
-    s.SortDir1 = profile.ReadInt(section, "SortDir1", 1);
-    s.BtlSpeed = std::clamp(profile.ReadInt(section, "BtlSpeed", s.BtlSpeed), 0,
-                            BattleWindowSettings::kMaxBtlSpeed);
-    s.MsgBackCol = profile.ReadInt(section, "MsgBackCol", 0);
+template <class Keys, class S> void BattleKeys(Keys& k, S& s) {
+    k.Bounds(s.Bounds);
+    k.Int("Lv1Height", s.Lv1Height);
+    k.Ints("Lv1ColWidth", s.Lv1ColWidth);
+    k.Int("SortColumn1", s.SortColumn1, Default{0});
+    k.Int("SortDir1", s.SortDir1, Default{1});
+    k.Int("BtlSpeed", s.BtlSpeed, Within{0, BattleWindowSettings::kMaxBtlSpeed});
+    k.Int("MsgBackCol", s.MsgBackCol, Default{0});
     for (std::size_t i = 0; i < s.MsgFont.size(); ++i) {
-        MessageFontStyle& font = s.MsgFont[i];
+        auto& font = s.MsgFont[i];
         const std::size_t kind = i + 1;
-        font.FontName = ReadUtf8(profile, section, Numbered("FontName", kind), font.FontName);
-        font.FontSize = profile.ReadInt(section, Numbered("FontSize", kind), font.FontSize);
-        font.FontColor = profile.ReadInt(section, Numbered("FontColor", kind), font.FontColor);
-        font.FontStyle = ReadStyle(profile, section, Numbered("FontStyle", kind), font.FontStyle);
+        k.Text(NumberedKey("FontName", kind), font.FontName);
+        k.Int(NumberedKey("FontSize", kind), font.FontSize);
+        k.Int(NumberedKey("FontColor", kind), font.FontColor);
+        k.Style(NumberedKey("FontStyle", kind), font.FontStyle);
     }
+}
+
+template <class Keys, class S> void CoefKeys(Keys& k, S& s) {
+    k.Bounds(s.Bounds);
+    k.Ints("Lv1ColWidth", s.Lv1ColWidth);
+    k.Int("SortColumn1", s.SortColumn1, Default{0});
+    k.Int("SortDir1", s.SortDir1, Default{1});
+}
+
+template <class Keys, class S> void TournamentKeys(Keys& k, S& s) {
+    k.Bounds(s.Bounds);
+    k.Int("Battles", s.Battles, Within{1, 1000000000});
+    k.Text("Seed", s.Seed);
+    k.Int("Threads", s.Threads, Within{0, TournamentDialogSettings::kMaxThreads});
+    k.Int("ChartHeight", s.ChartHeight);
+    k.Ints("Lv1ColWidth", s.Lv1ColWidth);
+    k.Int("SortColumn1", s.SortColumn1, Default{0});
+    k.Int("SortDir1", s.SortDir1, Default{1});
 }
 
 } // namespace
 
 void MainWindowSettings::Read(const ProfileFile& file, const std::string& executableFolder) {
-    const ProfileDocument profile = ProfileDocument::Load(file.Path());
-    const std::string_view s = kSection;
-    Bounds = ReadBounds(profile, s, Bounds);
-    LvFontName = ReadUtf8(profile, s, "LvFontName", LvFontName);
-    LvFontSize = profile.ReadInt(s, "LvFontSize", LvFontSize);
-    LvFontColor = profile.ReadInt(s, "LvFontColor", LvFontColor);
-    LvFontStyle = ReadStyle(profile, s, "LvFontStyle", LvFontStyle);
-    GroupMode = profile.ReadFlag(s, "GroupMode", false);
-    ReadWidths(profile, s, "Lv1ColWidth", Lv1ColWidth);
-    SortColumn1 = profile.ReadInt(s, "SortColumn1", 0);
-    SortDir1 = profile.ReadInt(s, "SortDir1", 1);
-    ReadWidths(profile, s, "Lv2ColWidth", Lv2ColWidth);
-    SortColumn2 = profile.ReadInt(s, "SortColumn2", 0);
-    SortDir2 = profile.ReadInt(s, "SortDir2", 1);
-    FileName = ReadUtf8(profile, s, "FileName", "");
-    WarriorPrmFolder = ReadUtf8(profile, s, "WarriorPrmFolder", executableFolder);
-    WarriorPrmFileName = ReadUtf8(profile, s, "WarriorPrmFileName", "");
+    const ProfileDocument document = ProfileDocument::Load(file.Path());
+    SectionReader reader(document, kSection);
+    MainKeys(reader, *this, executableFolder);
 }
 
 bool MainWindowSettings::Write(const ProfileFile& profile, const SettingsErrorSink& onError) const {
-    SectionWriter w(profile, kSection);
-    w.Bounds(Bounds);
-    w.Text("LvFontName", LvFontName);
-    w.Int("LvFontSize", LvFontSize);
-    w.Int("LvFontColor", LvFontColor);
-    w.Int("LvFontStyle", LvFontStyle);
-    w.Flag("GroupMode", GroupMode);
-    w.Widths("Lv1ColWidth", Lv1ColWidth);
-    w.Int("SortColumn1", SortColumn1);
-    w.Int("SortDir1", SortDir1);
-    w.Widths("Lv2ColWidth", Lv2ColWidth);
-    w.Int("SortColumn2", SortColumn2);
-    w.Int("SortDir2", SortDir2);
-    w.Text("FileName", FileName);
-    w.Text("WarriorPrmFolder", WarriorPrmFolder);
-    w.Text("WarriorPrmFileName", WarriorPrmFileName);
-    return w.Finish(onError);
+    return WriteSection(
+        profile, kSection, [this](SectionWriter& w) { MainKeys(w, *this, {}); }, onError);
 }
 
 bool BattleWindowSettings::Read(const ProfileFile& file, const SettingsErrorSink& onError) {
     ProfileDocument profile = ProfileDocument::Load(file.Path());
     MsgFont = DefaultMessageFonts();
-    ReadBattleSection(profile, kLegacySection, *this);
-    ReadBattleSection(profile, kSection, *this);
+    for (const char* section : {kLegacySection, kSection}) {
+        SectionReader reader(profile, section);
+        BattleKeys(reader, *this);
+    }
     if (!profile.DropSection(kLegacySection) || !profile.Save()) {
         if (onError) {
             onError(file.WriteErrorMessage());
@@ -165,74 +98,39 @@ bool BattleWindowSettings::Read(const ProfileFile& file, const SettingsErrorSink
 
 bool BattleWindowSettings::Write(const ProfileFile& profile,
                                  const SettingsErrorSink& onError) const {
-    SectionWriter w(profile, kSection);
-    w.Bounds(Bounds);
-    w.Int("Lv1Height", Lv1Height);
-    w.Widths("Lv1ColWidth", Lv1ColWidth);
-    w.Int("SortColumn1", SortColumn1);
-    w.Int("SortDir1", SortDir1);
-    w.Int("BtlSpeed", BtlSpeed);
-    w.Int("MsgBackCol", MsgBackCol);
-    for (std::size_t i = 0; i < MsgFont.size(); ++i) {
-        const std::size_t kind = i + 1;
-        w.Text(Numbered("FontName", kind), MsgFont[i].FontName);
-        w.Int(Numbered("FontSize", kind), MsgFont[i].FontSize);
-        w.Int(Numbered("FontColor", kind), MsgFont[i].FontColor);
-        w.Int(Numbered("FontStyle", kind), MsgFont[i].FontStyle);
-    }
-    return w.Finish(onError);
+    return WriteSection(
+        profile, kSection, [this](SectionWriter& w) { BattleKeys(w, *this); }, onError);
 }
 
 bool CoefDialogSettings::Read(const ProfileFile& file, std::int32_t screenWidth,
                               std::int32_t screenHeight) {
-    const ProfileDocument profile = ProfileDocument::Load(file.Path());
-    const std::string_view s = kSection;
-    const WindowBounds stored = ReadBounds(profile, s, Bounds);
-    const bool apply = stored.Left >= 0 && stored.Top >= 0 && stored.Width < screenWidth &&
-                       stored.Height < screenHeight;
-    if (apply) {
-        Bounds = stored;
+    const WindowBounds current = Bounds;
+    const ProfileDocument document = ProfileDocument::Load(file.Path());
+    SectionReader reader(document, kSection);
+    CoefKeys(reader, *this);
+    const bool apply = Bounds.Left >= 0 && Bounds.Top >= 0 && Bounds.Width < screenWidth &&
+                       Bounds.Height < screenHeight;
+    if (!apply) {
+        Bounds = current;
     }
-    ReadWidths(profile, s, "Lv1ColWidth", Lv1ColWidth);
-    SortColumn1 = profile.ReadInt(s, "SortColumn1", 0);
-    SortDir1 = profile.ReadInt(s, "SortDir1", 1);
     return apply;
 }
 
 bool CoefDialogSettings::Write(const ProfileFile& profile, const SettingsErrorSink& onError) const {
-    SectionWriter w(profile, kSection);
-    w.Bounds(Bounds);
-    w.Widths("Lv1ColWidth", Lv1ColWidth);
-    w.Int("SortColumn1", SortColumn1);
-    w.Int("SortDir1", SortDir1);
-    return w.Finish(onError);
+    return WriteSection(
+        profile, kSection, [this](SectionWriter& w) { CoefKeys(w, *this); }, onError);
 }
 
 void TournamentDialogSettings::Read(const ProfileFile& file) {
-    const ProfileDocument profile = ProfileDocument::Load(file.Path());
-    const std::string_view s = kSection;
-    Bounds = ReadBounds(profile, s, Bounds);
-    Battles = std::clamp(profile.ReadInt(s, "Battles", Battles), 1, 1000000000);
-    Seed = ReadUtf8(profile, s, "Seed", Seed);
-    Threads = std::clamp(profile.ReadInt(s, "Threads", Threads), 0, kMaxThreads);
-    ChartHeight = profile.ReadInt(s, "ChartHeight", ChartHeight);
-    ReadWidths(profile, s, "Lv1ColWidth", Lv1ColWidth);
-    SortColumn1 = profile.ReadInt(s, "SortColumn1", 0);
-    SortDir1 = profile.ReadInt(s, "SortDir1", 1);
+    const ProfileDocument document = ProfileDocument::Load(file.Path());
+    SectionReader reader(document, kSection);
+    TournamentKeys(reader, *this);
 }
 
 bool TournamentDialogSettings::Write(const ProfileFile& profile,
                                      const SettingsErrorSink& onError) const {
-    SectionWriter w(profile, kSection);
-    w.Bounds(Bounds);
-    w.Int("Battles", Battles);
-    w.Text("Seed", Seed);
-    w.Int("Threads", Threads);
-    w.Int("ChartHeight", ChartHeight);
-    w.Widths("Lv1ColWidth", Lv1ColWidth);
-    w.Int("SortColumn1", SortColumn1);
-    w.Int("SortDir1", SortDir1);
-    return w.Finish(onError);
+    return WriteSection(
+        profile, kSection, [this](SectionWriter& w) { TournamentKeys(w, *this); }, onError);
 }
 
 } // namespace veldramor

@@ -16,6 +16,7 @@
 
 #include "settings/MessageFonts.h"
 #include "settings/Profile.h"
+#include "settings/SectionNames.h"
 
 #include <array>
 #include <cstdint>
@@ -38,7 +39,7 @@ struct WindowBounds {
 
 // Section "TVeldramorMainFm": read once at start-up, written once at exit (32 keys).
 struct MainWindowSettings {
-    static constexpr const char* kSection = "TVeldramorMainFm";
+    static constexpr const char* kSection = kMainWindowSection;
 
     WindowBounds Bounds{203, 105, 969, 635};
     std::string LvFontName = kDefaultMessageFontName;
@@ -67,8 +68,8 @@ struct MainWindowSettings {
 // Section "TBattleFieldFm", with the legacy section "TBallleFieldFm" of the same keys: read at
 // every showing of the battle window, written at every close (59 keys).
 struct BattleWindowSettings {
-    static constexpr const char* kSection = "TBattleFieldFm";
-    static constexpr const char* kLegacySection = "TBallleFieldFm";
+    static constexpr const char* kSection = kBattleWindowSection;
+    static constexpr const char* kLegacySection = kBattleWindowLegacySection;
     static constexpr std::int32_t kMaxBtlSpeed = 1000;
 
     WindowBounds Bounds{207, 116, 753, 598};
@@ -95,7 +96,7 @@ struct BattleWindowSettings {
 // Section "TIndividualPrmDspDlg" of the coefficients dialog: read once at start-up, written once
 // at exit (10 keys).
 struct CoefDialogSettings {
-    static constexpr const char* kSection = "TIndividualPrmDspDlg";
+    static constexpr const char* kSection = kCoefficientsDialogSection;
 
     WindowBounds Bounds{365, 181, 365, 241};
     std::array<std::int32_t, 4> Lv1ColWidth{50, 120, 64, 64};
@@ -113,7 +114,7 @@ struct CoefDialogSettings {
 // Section "TTournamentDlg" of the tournament dialog: read when it opens, written when it closes.
 // The last values of its fields; a seed kept as its decimal text (empty: from the time of day).
 struct TournamentDialogSettings {
-    static constexpr const char* kSection = "TTournamentDlg";
+    static constexpr const char* kSection = kTournamentDialogSection;
     static constexpr std::int32_t kMaxThreads = 256;
 
     WindowBounds Bounds{240, 140, 820, 600};

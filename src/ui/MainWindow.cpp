@@ -51,8 +51,8 @@ int Sign(long double v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
-// Section "Import" of the settings file: whether imports are strict.
-constexpr const char* kImportSection = "Import";
+// Keys of the settings file's import section (kImportSection): whether imports are strict,
+// and the reply rule.
 constexpr const char* kStrictKey = "Strict";
 constexpr const char* kReplyRuleKey = "ReplyRule";
 
