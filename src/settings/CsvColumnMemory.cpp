@@ -24,7 +24,8 @@ std::string CsvColumnMemory::KeyOf(const std::vector<std::string>& header) {
 }
 
 std::optional<std::vector<int>>
-CsvColumnMemory::Read(const ProfileFile& profile, const std::vector<std::string>& header) const {
+CsvColumnMemory::Read(const ProfileDocument& profile,
+                      const std::vector<std::string>& header) const {
     const std::string value = profile.ReadText(kSection, KeyOf(header), "");
     if (value.empty())
         return std::nullopt;

@@ -26,7 +26,7 @@ struct CsvColumnMemory {
 
     // The roles (-1 for ignored) remembered for a header; nothing when none are kept, or when the
     // value does not fit the header (another number of columns, an unknown role, a role twice).
-    std::optional<std::vector<int>> Read(const ProfileFile& profile,
+    std::optional<std::vector<int>> Read(const ProfileDocument& profile,
                                          const std::vector<std::string>& header) const;
     // Writes the one key at once, everything else in the file staying as it is; on failure
     // reports "<path> に書き込めません" through onError and returns false.

@@ -25,8 +25,7 @@ template <class Keys> void LanguageKeys(Keys& k, std::string& code) {
 
 } // namespace
 
-void LanguageSettings::Read(const ProfileFile& profile) {
-    const ProfileDocument document = ProfileDocument::Load(profile.Path());
+void LanguageSettings::Read(const ProfileDocument& document) {
     SectionReader reader(document, kSection);
     std::string code(UiLanguageCode(Language));
     LanguageKeys(reader, code);

@@ -22,7 +22,7 @@ struct LanguageSettings {
 
     UiLanguage Language = UiLanguage::Japanese;
 
-    void Read(const ProfileFile& profile);
+    void Read(const ProfileDocument& profile);
     // Writes the one key at once, everything else in the file staying as it is; on failure
     // reports "<path> に書き込めません" through onError and returns false.
     bool Write(const ProfileFile& profile, const SettingsErrorSink& onError) const;

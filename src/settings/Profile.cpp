@@ -2,6 +2,7 @@
 
 #include "io/FileSave.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -270,15 +271,27 @@ bool ValidKeyName(std::string_view name) {
            name.front() != '[' && name.front() != ';' && Trim(name) == name;
 }
 
+std::atomic<std::uint64_t> g_loads{0};
+
 } // namespace
 
 ProfileDocument ProfileDocument::Load(const fs::path& path) {
     ProfileDocument doc;
     doc.path_ = path;
+    if (path.empty()) {
+        doc.missing_ = true;
+        doc.unreadable_ = true;
+        return doc;
+    }
+    g_loads.fetch_add(1, std::memory_order_relaxed);
     const ReadStatus status = ReadWholeFile(path, doc.data_);
     doc.missing_ = status == ReadStatus::Missing;
     doc.unreadable_ = status == ReadStatus::Failed;
     return doc;
+}
+
+std::uint64_t ProfileDocument::LoadCount() {
+    return g_loads.load(std::memory_order_relaxed);
 }
 
 std::string ProfileDocument::ReadText(std::string_view section, std::string_view key,

@@ -46,8 +46,12 @@ class ProfileDocument {
 public:
     // A missing file gives an empty document; a file that cannot be read (not a regular file,
     // larger than ProfileFile::kMaxFileBytes, no permission) reads as missing and cannot be
-    // written.
+    // written. An empty path (no settings file) gives an empty document without looking at the
+    // disk; it cannot be saved.
     static ProfileDocument Load(const std::filesystem::path& path);
+    // How many times this process has read a settings file (Load with a path): the seam through
+    // which tests hold start-up to one read of the file.
+    static std::uint64_t LoadCount();
 
     // As ProfileFile's calls of the same names.
     std::string ReadText(std::string_view section, std::string_view key,
@@ -83,6 +87,8 @@ public:
     explicit ProfileFile(std::filesystem::path path);
 
     const std::filesystem::path& Path() const { return path_; }
+    // The file as it is now, for reading many keys from one read of it.
+    ProfileDocument Load() const { return ProfileDocument::Load(path_); }
 
     // The text of a missing file, section or key is def, returned unchanged.
     std::string ReadText(std::string_view section, std::string_view key,

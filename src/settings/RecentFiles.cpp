@@ -19,7 +19,7 @@ bool Storable(const std::string& path) {
 
 } // namespace
 
-void RecentFiles::Read(const ProfileFile& profile) {
+void RecentFiles::Read(const ProfileDocument& profile) {
     Paths.clear();
     for (int i = 0; i < kMaxFiles; ++i) {
         std::string path = profile.ReadText(kSection, KeyOf(i), "");

@@ -17,7 +17,7 @@ struct RecentFiles {
 
     std::vector<std::string> Paths;
 
-    void Read(const ProfileFile& profile);
+    void Read(const ProfileDocument& profile);
     // Puts a path first, dropping an older entry of the same path and the oldest past kMaxFiles.
     // A path the file could not hold (a line break in it, longer than a value may be) is not
     // remembered.

@@ -69,8 +69,8 @@ template <class Keys, class S> void TournamentKeys(Keys& k, S& s) {
 
 } // namespace
 
-void MainWindowSettings::Read(const ProfileFile& file, const std::string& executableFolder) {
-    const ProfileDocument document = ProfileDocument::Load(file.Path());
+void MainWindowSettings::Read(const ProfileDocument& document,
+                              const std::string& executableFolder) {
     SectionReader reader(document, kSection);
     MainKeys(reader, *this, executableFolder);
 }
@@ -102,10 +102,9 @@ bool BattleWindowSettings::Write(const ProfileFile& profile,
         profile, kSection, [this](SectionWriter& w) { BattleKeys(w, *this); }, onError);
 }
 
-bool CoefDialogSettings::Read(const ProfileFile& file, std::int32_t screenWidth,
+bool CoefDialogSettings::Read(const ProfileDocument& document, std::int32_t screenWidth,
                               std::int32_t screenHeight) {
     const WindowBounds current = Bounds;
-    const ProfileDocument document = ProfileDocument::Load(file.Path());
     SectionReader reader(document, kSection);
     CoefKeys(reader, *this);
     const bool apply = Bounds.Left >= 0 && Bounds.Top >= 0 && Bounds.Width < screenWidth &&
@@ -121,8 +120,7 @@ bool CoefDialogSettings::Write(const ProfileFile& profile, const SettingsErrorSi
         profile, kSection, [this](SectionWriter& w) { CoefKeys(w, *this); }, onError);
 }
 
-void TournamentDialogSettings::Read(const ProfileFile& file) {
-    const ProfileDocument document = ProfileDocument::Load(file.Path());
+void TournamentDialogSettings::Read(const ProfileDocument& document) {
     SectionReader reader(document, kSection);
     TournamentKeys(reader, *this);
 }

@@ -59,7 +59,7 @@ struct MainWindowSettings {
 
     // executableFolder is the default of "WarriorPrmFolder": the executable's folder ending with
     // '/' (FolderWithSeparator in settings/SettingsLocation.h).
-    void Read(const ProfileFile& profile, const std::string& executableFolder);
+    void Read(const ProfileDocument& profile, const std::string& executableFolder);
     bool Write(const ProfileFile& profile, const SettingsErrorSink& onError) const;
 
     friend bool operator==(const MainWindowSettings&, const MainWindowSettings&) = default;
@@ -105,7 +105,7 @@ struct CoefDialogSettings {
 
     // The stored bounds replace Bounds only when left >= 0, top >= 0, width < screenWidth and
     // height < screenHeight, all four together; returns whether they did.
-    bool Read(const ProfileFile& profile, std::int32_t screenWidth, std::int32_t screenHeight);
+    bool Read(const ProfileDocument& profile, std::int32_t screenWidth, std::int32_t screenHeight);
     bool Write(const ProfileFile& profile, const SettingsErrorSink& onError) const;
 
     friend bool operator==(const CoefDialogSettings&, const CoefDialogSettings&) = default;
@@ -126,7 +126,7 @@ struct TournamentDialogSettings {
     std::int32_t SortColumn1 = 0;
     std::int32_t SortDir1 = 1;
 
-    void Read(const ProfileFile& profile);
+    void Read(const ProfileDocument& profile);
     bool Write(const ProfileFile& profile, const SettingsErrorSink& onError) const;
 
     friend bool operator==(const TournamentDialogSettings&,

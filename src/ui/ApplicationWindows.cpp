@@ -11,10 +11,15 @@
 namespace veldramor::ui {
 
 ApplicationWindows::ApplicationWindows(Dialogs& dialogs, const MainWindowOptions& options)
-    : mainWindow_(dialogs, options),
+    : ApplicationWindows(dialogs, options, ProfileDocument::Load(options.settingsFile)) {}
+
+ApplicationWindows::ApplicationWindows(Dialogs& dialogs, const MainWindowOptions& options,
+                                       const ProfileDocument& settings)
+    : mainWindow_(dialogs, options, settings),
       battleWindow_(dialogs, mainWindow_.groups(), mainWindow_.random(),
                     {options.settingsFile, nullptr}, &mainWindow_),
-      coefficients_(dialogs, mainWindow_.members(), {options.settingsFile}, &mainWindow_) {
+      coefficients_(dialogs, mainWindow_.members(), {options.settingsFile}, settings,
+                    &mainWindow_) {
     // Menus, tool bars, buttons and status bars look like the rest of the desktop.
     for (QWidget* window :
          std::initializer_list<QWidget*>{&mainWindow_, &battleWindow_, &coefficients_})
@@ -23,12 +28,11 @@ ApplicationWindows::ApplicationWindows(Dialogs& dialogs, const MainWindowOptions
     for (const char* name : {"upperTable", "lowerTable"})
         if (auto* table = battleWindow_.findChild<ReportTable*>(QString::fromLatin1(name)))
             FitColumnsNotStored(
-                table, options.settingsFile,
+                table, settings,
                 {BattleWindowSettings::kSection, BattleWindowSettings::kLegacySection},
                 "Lv1ColWidth");
     if (auto* table = coefficients_.findChild<ReportTable*>(QStringLiteral("coefficientTable")))
-        FitColumnsNotStored(table, options.settingsFile, {CoefDialogSettings::kSection},
-                            "Lv1ColWidth");
+        FitColumnsNotStored(table, settings, {CoefDialogSettings::kSection}, "Lv1ColWidth");
     // The icon in every size the program comes with, so that it stays crisp at any scale.
     QIcon icon;
     for (const int size : {48, 64, 128})

@@ -13,7 +13,11 @@ namespace veldramor::ui {
 
 class ApplicationWindows {
 public:
+    // Reads the settings file once for the start-up of all the windows.
     ApplicationWindows(Dialogs& dialogs, const MainWindowOptions& options);
+    // Starts the windows up from the settings as loaded already (from options.settingsFile).
+    ApplicationWindows(Dialogs& dialogs, const MainWindowOptions& options,
+                       const ProfileDocument& settings);
     ApplicationWindows(const ApplicationWindows&) = delete;
     ApplicationWindows& operator=(const ApplicationWindows&) = delete;
 

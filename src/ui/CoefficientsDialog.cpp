@@ -36,6 +36,12 @@ int CoefficientsDialog::coefficientCompare(const ReportRow& a, const ReportRow& 
 
 CoefficientsDialog::CoefficientsDialog(Dialogs& dialogs, const MemberList& members,
                                        CoefDialogOptions options, QWidget* parent)
+    : CoefficientsDialog(dialogs, members, options, ProfileDocument::Load(options.settingsFile),
+                         parent) {}
+
+CoefficientsDialog::CoefficientsDialog(Dialogs& dialogs, const MemberList& members,
+                                       CoefDialogOptions options, const ProfileDocument& settings,
+                                       QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), members_(members), options_(std::move(options)) {
     InstallFontSubstitutions();
     setObjectName(QStringLiteral("coefficientsDialog"));
@@ -75,7 +81,7 @@ CoefficientsDialog::CoefficientsDialog(Dialogs& dialogs, const MemberList& membe
     // Settings: the bounds only when they fit the screen.
     if (!options_.settingsFile.empty()) {
         const QSize screen = ScreenSize();
-        state_.Read(ProfileFile(options_.settingsFile), screen.width(), screen.height());
+        state_.Read(settings, screen.width(), screen.height());
     }
     PlaceAtStoredBounds(
         this, {state_.Bounds.Left, state_.Bounds.Top, state_.Bounds.Width, state_.Bounds.Height});

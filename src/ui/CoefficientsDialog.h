@@ -26,8 +26,12 @@ struct CoefDialogOptions {
 class CoefficientsDialog : public QDialog {
     Q_OBJECT
 public:
+    // Reads the settings file once for its start-up.
     CoefficientsDialog(Dialogs& dialogs, const MemberList& members, CoefDialogOptions options,
                        QWidget* parent = nullptr);
+    // Starts up from the settings as loaded already (from options.settingsFile).
+    CoefficientsDialog(Dialogs& dialogs, const MemberList& members, CoefDialogOptions options,
+                       const ProfileDocument& settings, QWidget* parent = nullptr);
     ~CoefficientsDialog() override;
 
     // The member shown and the entries shown, set anew before every showing.

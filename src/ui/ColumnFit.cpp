@@ -2,7 +2,6 @@
 
 #include "Language.h"
 #include "ReportTable.h"
-#include "settings/Profile.h"
 
 #include <QHeaderView>
 #include <QTimer>
@@ -11,14 +10,9 @@
 
 namespace veldramor::ui {
 
-std::vector<bool> StoredColumnWidths(const std::filesystem::path& settingsFile,
-                                     const std::string& section, const std::string& keyWord,
-                                     int count) {
+std::vector<bool> StoredColumnWidths(const ProfileDocument& profile, const std::string& section,
+                                     const std::string& keyWord, int count) {
     std::vector<bool> out(static_cast<size_t>(std::max(0, count)), false);
-    if (settingsFile.empty())
-        return out;
-    // Read once: the file is read when the document is loaded, not for every key.
-    const ProfileDocument profile = ProfileDocument::Load(settingsFile);
     for (int i = 0; i < count; ++i) {
         const std::string key = keyWord + std::to_string(i);
         // A key that is missing or not a number gives back whichever default is asked for.
@@ -28,12 +22,12 @@ std::vector<bool> StoredColumnWidths(const std::filesystem::path& settingsFile,
     return out;
 }
 
-void FitColumnsNotStored(ReportTable* table, const std::filesystem::path& settingsFile,
+void FitColumnsNotStored(ReportTable* table, const ProfileDocument& settings,
                          std::initializer_list<const char*> sections, const std::string& keyWord) {
     const int count = table->reportModel()->columnCount();
     std::vector<bool> stored(static_cast<size_t>(count), false);
     for (const char* section : sections) {
-        const std::vector<bool> in = StoredColumnWidths(settingsFile, section, keyWord, count);
+        const std::vector<bool> in = StoredColumnWidths(settings, section, keyWord, count);
         for (size_t i = 0; i < stored.size(); ++i)
             stored[i] = stored[i] || in[i];
     }

@@ -5,9 +5,10 @@
 // stored width is widened, once, to its caption and contents when it is narrower.
 #pragma once
 
+#include "settings/Profile.h"
+
 #include <QObject>
 
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -16,15 +17,14 @@ namespace veldramor::ui {
 
 class ReportTable;
 
-// For each of count columns: true when the settings file gives a width under keyWord followed by
-// the column number (a whole number; anything else reads as the default and so counts as unset).
-std::vector<bool> StoredColumnWidths(const std::filesystem::path& settingsFile,
-                                     const std::string& section, const std::string& keyWord,
-                                     int count);
+// For each of count columns: true when the settings give a width under keyWord followed by the
+// column number (a whole number; anything else reads as the default and so counts as unset).
+std::vector<bool> StoredColumnWidths(const ProfileDocument& settings, const std::string& section,
+                                     const std::string& keyWord, int count);
 
-// Fits the columns of the table that the settings file does not size under keyWord in any of the
+// Fits the columns of the table that the settings do not size under keyWord in any of the
 // sections; the fitter belongs to the table.
-void FitColumnsNotStored(ReportTable* table, const std::filesystem::path& settingsFile,
+void FitColumnsNotStored(ReportTable* table, const ProfileDocument& settings,
                          std::initializer_list<const char*> sections, const std::string& keyWord);
 
 class ColumnAutoFit : public QObject {

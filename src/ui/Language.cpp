@@ -46,11 +46,14 @@ QPointer<QTranslator> g_translator;
 
 } // namespace
 
+UiLanguage StoredUiLanguage(const ProfileDocument& settings) {
+    LanguageSettings language;
+    language.Read(settings);
+    return language.Language;
+}
+
 UiLanguage StoredUiLanguage(const std::filesystem::path& settingsFile) {
-    LanguageSettings settings;
-    if (!settingsFile.empty())
-        settings.Read(ProfileFile(settingsFile));
-    return settings.Language;
+    return StoredUiLanguage(ProfileDocument::Load(settingsFile));
 }
 
 QTranslator* InstallInterfaceTranslation(QCoreApplication& app, UiLanguage language) {

@@ -19,7 +19,8 @@ class QTranslator;
 
 namespace veldramor::ui {
 
-// The language the settings file names (Japanese without a file or a readable choice).
+// The language the settings name (Japanese without a file or a readable choice).
+UiLanguage StoredUiLanguage(const ProfileDocument& settings);
 UiLanguage StoredUiLanguage(const std::filesystem::path& settingsFile);
 
 // Installs the translation of the windows' texts for the language (none for Japanese) and

@@ -63,6 +63,10 @@ QByteArray IdTag(const std::string& id) {
 } // namespace
 
 MainWindow::MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* parent)
+    : MainWindow(dialogs, options, ProfileDocument::Load(options.settingsFile), parent) {}
+
+MainWindow::MainWindow(Dialogs& dialogs, MainWindowOptions options, const ProfileDocument& settings,
+                       QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs), options_(std::move(options)) {
     InstallFontSubstitutions();
     setObjectName(QStringLiteral("mainWindow"));
@@ -70,8 +74,8 @@ MainWindow::MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* par
     setWindowIcon(QIcon(QStringLiteral(":/veldramor/veldramor-64.png")));
     setFont(PixelFont(FaceMincho(), 16));
 
-    buildMenus();
-    buildLanguageMenu();
+    buildMenus(settings);
+    buildLanguageMenu(settings);
     buildToolBar();
     buildCentral();
     for (ReportTable* table : findChildren<ReportTable*>())
@@ -84,24 +88,18 @@ MainWindow::MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* par
     // statistics table hidden, the random generator seeded from the time of day.
     const QString exeFolder =
         FolderWithSeparator(QFileInfo(options_.executablePath).absoluteFilePath());
-    if (!options_.settingsFile.empty())
-        state_.Read(ProfileFile(options_.settingsFile), exeFolder.toStdString());
-    else
-        state_.WarriorPrmFolder = exeFolder.toStdString();
+    state_.Read(settings, exeFolder.toStdString());
     applyState();
     if (!options_.settingsFile.empty()) {
         loadingSettings_ = true;
-        const ProfileFile profile(options_.settingsFile);
-        setStrictImport(profile.ReadFlag(kImportSection, kStrictKey, false));
+        setStrictImport(settings.ReadFlag(kImportSection, kStrictKey, false));
         // A rule the file does not name well leaves each format its own.
-        setReplyRule(QString::fromStdString(profile.ReadText(kImportSection, kReplyRuleKey, "")));
+        setReplyRule(QString::fromStdString(settings.ReadText(kImportSection, kReplyRuleKey, "")));
         loadingSettings_ = false;
     }
     // First look: the columns that the settings file does not size fit their contents.
-    FitColumnsNotStored(statisticsTable_, options_.settingsFile, {MainWindowSettings::kSection},
-                        "Lv1ColWidth");
-    FitColumnsNotStored(warriorTable_, options_.settingsFile, {MainWindowSettings::kSection},
-                        "Lv2ColWidth");
+    FitColumnsNotStored(statisticsTable_, settings, {MainWindowSettings::kSection}, "Lv1ColWidth");
+    FitColumnsNotStored(warriorTable_, settings, {MainWindowSettings::kSection}, "Lv2ColWidth");
     setAcceptDrops(true);
     qApp->installEventFilter(this);
     setDebugMode(false);

@@ -50,7 +50,11 @@ struct MainWindowOptions {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // Reads the settings file once for its start-up.
     MainWindow(Dialogs& dialogs, MainWindowOptions options, QWidget* parent = nullptr);
+    // Starts up from the settings as loaded already (from options.settingsFile).
+    MainWindow(Dialogs& dialogs, MainWindowOptions options, const ProfileDocument& settings,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Commands, as the menu items and buttons run them.
@@ -177,10 +181,10 @@ private:
     std::vector<std::string> selectedIdentities() const;
     bool setAliases(const AliasTable& aliases);
     AliasTable keptAliases(const QStringList& paths) const;
-    void buildMenus();
+    void buildMenus(const ProfileDocument& settings);
     void buildToolBar();
     void buildCentral();
-    void buildLanguageMenu();
+    void buildLanguageMenu(const ProfileDocument& settings);
     // The file menu's list of the inputs opened last, kept in the settings file.
     void buildRecentFilesMenu();
     void rememberRecentFile(const QString& path);

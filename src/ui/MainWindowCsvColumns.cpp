@@ -60,7 +60,7 @@ bool MainWindow::askCsvColumns(const QString& path, std::optional<std::string>& 
     request.header = ToQStrings(guess.Header);
     request.roles = guess.Roles;
     if (!options_.settingsFile.empty()) {
-        if (auto kept = memory.Read(ProfileFile(options_.settingsFile), guess.Header))
+        if (auto kept = memory.Read(ProfileDocument::Load(options_.settingsFile), guess.Header))
             request.roles = *kept;
     }
     for (const auto& row : guess.Preview)

@@ -21,13 +21,13 @@ QString LanguageChangeNote(UiLanguage current, UiLanguage chosen) {
                                            : other + QStringLiteral("\n") + japanese;
 }
 
-void MainWindow::buildLanguageMenu() {
+void MainWindow::buildLanguageMenu(const ProfileDocument& settings) {
     // The title names the menu in both languages, so that it can be found in either.
     QMenu* menu = menuBar()->addMenu(tr("言語 (&Language)"));
     menu->setObjectName(QStringLiteral("languageMenu"));
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
-    const UiLanguage stored = StoredUiLanguage(options_.settingsFile);
+    const UiLanguage stored = StoredUiLanguage(settings);
     // Each language is named in its own language.
     const struct {
         UiLanguage language;
@@ -46,16 +46,16 @@ void MainWindow::buildLanguageMenu() {
         group->addAction(action);
         const UiLanguage language = item.language;
         connect(action, &QAction::triggered, this, [this, group, language] {
-            LanguageSettings settings;
-            settings.Read(ProfileFile(options_.settingsFile));
-            if (settings.Language == language)
+            LanguageSettings chosen;
+            chosen.Read(ProfileFile(options_.settingsFile).Load());
+            if (chosen.Language == language)
                 return;
-            const UiLanguage before = settings.Language;
-            settings.Language = language;
-            if (!settings.Write(ProfileFile(options_.settingsFile),
-                                [this](const std::string& message) {
-                                    dialogs_.error(this, SettingsErrorText(message));
-                                })) {
+            const UiLanguage before = chosen.Language;
+            chosen.Language = language;
+            if (!chosen.Write(ProfileFile(options_.settingsFile),
+                              [this](const std::string& message) {
+                                  dialogs_.error(this, SettingsErrorText(message));
+                              })) {
                 // The file still names the old language; so does the menu.
                 for (QAction* other : group->actions())
                     if (other->data().toInt() == static_cast<int>(before))

@@ -32,7 +32,7 @@
 
 namespace veldramor::ui {
 
-void MainWindow::buildMenus() {
+void MainWindow::buildMenus(const ProfileDocument& settings) {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
     QMenu* file = bar->addMenu(tr("ファイル(&F)"));
@@ -58,8 +58,7 @@ void MainWindow::buildMenus() {
     file->addSeparator()->setObjectName(QStringLiteral("recentFilesSeparator"));
     recentMenu_ = file->addMenu(tr("最近使ったファイル(&R)"));
     recentMenu_->setObjectName(QStringLiteral("recentFilesMenu"));
-    if (!options_.settingsFile.empty())
-        recentFiles_.Read(ProfileFile(options_.settingsFile));
+    recentFiles_.Read(settings);
     buildRecentFilesMenu();
 
     findAction_ = bar->addAction(tr("検索(CTRL+F)..."));

@@ -86,7 +86,7 @@ TournamentDialog::TournamentDialog(Dialogs& dialogs, const BattleGroups& groups,
     setWindowTitle(tr("トーナメント"));
     setModal(true);
     if (!settingsFile_.empty())
-        state_.Read(ProfileFile(settingsFile_));
+        state_.Read(ProfileDocument::Load(settingsFile_));
 
     auto* layout = new QVBoxLayout(this);
 

@@ -29,12 +29,14 @@ int main(int argc, char* argv[]) {
     options.settingsFile = veldramor::SettingsFilePath(veldramor::ui::ToLocalPath(exe));
     // The windows' language as chosen in the menu (Japanese unless English was chosen), and Qt's
     // own texts (standard buttons, file dialogs) in the same language whatever the locale.
-    veldramor::ui::InstallInterfaceTranslation(
-        app, veldramor::ui::StoredUiLanguage(options.settingsFile));
+    // The settings file is read once for the start-up of every window.
+    const veldramor::ProfileDocument settings =
+        veldramor::ProfileDocument::Load(options.settingsFile);
+    veldramor::ui::InstallInterfaceTranslation(app, veldramor::ui::StoredUiLanguage(settings));
     veldramor::ui::InstallQtTranslationsFor(app, veldramor::ui::InterfaceLanguage());
 
     veldramor::ui::QtDialogs dialogs;
-    veldramor::ui::ApplicationWindows windows(dialogs, options);
+    veldramor::ui::ApplicationWindows windows(dialogs, options, settings);
     windows.mainWindow().show();
     const veldramor::ui::StartupRequest request =
         veldramor::ui::StartupFileFromArguments(QCoreApplication::arguments().mid(1));

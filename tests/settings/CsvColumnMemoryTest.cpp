@@ -25,11 +25,11 @@ TEST(CsvColumnMemory, RemembersPerHeaderAndKeepsTheRestOfTheFile) {
     const std::string before = "; mine\r\n[Other]\r\nKey = 1\r\n";
     WriteFile(path, before);
     const ProfileFile profile(path);
-    EXPECT_FALSE(kMemory.Read(profile, kHeader));
+    EXPECT_FALSE(kMemory.Read(profile.Load(), kHeader));
     ASSERT_TRUE(kMemory.Write(profile, kHeader, {-1, 0, 1, 4}, {}));
-    EXPECT_EQ(kMemory.Read(profile, kHeader), (std::vector<int>{-1, 0, 1, 4}));
-    EXPECT_FALSE(kMemory.Read(profile, {"id", "message_id", "author", "body"}));
-    EXPECT_FALSE(kMemory.Read(profile, {"idmessage_id", "author", "text"}));
+    EXPECT_EQ(kMemory.Read(profile.Load(), kHeader), (std::vector<int>{-1, 0, 1, 4}));
+    EXPECT_FALSE(kMemory.Read(profile.Load(), {"id", "message_id", "author", "body"}));
+    EXPECT_FALSE(kMemory.Read(profile.Load(), {"idmessage_id", "author", "text"}));
     const std::string after = ReadFile(path);
     EXPECT_EQ(after.substr(0, before.size()), before);
     EXPECT_NE(
@@ -59,7 +59,7 @@ TEST(CsvColumnMemory, ValuesThatDoNotFitAreIgnored) {
         TempDir dir;
         const auto path = dir / "v.ini";
         WriteFile(path, "[CsvColumns]\n" + key + "=" + c.value + "\n");
-        EXPECT_EQ(kMemory.Read(ProfileFile(path), kHeader).has_value(), c.fits);
+        EXPECT_EQ(kMemory.Read(ProfileFile(path).Load(), kHeader).has_value(), c.fits);
     }
 }
 

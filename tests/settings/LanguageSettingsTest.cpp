@@ -38,7 +38,7 @@ TEST(LanguageSettings, StoredValueToLanguage) {
         if (c.file != nullptr)
             WriteFile(path, c.file);
         LanguageSettings s;
-        s.Read(ProfileFile(path));
+        s.Read(ProfileFile(path).Load());
         EXPECT_EQ(s.Language, c.expected) << (c.file ? c.file : "(no file)");
     }
 }
@@ -71,7 +71,7 @@ TEST(LanguageSettings, WriteChangesOnlyItsOwnLine) {
     ASSERT_TRUE(s.Write(ProfileFile(path), sink));
     EXPECT_EQ(ReadFile(path), other + "\r\n[Language]\r\nInterface=en\r\n");
     LanguageSettings back;
-    back.Read(ProfileFile(path));
+    back.Read(ProfileFile(path).Load());
     EXPECT_EQ(back.Language, UiLanguage::English);
     EXPECT_TRUE(errors.empty());
 }

@@ -363,6 +363,24 @@ TEST(ProfileWrite, ErrorMessageNamesFullPath) {
 
 // A document reads the file once and serves every read from memory; its writes reach the file
 // only when it is saved, and a save without a change leaves the file alone.
+// The load count counts reads of a settings file, and nothing else: a document without a path
+// (no settings file) reads as empty and cannot be saved.
+TEST(ProfileDocument, LoadCountCountsReadsOfAFile) {
+    TempDir dir;
+    const auto path = dir / "v.ini";
+    WriteFile(path, "[S]\nA=1\n");
+    const std::uint64_t before = ProfileDocument::LoadCount();
+    ProfileDocument none = ProfileDocument::Load({});
+    EXPECT_EQ(ProfileDocument::LoadCount(), before);
+    EXPECT_EQ(none.ReadInt("S", "A", 7), 7);
+    EXPECT_FALSE(none.WriteInt("S", "A", 2));
+    const ProfileDocument doc = ProfileFile(path).Load();
+    EXPECT_EQ(doc.ReadInt("S", "A", 0) + doc.ReadInt("S", "B", 5), 6);
+    EXPECT_EQ(ProfileDocument::LoadCount(), before + 1);
+    EXPECT_EQ(ProfileFile(path).ReadInt("S", "A", 0), 1);
+    EXPECT_EQ(ProfileDocument::LoadCount(), before + 2);
+}
+
 TEST(ProfileDocument, LoadsOnceAndSavesOnce) {
     TempDir dir;
     const auto path = dir / "v.ini";

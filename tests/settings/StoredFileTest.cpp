@@ -32,20 +32,20 @@ TEST(StoredFile, EverySectionReadAndWrittenBackUnchanged) {
     const ProfileFile profile(path);
 
     MainWindowSettings main;
-    main.Read(profile, "/opt/vd/");
+    main.Read(profile.Load(), "/opt/vd/");
     BattleWindowSettings battle;
     ASSERT_TRUE(battle.Read(profile, nullptr));
     CoefDialogSettings coef;
-    EXPECT_TRUE(coef.Read(profile, 1920, 1080));
+    EXPECT_TRUE(coef.Read(profile.Load(), 1920, 1080));
     TournamentDialogSettings tournament;
-    tournament.Read(profile);
+    tournament.Read(profile.Load());
     LanguageSettings language;
-    language.Read(profile);
+    language.Read(profile.Load());
     RecentFiles recent;
-    recent.Read(profile);
+    recent.Read(profile.Load());
     const CsvColumnMemory csv({"id", "author", "body"});
     const std::vector<std::string> header{"id", "author", "text"};
-    const auto roles = csv.Read(profile, header);
+    const auto roles = csv.Read(profile.Load(), header);
 
     // Every key was found: each struct holds the file's values, not its design values.
     EXPECT_EQ(main.Bounds, (WindowBounds{210, 120, 1000, 700}));

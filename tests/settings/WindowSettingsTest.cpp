@@ -49,7 +49,7 @@ TEST(WindowSettings, DesignValuesWithoutFile) {
     const ProfileFile profile(dir / "v.ini");
 
     MainWindowSettings main;
-    main.Read(profile, "/opt/vd/");
+    main.Read(profile.Load(), "/opt/vd/");
     EXPECT_EQ(main.Bounds, (WindowBounds{203, 105, 969, 635}));
     EXPECT_EQ(main.LvFontName, kGothic);
     EXPECT_EQ(main.LvFontSize, 12);
@@ -76,7 +76,7 @@ TEST(WindowSettings, DesignValuesWithoutFile) {
     }
 
     CoefDialogSettings dialog;
-    EXPECT_TRUE(dialog.Read(profile, 1920, 1080));
+    EXPECT_TRUE(dialog.Read(profile.Load(), 1920, 1080));
     EXPECT_EQ(dialog, CoefDialogSettings{});
 
     EXPECT_TRUE(box.shown.empty());
@@ -106,7 +106,7 @@ TEST(WindowSettings, CurrentValuesAreDefaultsFixedOnesAreNot) {
     main.FileName = "/x/log.txt";
     main.WarriorPrmFolder = "/elsewhere/";
     main.LvFontSize = 20;
-    main.Read(profile, "/opt/vd/");
+    main.Read(profile.Load(), "/opt/vd/");
     EXPECT_FALSE(main.GroupMode);
     EXPECT_EQ(main.FileName, "");
     EXPECT_EQ(main.WarriorPrmFolder, "/opt/vd/");
@@ -127,7 +127,7 @@ TEST(WindowSettings, OddValuesInTheFile) {
     const ProfileFile profile(path);
 
     MainWindowSettings main;
-    main.Read(profile, "/opt/vd/");
+    main.Read(profile.Load(), "/opt/vd/");
     EXPECT_TRUE(main.GroupMode);
     EXPECT_EQ(main.SortDir1, 1);
     EXPECT_EQ(main.SortDir2, -1);
@@ -146,7 +146,7 @@ TEST(WindowSettings, OddValuesInTheFile) {
     EXPECT_EQ(battle.MsgFont[2].FontName, "IPAGothic");
 
     CoefDialogSettings dialog;
-    dialog.Read(profile, 1920, 1080);
+    dialog.Read(profile.Load(), 1920, 1080);
     EXPECT_EQ(dialog.SortDir1, 1);
     EXPECT_EQ(dialog.Lv1ColWidth[2], 64);
 
@@ -274,7 +274,7 @@ TEST(WindowSettings, WrittenValuesReadBack) {
     main.WarriorPrmFileName = "/home/u/a.wrp";
     ASSERT_TRUE(main.Write(profile, nullptr));
     MainWindowSettings mainBack;
-    mainBack.Read(profile, "/unused/");
+    mainBack.Read(profile.Load(), "/unused/");
     EXPECT_EQ(mainBack, main);
 
     BattleWindowSettings battle;
@@ -294,7 +294,7 @@ TEST(WindowSettings, WrittenValuesReadBack) {
     dialog.SortDir1 = -1;
     ASSERT_TRUE(dialog.Write(profile, nullptr));
     CoefDialogSettings dialogBack;
-    EXPECT_TRUE(dialogBack.Read(profile, 1920, 1080));
+    EXPECT_TRUE(dialogBack.Read(profile.Load(), 1920, 1080));
     EXPECT_EQ(dialogBack, dialog);
 }
 
@@ -311,16 +311,16 @@ TEST(WindowSettings, TournamentDialogValuesReadBackWithinTheirRanges) {
     dialog.SortDir1 = -1;
     ASSERT_TRUE(dialog.Write(profile, nullptr));
     TournamentDialogSettings back;
-    back.Read(profile);
+    back.Read(profile.Load());
     EXPECT_EQ(back, dialog);
 
     // Hand-edited values outside the fields' ranges are brought into them.
     WriteFile(dir / "v.ini", "[TTournamentDlg]\nBattles=0\nThreads=-4\n");
-    back.Read(profile);
+    back.Read(profile.Load());
     EXPECT_EQ(back.Battles, 1);
     EXPECT_EQ(back.Threads, 0);
     WriteFile(dir / "v.ini", "[TTournamentDlg]\nBattles=2000000000\nThreads=99999\n");
-    back.Read(profile);
+    back.Read(profile.Load());
     EXPECT_EQ(back.Battles, 1000000000);
     EXPECT_EQ(back.Threads, TournamentDialogSettings::kMaxThreads);
 }
@@ -345,7 +345,7 @@ TEST_P(DialogBoundsTest, AppliedOnlyWhenOnScreen) {
                                  "\nWidth=" + std::to_string(stored.Width) + "\nHeight=" +
                                  std::to_string(stored.Height) + "\nLv1ColWidth0=77\n");
     CoefDialogSettings dialog;
-    EXPECT_EQ(dialog.Read(ProfileFile(dir / "v.ini"), 1024, 768), GetParam().applied);
+    EXPECT_EQ(dialog.Read(ProfileFile(dir / "v.ini").Load(), 1024, 768), GetParam().applied);
     EXPECT_EQ(dialog.Bounds, GetParam().applied ? stored : CoefDialogSettings{}.Bounds);
     EXPECT_EQ(dialog.Lv1ColWidth[0], 77) << "the rest is read either way";
 }

@@ -110,6 +110,37 @@ private Q_SLOTS:
         QCOMPARE(battleRows, 2);
         QVERIFY(!windows.battleWindow().isVisible());
     }
+
+    // Start-up reads the settings file once for all the windows, and not at all when it is
+    // handed the file as loaded already; every window takes its values from that one read.
+    void startUpReadsTheSettingsFileOnce() {
+        const QString ini = dir_.filePath(QStringLiteral("once.ini"));
+        vdtest::WriteFile(veldramor::ui::ToLocalPath(ini),
+                          "[TVeldramorMainFm]\nLv1ColWidth0=77\nLv2ColWidth1=133\n"
+                          "[RecentFiles]\nFile1=/tmp/a.log\n"
+                          "[TBattleFieldFm]\nLv1ColWidth2=55\n"
+                          "[TIndividualPrmDspDlg]\nLv1ColWidth1=144\n"
+                          "[Import]\nStrict=1\n");
+        veldramor::ui::MainWindowOptions options;
+        options.settingsFile = veldramor::ui::ToLocalPath(ini);
+        const auto check = [](ApplicationWindows& windows) {
+            QCOMPARE(windows.mainWindow().statisticsTable()->columnWidth(0), 77);
+            QCOMPARE(windows.mainWindow().warriorTable()->columnWidth(1), 133);
+            QCOMPARE(windows.coefficientsDialog().table()->columnWidth(1), 144);
+        };
+        {
+            const std::uint64_t before = veldramor::ProfileDocument::LoadCount();
+            ApplicationWindows windows(dialogs_, options);
+            QCOMPARE(veldramor::ProfileDocument::LoadCount() - before, std::uint64_t{1});
+            check(windows);
+        }
+        const veldramor::ProfileDocument settings =
+            veldramor::ProfileDocument::Load(options.settingsFile);
+        const std::uint64_t before = veldramor::ProfileDocument::LoadCount();
+        ApplicationWindows windows(dialogs_, options, settings);
+        QCOMPARE(veldramor::ProfileDocument::LoadCount(), before);
+        check(windows);
+    }
 };
 
 QTEST_MAIN(TestApplicationWindows)

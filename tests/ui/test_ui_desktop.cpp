@@ -269,8 +269,9 @@ private Q_SLOTS:
         QCOMPARE(table->columnWidth(1), 0);
         // Not a number: the default, so the column is the program's to fit.
         QVERIFY(table->columnWidth(2) >= 80);
-        QCOMPARE(veldramor::ui::StoredColumnWidths(veldramor::ui::ToLocalPath(ini),
-                                                   "TVeldramorMainFm", "Lv2ColWidth", 4),
+        QCOMPARE(veldramor::ui::StoredColumnWidths(
+                     veldramor::ProfileFile(veldramor::ui::ToLocalPath(ini)).Load(),
+                     "TVeldramorMainFm", "Lv2ColWidth", 4),
                  (std::vector<bool>{true, true, false, false}));
     }
 };

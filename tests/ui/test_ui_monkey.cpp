@@ -571,12 +571,12 @@ void TestMonkey::checkSettings() {
     const std::string file = ToLocalPath(settings_);
     const veldramor::ProfileFile profile(file);
     veldramor::MainWindowSettings read;
-    read.Read(profile, "/");
+    read.Read(profile.Load(), "/");
     const std::string copy = ToLocalPath(path("copy.ini"));
     QFile::remove(path("copy.ini"));
     QVERIFY(read.Write(veldramor::ProfileFile(copy), [](const std::string&) {}));
     veldramor::MainWindowSettings again;
-    again.Read(veldramor::ProfileFile(copy), "/");
+    again.Read(veldramor::ProfileFile(copy).Load(), "/");
     QVERIFY(again == read);
     // Reading the battle window's section drops its legacy twin: it reads from a copy.
     QFile::remove(path("read.ini"));
