@@ -16,8 +16,9 @@ set(vd_tournament_uses battle)
 # The session exports battles with the message kinds' styles kept in the settings layer.
 set(vd_app_uses battle import tournament settings)
 set(vd_graph_uses log)
-# Outside the core: graph rendering, the command line and the windows.
-set(vd_graphviz_uses graph)
+# Outside the core: graph rendering, the command line, its MPI run and the windows.
+set(vd_graphviz_uses)
 set(vd_cli_uses app graph graphviz)
+set(vd_mpi_uses app)
 set(vd_ui_uses app graph graphviz settings)
-set(vd_layers ${vd_core_layers} graphviz cli ui)
+set(vd_layers ${vd_core_layers} graphviz cli mpi ui)
