@@ -5,10 +5,12 @@
 namespace veldramor {
 
 const std::array<TableColumn, TimelineCol::Count>& TimelineColumns(MessageLanguage language) {
+    constexpr SortKind whole = SortKind::WholeNumber;
+    constexpr SortKind decimal = SortKind::Decimal;
     static const std::array<TableColumn, TimelineCol::Count> japanese{
-        {{"ターン", true}, {"ID", false}, {"EnergyLevel", true}}};
+        {{"ターン", whole}, {"ID"}, {"EnergyLevel", decimal}}};
     static const std::array<TableColumn, TimelineCol::Count> english{
-        {{"Turn", true}, {"ID", false}, {"EnergyLevel", true}}};
+        {{"Turn", whole}, {"ID"}, {"EnergyLevel", decimal}}};
     return language == MessageLanguage::English ? english : japanese;
 }
 

@@ -47,10 +47,6 @@ QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-int Sign(long double v) {
-    return v < 0 ? -1 : (v > 0 ? 1 : 0);
-}
-
 // Section "Import" of the settings file: whether imports are strict.
 constexpr const char* kImportSection = "Import";
 constexpr const char* kStrictKey = "Strict";
@@ -457,7 +453,7 @@ void MainWindow::showStatistics() {
     model->clear();
     if (debugMode_) {
         for (const auto& m : session_.Members())
-            model->appendRow(ReportCells(StatisticsRowCells(*m)), IdTag(m->ID));
+            model->appendRow(StatisticsRow(*m), IdTag(m->ID));
     }
     statisticsTable_->setVisible(debugMode_);
     const int h = debugMode_ ? clientHeight() / 2 : 0;
@@ -470,7 +466,7 @@ void MainWindow::fillWarriorTable() {
     ReportTableModel* model = warriorTable_->reportModel();
     model->clear();
     for (const auto& m : session_.Members())
-        model->appendRow(ReportCells(WarriorRowCells(*m)), IdTag(m->ID));
+        model->appendRow(WarriorTableRow(*m), IdTag(m->ID));
     sortTables();
 }
 
@@ -482,22 +478,6 @@ void MainWindow::sortTables() {
 void MainWindow::setDebugMode(bool value) {
     debugMode_ = value;
     showStatistics();
-}
-
-int MainWindow::statisticsCompare(const ReportRow& a, const ReportRow& b, int column) {
-    if (column == StatCol::ID || column == StatCol::Handle)
-        return LocaleCompare(a.cells.value(column), b.cells.value(column));
-    if (column >= StatCol::SayCount && column < StatCol::Count)
-        return Sign(a.key(column) - b.key(column));
-    return 0;
-}
-
-int MainWindow::warriorCompareRows(const ReportRow& a, const ReportRow& b, int column) {
-    if (column == WarriorCol::ID || column == WarriorCol::Handle)
-        return LocaleCompare(a.cells.value(column), b.cells.value(column));
-    if (column >= WarriorCol::LifeForce && column < WarriorCol::Count)
-        return Sign(b.key(column) - a.key(column));
-    return 0;
 }
 
 // --- Battle parameter files ----------------------------------------------------------------------
