@@ -591,13 +591,12 @@ void MainWindow::addToGroup(int side) {
         return;
     std::vector<WarriorRow> rows;
     ReportTableModel* model = warriorTable_->reportModel();
+    // Each selected row stands for the member of its ID.
+    const MemberList& members = session_.Members();
     for (int r : warriorTable_->selectedRowNumbers()) {
-        WarriorRow row;
-        row.ID = model->rowTag(r).toByteArray().toStdString();
-        for (int c = 0; c < 5; ++c)
-            row.Cells[static_cast<size_t>(c)] =
-                model->cell(r, WarriorCol::LifeForce + c).toStdString();
-        rows.push_back(std::move(row));
+        int index = 0;
+        if (FindMember(members, model->rowTag(r).toByteArray().toStdString(), index))
+            rows.push_back(WarriorRowOf(WarriorRowCells(*members[static_cast<size_t>(index)])));
     }
     session_.GroupAdd(side, rows);
     groupShow(side);
