@@ -29,33 +29,6 @@ TimelineRows(const EnergyTimeline& timeline, const BattleGroups& groups) {
     return rows;
 }
 
-std::string CsvQuoted(std::string_view cell) {
-    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(cell);
-    }
-    std::string quoted = "\"";
-    for (const char c : cell) {
-        if (c == '"') {
-            quoted += '"';
-        }
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
-std::string CsvLine(const std::vector<std::string>& cells) {
-    std::string line;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) {
-            line += ',';
-        }
-        line += CsvQuoted(cells[i]);
-    }
-    line += "\r\n";
-    return line;
-}
-
 uint32_t WinColorRgb(int32_t value, uint32_t fallback) {
     const auto v = static_cast<uint32_t>(value);
     if ((v & 0xFF000000u) != 0) {

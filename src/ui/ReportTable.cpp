@@ -3,8 +3,8 @@
 #include "Dialogs.h"
 #include "ExportFile.h"
 #include "UiText.h"
-#include "app/BattleExport.h"
 #include "battle/CellValue.h"
+#include "text/Csv.h"
 
 #include <QApplication>
 #include <QClipboard>
