@@ -102,10 +102,6 @@ int ReportTableModel::compare(const Row& a, const Row& b, int column) const {
     return c.largestFirst ? -order : order;
 }
 
-int ReportTableModel::compareRows(int a, int b, int column) const {
-    return compare(rows_[a], rows_[b], column);
-}
-
 void ReportTableModel::sortRows(int column, int direction) {
     if (rows_.size() < 2)
         return;

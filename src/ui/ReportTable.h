@@ -78,12 +78,9 @@ public:
     QString cell(int row, int column) const;
     QVariant rowTag(int row) const { return rows_[row].tag; }
 
-    // How two rows compare by the column's kind, before the direction is applied: negative puts
-    // a first. Whole numbers compare exactly; decimals by CellValueCompare; a column out of range
-    // makes every row equal.
-    int compareRows(int a, int b, int column) const;
-    // Stable sort of the rows: a row goes before another when compareRows(a, b, column) *
-    // direction is negative. Selection and current index follow their rows.
+    // Stable sort of the rows by the column's kind, times the direction: text by the user's
+    // locale, whole numbers exactly, decimals by CellValueCompare; a column out of range makes
+    // every row equal. Selection and current index follow their rows.
     void sortRows(int column, int direction);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -99,6 +96,7 @@ private:
         std::vector<long double> values; // as many as the columns
         QVariant tag;
     };
+    // How two rows compare by the column, before the direction: negative puts a first.
     int compare(const Row& a, const Row& b, int column) const;
     void fitRow(Row& row) const;
     QList<ReportColumn> columns_;
