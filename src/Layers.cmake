@@ -10,7 +10,8 @@ set(vd_io_uses)
 set(vd_log_uses)
 set(vd_warrior_uses log io)
 set(vd_battle_uses warrior)
-set(vd_settings_uses io text)
+# The settings file keeps the battle messages' styles, whose defaults are the message kinds'.
+set(vd_settings_uses io text battle)
 set(vd_import_uses log text)
 set(vd_tournament_uses battle)
 # The session exports battles with the message kinds' styles kept in the settings layer.

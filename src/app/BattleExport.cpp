@@ -5,10 +5,12 @@
 namespace veldramor {
 
 const std::array<TableColumn, TimelineCol::Count>& TimelineColumns(MessageLanguage language) {
+    constexpr SortKind whole = SortKind::WholeNumber;
+    constexpr SortKind decimal = SortKind::Decimal;
     static const std::array<TableColumn, TimelineCol::Count> japanese{
-        {{"ターン", true}, {"ID", false}, {"EnergyLevel", true}}};
+        {{"ターン", whole}, {"ID"}, {"EnergyLevel", decimal}}};
     static const std::array<TableColumn, TimelineCol::Count> english{
-        {{"Turn", true}, {"ID", false}, {"EnergyLevel", true}}};
+        {{"Turn", whole}, {"ID"}, {"EnergyLevel", decimal}}};
     return language == MessageLanguage::English ? english : japanese;
 }
 
@@ -25,33 +27,6 @@ TimelineRows(const EnergyTimeline& timeline, const BattleGroups& groups) {
         rows.push_back({std::to_string(p.Turn), w.Member->ID, FormatEnergy(p.Level)});
     }
     return rows;
-}
-
-std::string CsvQuoted(std::string_view cell) {
-    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(cell);
-    }
-    std::string quoted = "\"";
-    for (const char c : cell) {
-        if (c == '"') {
-            quoted += '"';
-        }
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
-std::string CsvLine(const std::vector<std::string>& cells) {
-    std::string line;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) {
-            line += ',';
-        }
-        line += CsvQuoted(cells[i]);
-    }
-    line += "\r\n";
-    return line;
 }
 
 uint32_t WinColorRgb(int32_t value, uint32_t fallback) {

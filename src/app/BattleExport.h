@@ -46,11 +46,6 @@ TimelineColumns(MessageLanguage language = MessageLanguage::Japanese);
 std::vector<std::array<std::string, TimelineCol::Count>>
 TimelineRows(const EnergyTimeline& timeline, const BattleGroups& groups);
 
-// A CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
-std::string CsvQuoted(std::string_view cell);
-// The fields joined by commas, ended by CR LF.
-std::string CsvLine(const std::vector<std::string>& cells);
-
 // A line style of an HTML log: face, size in points, colour 0xRRGGBB and the style bits of the
 // settings (1 bold, 2 italic, 4 underline, 8 strike-out).
 struct HtmlStyle {

@@ -26,17 +26,20 @@ std::string Number(double value, int decimals, char separator) {
 } // namespace
 
 const std::array<TableColumn, TourCol::Count>& TournamentColumns() {
-    static const std::array<TableColumn, TourCol::Count> columns{{{"区分", false},
-                                                                  {"ID", false},
-                                                                  {"ハンドル", false},
-                                                                  {"WIN", true},
-                                                                  {"勝率%", true},
-                                                                  {"下限%", true},
-                                                                  {"上限%", true},
-                                                                  {"平均順位", true},
-                                                                  {"順位中央値", true},
-                                                                  {"平均残Energy", true},
-                                                                  {"平均生存ターン", true}}};
+    // The numbers show the largest first, with the user's separator.
+    constexpr SortKind number = SortKind::UserDecimal;
+    static const std::array<TableColumn, TourCol::Count> columns{
+        {{"区分"},
+         {"ID"},
+         {"ハンドル"},
+         {"WIN", number, true},
+         {"勝率%", number, true},
+         {"下限%", number, true},
+         {"上限%", number, true},
+         {"平均順位", number, true},
+         {"順位中央値", number, true},
+         {"平均残Energy", number, true},
+         {"平均生存ターン", number, true}}};
     return columns;
 }
 
@@ -72,6 +75,11 @@ std::array<std::string, TourCol::Count> TournamentRowCells(const OutcomeRow& row
     cells[TourCol::MeanEnergy] = Number(row.MeanEnergy * 1000.0, 3, decimalSeparator);
     cells[TourCol::MeanTurns] = Number(row.MeanTurns, 1, decimalSeparator);
     return cells;
+}
+
+TableRow<TourCol::Count> TournamentRow(const OutcomeRow& row, char decimalSeparator) {
+    return RowOfCells(TournamentColumns(), TournamentRowCells(row, decimalSeparator),
+                      decimalSeparator);
 }
 
 } // namespace veldramor

@@ -33,6 +33,7 @@ const std::array<TableColumn, TourCol::Count>& TournamentColumns();
 // separator, "-" where there is nothing to show.
 std::array<std::string, TourCol::Count> TournamentRowCells(const OutcomeRow& row,
                                                            char decimalSeparator = '.');
+TableRow<TourCol::Count> TournamentRow(const OutcomeRow& row, char decimalSeparator = '.');
 
 // "A" or "B" for a warrior's group; 団体A, 団体B, 引き分け, 未決着 for the other rows (UTF-8).
 std::string_view TournamentKindText(const OutcomeRow& row);

@@ -409,21 +409,43 @@ void BattleEngine::Renumber() {
     }
 }
 
-template <class Source> void BattleEngine::FreeBattle(Source& random) {
-    WarriorList& a = groups_.BattleList[1];
+void BattleEngine::SetUp(int sides) {
     display_.MessagesCleared();
-    WarriorReset(a);
-    for (size_t i = 0; i < a.size(); ++i) {
-        display_.CellsChanged(1, static_cast<int>(i));
-        display_.EnergyChanged(1, static_cast<int>(i), 0, a[i]->EnergyLevel);
+    for (int side = 1; side <= sides; ++side) {
+        WarriorList& list = groups_.BattleList[side];
+        WarriorReset(list);
+        for (size_t i = 0; i < list.size(); ++i) {
+            display_.CellsChanged(side, static_cast<int>(i));
+            display_.EnergyChanged(side, static_cast<int>(i), 0, list[i]->EnergyLevel);
+        }
     }
     Prepare();
     SetButtons(BattleButtons::Running);
-    activeCount_[1] = static_cast<int32_t>(a.size());
-    activeCount_[2] = 0;
+    activeCount_[1] = static_cast<int32_t>(groups_.BattleList[1].size());
+    activeCount_[2] = sides == 2 ? static_cast<int32_t>(groups_.BattleList[2].size()) : 0;
     abortFlag_ = false;
     pauseFlag_ = false;
+}
 
+template <class Source>
+void BattleEngine::AttackWithRetaliation(Source& random, int sa, int ia, int st, int it, float dA,
+                                         float eT) {
+    const Warrior& wa = At(sa, ia);
+    const Warrior& wt = At(st, it);
+    Write(kKindAttack, messages_->Attack, wa.Member->Handle, wt.Member->Handle, {},
+          dA * kDamageScale);
+    if (HitCheck(random, st, it, dA) > 0 && random.Random() * 2.0 <= wt.RetaliationPowerRate) {
+        const float dT = SayBonusCalc(st, it, sa, ia, DamageValue(wt.DestructivePowerRate, eT));
+        host_.SpeedPause();
+        Write(kKindRetaliation, messages_->Retaliation, wt.Member->Handle, wa.Member->Handle, {},
+              dT * kDamageScale);
+        HitCheck(random, sa, ia, dT);
+    }
+    display_.ScrollToEnd();
+}
+
+template <class Source> void BattleEngine::FreeBattle(Source& random) {
+    SetUp(1);
     while (!abortFlag_ && activeCount_[1] > 1) {
         host_.ProcessEvents();
         if (pauseFlag_) {
@@ -459,39 +481,14 @@ template <class Source> void BattleEngine::FreeBattle(Source& random) {
             }
         } else if (eT > 0 && dA > 0) {
             host_.SpeedPause();
-            Write(kKindAttack, messages_->Attack, wa.Member->Handle, wt.Member->Handle, {},
-                  dA * kDamageScale);
-            if (HitCheck(random, 1, t, dA) > 0 &&
-                random.Random() * 2.0 <= wt.RetaliationPowerRate) {
-                const float dT = SayBonusCalc(1, t, 1, i, DamageValue(wt.DestructivePowerRate, eT));
-                host_.SpeedPause();
-                Write(kKindRetaliation, messages_->Retaliation, wt.Member->Handle,
-                      wa.Member->Handle, {}, dT * kDamageScale);
-                HitCheck(random, 1, i, dT);
-            }
-            display_.ScrollToEnd();
+            AttackWithRetaliation(random, 1, i, 1, t, dA, eT);
         }
     }
     Finish();
 }
 
 template <class Source> void BattleEngine::GroupBattle(Source& random) {
-    display_.MessagesCleared();
-    for (int side = 1; side <= 2; ++side) {
-        WarriorReset(groups_.BattleList[side]);
-        for (size_t i = 0; i < groups_.BattleList[side].size(); ++i) {
-            display_.CellsChanged(side, static_cast<int>(i));
-            display_.EnergyChanged(side, static_cast<int>(i), 0,
-                                   groups_.BattleList[side][i]->EnergyLevel);
-        }
-    }
-    Prepare();
-    SetButtons(BattleButtons::Running);
-    activeCount_[1] = static_cast<int32_t>(groups_.BattleList[1].size());
-    activeCount_[2] = static_cast<int32_t>(groups_.BattleList[2].size());
-    abortFlag_ = false;
-    pauseFlag_ = false;
-
+    SetUp(2);
     while (!abortFlag_ && activeCount_[1] > 0 && activeCount_[2] > 0) {
         host_.ProcessEvents();
         if (pauseFlag_) {
@@ -545,18 +542,7 @@ template <class Source> void BattleEngine::GroupBattle(Source& random) {
                 }
             }
         } else if (eA > 0 && eT > 0 && dA > 0) {
-            Write(kKindAttack, messages_->Attack, wa.Member->Handle, wt.Member->Handle, {},
-                  dA * kDamageScale);
-            if (HitCheck(random, st, it, dA) > 0 &&
-                random.Random() * 2.0 <= wt.RetaliationPowerRate) {
-                const float dT =
-                    SayBonusCalc(st, it, sa, ia, DamageValue(wt.DestructivePowerRate, eT));
-                host_.SpeedPause();
-                Write(kKindRetaliation, messages_->Retaliation, wt.Member->Handle,
-                      wa.Member->Handle, {}, dT * kDamageScale);
-                HitCheck(random, sa, ia, dT);
-            }
-            display_.ScrollToEnd();
+            AttackWithRetaliation(random, sa, ia, st, it, dA, eT);
         }
     }
     Finish();

@@ -138,6 +138,9 @@ private:
     };
 
     void Prepare();
+    // The start of a battle of the sides 1 to sides: every warrior's energy full and its cells
+    // reset, the buttons of a running battle, the active counts.
+    void SetUp(int sides);
     // The battle loops and the rules that draw are written once for any random source, and made
     // twice: for the seeded generator, whose draws are then inline, and for any other source.
     template <class Source> void FreeBattle(Source& random);
@@ -153,6 +156,10 @@ private:
     std::pair<int, int> TargetSelect(Source& random, int side, int index, bool drawsOnly = false);
     float SayBonusCalc(int side, int index, int targetSide, int targetIndex, float damage) const;
     template <class Source> float HitCheck(Source& random, int side, int index, float amount);
+    // (sa, ia) attacks (st, it) with the damage dA: written, then hit-checked; a hit may draw the
+    // target's retaliation, from its energy eT at the start of the turn.
+    template <class Source>
+    void AttackWithRetaliation(Source& random, int sa, int ia, int st, int it, float dA, float eT);
     float EnergyChange(int side, int index, float amount, std::string_view note);
     void Renumber();
     // Composes a line of the given kind from a format of the battle's language.

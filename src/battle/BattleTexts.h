@@ -60,10 +60,6 @@ inline constexpr std::string_view kKeyRestart = "\x8A\x88\x93\xAE\x8D\xC4\x8A\x4
 // 戦闘終了
 inline constexpr std::string_view kKeyBattleEnd = "\x90\xED\x93\xAC\x8F\x49\x97\xB9";
 
-// Default face of every message kind.
-// ＭＳ ゴシック
-inline constexpr std::string_view kMsgFontName = "\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E";
-
 // Captions of the battle tables, in column order.
 // ID
 inline constexpr std::string_view kCaptionID = "ID";

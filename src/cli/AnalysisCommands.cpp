@@ -100,7 +100,7 @@ JsonObject JsonRow(const TextOut& t, const std::array<TableColumn, N>& columns,
                    const std::array<std::string, N>& row) {
     JsonObject o;
     for (size_t i = 0; i < N; ++i) {
-        if (columns[i].Number) {
+        if (columns[i].Number()) {
             o.Number(keys[i], row[i]);
         } else {
             o.Text(keys[i], t.Log(row[i]));

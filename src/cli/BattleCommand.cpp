@@ -9,6 +9,7 @@
 #include "battle/BattleTexts.h"
 #include "battle/MessageKinds.h"
 #include "io/FileSave.h"
+#include "text/Csv.h"
 
 #include <cerrno>
 #include <charconv>

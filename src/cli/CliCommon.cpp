@@ -9,7 +9,6 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
-#include <iconv.h>
 #include <iostream>
 #include <unistd.h>
 
@@ -76,14 +75,6 @@ int FdOutBuf::Close() {
         fd_ = -1;
     }
     return error_;
-}
-
-std::string SjisToUtf8(std::string_view sjis) {
-    return ConvertCharset(sjis, "UTF-8", "CP932", "\xEF\xBF\xBD");
-}
-
-std::string Utf8ToSjis(std::string_view utf8) {
-    return ConvertCharset(utf8, "CP932", "UTF-8", "?");
 }
 
 std::string TextOut::Log(std::string_view sjis) const {

@@ -4,6 +4,7 @@
 #include "app/Session.h"
 #include "import/Import.h"
 #include "log/Member.h"
+#include "text/Charset.h"
 #include "tournament/Tournament.h"
 
 #include <cstdint>
@@ -89,10 +90,9 @@ private:
     char buf_[1 << 16];
 };
 
-// Shift-JIS (CP932) bytes to UTF-8. Bytes that do not decode become U+FFFD.
-std::string SjisToUtf8(std::string_view sjis);
-// UTF-8 to Shift-JIS (for the system's own texts when --sjis is given).
-std::string Utf8ToSjis(std::string_view utf8);
+// Shift-JIS and UTF-8 (the system's own texts go to Shift-JIS when --sjis is given).
+using ::veldramor::SjisToUtf8;
+using ::veldramor::Utf8ToSjis;
 
 // Text output in the chosen encoding. System texts in the source are UTF-8; log texts are
 // Shift-JIS bytes.

@@ -1,6 +1,6 @@
 #include "TableOutput.h"
 
-#include "app/BattleExport.h"
+#include "text/Csv.h"
 
 #include <ostream>
 
@@ -17,10 +17,6 @@ bool ParseTableFormat(std::string_view text, TableFormat& format) {
         return false;
     }
     return true;
-}
-
-std::string CsvField(std::string_view cell) {
-    return CsvQuoted(cell);
 }
 
 std::string JsonString(std::string_view utf8) {

@@ -37,8 +37,6 @@ private:
     TableFormat format_;
 };
 
-// A CSV field, quoted when it holds a comma, a quote or a line break.
-std::string CsvField(std::string_view cell);
 // A JSON string literal of UTF-8 text.
 std::string JsonString(std::string_view utf8);
 

@@ -2,6 +2,7 @@
 // author, optional handle and parent, and body or size; other columns are ignored.
 #include "import/Dates.h"
 #include "import/ImportSink.h"
+#include "text/Ascii.h"
 
 #include <algorithm>
 #include <climits>
@@ -157,10 +158,9 @@ std::string Normalize(std::string_view name) {
     std::string out;
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) {
-            out += c;
-        } else if (c >= 'A' && c <= 'Z') {
-            out += static_cast<char>(c - 'A' + 'a');
+        const char lower = AsciiLower(c);
+        if (u >= 0x80 || (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z')) {
+            out += lower;
         }
     }
     return out;

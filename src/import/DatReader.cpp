@@ -2,6 +2,7 @@
 // in Shift-JIS or UTF-8. Posts are numbered from 1 in line order.
 #include "import/Dates.h"
 #include "import/ImportSink.h"
+#include "text/Ascii.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,10 +82,7 @@ std::string PlainText(std::string_view html) {
                 out.append(html.substr(i));
                 break;
             }
-            std::string tag(html.substr(i + 1, close - i - 1));
-            for (char& t : tag) {
-                t = static_cast<char>(t >= 'A' && t <= 'Z' ? t - 'A' + 'a' : t);
-            }
+            const std::string tag = AsciiLowered(html.substr(i + 1, close - i - 1));
             if (tag == "br" || tag == "br/" || tag == "br /") {
                 out += '\n';
             }

@@ -7,6 +7,7 @@
 #include "import/ReplyRule.h"
 #include "log/LogRun.h"
 #include "log/Member.h"
+#include "text/Charset.h"
 
 #include <cstdint>
 #include <map>
@@ -93,11 +94,6 @@ std::string SyntheticMemberId(std::string_view identity, std::vector<uint64_t>& 
 // become "？", control characters a space, and the text is cut to 16 bytes at a character
 // boundary.
 std::string HandleToSjis(std::string_view utf8);
-
-// Text in one character set converted to another through iconv; a byte that does not convert
-// becomes the replacement, and the text comes back as it was when the conversion is unknown.
-std::string ConvertCharset(std::string_view in, const char* to, const char* from,
-                           std::string_view replacement);
 
 // The CSV column roles, in the order the --csv-columns names use: "id", "author", "handle",
 // "parent", "body", "size", "date".

@@ -5,6 +5,7 @@
 #include "import/Import.h"
 #include "import/ImportReport.h"
 #include "import/NumberedKeys.h"
+#include "text/Charset.h"
 #include "text/Utf8.h"
 
 #include <algorithm>
@@ -747,8 +748,7 @@ bool CsvLooksTabular(std::string_view text);
 
 // Text helpers shared by the readers.
 using ::veldramor::IsValidUtf8;
-// CP932 bytes as UTF-8; bytes that do not decode become U+FFFD.
-std::string SjisToUtf8(std::string_view sjis);
+using ::veldramor::SjisToUtf8;
 // Removes a UTF-8 byte order mark.
 std::string_view SkipBom(std::string_view text);
 

@@ -7,6 +7,7 @@
 // "user at example.org" read as "user@example.org".
 #include "import/Dates.h"
 #include "import/ImportSink.h"
+#include "text/Ascii.h"
 
 #include <gmime/gmime.h>
 
@@ -187,22 +188,6 @@ std::string_view MessageIdOf(std::string_view value, bool last, std::string& buf
     }
     g_mime_references_free(refs);
     return buf;
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string_view TrimSpace(std::string_view s) {
@@ -594,12 +579,12 @@ public:
     BodyKind Of(const Fields& f) {
         const std::string_view encoding = f.encoding.Text();
         BodyKind kind = BodyKind::Full;
-        if (encoding.empty() || SameName(encoding, "7bit") || SameName(encoding, "8bit") ||
-            SameName(encoding, "binary")) {
+        if (encoding.empty() || AsciiEqualFold(encoding, "7bit") ||
+            AsciiEqualFold(encoding, "8bit") || AsciiEqualFold(encoding, "binary")) {
             kind = BodyKind::Raw;
-        } else if (SameName(encoding, "base64")) {
+        } else if (AsciiEqualFold(encoding, "base64")) {
             kind = BodyKind::Base64;
-        } else if (SameName(encoding, "quoted-printable")) {
+        } else if (AsciiEqualFold(encoding, "quoted-printable")) {
             kind = BodyKind::Quoted;
         }
         return kind != BodyKind::Full && PlainText(f.contentType.Text()) ? kind : BodyKind::Full;
@@ -622,7 +607,7 @@ private:
         bool plain = false;
         if (GMimeContentType* type = g_mime_content_type_parse(nullptr, lastType_.c_str())) {
             const char* charset = g_mime_content_type_get_parameter(type, "charset");
-            const std::string cs = Lower(charset != nullptr ? charset : "us-ascii");
+            const std::string cs = AsciiLowered(charset != nullptr ? charset : "us-ascii");
             plain = g_mime_content_type_is_type(type, "text", "plain") &&
                     (cs == "utf-8" || cs == "us-ascii" || cs == "utf8");
             g_object_unref(type);
@@ -632,13 +617,6 @@ private:
         }
         lastPlain_ = plain;
         return plain;
-    }
-    static std::string Lower(std::string_view s) {
-        std::string out(s);
-        for (char& c : out) {
-            c = AsciiLower(c);
-        }
-        return out;
     }
     TextMap<bool> types_;
     std::string lastType_; // the type last looked up, and whether it is plain text

@@ -1,6 +1,7 @@
 #include "settings/Profile.h"
 
 #include "io/FileSave.h"
+#include "text/Ascii.h"
 
 #include <atomic>
 #include <cerrno>
@@ -41,22 +42,6 @@ std::string_view TrimRight(std::string_view s) {
 
 std::string_view Trim(std::string_view s) {
     return TrimRight(TrimLeft(s));
-}
-
-constexpr char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 enum class LineKind { Other, Heading, Key };
@@ -159,14 +144,14 @@ KeyPlace Locate(std::string_view data, std::string_view section, std::string_vie
             if (inSection) {
                 break;
             }
-            if (SameName(line.name, section)) {
+            if (AsciiEqualFold(line.name, section)) {
                 inSection = true;
                 place.sectionFound = true;
                 place.insertAt = line.end;
                 place.insertTerminated = line.Terminated();
             }
         } else if (inSection && line.kind == LineKind::Key) {
-            if (SameName(line.name, key)) {
+            if (AsciiEqualFold(line.name, key)) {
                 place.keyLine = line;
                 break;
             }
@@ -417,7 +402,7 @@ bool ProfileDocument::DropSection(std::string_view section) {
             if (dropping) {
                 flush();
             }
-            if (SameName(line.name, section)) {
+            if (AsciiEqualFold(line.name, section)) {
                 dropping = changed = true;
                 // A byte order mark in front of the heading belongs to the file, not the section.
                 dropBegin =

@@ -1,7 +1,7 @@
 #include "ActivityChartWindow.h"
 
 #include "ExportFile.h"
-#include "app/BattleExport.h"
+#include "text/Csv.h"
 
 #include <QChart>
 #include <QChartView>

@@ -3,7 +3,6 @@
 #include "Language.h"
 #include "Stopwatch.h"
 #include "UiText.h"
-#include "battle/CellValue.h"
 
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -14,32 +13,18 @@ namespace veldramor::ui {
 
 namespace {
 
-QList<ReportColumn> BattleColumns() {
-    static const int widths[BattleTables::kColumns] = {50, 120, 100, 44, 77, 70, 80, 80, 80, 80};
-    QList<ReportColumn> columns;
-    const auto& captions = BattleTableCaptions();
-    for (int i = 0; i < BattleTables::kColumns; ++i) {
-        columns.append(ReportColumn{TableCaption(FromSjis(captions[static_cast<size_t>(i)])),
-                                    widths[i], i >= 2 ? Qt::AlignRight : Qt::AlignLeft,
-                                    i >= 2 ? ReportColumn::Key::Decimal : ReportColumn::Key::None});
-    }
-    return columns;
+QList<ReportColumn> BattleReportColumns() {
+    static constexpr std::array<int, BattleCol::Count> widths = {50, 120, 100, 44, 77,
+                                                                 70, 80,  80,  80, 80};
+    return ReportColumns(BattleColumns(), widths);
 }
 
-// The columns whose cells the battle changes: EnergyLevel, 判定, 活動時間.
+// The columns whose cells the battle changes.
 bool BattleChangesColumn(int column) {
-    return column >= 2 && column <= 4;
+    return column == BattleCol::Energy || column == BattleCol::Judge || column == BattleCol::Time;
 }
 
 } // namespace
-
-int BattleRowCompare(const ReportRow& a, const ReportRow& b, int column) {
-    if (column == 0 || column == 1)
-        return LocaleCompare(a.cells.value(column), b.cells.value(column));
-    if (column >= 2 && column <= 9)
-        return CellValueCompare(a.key(column), b.key(column));
-    return 0;
-}
 
 BattleTables::BattleTables(BattleGroups& groups, QWidget* parent)
     : QWidget(parent), groups_(groups) {
@@ -51,8 +36,7 @@ BattleTables::BattleTables(BattleGroups& groups, QWidget* parent)
     for (int side = 1; side <= 2; ++side) {
         auto* t = new ReportTable(this);
         t->setObjectName(side == 1 ? QStringLiteral("upperTable") : QStringLiteral("lowerTable"));
-        t->setColumns(BattleColumns());
-        t->setCompare(&BattleRowCompare);
+        t->setColumns(BattleReportColumns());
         t->setFont(PixelFont(FaceMincho(), 16));
         t->setMinimumHeight(0);
         // One sort state serves both tables.
@@ -124,13 +108,8 @@ void BattleTables::fillTable(int side) {
     const WarriorList& list = groups_.BattleList[static_cast<size_t>(side)];
     rowOf_[side].assign(list.size(), 0);
     dirtyFlag_[side].assign(list.size(), 0);
-    for (size_t i = 0; i < list.size(); ++i) {
-        const std::array<std::string, 10> cells = BattleRowCells(*list[i]);
-        QStringList row;
-        for (const std::string& c : cells)
-            row.append(FromSjis(c));
-        rowOf_[side][i] = model->appendRow(row, static_cast<int>(i));
-    }
+    for (size_t i = 0; i < list.size(); ++i)
+        rowOf_[side][i] = model->appendRow(BattleTableRow(*list[i]), static_cast<int>(i));
 }
 
 void BattleTables::cellsChanged(int side, int index) {
@@ -161,9 +140,13 @@ void BattleTables::applyCells() {
             *groups_.BattleList[static_cast<size_t>(side)][static_cast<size_t>(index)];
         ReportTableModel* model = table(side)->reportModel();
         const int row = rowOf_[side][static_cast<size_t>(index)];
-        model->setCell(row, 2, QString::fromLatin1(w.EnergyCell));
-        model->setCell(row, 3, QString::fromLatin1(w.JudgeCell));
-        model->setCell(row, 4, QString::fromLatin1(w.TimeCell));
+        auto set = [&](int column, const std::string& text) {
+            const SortKind kind = BattleColumns()[static_cast<size_t>(column)].Sort;
+            model->setCell(row, column, QString::fromLatin1(text), CellSortValue(kind, text));
+        };
+        set(BattleCol::Energy, w.EnergyCell);
+        set(BattleCol::Judge, w.JudgeCell);
+        set(BattleCol::Time, w.TimeCell);
     }
     dirty_.clear();
 }

@@ -28,7 +28,7 @@ struct BattleTablesTimings {
 class BattleTables : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kColumns = 10;
+    static constexpr int kColumns = BattleCol::Count;
 
     explicit BattleTables(BattleGroups& groups, QWidget* parent = nullptr);
 
@@ -100,9 +100,5 @@ private:
 
     BattleTablesTimings timings_;
 };
-
-// The battle tables' comparison of two rows by a column: IDs and handles by the user's locale,
-// the number columns by CellValue (difference rounded to a float), any other column 0.
-int BattleRowCompare(const ReportRow& a, const ReportRow& b, int column);
 
 } // namespace veldramor::ui

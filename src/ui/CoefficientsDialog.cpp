@@ -3,7 +3,6 @@
 #include "Language.h"
 #include "ScreenPlacement.h"
 #include "UiText.h"
-#include "battle/CellValue.h"
 #include "settings/Profile.h"
 
 #include <QGuiApplication>
@@ -26,14 +25,6 @@ QSize ScreenSize() {
 
 } // namespace
 
-int CoefficientsDialog::coefficientCompare(const ReportRow& a, const ReportRow& b, int column) {
-    if (column == CoefCol::ID || column == CoefCol::Handle)
-        return LocaleCompare(a.cells.value(column), b.cells.value(column));
-    if (column == CoefCol::Coef1 || column == CoefCol::Coef2)
-        return CellValueCompare(b.key(column), a.key(column));
-    return 0;
-}
-
 CoefficientsDialog::CoefficientsDialog(Dialogs& dialogs, const MemberList& members,
                                        CoefDialogOptions options, QWidget* parent)
     : CoefficientsDialog(dialogs, members, options, ProfileDocument::Load(options.settingsFile),
@@ -54,11 +45,7 @@ CoefficientsDialog::CoefficientsDialog(Dialogs& dialogs, const MemberList& membe
     coefficientTable_ = new ReportTable(this);
     coefficientTable_->setDialogs(&dialogs_);
     coefficientTable_->setObjectName(QStringLiteral("coefficientTable"));
-    // The shares are shown with the user's separator and read back with it.
-    QList<ReportColumn> columns = ReportColumns(CoefColumns(), CoefDialogSettings().Lv1ColWidth);
-    columns[CoefCol::Coef1].key = columns[CoefCol::Coef2].key = ReportColumn::Key::UserDecimal;
-    coefficientTable_->setColumns(columns);
-    coefficientTable_->setCompare(&CoefficientsDialog::coefficientCompare);
+    coefficientTable_->setColumns(ReportColumns(CoefColumns(), CoefDialogSettings().Lv1ColWidth));
     coefficientTable_->setFont(PixelFont(FaceMincho(), 16));
     layout->addWidget(coefficientTable_, 1);
 
@@ -156,7 +143,7 @@ void CoefficientsDialog::prepareShowing() {
     if (sayList_) {
         const char separator = UserDecimalSeparator();
         for (const IndividualSay& entry : *sayList_)
-            model->appendRow(ReportCells(CoefRowCells(entry, members_, separator)));
+            model->appendRow(CoefRow(entry, members_, separator));
     }
     coefficientTable_->sortNow();
 }

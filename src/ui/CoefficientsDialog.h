@@ -45,10 +45,6 @@ public:
     // Writes the settings section now (the end of the application does it); false on failure.
     bool writeSettings();
 
-    // Row comparison: IDs and handles by the user's locale; 係数１ and 係数２ by the second row's
-    // value minus the first's (so direction 1 puts the largest share first); other columns 0.
-    static int coefficientCompare(const ReportRow& a, const ReportRow& b, int column);
-
     void setVisible(bool visible) override;
     void reject() override;
 

@@ -3,6 +3,7 @@
 #include "ExportFile.h"
 #include "Language.h"
 #include "UiText.h"
+#include "text/Csv.h"
 
 #include <QChart>
 #include <QChartView>

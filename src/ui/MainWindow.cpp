@@ -47,10 +47,6 @@ QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-int Sign(long double v) {
-    return v < 0 ? -1 : (v > 0 ? 1 : 0);
-}
-
 // Keys of the settings file's import section (kImportSection): whether imports are strict,
 // and the reply rule.
 constexpr const char* kStrictKey = "Strict";
@@ -455,7 +451,7 @@ void MainWindow::showStatistics() {
     model->clear();
     if (debugMode_) {
         for (const auto& m : session_.Members())
-            model->appendRow(ReportCells(StatisticsRowCells(*m)), IdTag(m->ID));
+            model->appendRow(StatisticsRow(*m), IdTag(m->ID));
     }
     statisticsTable_->setVisible(debugMode_);
     const int h = debugMode_ ? clientHeight() / 2 : 0;
@@ -468,7 +464,7 @@ void MainWindow::fillWarriorTable() {
     ReportTableModel* model = warriorTable_->reportModel();
     model->clear();
     for (const auto& m : session_.Members())
-        model->appendRow(ReportCells(WarriorRowCells(*m)), IdTag(m->ID));
+        model->appendRow(WarriorTableRow(*m), IdTag(m->ID));
     sortTables();
 }
 
@@ -480,22 +476,6 @@ void MainWindow::sortTables() {
 void MainWindow::setDebugMode(bool value) {
     debugMode_ = value;
     showStatistics();
-}
-
-int MainWindow::statisticsCompare(const ReportRow& a, const ReportRow& b, int column) {
-    if (column == StatCol::ID || column == StatCol::Handle)
-        return LocaleCompare(a.cells.value(column), b.cells.value(column));
-    if (column >= StatCol::SayCount && column < StatCol::Count)
-        return Sign(a.key(column) - b.key(column));
-    return 0;
-}
-
-int MainWindow::warriorCompareRows(const ReportRow& a, const ReportRow& b, int column) {
-    if (column == WarriorCol::ID || column == WarriorCol::Handle)
-        return LocaleCompare(a.cells.value(column), b.cells.value(column));
-    if (column >= WarriorCol::LifeForce && column < WarriorCol::Count)
-        return Sign(b.key(column) - a.key(column));
-    return 0;
 }
 
 // --- Battle parameter files ----------------------------------------------------------------------
@@ -609,13 +589,12 @@ void MainWindow::addToGroup(int side) {
         return;
     std::vector<WarriorRow> rows;
     ReportTableModel* model = warriorTable_->reportModel();
+    // Each selected row stands for the member of its ID.
+    const MemberList& members = session_.Members();
     for (int r : warriorTable_->selectedRowNumbers()) {
-        WarriorRow row;
-        row.ID = model->rowTag(r).toByteArray().toStdString();
-        for (int c = 0; c < 5; ++c)
-            row.Cells[static_cast<size_t>(c)] =
-                model->cell(r, WarriorCol::LifeForce + c).toStdString();
-        rows.push_back(std::move(row));
+        int index = 0;
+        if (FindMember(members, model->rowTag(r).toByteArray().toStdString(), index))
+            rows.push_back(WarriorRowOf(WarriorRowCells(*members[static_cast<size_t>(index)])));
     }
     session_.GroupAdd(side, rows);
     groupShow(side);

@@ -152,10 +152,6 @@ public:
     // window restores the pointer and focuses the warrior table when it returns.
     void setBattleWindowOpener(std::function<void()> opener) { battleOpener_ = std::move(opener); }
 
-    // The table comparisons (also used by the battle window for the same column kinds).
-    static int statisticsCompare(const ReportRow& a, const ReportRow& b, int column);
-    static int warriorCompareRows(const ReportRow& a, const ReportRow& b, int column);
-
 Q_SIGNALS:
     // A right press left exactly one row of the warrior table selected and its ID is a member:
     // the coefficients dialog shows this member's comment-target list.

@@ -175,7 +175,6 @@ void MainWindow::buildCentral() {
     statisticsTable_->setObjectName(QStringLiteral("statisticsTable"));
     statisticsTable_->setColumns(
         ReportColumns(StatisticsColumns(), MainWindowSettings().Lv1ColWidth));
-    statisticsTable_->setCompare(&MainWindow::statisticsCompare);
     statisticsTable_->setFont(PixelFont(FaceGothic(), 16));
 
     warriorSplitter_ = new QSplitter(Qt::Horizontal, tableSplitter_);
@@ -186,7 +185,6 @@ void MainWindow::buildCentral() {
     warriorTable_ = new ReportTable(warriorSplitter_);
     warriorTable_->setObjectName(QStringLiteral("warriorTable"));
     warriorTable_->setColumns(ReportColumns(WarriorColumns(), MainWindowSettings().Lv2ColWidth));
-    warriorTable_->setCompare(&MainWindow::warriorCompareRows);
     connect(warriorTable_, &ReportTable::rightPressedOnOne, this, [this](int row) {
         const QByteArray id = warriorTable_->reportModel()->rowTag(row).toByteArray();
         int index = 0;

@@ -3,11 +3,12 @@
 #include "Dialogs.h"
 #include "ExportFile.h"
 #include "UiText.h"
-#include "app/BattleExport.h"
 #include "battle/CellValue.h"
+#include "text/Csv.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCollator>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -17,7 +18,6 @@
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 
 namespace veldramor::ui {
@@ -35,48 +35,15 @@ ReportTableModel::ReportTableModel(QObject* parent) : QAbstractTableModel(parent
 void ReportTableModel::setColumns(const QList<ReportColumn>& columns) {
     beginResetModel();
     columns_ = columns;
-    for (Row& row : rows_) {
-        while (row.cells.size() < columns_.size())
-            row.cells.append(QString());
-        readKeys(row, 0);
-    }
+    for (Row& row : rows_)
+        fitRow(row);
     endResetModel();
 }
 
-long double ReportTableModel::readKey(int column, const QString& text) const {
-    ReportColumn::Key key =
-        column < columns_.size() ? columns_[column].key : ReportColumn::Key::None;
-    if (key == ReportColumn::Key::Auto)
-        key = (columns_[column].alignment & Qt::AlignRight) ? ReportColumn::Key::Integer
-                                                            : ReportColumn::Key::None;
-    switch (key) {
-    case ReportColumn::Key::Integer:
-        return static_cast<long double>(CellInteger(text));
-    case ReportColumn::Key::Decimal:
-    case ReportColumn::Key::UserDecimal: {
-        // The cells that hold numbers are ASCII; any other character makes no number.
-        char buffer[64];
-        const qsizetype n = text.size();
-        if (n >= static_cast<qsizetype>(sizeof buffer))
-            return 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c >= 0x80)
-                return 0;
-            buffer[i] = static_cast<char>(c);
-        }
-        const char separator = key == ReportColumn::Key::UserDecimal ? UserDecimalSeparator() : '.';
-        return CellValue(std::string_view(buffer, static_cast<size_t>(n)), separator);
-    }
-    default:
-        return std::numeric_limits<long double>::quiet_NaN();
-    }
-}
-
-void ReportTableModel::readKeys(Row& row, int from) const {
-    row.keys.resize(static_cast<size_t>(row.cells.size()));
-    for (int c = from; c < row.cells.size(); ++c)
-        row.keys[static_cast<size_t>(c)] = readKey(c, row.cells[c]);
+void ReportTableModel::fitRow(Row& row) const {
+    while (row.cells.size() < columns_.size())
+        row.cells.append(QString());
+    row.values.resize(static_cast<size_t>(row.cells.size()), 0.0L);
 }
 
 void ReportTableModel::clear() {
@@ -87,34 +54,31 @@ void ReportTableModel::clear() {
     endResetModel();
 }
 
-int ReportTableModel::appendRow(const QStringList& cells, const QVariant& tag) {
+int ReportTableModel::appendRow(const QStringList& cells, std::vector<long double> values,
+                                const QVariant& tag) {
     const int row = static_cast<int>(rows_.size());
     beginInsertRows({}, row, row);
-    Row r{cells, {}, tag};
-    while (r.cells.size() < columns_.size())
-        r.cells.append(QString());
-    readKeys(r, 0);
+    Row r{cells, std::move(values), tag};
+    fitRow(r);
     rows_.append(std::move(r));
     endInsertRows();
     return row;
 }
 
-void ReportTableModel::setCell(int row, int column, const QString& text) {
+void ReportTableModel::setCell(int row, int column, const QString& text, long double value) {
     if (row < 0 || row >= rows_.size() || column < 0)
         return;
     Row& r = rows_[row];
-    QStringList& cells = r.cells;
-    const qsizetype before = cells.size();
-    while (cells.size() <= column)
-        cells.append(QString());
-    if (cells.size() != before)
-        readKeys(r, static_cast<int>(before));
-    if (cells[column] == text)
+    while (r.cells.size() <= column)
+        r.cells.append(QString());
+    fitRow(r);
+    const auto at = static_cast<size_t>(column);
+    if (r.cells[column] == text && r.values[at] == value)
         return;
-    cells[column] = text;
-    r.keys[static_cast<size_t>(column)] = readKey(column, text);
+    r.cells[column] = text;
+    r.values[at] = value;
     const QModelIndex i = index(row, column);
-    Q_EMIT dataChanged(i, i, {Qt::DisplayRole});
+    Q_EMIT dataChanged(i, i, {Qt::DisplayRole, SortValueRole});
 }
 
 QString ReportTableModel::cell(int row, int column) const {
@@ -124,8 +88,22 @@ QString ReportTableModel::cell(int row, int column) const {
     return column >= 0 && column < cells.size() ? cells[column] : QString();
 }
 
-void ReportTableModel::sortRows(const rowCompare& compare, int column, int direction) {
-    if (rows_.size() < 2 || !compare)
+int ReportTableModel::compare(const Row& a, const Row& b, int column) const {
+    if (column < 0 || column >= columns_.size())
+        return 0;
+    const ReportColumn& c = columns_[column];
+    if (c.sort == SortKind::LocaleText)
+        return LocaleCompare(a.cells.value(column), b.cells.value(column));
+    const auto at = static_cast<size_t>(column);
+    const long double x = at < a.values.size() ? a.values[at] : 0.0L;
+    const long double y = at < b.values.size() ? b.values[at] : 0.0L;
+    const int order =
+        c.sort == SortKind::WholeNumber ? (x < y ? -1 : (x > y ? 1 : 0)) : CellValueCompare(x, y);
+    return c.largestFirst ? -order : order;
+}
+
+void ReportTableModel::sortRows(int column, int direction) {
+    if (rows_.size() < 2)
         return;
     // Sort a permutation, then move the rows and every persistent index along with it.
     QList<int> order(rows_.size());
@@ -178,6 +156,10 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const {
             Qt::Alignment(columns_[index.column()].alignment | Qt::AlignVCenter));
     case Qt::UserRole:
         return rows_[index.row()].tag;
+    case SortValueRole:
+        if (columns_[index.column()].sort == SortKind::LocaleText)
+            return cell(index.row(), index.column());
+        return static_cast<double>(rows_[index.row()].values[static_cast<size_t>(index.column())]);
     default:
         return {};
     }
@@ -244,7 +226,7 @@ void ReportTable::setSortState(int column, int direction) {
 }
 
 void ReportTable::sortNow() {
-    model_->sortRows(compare_, sortColumn_, sortDirection_);
+    model_->sortRows(sortColumn_, sortDirection_);
 }
 
 void ReportTable::clickColumn(int column) {
@@ -391,12 +373,6 @@ char UserDecimalSeparator() {
     if (point.size() == 1 && point[0].unicode() < 0x80)
         return static_cast<char>(point[0].unicode());
     return '.';
-}
-
-qint64 CellInteger(const QString& text) {
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok, 10);
-    return ok ? v : 0;
 }
 
 bool ListViewSearch(ReportTable* table, int& position, const QString& key) {

@@ -1,11 +1,10 @@
 // The report table shared by every table of the windows: a read-only list of text rows with grid
-// lines, whole-row and multiple selection, persistent column widths, and a sort order that each
-// owner supplies as a comparison of two rows. Every table copies its selected rows as
-// TAB-separated text (Ctrl+C, or its context menu) and saves itself as a CSV file.
+// lines, whole-row and multiple selection, persistent column widths, and a sort order given by
+// each column's kind over the values the core gave its cells. Every table copies its selected
+// rows as TAB-separated text (Ctrl+C, or its context menu) and saves itself as a CSV file.
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QCollator>
 #include <QList>
 #include <QStringList>
 #include <QTableView>
@@ -15,7 +14,6 @@
 #include "app/Tables.h"
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,23 +23,10 @@ struct ReportColumn {
     QString caption;
     int width = 64;
     Qt::Alignment alignment = Qt::AlignLeft;
-    // How a cell's sort key is read when the cell is set: Auto reads right-aligned columns as
-    // whole numbers and gives text columns none.
-    enum class Key { Auto, None, Integer, Decimal, UserDecimal };
-    Key key = Key::Auto;
-};
-
-// A row as the comparisons see it: the cells' texts and the sort key of every cell, read once
-// when the cell was set (0 for a cell that holds no number, NaN for a text column).
-struct ReportRow {
-    QStringList cells;
-    std::vector<long double> keys;
-    QVariant tag;
-    long double key(int column) const {
-        return column >= 0 && static_cast<size_t>(column) < keys.size()
-                   ? keys[static_cast<size_t>(column)]
-                   : 0.0L;
-    }
+    // How rows compare by this column (the core's kinds): text by the user's locale, numbers by
+    // their values; largestFirst turns a number column's order round.
+    SortKind sort = SortKind::LocaleText;
+    bool largestFirst = false;
 };
 
 // The columns of a table defined in the core, with their widths: text columns left-aligned,
@@ -52,7 +37,8 @@ QList<ReportColumn> ReportColumns(const std::array<veldramor::TableColumn, N>& c
     QList<ReportColumn> out;
     for (size_t i = 0; i < N; ++i)
         out.append(ReportColumn{TableCaption(columns[i].Caption), static_cast<int>(widths[i]),
-                                columns[i].Number ? Qt::AlignRight : Qt::AlignLeft});
+                                columns[i].Number() ? Qt::AlignRight : Qt::AlignLeft,
+                                columns[i].Sort, columns[i].LargestFirst});
     return out;
 }
 
@@ -62,9 +48,6 @@ template <size_t N> QStringList ReportCells(const std::array<std::string, N>& ce
     return ReportCells(cells.data(), N);
 }
 
-// Compares two rows by one column, before the direction is applied: negative puts a first.
-using rowCompare = std::function<int(const ReportRow& a, const ReportRow& b, int column)>;
-
 class ReportTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -73,17 +56,32 @@ public:
     void setColumns(const QList<ReportColumn>& columns);
     const QList<ReportColumn>& columns() const { return columns_; }
 
-    // Rows: the cells in column order plus a tag the owner may attach (for example the raw ID).
+    // The value a cell sorts by (a double): the shown text in a text column, the core's value in
+    // a number column.
+    static constexpr int SortValueRole = Qt::UserRole + 1;
+
+    // Rows: the cells in column order, the values they sort by (missing values are 0) and a tag
+    // the owner may attach (for example the raw ID).
     void clear();
-    int appendRow(const QStringList& cells, const QVariant& tag = {});
-    void setCell(int row, int column, const QString& text);
+    int appendRow(const QStringList& cells, std::vector<long double> values,
+                  const QVariant& tag = {});
+    // A row of the core with its values; the cells are Shift-JIS bytes.
+    template <size_t N> int appendRow(const TableRow<N>& row, const QVariant& tag = {}) {
+        return appendRow(ReportCells(row.Cells), {row.Values.begin(), row.Values.end()}, tag);
+    }
+    // A row of text cells only (every value 0).
+    int appendRow(const QStringList& cells, const QVariant& tag = {}) {
+        return appendRow(cells, std::vector<long double>(), tag);
+    }
+    void setCell(int row, int column, const QString& text, long double value = 0);
     const QStringList& rowCells(int row) const { return rows_[row].cells; }
     QString cell(int row, int column) const;
     QVariant rowTag(int row) const { return rows_[row].tag; }
 
-    // Stable sort of the rows: a row goes before another when compare(a, b, column) * direction
-    // is negative. Selection and current index follow their rows.
-    void sortRows(const rowCompare& compare, int column, int direction);
+    // Stable sort of the rows by the column's kind, times the direction: text by the user's
+    // locale, whole numbers exactly, decimals by CellValueCompare; a column out of range makes
+    // every row equal. Selection and current index follow their rows.
+    void sortRows(int column, int direction);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -93,9 +91,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    using Row = ReportRow;
-    void readKeys(Row& row, int from) const;
-    long double readKey(int column, const QString& text) const;
+    struct Row {
+        QStringList cells;
+        std::vector<long double> values; // as many as the columns
+        QVariant tag;
+    };
+    // How two rows compare by the column, before the direction: negative puts a first.
+    int compare(const Row& a, const Row& b, int column) const;
+    void fitRow(Row& row) const;
     QList<ReportColumn> columns_;
     QList<Row> rows_;
 };
@@ -128,7 +131,6 @@ public:
     void setColumnWidth(int column, int width);
 
     // Sort state: column and direction (1 or -1, as stored; any value multiplies).
-    void setCompare(rowCompare compare) { compare_ = std::move(compare); }
     void setSortState(int column, int direction);
     int sortColumn() const { return sortColumn_; }
     int sortDirection() const { return sortDirection_; }
@@ -161,15 +163,12 @@ private:
     bool rightPressHandled_ = false;
 
     ReportTableModel* model_;
-    rowCompare compare_;
     int sortColumn_ = 0;
     int sortDirection_ = 1;
 };
 
 // Text comparison of the tables: the user's locale (from the environment), case-sensitive.
 int LocaleCompare(const QString& a, const QString& b);
-// A cell read back as a decimal whole number; 0 when it is not one.
-qint64 CellInteger(const QString& text);
 // The user's decimal separator, when it is one ASCII character; '.' otherwise.
 char UserDecimalSeparator();
 

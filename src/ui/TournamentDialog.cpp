@@ -5,7 +5,6 @@
 #include "ScreenPlacement.h"
 #include "UiText.h"
 #include "app/TournamentTable.h"
-#include "battle/CellValue.h"
 #include "settings/Profile.h"
 
 #include <QCoreApplication>
@@ -70,14 +69,6 @@ QFont LabelsFont(const QChart* chart) {
 }
 
 } // namespace
-
-int TournamentDialog::rowCompare(const ReportRow& a, const ReportRow& b, int column) {
-    if (column == TourCol::Kind || column == TourCol::ID || column == TourCol::Handle)
-        return LocaleCompare(a.cells.value(column), b.cells.value(column));
-    if (column > TourCol::Handle && column < TourCol::Count)
-        return CellValueCompare(b.key(column), a.key(column));
-    return 0;
-}
 
 TournamentDialog::TournamentDialog(Dialogs& dialogs, const BattleGroups& groups,
                                    std::filesystem::path settingsFile, QWidget* parent)
@@ -156,8 +147,6 @@ TournamentDialog::TournamentDialog(Dialogs& dialogs, const BattleGroups& groups,
     resultTable_ = new ReportTable(splitter_);
     resultTable_->setObjectName(QStringLiteral("resultTable"));
     QList<ReportColumn> columns = ReportColumns(TournamentColumns(), state_.Lv1ColWidth);
-    for (int c = TourCol::Wins; c < TourCol::Count; ++c)
-        columns[c].key = ReportColumn::Key::UserDecimal;
     columns[TourCol::Kind].caption = tr("区分");
     columns[TourCol::Handle].caption = tr("ハンドル");
     columns[TourCol::Rate].caption = tr("勝率%");
@@ -168,7 +157,6 @@ TournamentDialog::TournamentDialog(Dialogs& dialogs, const BattleGroups& groups,
     columns[TourCol::MeanEnergy].caption = tr("平均残Energy");
     columns[TourCol::MeanTurns].caption = tr("平均生存ターン");
     resultTable_->setColumns(columns);
-    resultTable_->setCompare(&TournamentDialog::rowCompare);
     for (int i = 0; i < static_cast<int>(state_.Lv1ColWidth.size()); ++i)
         resultTable_->setColumnWidth(i,
                                      ColumnWidthWithin(state_.Lv1ColWidth[static_cast<size_t>(i)]));
@@ -294,17 +282,10 @@ void TournamentDialog::showResults(const TournamentTally& tally) {
     model->clear();
     const char separator = UserDecimalSeparator();
     for (const OutcomeRow& row : rows) {
-        const auto cells = TournamentRowCells(row, separator);
-        QStringList shown;
-        for (int c = 0; c < TourCol::Count; ++c) {
-            if (c == TourCol::Kind)
-                shown.append(KindText(row));
-            else if (c == TourCol::ID || c == TourCol::Handle)
-                shown.append(FromSjis(cells[static_cast<size_t>(c)]));
-            else
-                shown.append(QString::fromLatin1(cells[static_cast<size_t>(c)]));
-        }
-        model->appendRow(shown);
+        const TableRow<TourCol::Count> values = TournamentRow(row, separator);
+        QStringList shown = ReportCells(values.Cells);
+        shown[TourCol::Kind] = KindText(row);
+        model->appendRow(shown, {values.Values.begin(), values.Values.end()});
     }
     resultTable_->sortNow();
 

@@ -48,8 +48,6 @@ public:
     // Battles counted in the results shown.
     uint64_t battlesShown() const { return shown_; }
 
-    static int rowCompare(const ReportRow& a, const ReportRow& b, int column);
-
     // The chart of the win rates: one bar per warrior (and per group), the best at the top.
     // Its bars in that order: the label beside the bar and the card shown over it.
     QStringList chartLabels() const;

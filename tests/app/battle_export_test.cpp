@@ -101,23 +101,6 @@ TEST(EnergyTimeline, RowsNameTheWarriorsAndSkipPointsOfNoWarrior) {
               (std::vector<Row>{{"0", "AAA00002", "500.000"}, {"7", "AAA00001", "0.000"}}));
 }
 
-TEST(CsvText, QuotesOnlyWhereNeeded) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain", "plain"},
-        {"", ""},
-        {"a,b", "\"a,b\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"two\nlines", "\"two\nlines\""},
-        {"cr\r", "\"cr\r\""},
-        {"tab\there", "tab\there"},
-        {"ハンドル", "ハンドル"},
-    };
-    for (const auto& [in, out] : cases) {
-        EXPECT_EQ(CsvQuoted(in), out) << in;
-    }
-    EXPECT_EQ(CsvLine({"1", "a,b", ""}), "1,\"a,b\",\r\n");
-}
-
 TEST(BattleLogHtml, StylesEveryLineAndEscapesText) {
     MessageFontStyle bold{"ＭＳ 明朝", 20, 0x000000FF, 1 | 4 | 8};
     const std::vector<HtmlStyle> styles = {HtmlStyleOf(DefaultMessageFonts()[9]),

@@ -38,7 +38,6 @@ TEST(BattleTexts, AreTheShiftJisOfTheirText) {
         {texts::kKeyStop, "活動停止"},
         {texts::kKeyRestart, "活動再開"},
         {texts::kKeyBattleEnd, "戦闘終了"},
-        {texts::kMsgFontName, "ＭＳ ゴシック"},
         {texts::kSelectWarriors, "戦士を選択して下さい。"},
         {kEnglishMessages.Attack, "【%s】 attacks 【%s】 [%.3f]"},
         {kEnglishMessages.Retaliation, "【%s】 retaliates against 【%s】 [%.3f]"},
@@ -124,26 +123,6 @@ TEST(MessageKinds, RestyleReachesTheLinesOfBothLanguages) {
                       (kinds >> kind & 1u) != 0)
                 << utf8 << " " << kind;
         }
-    }
-}
-
-TEST(MessageKinds, Defaults) {
-    const MessageKindFonts f = MsgFontDefaults();
-    const std::array<std::pair<int32_t, uint32_t>, 10> expected{{{12, 0x00FFFFFF},
-                                                                 {12, 0x00FFFFFF},
-                                                                 {16, 0x000000FF},
-                                                                 {16, 0x000000FF},
-                                                                 {12, 0x0000FF00},
-                                                                 {12, 0x0000FFFF},
-                                                                 {12, 0x0000FF00},
-                                                                 {20, 0x000000FF},
-                                                                 {20, 0x0000FF00},
-                                                                 {24, 0x00808000}}};
-    for (int kind = 1; kind <= kMsgKindCount; ++kind) {
-        EXPECT_EQ(f[kind].FontSize, expected[kind - 1].first) << kind;
-        EXPECT_EQ(f[kind].FontColor, expected[kind - 1].second) << kind;
-        EXPECT_EQ(f[kind].FontName, Sjis("ＭＳ ゴシック"));
-        EXPECT_EQ(f[kind].FontStyle, 0);
     }
 }
 

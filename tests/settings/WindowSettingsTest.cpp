@@ -67,13 +67,7 @@ TEST(WindowSettings, DesignValuesWithoutFile) {
     EXPECT_TRUE(battle.Read(profile, box.Sink()));
     EXPECT_EQ(battle, BattleWindowSettings{});
     EXPECT_EQ(battle.MsgBackCol, 0);
-    const std::array<std::int32_t, 10> sizes{12, 12, 16, 16, 12, 12, 12, 20, 20, 24};
-    const std::array<std::int32_t, 10> colours{0x00FFFFFF, 0x00FFFFFF, 0x000000FF, 0x000000FF,
-                                               0x0000FF00, 0x0000FFFF, 0x0000FF00, 0x000000FF,
-                                               0x0000FF00, 0x00808000};
-    for (std::size_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(battle.MsgFont[i], (MessageFontStyle{kGothic, sizes[i], colours[i], 0}));
-    }
+    EXPECT_EQ(battle.MsgFont, DefaultMessageFonts());
 
     CoefDialogSettings dialog;
     EXPECT_TRUE(dialog.Read(profile.Load(), 1920, 1080));
@@ -81,6 +75,27 @@ TEST(WindowSettings, DesignValuesWithoutFile) {
 
     EXPECT_TRUE(box.shown.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "v.ini")) << "reading must not create the file";
+}
+
+// The battle window's defaults written to the file read back, key by key, as the battle's table
+// of message kinds: FontName1 to FontStyle10 are kinds 1 to 10.
+TEST(WindowSettings, MessageFontDefaultsReadBackAsTheBattlesKinds) {
+    TempDir dir;
+    const ProfileFile profile(dir / "v.ini");
+    ASSERT_TRUE(BattleWindowSettings{}.Write(profile, {}));
+    const ProfileDocument file = ProfileDocument::Load(profile.Path());
+    const std::string_view section = BattleWindowSettings::kSection;
+    for (int kind = 1; kind <= kMsgKindCount; ++kind) {
+        const std::string n = std::to_string(kind);
+        const MessageKindSpec& expected = MessageKind(kind);
+        EXPECT_EQ(file.ReadText(section, "FontName" + n, ""), expected.Face) << kind;
+        EXPECT_EQ(file.ReadInt(section, "FontSize" + n, -1), expected.Size) << kind;
+        EXPECT_EQ(static_cast<std::uint32_t>(file.ReadInt(section, "FontColor" + n, -1)),
+                  expected.Colour)
+            << kind;
+        EXPECT_EQ(file.ReadInt(section, "FontStyle" + n, -1), expected.Style) << kind;
+    }
+    EXPECT_EQ(file.ReadText(section, "FontName11", "none"), "none");
 }
 
 TEST(WindowSettings, CurrentValuesAreDefaultsFixedOnesAreNot) {

@@ -115,11 +115,9 @@ void TestExports::reportTableCopiesRowsAndSavesCsv() {
     ReportTable table;
     vdtest::ScriptedDialogs dialogs;
     table.setDialogs(&dialogs);
-    table.setColumns({ReportColumn{QStringLiteral("ID")}, ReportColumn{QStringLiteral("ハンドル")},
-                      ReportColumn{QStringLiteral("発言数"), 64, Qt::AlignRight}});
-    table.setCompare([](const ui::ReportRow& a, const ui::ReportRow& b, int column) {
-        return a.key(column) < b.key(column) ? -1 : a.key(column) > b.key(column) ? 1 : 0;
-    });
+    table.setColumns(
+        {ReportColumn{QStringLiteral("ID")}, ReportColumn{QStringLiteral("ハンドル")},
+         ReportColumn{QStringLiteral("発言数"), 64, Qt::AlignRight, SortKind::WholeNumber}});
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
 
@@ -130,11 +128,13 @@ void TestExports::reportTableCopiesRowsAndSavesCsv() {
     QCOMPARE(table.csvText(), QByteArray("ID,ハンドル,発言数\r\n"));
 
     table.reportModel()->appendRow(
-        {QStringLiteral("AAA00001"), QStringLiteral("a,\"b\""), QStringLiteral("30")});
+        {QStringLiteral("AAA00001"), QStringLiteral("a,\"b\""), QStringLiteral("30")}, {0, 0, 30});
     table.reportModel()->appendRow(
-        {QStringLiteral("BBB00002"), QStringLiteral("tab\there"), QStringLiteral("10")});
+        {QStringLiteral("BBB00002"), QStringLiteral("tab\there"), QStringLiteral("10")},
+        {0, 0, 10});
     table.reportModel()->appendRow(
-        {QStringLiteral("CCC00003"), QStringLiteral("ちゃーりー"), QStringLiteral("20")});
+        {QStringLiteral("CCC00003"), QStringLiteral("ちゃーりー"), QStringLiteral("20")},
+        {0, 0, 20});
     table.setSortState(2, 1);
     table.sortNow(); // BBB, CCC, AAA
     table.selectionModel()->select(table.reportModel()->index(2, 0),

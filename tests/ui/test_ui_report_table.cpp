@@ -1,6 +1,5 @@
-// The shared report table: sorting by an owner's comparison, selection that follows its rows,
-// the model's consistency, and the list search.
-#include "MainWindow.h"
+// The shared report table: sorting by each column's kind, selection that follows its rows, the
+// model's consistency, and the list search.
 #include "ReportTable.h"
 
 #include <QAbstractItemModelTester>
@@ -8,8 +7,8 @@
 #include <QLocale>
 #include <QTest>
 
+using veldramor::SortKind;
 using veldramor::ui::ListViewSearch;
-using veldramor::ui::MainWindow;
 using veldramor::ui::ReportColumn;
 using veldramor::ui::ReportTable;
 
@@ -22,10 +21,26 @@ QStringList Column(ReportTable& t, int column) {
     return out;
 }
 
+// Rows of text cells whose number cells (right-aligned columns) carry the values they show.
 void Fill(ReportTable& t, const QList<QStringList>& rows) {
     t.reportModel()->clear();
-    for (const QStringList& r : rows)
-        t.reportModel()->appendRow(r);
+    for (const QStringList& r : rows) {
+        std::vector<long double> values;
+        for (int c = 0; c < r.size(); ++c)
+            values.push_back(c < t.reportModel()->columns().size() &&
+                                     t.reportModel()->columns()[c].sort != SortKind::LocaleText
+                                 ? static_cast<long double>(r[c].toDouble())
+                                 : 0.0L);
+        t.reportModel()->appendRow(r, values);
+    }
+}
+
+// ID, handle and one whole-number column, the warrior table's (largest first) or the statistics
+// table's.
+QList<ReportColumn> NumberColumns(bool largestFirst, const QString& caption = QStringLiteral("n")) {
+    return {{QStringLiteral("ID"), 50, Qt::AlignLeft},
+            {QStringLiteral("ハンドル"), 120, Qt::AlignLeft},
+            {caption, 80, Qt::AlignRight, SortKind::WholeNumber, largestFirst}};
 }
 
 QStringList Split(const char* s) {
@@ -34,6 +49,8 @@ QStringList Split(const char* s) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(veldramor::SortKind)
+
 class TestReportTable : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -41,6 +58,8 @@ private Q_SLOTS:
 
     void sorting_data();
     void sorting();
+    void sortKinds_data();
+    void sortKinds();
     void columnClicksToggleDirection();
     void selectionFollowsRows();
     void modelStaysConsistent();
@@ -78,22 +97,80 @@ void TestReportTable::sorting() {
     QFETCH(QStringList, expected);
 
     ReportTable t;
-    t.setColumns({{QStringLiteral("ID"), 50, Qt::AlignLeft},
-                  {QStringLiteral("ハンドル"), 120, Qt::AlignLeft},
-                  {QStringLiteral("n"), 80, Qt::AlignRight}});
-    t.setCompare(warriorRules ? &MainWindow::warriorCompareRows : &MainWindow::statisticsCompare);
+    t.setColumns(NumberColumns(warriorRules));
     Fill(t, {Split("ABC00002,b,10"), Split("ABC00003,c,9"), Split("ABC00001,a,100")});
     t.setSortState(column, direction);
     t.sortNow();
     QCOMPARE(Column(t, resultColumn), expected);
 }
 
+// One column of each kind, its cells' values read by the core's rule as the tables read them.
+// Direction 1 unless given; equal values keep the order they were added in, either way.
+void TestReportTable::sortKinds_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<SortKind>("kind");
+    QTest::addColumn<bool>("largestFirst");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString ja = QStringLiteral("ja_JP");
+    QTest::newRow("text by the locale, lower case first")
+        << ja << SortKind::LocaleText << false << 1
+        << QStringList{QStringLiteral("b"), QStringLiteral("あ"), QStringLiteral("B"),
+                       QStringLiteral("a"), QStringLiteral("A")}
+        << QStringList{QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"),
+                       QStringLiteral("B"), QStringLiteral("あ")};
+    QTest::newRow("whole numbers, negative and large")
+        << ja << SortKind::WholeNumber << false << 1
+        << Split("10,-5,9223372036854775807,0,-9223372036854775808,9,9223372036854775806")
+        << Split("-9223372036854775808,-5,0,9,10,9223372036854775806,9223372036854775807");
+    QTest::newRow("whole numbers: no number reads 0, ties keep their order")
+        << ja << SortKind::WholeNumber << false << 1 << Split("3,x,0,12.5,-1")
+        << Split("-1,x,0,12.5,3");
+    QTest::newRow("whole numbers largest first")
+        << ja << SortKind::WholeNumber << true << 1 << Split("2,10,1") << Split("10,2,1");
+    QTest::newRow("whole numbers largest first reversed")
+        << ja << SortKind::WholeNumber << true << -1 << Split("2,10,1") << Split("1,2,10");
+    QTest::newRow("decimals, state texts read 0")
+        << ja << SortKind::Decimal << false << 1 << Split("1.5,-0.25,WIN,-,12.75,1e3")
+        << Split("-0.25,WIN,-,1.5,12.75,1e3");
+    QTest::newRow("decimal ties keep their order descending")
+        << ja << SortKind::Decimal << false << -1 << Split("5.0,7,5,5.00") << Split("7,5.0,5,5.00");
+    QTest::newRow("decimals with a comma separator")
+        << QStringLiteral("de_DE") << SortKind::UserDecimal << true << 1
+        << QStringList{QStringLiteral("2500,00"), QStringLiteral("10000,00"),
+                       QStringLiteral("0,50"), QStringLiteral("-"), QStringLiteral("-1,25")}
+        << QStringList{QStringLiteral("10000,00"), QStringLiteral("2500,00"),
+                       QStringLiteral("0,50"), QStringLiteral("-"), QStringLiteral("-1,25")};
+}
+
+void TestReportTable::sortKinds() {
+    QFETCH(QString, locale);
+    QFETCH(SortKind, kind);
+    QFETCH(bool, largestFirst);
+    QFETCH(int, direction);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, expected);
+
+    QLocale::setDefault(QLocale(locale));
+    ReportTable t;
+    t.setColumns(
+        {{QStringLiteral("v"), 80, kind == SortKind::LocaleText ? Qt::AlignLeft : Qt::AlignRight,
+          kind, largestFirst}});
+    const char separator = veldramor::ui::UserDecimalSeparator();
+    for (const QString& cell : cells)
+        t.reportModel()->appendRow({cell}, std::vector<long double>{veldramor::CellSortValue(
+                                               kind, cell.toStdString(), separator)});
+    t.setSortState(0, direction);
+    t.sortNow();
+    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
+    QCOMPARE(Column(t, 0), expected);
+}
+
 void TestReportTable::columnClicksToggleDirection() {
     ReportTable t;
-    t.setColumns({{QStringLiteral("ID"), 50, Qt::AlignLeft},
-                  {QStringLiteral("ハンドル"), 120, Qt::AlignLeft},
-                  {QStringLiteral("発言数"), 80, Qt::AlignRight}});
-    t.setCompare(&MainWindow::statisticsCompare);
+    t.setColumns(NumberColumns(false, QStringLiteral("発言数")));
     Fill(t, {Split("ABC00002,b,10"), Split("ABC00003,c,9"), Split("ABC00001,a,100")});
     t.resize(400, 200);
     t.show();
@@ -120,10 +197,7 @@ void TestReportTable::columnClicksToggleDirection() {
 
 void TestReportTable::selectionFollowsRows() {
     ReportTable t;
-    t.setColumns({{QStringLiteral("ID"), 50, Qt::AlignLeft},
-                  {QStringLiteral("ハンドル"), 120, Qt::AlignLeft},
-                  {QStringLiteral("n"), 80, Qt::AlignRight}});
-    t.setCompare(&MainWindow::warriorCompareRows);
+    t.setColumns(NumberColumns(true));
     Fill(t, {Split("ABC00001,a,1"), Split("ABC00002,b,2"), Split("ABC00003,c,3"),
              Split("ABC00004,d,4")});
     t.selectRow(0);
@@ -144,7 +218,6 @@ void TestReportTable::modelStaysConsistent() {
                   {QStringLiteral("ハンドル"), 120, Qt::AlignLeft}});
     QAbstractItemModelTester tester(t.model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
-    t.setCompare(&MainWindow::warriorCompareRows);
     Fill(t, {Split("B,y"), Split("A,x"), Split("C,z")});
     t.selectRow(1);
     t.setSortState(0, -1);
