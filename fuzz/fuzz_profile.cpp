@@ -28,10 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)IsValidUtf8(bytes);
     (void)profile.ReadText("", "", "default");
     (void)profile.ReadFlag("S", "K", true);
+    const ProfileDocument document = ProfileDocument::Load(SettingsPath());
     MainWindowSettings main;
-    main.Read(profile, "/opt/vd/");
+    main.Read(document, "/opt/vd/");
     CoefDialogSettings dialog;
-    (void)dialog.Read(profile, 1920, 1080);
+    (void)dialog.Read(document, 1920, 1080);
 
     if (size <= ProfileFile::kMaxFileBytes / 2) {
         // A write must succeed and read back what it wrote, whatever surrounds it.
