@@ -189,12 +189,13 @@ struct Windows {
 
 Windows ReadWindows(const ProfileFile& profile) {
     Windows w;
-    w.main.Read(profile, "/opt/vd/");
+    const ProfileDocument document = profile.Load();
+    w.main.Read(document, "/opt/vd/");
     Require(w.battle.Read(profile, nullptr));
     const WindowBounds before = w.coef.Bounds;
-    const bool applied = w.coef.Read(profile, INT32_MAX, INT32_MAX);
+    const bool applied = w.coef.Read(document, INT32_MAX, INT32_MAX);
     Require(applied || w.coef.Bounds == before);
-    w.tournament.Read(profile);
+    w.tournament.Read(document);
     return w;
 }
 
