@@ -111,7 +111,7 @@ const std::vector<CommandOption>& CommonOptions() {
         {"--input-format", true}, {"--csv-columns", true}, {"--max-expanded", true},
         {"--strict", false},      {"--report", true},      {"--reply-rule", true},
         {"--channel", true},      {"--since", true},       {"--until", true},
-        {"--aliases", true},      {"--help", false}};
+        {"--aliases", true},      {"--subreddit", true},   {"--help", false}};
     return options;
 }
 
