@@ -1,4 +1,4 @@
-// The analysis subcommands: stats, warriors, targets and save.
+// The analysis subcommands: the member tables (stats, warriors), targets and save.
 #include "CliCommon.h"
 
 #include "TableOutput.h"
@@ -6,6 +6,7 @@
 
 #include <array>
 #include <iostream>
+#include <span>
 #include <string_view>
 
 namespace veldramor::cli {
@@ -53,14 +54,13 @@ bool ParseArgs(const std::vector<std::string>& args, size_t positional, TableArg
     return true;
 }
 
-std::string UsageOf(const char* command) {
-    return std::string("veldramor-cli ") + command + " [--sjis] " + std::string(kFormatOption);
+std::string UsageOf(const std::string& command) {
+    return "veldramor-cli " + command + " [--sjis] " + std::string(kFormatOption);
 }
 
 // A table of the core: the captions, then one row per item, the ID and handle columns converted
 // from Shift-JIS as the output asks.
-template <size_t N>
-void Captions(TableWriter& w, const TextOut& t, const std::array<TableColumn, N>& columns) {
+void Captions(TableWriter& w, const TextOut& t, std::span<const TableColumn> columns) {
     std::vector<std::string> out;
     for (const TableColumn& c : columns) {
         out.push_back(t.Sys(c.Caption));
@@ -68,10 +68,9 @@ void Captions(TableWriter& w, const TextOut& t, const std::array<TableColumn, N>
     w.Header(out);
 }
 
-template <size_t N>
-void Cells(TableWriter& w, const TextOut& t, const std::array<std::string, N>& row) {
+void Cells(TableWriter& w, const TextOut& t, std::span<const std::string> row) {
     std::vector<std::string> cells;
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t i = 0; i < row.size(); ++i) {
         cells.push_back(i < 2 ? t.Log(row[i]) : row[i]);
     }
     w.Row(cells);
@@ -94,12 +93,10 @@ constexpr std::array<std::string_view, CoefCol::Count> kCoefKeys = {"id", "handl
 
 // A row of a table of the core as a JSON object: the ID and handle as UTF-8 text, the counts and
 // parameters as numbers.
-template <size_t N>
-JsonObject JsonRow(const TextOut& t, const std::array<TableColumn, N>& columns,
-                   const std::array<std::string_view, N>& keys,
-                   const std::array<std::string, N>& row) {
+JsonObject JsonRow(const TextOut& t, std::span<const TableColumn> columns,
+                   std::span<const std::string_view> keys, std::span<const std::string> row) {
     JsonObject o;
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t i = 0; i < row.size(); ++i) {
         if (columns[i].Number()) {
             o.Number(keys[i], row[i]);
         } else {
@@ -109,61 +106,59 @@ JsonObject JsonRow(const TextOut& t, const std::array<TableColumn, N>& columns,
     return o;
 }
 
-} // namespace
-
-int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    TableArgs a;
-    if (!ParseArgs(args, 0, a, err, UsageOf("stats FILE..."))) {
-        return kExitUsage;
-    }
-    Session session;
-    if (const int rc = OpenInput(a.Values, session, "stats", err); rc != kExitOk) {
-        return rc;
-    }
-    const MemberList& members = session.Members();
-    const TextOut t(out, a.Sjis);
-    if (a.Format == TableFormat::Json) {
-        JsonDocument doc(out, "stats");
-        doc.BeginArray("members");
-        for (const auto& m : members) {
-            doc.Item(
-                JsonRow(t, StatisticsColumns(), kStatisticsKeys, StatisticsRowCells(*m)).Str());
-        }
-        doc.Finish();
-        return out ? kExitOk : kExitError;
-    }
-    TableWriter w(t, a.Format);
-    Captions(w, t, StatisticsColumns());
-    for (const auto& m : members) {
-        Cells(w, t, StatisticsRowCells(*m));
-    }
-    return out ? kExitOk : kExitError;
+template <size_t N, std::array<std::string, N> (*RowCells)(const Member&)>
+std::vector<std::string> MemberCells(const Member& member) {
+    const std::array<std::string, N> cells = RowCells(member);
+    return {cells.begin(), cells.end()};
 }
 
-int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+} // namespace
+
+struct MemberTable {
+    std::span<const TableColumn> Columns;
+    // The JSON keys of the columns, and the key of the array of rows.
+    std::span<const std::string_view> Keys;
+    std::string_view JsonArray;
+    std::vector<std::string> (*Cells)(const Member&);
+};
+
+const MemberTable& StatisticsTable() {
+    static const MemberTable table{StatisticsColumns(), kStatisticsKeys, "members",
+                                   MemberCells<StatCol::Count, StatisticsRowCells>};
+    return table;
+}
+
+const MemberTable& WarriorTable() {
+    static const MemberTable table{WarriorColumns(), kWarriorKeys, "warriors",
+                                   MemberCells<WarriorCol::Count, WarriorRowCells>};
+    return table;
+}
+
+int CmdMemberTable(const MemberTable& table, std::string_view command, const CommandArgs& args,
+                   std::ostream& out, std::ostream& err) {
     TableArgs a;
-    if (!ParseArgs(args, 0, a, err, UsageOf("warriors FILE..."))) {
+    if (!ParseArgs(args, 0, a, err, UsageOf(std::string(command) + " FILE..."))) {
         return kExitUsage;
     }
     Session session;
-    if (const int rc = OpenInput(a.Values, session, "warriors", err); rc != kExitOk) {
+    if (const int rc = OpenInput(a.Values, session, command, err); rc != kExitOk) {
         return rc;
     }
     const MemberList& members = session.Members();
     const TextOut t(out, a.Sjis);
     if (a.Format == TableFormat::Json) {
-        JsonDocument doc(out, "warriors");
-        doc.BeginArray("warriors");
+        JsonDocument doc(out, command);
+        doc.BeginArray(table.JsonArray);
         for (const auto& m : members) {
-            doc.Item(JsonRow(t, WarriorColumns(), kWarriorKeys, WarriorRowCells(*m)).Str());
+            doc.Item(JsonRow(t, table.Columns, table.Keys, table.Cells(*m)).Str());
         }
         doc.Finish();
         return out ? kExitOk : kExitError;
     }
     TableWriter w(t, a.Format);
-    Captions(w, t, WarriorColumns());
+    Captions(w, t, table.Columns);
     for (const auto& m : members) {
-        Cells(w, t, WarriorRowCells(*m));
+        Cells(w, t, table.Cells(*m));
     }
     return out ? kExitOk : kExitError;
 }

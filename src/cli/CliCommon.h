@@ -203,8 +203,49 @@ int TakeSelectionOptions(std::vector<std::string>& args, ImportOptions& options,
 std::string ParsePeriodEnd(const std::string& option, const std::string& text, int64_t& time);
 
 // Each subcommand takes its arguments after the subcommand's name.
-int CmdStats(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int CmdWarriors(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+using CommandArgs = std::vector<std::string>;
+using CommandHandler = std::function<int(const CommandArgs&, std::ostream&, std::ostream&)>;
+
+// An option of a command as the bash completion knows it.
+struct CommandOption {
+    std::string_view Name;
+    bool TakesValue = false;
+};
+
+// A command of the program.
+struct CommandEntry {
+    std::string_view Name;
+    // Its usage in --help, after two spaces; further lines carry their own indent.
+    std::string_view Usage;
+    // What --help says of it: lines shown beside the usage or under it.
+    std::string_view Summary;
+    // Its own options (the options of every command are CommonOptions()).
+    std::vector<CommandOption> Options;
+    CommandHandler Run;
+};
+
+// The commands, in the order --help lists them.
+const std::vector<CommandEntry>& Commands();
+// The command of that name, or none.
+const CommandEntry* FindCommand(std::string_view name);
+// The options every command takes: the input options and --help.
+const std::vector<CommandOption>& CommonOptions();
+// The commands part of --help: each command's usage and summary.
+std::string CommandsHelp();
+// What the bash completion is made from (veldramor-cli --completion-words): a line per command,
+// its name and then its options, and a last line "*" and then the options of every command; an
+// option that takes a value ends in "=".
+std::string CompletionWords();
+
+// A table of the core with one row per member, in member ID order: the statistics table (stats)
+// or the warrior table (warriors).
+struct MemberTable;
+const MemberTable& StatisticsTable();
+const MemberTable& WarriorTable();
+// Prints that table of FILE...: "FILE... [--sjis] [--format tsv|csv|json]".
+int CmdMemberTable(const MemberTable& table, std::string_view command, const CommandArgs& args,
+                   std::ostream& out, std::ostream& err);
+
 int CmdTargets(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int CmdIds(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

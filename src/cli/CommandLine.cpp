@@ -2,6 +2,7 @@
 // veldramor-mpi runs as well.
 #include "CliCommon.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -15,7 +16,8 @@
 
 namespace {
 
-const char* const kHelp =
+// --help: this head, the commands, then kHelpTail and the commands' own usage texts.
+const char* const kHelpHead =
     "usage: veldramor-cli COMMAND ARGS...\n"
     "\n"
     "Analyses a forum log (Shift-JIS text) or reads a battle parameter file and prints what the\n"
@@ -24,36 +26,9 @@ const char* const kHelp =
     "WhatsApp or LINE chat text, or else a forum log (see \"inputs\" below). Every command\n"
     "takes several FILEs (FILE...): see \"several inputs\" below.\n"
     "\n"
-    "commands:\n"
-    "  stats FILE... [--sjis] [--format F]\n"
-    "                           the statistics table: one row per member in ascending ID order\n"
-    "  warriors FILE... [--sjis] [--format F]\n"
-    "                           the warrior table: the five battle parameters of every member\n"
-    "  targets FILE... ID [--sjis] [--format F]\n"
-    "                           the comment targets of one member with both coefficients x 10000\n"
-    "  save FILE... OUT         analyse FILE (a forum log or another input) and write the battle\n"
-    "                           parameter file OUT; from a battle parameter file, OUT gets the\n"
-    "                           same members (the same bytes for a file this program wrote)\n"
-    "  battle FILE... --a ID[,ID...] [--b ID[,ID...]] [--seed N | --randoms RFILE]\n"
-    "         [--max-turns N] [--lang ja|en] [--sjis] [--format F] [--timeline OUT.csv]\n"
-    "         [--html OUT.html]\n"
-    "                           run one battle and print its message lines and battle tables\n"
-    "  graph FILE... [--min-comments N] [--top N] [--format dot|svg|png] [-o OUT]\n"
-    "                           the reply graph of the members as DOT, SVG or PNG\n"
-    "  ids FILE... [--sjis] [--format tsv|csv|json]\n"
-    "                           for an imported FILE: source identity, member ID, handle and\n"
-    "                           the channels written in (comma-separated, in byte order) of\n"
-    "                           every member, in member ID order\n"
-    "  tournament FILE... --a ID[,ID...] [--b ID[,ID...]] --battles N [--seed S] [--threads T]\n"
-    "         [--max-turns N] [--lang ja|en] [--format tsv|csv|json] [--sjis]\n"
-    "                           run N battles on worker threads and print the win rates\n"
-    "  activity FILE... [--by day|week|month] [--top N] [--sjis] [--format F]\n"
-    "                           messages and bytes of each member per day, ISO week (2024-W05)\n"
-    "                           or month (UTC): period, ID, handle, messages, bytes; periods\n"
-    "                           ascending, then ID. --top N keeps the N members with the most\n"
-    "                           messages (ties: the lower ID) and sums the others of each\n"
-    "                           period in one row with ID \"*\" and handle \"(others)\", last\n"
-    "                           in its period. Undated messages have no row\n"
+    "commands:\n";
+
+const char* const kHelpTail =
     "\n"
     "  --input-format log|mbox|pipermail|chat|dat|csv|whatsapp|line|telegram|slack|reddit|\n"
     "                 stackexchange\n"
@@ -250,6 +225,16 @@ const char* const kHelp =
     "SIGPIPE ends it, or with SIGPIPE ignored it exits with code 141.\n"
     "\n";
 
+// The general help; --help adds the usage texts of the commands that have their own.
+std::string Help() {
+    return kHelpHead + veldramor::cli::CommandsHelp() + kHelpTail;
+}
+
+std::string FullHelp() {
+    using namespace veldramor::cli;
+    return Help() + BattleUsage() + GraphUsageText() + '\n' + TournamentUsage();
+}
+
 int Run(std::vector<std::string> args);
 int TakeReplyRule(std::vector<std::string>& args, std::optional<veldramor::ReplyRule>& rule);
 
@@ -401,8 +386,13 @@ int Run(std::vector<std::string> args) {
     // instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     if (args.empty()) {
-        std::cerr << kHelp;
+        std::cerr << Help();
         return kExitUsage;
+    }
+    // What the build makes the bash completion from.
+    if (args.size() == 1 && args.front() == "--completion-words") {
+        std::cout << CompletionWords();
+        return kExitOk;
     }
     const std::string command = args.front();
     args.erase(args.begin());
@@ -514,40 +504,18 @@ int Run(std::vector<std::string> args) {
                              : replyRule ? "--reply-rule"
                                          : "--channel");
     }
-    for (const auto& a : args) {
-        if (a == "--help" || a == "-h") {
-            std::cout << kHelp << BattleUsage() << GraphUsageText() << '\n' << TournamentUsage();
-            return kExitOk;
-        }
-    }
-    int rc = kExitUsage;
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kHelp << BattleUsage() << GraphUsageText() << '\n' << TournamentUsage();
+    if (command == "--help" || command == "-h" || command == "help" ||
+        std::find(args.begin(), args.end(), "--help") != args.end() ||
+        std::find(args.begin(), args.end(), "-h") != args.end()) {
+        std::cout << FullHelp();
         return kExitOk;
     }
-    if (command == "stats") {
-        rc = CmdStats(args, std::cout, std::cerr);
-    } else if (command == "warriors") {
-        rc = CmdWarriors(args, std::cout, std::cerr);
-    } else if (command == "targets") {
-        rc = CmdTargets(args, std::cout, std::cerr);
-    } else if (command == "save") {
-        rc = CmdSave(args, std::cout, std::cerr);
-    } else if (command == "ids") {
-        rc = CmdIds(args, std::cout, std::cerr);
-    } else if (command == "battle") {
-        rc = CmdBattle(args, std::cout, std::cerr);
-    } else if (command == "tournament") {
-        rc = CmdTournament(args, std::cout, std::cerr);
-    } else if (command == "graph") {
-        rc = CmdGraph(args, std::cout, std::cerr);
-    } else if (command == "activity") {
-        rc = CmdActivity(args, std::cout, std::cerr);
-    } else {
-        std::cerr << "veldramor-cli: unknown command " << command << "\n" << kHelp;
+    const CommandEntry* const found = FindCommand(command);
+    if (found == nullptr) {
+        std::cerr << "veldramor-cli: unknown command " << command << "\n" << Help();
         return kExitUsage;
     }
-    return rc;
+    return found->Run(args, std::cout, std::cerr);
 }
 
 } // namespace

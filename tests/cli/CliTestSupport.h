@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vdtest {
@@ -14,7 +15,13 @@ struct Result {
     std::string out, err;
 };
 
-using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+using Command = veldramor::cli::CommandHandler;
+
+// The handler of a command of the program's table, by its name.
+inline Command Handler(std::string_view name) {
+    const veldramor::cli::CommandEntry* const entry = veldramor::cli::FindCommand(name);
+    return entry != nullptr ? entry->Run : Command();
+}
 
 inline Result Call(Command command, std::vector<std::string> args) {
     std::ostringstream out, err;

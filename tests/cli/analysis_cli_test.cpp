@@ -32,7 +32,7 @@ protected:
 } // namespace
 
 TEST_F(AnalysisCli, StatsWarriorsAndTargets) {
-    const Result stats = Call(CmdStats, {log_});
+    const Result stats = Call(vdtest::Handler("stats"), {log_});
     ASSERT_EQ(stats.rc, 0) << stats.err;
     EXPECT_EQ(stats.out, "ID\tハンドル\t発言数\t発言量\tルート発言数\tルート発言量\t被コメント数\t"
                          "被コメント量\tコメント先数\n"
@@ -40,7 +40,7 @@ TEST_F(AnalysisCli, StatsWarriorsAndTargets) {
                          "BBB00002\tぶらぼー\t2\t500\t0\t0\t2\t700\t2\n"
                          "CCC00003\tちゃーりー\t2\t850\t1\t600\t1\t200\t1\n");
 
-    const Result warriors = Call(CmdWarriors, {log_});
+    const Result warriors = Call(vdtest::Handler("warriors"), {log_});
     ASSERT_EQ(warriors.rc, 0);
     EXPECT_EQ(warriors.out, "ID\tハンドル\t生命力\t武装\t破壊力\t報復攻撃力\t防御性能\n"
                             "AAA00001\tあるふぁ\t218\t151\t278\t515\t115\n"
@@ -54,7 +54,7 @@ TEST_F(AnalysisCli, StatsWarriorsAndTargets) {
                            "CCC00003\tちゃーりー\t5000.00\t4000.00\n");
 
     // --sjis writes every text as Shift-JIS bytes.
-    const Result sjis = Call(CmdWarriors, {log_, "--sjis"});
+    const Result sjis = Call(vdtest::Handler("warriors"), {log_, "--sjis"});
     EXPECT_EQ(sjis.out.substr(0, sjis.out.find('\n') + 1),
               vdtest::Sjis("ID\tハンドル\t生命力\t武装\t破壊力\t報復攻撃力\t防御性能\n"));
     EXPECT_NE(sjis.out.find(vdtest::Sjis("あるふぁ")), std::string::npos);
@@ -63,14 +63,15 @@ TEST_F(AnalysisCli, StatsWarriorsAndTargets) {
 TEST_F(AnalysisCli, SaveThenReadTheParameterFile) {
     const std::string wrp = dir_.File("out.wrp");
     ASSERT_EQ(Call(CmdSave, {log_, wrp}).rc, 0);
-    EXPECT_EQ(Call(CmdWarriors, {wrp}).out, Call(CmdWarriors, {log_}).out);
+    EXPECT_EQ(Call(vdtest::Handler("warriors"), {wrp}).out,
+              Call(vdtest::Handler("warriors"), {log_}).out);
     EXPECT_EQ(Call(CmdTargets, {wrp, "BBB00002"}).out, Call(CmdTargets, {log_, "BBB00002"}).out);
 
     // Only a name ending in exactly ".wrp" is a parameter file: ".WRP" is read as a forum log,
     // which this file is not: no article in it, which is refused.
     const std::string upper = dir_.File("OUT.WRP");
     std::filesystem::copy_file(wrp, upper);
-    const Result asLog = Call(CmdStats, {upper});
+    const Result asLog = Call(vdtest::Handler("stats"), {upper});
     EXPECT_EQ(asLog.rc, kExitError);
     EXPECT_TRUE(asLog.out.empty());
     EXPECT_NE(asLog.err.find("no messages found in " + upper + " (read as log"), std::string::npos)
@@ -101,7 +102,8 @@ TEST_F(AnalysisCli, SaveOfAParameterFileCopiesItByteForByte) {
         EXPECT_EQ(vdtest::ReadFile(second), bytes);
         ASSERT_EQ(Call(CmdSave, {second, third}).rc, kExitOk);
         EXPECT_EQ(vdtest::ReadFile(third), bytes);
-        EXPECT_EQ(Call(CmdWarriors, {second}).out, Call(CmdWarriors, {input}).out);
+        EXPECT_EQ(Call(vdtest::Handler("warriors"), {second}).out,
+                  Call(vdtest::Handler("warriors"), {input}).out);
     }
 }
 
@@ -113,11 +115,14 @@ TEST_F(AnalysisCli, Errors) {
         int rc;
     };
     const std::vector<Case> cases = {
-        {"missing log", CmdStats, {dir_.File("missing.log")}, kExitError},
-        {"missing parameter file", CmdWarriors, {dir_.File("missing.wrp")}, kExitError},
+        {"missing log", vdtest::Handler("stats"), {dir_.File("missing.log")}, kExitError},
+        {"missing parameter file",
+         vdtest::Handler("warriors"),
+         {dir_.File("missing.wrp")},
+         kExitError},
         {"unknown member", CmdTargets, {log_, "ZZZ00000"}, kExitError},
-        {"no file", CmdStats, {}, kExitUsage},
-        {"unknown option", CmdStats, {log_, "--utf16"}, kExitUsage},
+        {"no file", vdtest::Handler("stats"), {}, kExitUsage},
+        {"unknown option", vdtest::Handler("stats"), {log_, "--utf16"}, kExitUsage},
         {"save without output", CmdSave, {log_}, kExitUsage},
         {"save into a missing folder", CmdSave, {log_, dir_.File("no/such.wrp")}, kExitError},
     };
@@ -130,7 +135,7 @@ TEST_F(AnalysisCli, Errors) {
     }
     vdtest::WriteFile(dir_.File("bad.wrp"), "\x05");
     // The command line speaks English, also about parameter files.
-    const Result bad = Call(CmdStats, {dir_.File("bad.wrp")});
+    const Result bad = Call(vdtest::Handler("stats"), {dir_.File("bad.wrp")});
     EXPECT_NE(bad.err.find("veldramor-cli: cannot read the battle parameter file " +
                            dir_.File("bad.wrp") + ": the file ends before the member count"),
               std::string::npos)
@@ -150,7 +155,7 @@ TEST_F(AnalysisCli, TableFormats) {
     vdtest::WriteFile(emptyList, std::string(4, '\0'));
     const std::vector<Case> cases = {
         {"warriors csv",
-         CmdWarriors,
+         vdtest::Handler("warriors"),
          {log_, "--format", "csv"},
          "ID,ハンドル,生命力,武装,破壊力,報復攻撃力,防御性能\r\n"
          "AAA00001,あるふぁ,218,151,278,515,115\r\n"
@@ -171,15 +176,15 @@ TEST_F(AnalysisCli, TableFormats) {
          "  ]\n"
          "}\n"},
         {"empty member list, json",
-         CmdStats,
+         vdtest::Handler("stats"),
          {emptyList, "--format", "json"},
          "{\n  \"schema_version\": 1,\n  \"command\": \"stats\",\n  \"members\": []\n}\n"},
         {"empty member list, csv",
-         CmdWarriors,
+         vdtest::Handler("warriors"),
          {emptyList, "--format", "csv"},
          "ID,ハンドル,生命力,武装,破壊力,報復攻撃力,防御性能\r\n"},
         {"empty member list, tsv",
-         CmdStats,
+         vdtest::Handler("stats"),
          {emptyList, "--format", "tsv"},
          "ID\tハンドル\t発言数\t発言量\tルート発言数\tルート発言量\t被コメント数\t被コメント量\t"
          "コメント先数\n"},
@@ -191,7 +196,8 @@ TEST_F(AnalysisCli, TableFormats) {
         EXPECT_EQ(r.out, c.out);
     }
     // TSV is the default, byte for byte.
-    EXPECT_EQ(Call(CmdStats, {log_, "--format", "tsv"}).out, Call(CmdStats, {log_}).out);
+    EXPECT_EQ(Call(vdtest::Handler("stats"), {log_, "--format", "tsv"}).out,
+              Call(vdtest::Handler("stats"), {log_}).out);
 
     const std::vector<std::vector<std::string>> usage = {
         {log_, "--format"},
@@ -200,7 +206,7 @@ TEST_F(AnalysisCli, TableFormats) {
         {log_, "--format", "json", "--sjis"},
     };
     for (const auto& args : usage) {
-        const Result r = Call(CmdWarriors, args);
+        const Result r = Call(vdtest::Handler("warriors"), args);
         EXPECT_EQ(r.rc, kExitUsage) << ::testing::PrintToString(args);
         EXPECT_FALSE(r.err.empty());
         EXPECT_TRUE(r.out.empty());

@@ -51,7 +51,7 @@ protected:
 TEST_F(ImportCli, IdsListTheMappingInMemberIdOrder) {
     const Result r = Call(CmdIds, {csv_});
     ASSERT_EQ(r.rc, kExitOk) << r.err;
-    const Result stats = Call(CmdStats, {csv_});
+    const Result stats = Call(vdtest::Handler("stats"), {csv_});
     ASSERT_EQ(stats.rc, kExitOk);
     // The same members in the same order as the statistics table, each with its identity.
     std::istringstream ids(r.out), table(stats.out);
@@ -76,11 +76,11 @@ TEST_F(ImportCli, IdsListTheMappingInMemberIdOrder) {
 }
 
 TEST_F(ImportCli, EveryCommandTakesAnImportAndItsSaveReadsBack) {
-    const Result warriors = Call(CmdWarriors, {csv_});
+    const Result warriors = Call(vdtest::Handler("warriors"), {csv_});
     ASSERT_EQ(warriors.rc, kExitOk) << warriors.err;
     const std::string wrp = dir_.File("talk.wrp");
     ASSERT_EQ(Call(CmdSave, {csv_, wrp}).rc, kExitOk);
-    EXPECT_EQ(Call(CmdWarriors, {wrp}).out, warriors.out);
+    EXPECT_EQ(Call(vdtest::Handler("warriors"), {wrp}).out, warriors.out);
     const std::string firstId = warriors.out.substr(warriors.out.find('\n') + 1, 8);
     EXPECT_EQ(Call(CmdTargets, {csv_, firstId}).rc, kExitOk);
 }
@@ -109,12 +109,13 @@ TEST_F(ImportCli, ErrorsAndTheOverride) {
         EXPECT_EQ(r.rc, c.rc);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
-    EXPECT_NE(Call(CmdStats, {bad}).err.find("message 2: the message has no author id"),
-              std::string::npos);
+    EXPECT_NE(
+        Call(vdtest::Handler("stats"), {bad}).err.find("message 2: the message has no author id"),
+        std::string::npos);
 
     // Read as a thread file, the CSV has no post line.
     SetInputFormatOverride(InputFormat::Dat);
-    const Result forced = Call(CmdStats, {csv_});
+    const Result forced = Call(vdtest::Handler("stats"), {csv_});
     EXPECT_EQ(forced.rc, kExitError);
     EXPECT_NE(forced.err.find("line 1: not a post line"), std::string::npos) << forced.err;
 
@@ -122,12 +123,12 @@ TEST_F(ImportCli, ErrorsAndTheOverride) {
     // read as a thread file is refused, naming what it passed over.
     SetStrict(false);
     SetInputFormatOverride(std::nullopt);
-    const Result lenient = Call(CmdStats, {bad});
+    const Result lenient = Call(vdtest::Handler("stats"), {bad});
     EXPECT_EQ(lenient.rc, kExitOk) << lenient.err;
     EXPECT_EQ(lenient.err,
               "veldramor-cli: " + bad + ": read 1 message; skipped 1 (1 without a sender)\n");
     SetInputFormatOverride(InputFormat::Dat);
-    const Result none = Call(CmdStats, {csv_});
+    const Result none = Call(vdtest::Handler("stats"), {csv_});
     EXPECT_EQ(none.rc, kExitError);
     EXPECT_NE(none.err.find("no messages found in " + csv_ +
                             " (read as dat); skipped 4 (4 not a post line)"),
@@ -208,7 +209,7 @@ TEST_F(ImportCli, FilesWithoutMessagesFailNamingWhatWasTried) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetInputFormatOverride(c.forced);
-        const Result r = Call(CmdStats, {c.file});
+        const Result r = Call(vdtest::Handler("stats"), {c.file});
         EXPECT_EQ(r.rc, kExitError);
         EXPECT_TRUE(r.out.empty());
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -267,18 +268,18 @@ TEST_F(ImportCli, SeveralInputsFoldersAndArchivesReadAsOne) {
     const std::string tgz = dir_.File("list.tar.gz");
     ASSERT_EQ(std::system(("tar -czf '" + tgz + "' -C '" + dir_.File("") + "' list").c_str()), 0);
 
-    const Result expected = Call(CmdStats, {whole});
+    const Result expected = Call(vdtest::Handler("stats"), {whole});
     ASSERT_EQ(expected.rc, kExitOk) << expected.err;
     const std::vector<std::vector<std::string>> inputs = {
         {dir_.File("list/2024/01.mbox"), dir_.File("list/2024/02.mbox")},
         {dir_.File("list")},
         {tgz}};
     for (const auto& files : inputs) {
-        const Result r = Call(CmdStats, files);
+        const Result r = Call(vdtest::Handler("stats"), files);
         EXPECT_EQ(r.rc, kExitOk) << r.err;
         EXPECT_EQ(r.out, expected.out);
     }
-    EXPECT_NE(Call(CmdStats, {dir_.File("list")})
+    EXPECT_NE(Call(vdtest::Handler("stats"), {dir_.File("list")})
                   .err.find("passed over 1 file holding no "
                             "discussion: " +
                             dir_.File("list/notes.txt")),
@@ -295,7 +296,7 @@ TEST_F(ImportCli, SeveralInputsFoldersAndArchivesReadAsOne) {
     EXPECT_TRUE(std::filesystem::exists(wrp));
 
     const std::string log = std::string(VD_SOURCE_DIR) + "/examples/sample.log";
-    const Result mixed = Call(CmdWarriors, {whole, log});
+    const Result mixed = Call(vdtest::Handler("warriors"), {whole, log});
     EXPECT_EQ(mixed.rc, kExitError);
     EXPECT_NE(mixed.err.find(log + ": it reads as a forum log, which is read on its own"),
               std::string::npos)
@@ -330,7 +331,7 @@ TEST_F(ImportCli, SeveralInputsMakeOneReport) {
         const std::string inner = files[1] == tgz ? tgz + ": x/c.mbox" : dir_.File("list/x/c.mbox");
         const std::string passed =
             files[1] == tgz ? tgz + ": notes.txt" : dir_.File("list/notes.txt");
-        const Result r = Call(CmdStats, files);
+        const Result r = Call(vdtest::Handler("stats"), files);
         ASSERT_EQ(r.rc, kExitOk) << r.err;
         EXPECT_EQ(r.err, "veldramor-cli: 2 inputs: read 2 messages; skipped 2 (2 without a "
                          "sender); passed over 1 file holding no discussion: " +
@@ -343,7 +344,7 @@ TEST_F(ImportCli, SeveralInputsMakeOneReport) {
             << json;
     }
     SetStrict(true);
-    const Result strict = Call(CmdStats, {tgz, dir_.File("a.mbox")});
+    const Result strict = Call(vdtest::Handler("stats"), {tgz, dir_.File("a.mbox")});
     EXPECT_EQ(strict.rc, kExitError);
     EXPECT_NE(strict.err.find(tgz + ": x/c.mbox: line 8, message 2: no From address"),
               std::string::npos)

@@ -267,7 +267,7 @@ protected:
 
         return {
             {"stats",
-             CmdStats,
+             vdtest::Handler("stats"),
              {log_},
              kExitOk,
              with({{"members", "array"}}),
@@ -282,7 +282,7 @@ protected:
                 {"comment_bytes_received", "integer"},
                 {"comment_targets", "integer"}}}}},
             {"warriors",
-             CmdWarriors,
+             vdtest::Handler("warriors"),
              {log_},
              kExitOk,
              with({{"warriors", "array"}}),
@@ -422,7 +422,7 @@ TEST_F(JsonOutput, TablesAgreeWithTheirTsv) {
     };
     const std::vector<Case> cases = {
         {"stats",
-         CmdStats,
+         vdtest::Handler("stats"),
          {log_},
          "members",
          {{"ID", "id"},
@@ -435,7 +435,7 @@ TEST_F(JsonOutput, TablesAgreeWithTheirTsv) {
           {"被コメント量", "comment_bytes_received"},
           {"コメント先数", "comment_targets"}}},
         {"warriors",
-         CmdWarriors,
+         vdtest::Handler("warriors"),
          {log_},
          "warriors",
          {{"ID", "id"},
@@ -509,8 +509,9 @@ TEST_F(JsonOutput, TargetWithoutAMemberHasANullHandle) {
 TEST_F(JsonOutput, EmptyMemberListIsAnEmptyArray) {
     const std::string empty = dir_.File("empty.wrp");
     vdtest::WriteFile(empty, std::string(4, '\0'));
-    for (const auto& [command, key] : {std::pair<Command, const char*>{CmdStats, "members"},
-                                       std::pair<Command, const char*>{CmdWarriors, "warriors"}}) {
+    for (const auto& [command, key] :
+         {std::pair<Command, const char*>{vdtest::Handler("stats"), "members"},
+          std::pair<Command, const char*>{vdtest::Handler("warriors"), "warriors"}}) {
         const Result r = Call(command, {empty, "--format", "json"});
         ASSERT_EQ(r.rc, kExitOk) << r.err;
         const Json json(r.out);

@@ -54,7 +54,7 @@ TEST_F(PeriodCli, WarriorsOfAPeriodAreThoseOfAFileOfItsMessages) {
     const std::string withinPath = dir_.File("within.mbox");
     vdtest::WriteFile(allPath, all);
     vdtest::WriteFile(withinPath, within);
-    const vdtest::Result alone = Call(CmdWarriors, {withinPath});
+    const vdtest::Result alone = Call(vdtest::Handler("warriors"), {withinPath});
     ASSERT_EQ(alone.rc, kExitOk) << alone.err;
     std::vector<std::string> args{"--since", "2024-01-03", "--until", "2024-01-05T21:00+09:00"};
     ImportOptions options;
@@ -62,10 +62,10 @@ TEST_F(PeriodCli, WarriorsOfAPeriodAreThoseOfAFileOfItsMessages) {
     ASSERT_EQ(TakeSelectionOptions(args, options, err), kExitOk) << err.str();
     EXPECT_TRUE(args.empty());
     SetImportOptions(options);
-    const vdtest::Result period = Call(CmdWarriors, {allPath});
+    const vdtest::Result period = Call(vdtest::Handler("warriors"), {allPath});
     ASSERT_EQ(period.rc, kExitOk) << period.err;
     EXPECT_EQ(period.out, alone.out);
-    EXPECT_NE(period.out, Call(CmdWarriors, {withinPath, allPath}).out);
+    EXPECT_NE(period.out, Call(vdtest::Handler("warriors"), {withinPath, allPath}).out);
 }
 
 TEST_F(PeriodCli, TheSelectionOptions) {

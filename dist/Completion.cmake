@@ -1,0 +1,53 @@
+# Makes the bash completion of veldramor-cli from its template and the program's own list of its
+# commands and options ("PROGRAM --completion-words"), so that a command or option is written
+# once, in the program. Run with cmake -DTEMPLATE=... -DOUTPUT=... -DPROGRAM=... -P.
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND "${PROGRAM}" --completion-words
+    OUTPUT_VARIABLE words RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR words STREQUAL "")
+    message(FATAL_ERROR "${PROGRAM} --completion-words failed (${rc})")
+endif()
+
+# A line per command, "NAME OPTION...", then "* OPTION..." for every command; an option that
+# takes a value ends in "=".
+string(REGEX REPLACE "\n+$" "" words "${words}")
+string(REPLACE "\n" ";" lines "${words}")
+set(commands "")
+set(command_options "")
+set(common_options "")
+set(value_options "")
+foreach(line IN LISTS lines)
+    string(REPLACE " " ";" fields "${line}")
+    list(POP_FRONT fields name)
+    set(options "")
+    foreach(option IN LISTS fields)
+        if(option MATCHES "^(-[-a-z]*)=$")
+            set(option "${CMAKE_MATCH_1}")
+            list(APPEND value_options "${option}")
+        elseif(NOT option MATCHES "^-[-a-z]*$")
+            message(FATAL_ERROR "unexpected option \"${option}\" of ${name}")
+        endif()
+        list(APPEND options "${option}")
+    endforeach()
+    list(JOIN options " " options)
+    if(name STREQUAL "*")
+        set(common_options "${options}")
+    elseif(name MATCHES "^[a-z]+$")
+        list(APPEND commands "${name}")
+        string(APPEND command_options "        ${name}) options='${options}' ;;\n")
+    else()
+        message(FATAL_ERROR "unexpected command \"${name}\"")
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES value_options)
+list(JOIN commands " " commands)
+list(JOIN value_options " | " value_options)
+string(REGEX REPLACE "\n$" "" command_options "${command_options}")
+
+file(READ "${TEMPLATE}" script)
+string(REPLACE "@COMMANDS@" "${commands}" script "${script}")
+string(REPLACE "@COMMAND_OPTIONS@" "${command_options}" script "${script}")
+string(REPLACE "@COMMON_OPTIONS@" "${common_options}" script "${script}")
+string(REPLACE "@VALUE_OPTIONS@" "${value_options}" script "${script}")
+file(WRITE "${OUTPUT}" "${script}")
